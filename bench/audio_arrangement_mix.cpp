@@ -8,6 +8,9 @@
 //   worked out before timing; ours works them out per buffer, the one step the peer is spared.
 //   Goal: within 4x, no allocation per buffer. Counters: ours_ms, peer_ms, ratio = ours / peer,
 //   allocations (while ours was timed).
+// - MixArrangementBuffer over 16, 32, 56 and 64 such tracks beside OpenBLAS's cblas_saxpy adding
+//   the same tracks' samples (as floats, converted beforehand) at one gain into the sum, on one
+//   thread. Goal: within 2x, the median of interleaved runs.
 // - ConvertMixToDevice from float to 16-bit over 10 s of stereo beside swr_convert (FLT to S16).
 //   Goal: at least as fast. Counters: ours_ms, swr_ms, speedup = swr / ours.
 #include "BenchArrangement.h"
@@ -26,6 +29,7 @@
 #include "RuViCore/SampleConvert.h"
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -42,6 +46,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,7 +60,7 @@ constexpr int kTracks = 16;
 constexpr int kObjects = 4;
 constexpr int32_t kFrames = 4096;
 constexpr int32_t kObjectFrames = kFrames / kObjects;
-constexpr int32_t kClipFrames = 1 << 18;
+constexpr int32_t kClipFrames = 1 << 20; // room for 64 tracks' objects
 
 double Millis(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -64,7 +69,7 @@ double Millis(std::chrono::steady_clock::duration d) {
 struct MixArrangement : BenchArrangement {
     ProjektInfo* clip = nullptr;
     SampleInfo* source = nullptr;
-    MixArrangement() : BenchArrangement(kTracks) {
+    explicit MixArrangement(int tracks = kTracks) : BenchArrangement(tracks) {
         if (!project)
             return;
         ProjektDescription d;
@@ -337,6 +342,134 @@ void BM_MixArrangementBuffer(benchmark::State& state) {
     ReleasePlayUnit(&u);
 }
 
+// The real-time mix of `tracks` tracks beside cblas_saxpy summing the same samples; the ratio of
+// the medians of interleaved buffers, per track count.
+std::map<int, double> g_realtimeRatios, g_realtimeBounds;
+bool g_realtimeFailed = false;
+
+void BM_RealtimeMixTracks(benchmark::State& state) {
+    const int tracks = static_cast<int>(state.range(0));
+    MixArrangement a(tracks);
+    const auto fail = [&](const char* why) {
+        state.SkipWithError(why);
+        g_realtimeFailed = true;
+    };
+    if (!a.project || !a.source)
+        return fail("no arrangement");
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    SetSampleConvertDither(DITHER_MODE_OFF, nullptr);
+    SetPlayModeWord(a.project, 0);
+    a.project->RangeInfo.ri_Left = 0;
+    a.project->RangeInfo.ri_Right = kFrames;
+    PlayUnit& u = PlayUnits[0];
+    std::memset(static_cast<void*>(&u), 0, sizeof u);
+    if (PreparePlayUnit(&u, a.project, -1, nullptr) != 1)
+        return fail("the play unit was not prepared");
+    u.pu_SamplesPerBuffer = kFrames;
+    u.pu_SlotIndex = 0;
+    u.pu_MixPosition = 0;
+    if (!CheckPlaySpan(&u)) {
+        ReleasePlayUnit(&u);
+        return fail("empty range");
+    }
+    // The peer's tracks: each one's objects' samples as floats, one after the other.
+    std::vector<std::vector<float>> blocks(size_t(tracks), std::vector<float>(2 * size_t(kFrames)));
+    std::vector<std::vector<int16_t>> stored(size_t(tracks), std::vector<int16_t>(2 * size_t(kFrames)));
+    for (int t = 0; t < tracks; ++t)
+        for (int k = 0; k < kObjects; ++k) {
+            int64_t at = 2 * static_cast<int64_t>(MixArrangement::Offset(t, k));
+            float* to = blocks[size_t(t)].data() + 2 * size_t(k) * kObjectFrames;
+            int32_t left = 2 * kObjectFrames;
+            for (BlockEntry* b = FindBlockEntry(a.source, at); b && left > 0; b = CountedListNext(b)) {
+                if (!b->be_Memory || at < b->be_FirstSample || at >= b->be_EndSample)
+                    break;
+                const int32_t n = static_cast<int32_t>(std::min<int64_t>(left, b->be_EndSample - at));
+                const int16_t* from = static_cast<const int16_t*>(b->be_Memory) + (at - b->be_FirstSample);
+                ConvertInt16ToFloat(to, from, n);
+                std::memcpy(stored[size_t(t)].data() + (to - blocks[size_t(t)].data()), from, size_t(n) * 2);
+                to += n;
+                at += n;
+                left -= n;
+            }
+            if (left > 0) {
+                ReleasePlayUnit(&u);
+                return fail("the clip's blocks do not hold an object");
+            }
+        }
+    std::vector<float> sum(2 * size_t(kFrames));
+    openblas_set_num_threads(1); // one thread, as the mix runs
+    auto peer = [&] {
+        std::memset(sum.data(), 0, sum.size() * sizeof(float));
+        for (int t = 0; t < tracks; ++t)
+            cblas_saxpy(2 * kFrames, 0.6f, blocks[size_t(t)].data(), 1, sum.data(), 1);
+    };
+    // For the bound: the same sum when each track's 16-bit samples (as the program holds them)
+    // are converted first, the one step of ours the peer is spared that no mix can skip.
+    std::vector<float> converted(2 * size_t(kFrames));
+    auto convertedPeer = [&] {
+        std::memset(sum.data(), 0, sum.size() * sizeof(float));
+        for (int t = 0; t < tracks; ++t) {
+            ConvertInt16ToFloat(converted.data(), stored[size_t(t)].data(), 2 * kFrames);
+            cblas_saxpy(2 * kFrames, 0.6f, converted.data(), 1, sum.data(), 1);
+        }
+    };
+    auto ours = [&] {
+        u.pu_MixPosition = 0;
+        return MixArrangementBuffer(&u, 0, 0);
+    };
+    if (ours() != 1) {
+        ReleasePlayUnit(&u);
+        return fail("MixArrangementBuffer failed");
+    }
+    ClearPositionQueues();
+    peer();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> oursTimes, peerTimes, boundTimes;
+    oursTimes.reserve(size_t(state.max_iterations));
+    peerTimes.reserve(size_t(state.max_iterations));
+    boundTimes.reserve(size_t(state.max_iterations));
+    int round = 0;
+    for (auto _ : state) {
+        const auto timeOurs = [&] {
+            const auto t0 = Clock::now();
+            ours();
+            oursTimes.push_back(Millis(Clock::now() - t0));
+            ClearPositionQueues();
+        };
+        const auto timePeer = [&] {
+            const auto t0 = Clock::now();
+            peer();
+            benchmark::DoNotOptimize(sum.data());
+            benchmark::ClobberMemory();
+            peerTimes.push_back(Millis(Clock::now() - t0));
+            const auto t1 = Clock::now();
+            convertedPeer();
+            benchmark::DoNotOptimize(sum.data());
+            benchmark::ClobberMemory();
+            boundTimes.push_back(Millis(Clock::now() - t1));
+        };
+        if (round++ % 2) {
+            timeOurs();
+            timePeer();
+        } else {
+            timePeer();
+            timeOurs();
+        }
+    }
+    ReleasePlayUnit(&u);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double o = median(oursTimes), p = median(peerTimes);
+    state.counters["ours_ms"] = o;
+    state.counters["peer_ms"] = p;
+    if (p > 0) {
+        g_realtimeRatios[tracks] = o / p;
+        g_realtimeBounds[tracks] = median(boundTimes) / p;
+    }
+}
+
 double g_convertSpeedup = 0;
 
 void BM_ConvertMixToDevice(benchmark::State& state) {
@@ -396,6 +529,14 @@ void BM_ConvertMixToDevice(benchmark::State& state) {
 BENCHMARK(BM_MixArrangementBuffer)
     ->Name("MixArrangementBuffer_16Tracks4Objects")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealtimeMixTracks)
+    ->Name("RealtimeMix_saxpy")
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(56)
+    ->Arg(64)
+    ->Iterations(2001)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertMixToDevice)->Name("ConvertMixToDevice_FloatTo16_10s")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -407,7 +548,12 @@ int main(int argc, char** argv) {
                     "amultiply + amix %.4f ms (its gains tabulated beforehand), ratio %.2f (target <= 4), "
                     "allocations %ld\n",
                     g_oursMs, g_peerMs, g_oursMs / g_peerMs, g_mixAllocations);
+    for (const auto& [tracks, ratio] : g_realtimeRatios)
+        std::printf(
+            "real-time mix of %d stereo tracks / cblas_saxpy: %.2fx (goal 2x; bound: the conversion of the "
+            "16-bit sources alone puts the peer at %.2fx)\n",
+            tracks, ratio, g_realtimeBounds[tracks]);
     if (g_convertSpeedup > 0)
         std::printf("ConvertMixToDevice float to 16-bit, 10 s: swr / ours = %.2f (goal >= 1)\n", g_convertSpeedup);
-    return 0;
+    return g_realtimeFailed || g_realtimeRatios.size() != 4 ? 1 : 0;
 }

@@ -1,16 +1,24 @@
-// The mixdown of an arrangement of 8 tracks of 10 minutes (44.1 kHz stereo 16-bit WAVE files in
-// the page cache) into a wave file, beside reading the same sources with read() and summing them
-// in a plain loop. Prints the ratio of the median times (target: at most 3).
+// The mixdown of an arrangement of 8 tracks of 10 minutes into a wave file, the sources in the
+// page cache:
+// - of 44.1 kHz stereo 32-bit float WAVE files with the float mix, beside reading the same sources
+//   with read() and summing them with OpenBLAS's cblas_saxpy (one thread) (goal: at most 3);
+// - of 16-bit WAVE files with the float and the 16-bit mix, beside reading them with read() and
+//   summing them in a plain loop (target: at most 3).
+// Prints the ratios of the median times; a mixdown that fails, or a source the program does not
+// read as floats, is an error (exit status 1).
 #include "audio/Mixdown.h"
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ObjectsFromWaveProjekt.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
 #include "win32/messagebox.h"
 
 #include <benchmark/benchmark.h>
+#include <cblas.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,9 +37,10 @@ constexpr int kTracks = 8;
 constexpr int32_t kRate = 44100;
 constexpr int32_t kFrames = kRate * 600;
 constexpr size_t kHeader = 44;
-std::vector<double> g_ours, g_ours16, g_peer;
+std::vector<double> g_ours, g_ours16, g_peer, g_oursFloat, g_peerFloat;
 std::string g_folder;
-std::vector<std::string> g_sources;
+std::vector<std::string> g_sources, g_floatSources;
+bool g_failed = false;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -70,6 +80,34 @@ bool WriteSource(const std::string& path, uint32_t seed) {
     return ok;
 }
 
+// A stereo 32-bit float WAVE file (format 3) of kFrames frames of the same kind of signal.
+bool WriteFloatSource(const std::string& path, uint32_t seed) {
+    const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (fd < 0)
+        return false;
+    unsigned char h[kHeader] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                                ' ', 16,  0,   0,   0,  3, 0,   2,   0,   0,   0,   0,   0,   0,   0,
+                                0,   0,   8,   0,   32, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
+    const uint32_t data = static_cast<uint32_t>(kFrames) * 8;
+    Put32(h + 4, data + 36);
+    Put32(h + 24, kRate);
+    Put32(h + 28, kRate * 8);
+    Put32(h + 40, data);
+    bool ok = write(fd, h, kHeader) == static_cast<ssize_t>(kHeader);
+    std::vector<float> block(1 << 16);
+    uint32_t x = seed;
+    for (int64_t left = int64_t(kFrames) * 2; ok && left > 0; left -= static_cast<int64_t>(block.size())) {
+        for (auto& v : block) {
+            x = x * 1664525u + 1013904223u;
+            v = static_cast<float>(static_cast<int32_t>(x >> 16) / 16 - 2048) / 32768.0f;
+        }
+        const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size()))) * 4;
+        ok = write(fd, block.data(), n) == static_cast<ssize_t>(n);
+    }
+    close(fd);
+    return ok;
+}
+
 void Warm(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);
     std::vector<char> b(1 << 20);
@@ -79,7 +117,7 @@ void Warm(const std::string& path) {
         close(fd);
 }
 
-ProjektInfo* BuildArrangement() {
+ProjektInfo* BuildArrangement(const std::vector<std::string>& sources) {
     ProjektDescription d;
     InitNewProjektDescription(&d);
     d.pd_TrackCount = kTracks;
@@ -91,13 +129,13 @@ ProjektInfo* BuildArrangement() {
     if (!a)
         return nullptr;
     for (int i = 0; i < kTracks; ++i) {
-        CProjectLoader loader(g_sources[static_cast<size_t>(i)].c_str(), nullptr, nullptr, nullptr, nullptr);
+        CProjectLoader loader(sources[static_cast<size_t>(i)].c_str(), nullptr, nullptr, nullptr, nullptr);
         ProjektInfo* w = nullptr;
         if (loader.Load(&w, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !w)
             return nullptr;
         SampleBase->sb_HandOverWaveProjekt = w;
         if (!InsertObjectForProjekt(a, 0, i, CREATE_DEFAULT_COLOUR, 0, 0, 0, w->pi_FileName,
-                                    g_sources[static_cast<size_t>(i)].c_str(), CREATE_UPDATE_LENGTH))
+                                    sources[static_cast<size_t>(i)].c_str(), CREATE_UPDATE_LENGTH))
             return nullptr;
         SampleBase->sb_HandOverWaveProjekt = nullptr;
     }
@@ -106,7 +144,7 @@ ProjektInfo* BuildArrangement() {
 
 // state.range(0): the mix sample format (2 float, 1 16-bit).
 void BM_Mixdown(benchmark::State& state) {
-    static ProjektInfo* a = BuildArrangement();
+    static ProjektInfo* a = BuildArrangement(g_sources);
     const int32_t format = static_cast<int32_t>(state.range(0));
     SaveSampleBase.ssb_MixSampleFormat = format;
     std::vector<double>& times = format == 2 ? g_ours : g_ours16;
@@ -117,8 +155,10 @@ void BM_Mixdown(benchmark::State& state) {
     const std::string out = g_folder + "/mix.HDP";
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        if (MixdownToHdProjekt(a, out.c_str(), MIXDOWN_FILE_ONLY, 0, kFrames, -1) != 1)
+        if (MixdownToHdProjekt(a, out.c_str(), MIXDOWN_FILE_ONLY, 0, kFrames, -1) != 1) {
             state.SkipWithError("mixdown failed");
+            g_failed = true;
+        }
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         unlink((g_folder + "/mix.WAV").c_str());
     }
@@ -159,8 +199,85 @@ void BM_ReadAndSum(benchmark::State& state) {
     benchmark::DoNotOptimize(checksum);
 }
 
-BENCHMARK(BM_ReadAndSum)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Mixdown)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The float sources mixed down with the float mix, taking turns with the peer: the same float
+// sources read block by block with read() and summed with cblas_saxpy at the half gain of two
+// tracks' sum.
+void BM_FloatSources(benchmark::State& state) {
+    static ProjektInfo* a = BuildArrangement(g_floatSources);
+    if (!a) {
+        state.SkipWithError("arrangement of float sources not built");
+        g_failed = true;
+        return;
+    }
+    // The program must read them as floats, not narrowed on the way in.
+    for (SampleInfo* s = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); s; s = CountedListNext(s))
+        for (auto* o = CountedListFirst<PlayListEntry>(s->si_PlayListEntryList); o; o = CountedListNext(o))
+            if (o->ple_Sample && o->ple_Sample->si_FileBytesPerSample != 4) {
+                state.SkipWithError("a float source is not read as 32-bit floats");
+                g_failed = true;
+                return;
+            }
+    SaveSampleBase.ssb_MixSampleFormat = 2;
+    openblas_set_num_threads(1); // one thread, as the mixdown's mix runs
+    constexpr size_t kBlock = 32768 * 2;
+    std::vector<std::vector<float>> in(kTracks, std::vector<float>(kBlock));
+    std::vector<float> sum(kBlock);
+    float checksum = 0;
+    const std::string out = g_folder + "/mixf.HDP";
+    int round = 0;
+    const auto ours = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (MixdownToHdProjekt(a, out.c_str(), MIXDOWN_FILE_ONLY, 0, kFrames, -1) != 1) {
+            state.SkipWithError("mixdown of float sources failed");
+            g_failed = true;
+        }
+        g_oursFloat.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        // The whole span mixed: the wave file holds the ten minutes.
+        struct stat st {};
+        if (stat((g_folder + "/mixf.WAV").c_str(), &st) != 0 || st.st_size < int64_t(kFrames) * 4) {
+            state.SkipWithError("the mixdown of float sources wrote less than the span");
+            g_failed = true;
+        }
+        unlink((g_folder + "/mixf.WAV").c_str());
+    };
+    const auto peer = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        int fds[kTracks];
+        for (int i = 0; i < kTracks; ++i) {
+            fds[i] = open(g_floatSources[static_cast<size_t>(i)].c_str(), O_RDONLY);
+            if (fds[i] < 0 || lseek(fds[i], kHeader, SEEK_SET) < 0)
+                state.SkipWithError("open failed");
+        }
+        for (int64_t left = int64_t(kFrames) * 2; left > 0; left -= static_cast<int64_t>(kBlock)) {
+            const int n = static_cast<int>(std::min<int64_t>(left, static_cast<int64_t>(kBlock)));
+            std::fill(sum.begin(), sum.begin() + n, 0.0f);
+            for (int t = 0; t < kTracks; ++t) {
+                float* block = in[static_cast<size_t>(t)].data();
+                if (read(fds[t], block, size_t(n) * 4) != static_cast<ssize_t>(size_t(n) * 4))
+                    state.SkipWithError("short read");
+                cblas_saxpy(n, 0.5f, block, 1, sum.data(), 1);
+            }
+            checksum += sum[size_t(n) / 2];
+        }
+        for (int fd : fds)
+            close(fd);
+        g_peerFloat.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    };
+    for (auto _ : state) {
+        if (round++ % 2) {
+            ours();
+            peer();
+        } else {
+            peer();
+            ours();
+        }
+    }
+    benchmark::DoNotOptimize(checksum);
+}
+
+BENCHMARK(BM_FloatSources)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ReadAndSum)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Mixdown)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -172,9 +289,12 @@ int main(int argc, char** argv) {
     g_folder = dir;
     for (int i = 0; i < kTracks; ++i) {
         g_sources.push_back(g_folder + "/track" + std::to_string(i) + ".wav");
-        if (!WriteSource(g_sources.back(), 12345u + static_cast<uint32_t>(i)))
+        g_floatSources.push_back(g_folder + "/float" + std::to_string(i) + ".wav");
+        if (!WriteSource(g_sources.back(), 12345u + static_cast<uint32_t>(i)) ||
+            !WriteFloatSource(g_floatSources.back(), 12345u + static_cast<uint32_t>(i)))
             return 1;
         Warm(g_sources.back());
+        Warm(g_floatSources.back());
     }
     win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
     InitSampleBase();
@@ -183,6 +303,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!g_oursFloat.empty() && !g_peerFloat.empty()) {
+        const double ours = Median(g_oursFloat), peer = Median(g_peerFloat);
+        std::printf(
+            "mixdown of float sources / read() + cblas_saxpy, 8 tracks x 10 minutes (median of %zu, %.3f s "
+            "beside %.3f s): %.2fx (goal 3x)\n",
+            g_oursFloat.size(), ours, peer, ours / peer);
+    } else {
+        std::fprintf(stderr, "mixdown of float sources: not measured\n");
+        g_failed = true;
+    }
     if (!g_ours.empty() && !g_ours16.empty() && !g_peer.empty()) {
         const double ours = Median(g_ours), ours16 = Median(g_ours16), peer = Median(g_peer);
         std::printf(
@@ -192,5 +322,5 @@ int main(int argc, char** argv) {
     }
     FreeSampleBase();
     std::system(("rm -rf '" + g_folder + "'").c_str());
-    return 0;
+    return g_failed ? 1 : 0;
 }

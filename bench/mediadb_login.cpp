@@ -273,6 +273,11 @@ void Ratios(benchmark::State& state) {
                 Median(g_currentOurs) * 1e3, Median(g_currentPeer) * 1e3, state.counters["current_login_ratio"].value);
     std::printf("  the same log-in in a process of the database library alone %.1f ms: ratio %.2f\n",
                 Median(g_currentLibrary) * 1e3, Median(g_currentLibrary) / std::max(Median(g_currentPeer), 1e-9));
+    std::printf(
+        "current database through movanto-mediadb / the library alone (%.1f ms beside %.1f ms): %.2fx (goal "
+        "2x)\n",
+        Median(g_currentOurs) * 1e3, Median(g_currentLibrary) * 1e3,
+        Median(g_currentOurs) / std::max(Median(g_currentLibrary), 1e-9));
     state.counters["second_thread_ratio"] = Median(g_connectOurs) / std::max(Median(g_connectPeer), 1e-9);
     std::printf("second thread's connection %.2f ms, isql-fb connect %.2f ms: ratio %.2f (aim: within 1.5)\n",
                 Median(g_connectOurs) * 1e3, Median(g_connectPeer) * 1e3,

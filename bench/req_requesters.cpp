@@ -8,7 +8,10 @@
 //    DT_WORDBREAK | DT_CALCRECT in the same font; goal <= 3x;
 //  - a worker thread's scripted message box (handed to the GUI thread and back) beside the GUI
 //    thread's own; goal <= 2x.
-// Summary line: the three pairs of times and their ratios.
+//  - a requester shown and answered headless (the window made, laid out, its button pressed by
+//    the answer and the window closed) beside the same requester's window created with the same
+//    content and destroyed without a message loop; goal <= 2x.
+// Summary line: the pairs of times and their ratios.
 #include "BenchDialogSkin.h"
 
 #include <windows.h>
@@ -85,6 +88,25 @@ void OpenRequester() {
     req.SetContent(texts, 6, 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x200 | 0x800, 32515, 0);
     req.DoModal();
     benchmark::DoNotOptimize(req.GetAnswer());
+}
+
+// The same requester's window made modeless (its template, skin, texts and layout) and destroyed:
+// no question, no message loop.
+void CreateAndDestroyRequester() {
+    const char* texts[] = {"Le fichier existe déjà. Voulez-vous le remplacer, le garder sous un autre nom, "
+                           "garder les deux ou annuler l'opération ?",
+                           "Ne plus afficher ce message.",
+                           "Remplacer",
+                           "Renommer",
+                           "Garder",
+                           "Annuler"};
+    CReqWOXGUI req;
+    req.SetContent(texts, 6, 0x2 | 0x4 | 0x8 | 0x20 | 0x80 | 0x200 | 0x800, 32515, 0);
+    if (!req.Create(IDD_REQ_WOXGUI, nullptr) || !req.GetDlgItem(IDC_REQ_BUTTON1)) {
+        std::fprintf(stderr, "the requester's window was not made\n");
+        std::exit(1);
+    }
+    req.DestroyWindow();
 }
 
 void OpenSample() {
@@ -225,6 +247,17 @@ void PrintSummary() {
     constexpr int kRuns = 41;
     win32::AnswerHook old = win32::SetAnswerHook(&Script);
     const double req = MedianMicros(OpenRequester, kRuns), sample = MedianMicros(OpenSample, kRuns);
+    // Shown and answered beside created and destroyed, taking turns.
+    std::vector<double> shown, created;
+    for (int i = 0; i < kRuns; ++i) {
+        shown.push_back(MedianMicros(OpenRequester, 5));
+        created.push_back(MedianMicros(CreateAndDestroyRequester, 5));
+    }
+    std::nth_element(shown.begin(), shown.begin() + kRuns / 2, shown.end());
+    std::nth_element(created.begin(), created.begin() + kRuns / 2, created.end());
+    const double shownUs = shown[kRuns / 2], createdUs = created[kRuns / 2];
+    // The same from a worker thread: handed to the GUI thread, shown and answered there.
+    const double workerShownUs = WorkerMicros(OpenRequester, kRuns);
     double build = 0;
     if (TheBuild().Ready()) {
         benchskin::SampleBuild::WarmCache warm(TheBuild());
@@ -249,6 +282,13 @@ void PrintSummary() {
     const double fit = MedianMicros(FitOnce, kRuns), draw = MedianMicros(DrawTextOnce, kRuns);
     if (build <= 0)
         std::printf("sample build not measured (no default skin): no ratio for the requester's open\n");
+    std::printf("requester shown and answered / the same window created and destroyed without a message loop "
+                "(%.1f us beside %.1f us): %.2fx (goal 2x)\n",
+                shownUs, createdUs, shownUs / createdUs);
+    std::printf(
+        "a worker's requester shown and answered on the GUI thread / the same window created and destroyed "
+        "(%.1f us beside %.1f us): %.2fx (goal 2x)\n",
+        workerShownUs, createdUs, workerShownUs / createdUs);
     std::printf(
         "requester open/layout/close %.1f us, sample build of %d controls %.1f us: ratio %.2f (goal <= 1.5); "
         "beside the 5-control sample dialog %.1f us: ratio %.2f (information); "

@@ -2,7 +2,9 @@
 // - CTransitionFilesList::Load of 40 folders of 50 files beside a FindFirstFile walk of the same
 //   folders collecting the same names (goal: at most 1.5 times);
 // - BuildTransitionMenu of 500 transitions beside 500 plain InsertMenu calls (goal: 2 times), the
-//   folders unchanged since the last menu; the first menu after a change is printed beside it;
+//   folders unchanged since the last menu;
+// - the first menu after a file was made and removed beside the transitions, beside the cached
+//   menu (goal: 2 times); the first menu after a change it shows is printed beside it;
 // - AdaptCutsToBeatsWith on 500 cuts and 10,000 markers beside sorting the markers (goal: 3
 //   times).
 // The summary prints each ratio = ours / peer.
@@ -31,7 +33,7 @@ namespace {
 
 std::string g_root;
 InterleavedTimes g_load, g_menu, g_beats;
-double g_menuAfterChangeMs = 0;
+double g_menuAfterChangeMs = 0, g_menuAfterShownChangeMs = 0;
 
 void MakeFolders() {
     if (!g_root.empty())
@@ -176,6 +178,21 @@ void BM_BuildMenu(benchmark::State& state) {
         DestroyMenu(m);
     }
     g_menuAfterChangeMs = changed / kChanges;
+    // And after a change the menu shows: a transition file added, then removed again.
+    double shown = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        const std::string added = g_root + "Menu/3dSeries/added" + std::to_string(i % 2) + ".S3D";
+        if (i % 2 == 0)
+            std::ofstream(added) << "x";
+        else
+            std::remove((g_root + "Menu/3dSeries/added0.S3D").c_str());
+        HMENU m = fixed();
+        const auto start = std::chrono::steady_clock::now();
+        transitions::BuildTransitionMenu(m, 987, clips[1], true);
+        shown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        DestroyMenu(m);
+    }
+    g_menuAfterShownChangeMs = shown / kChanges;
     for (PlayListEntry* o : clips)
         o->ple_Sample = nullptr;
     DeleteProjekt(a);
@@ -236,10 +253,16 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     Print("CTransitionFilesList::Load of 40 x 50 files", "FindFirstFile walk", g_load, 1.5);
     Print("BuildTransitionMenu of 500 transitions", "500 InsertMenu calls", g_menu, 2.0);
-    if (g_menu.peerMs > 0)
-        std::printf("  the first menu after a change below its folders (read again): %.3f ms, %.2f times the "
-                    "InsertMenu calls (no goal)\n",
-                    g_menuAfterChangeMs, g_menuAfterChangeMs / g_menu.peerMs);
+    if (g_menu.oursMs > 0) {
+        std::printf(
+            "transition menu right after the transitions folder changed / the cached menu (%.3f ms beside "
+            "%.3f ms): %.2fx (goal 2x)\n",
+            g_menuAfterChangeMs, g_menu.oursMs, g_menuAfterChangeMs / g_menu.oursMs);
+        std::printf(
+            "  after a change the menu shows (a 3D series file added or removed: read again): %.3f ms, "
+            "%.2fx the cached menu (no goal)\n",
+            g_menuAfterShownChangeMs, g_menuAfterShownChangeMs / g_menu.oursMs);
+    }
     Print("AdaptCutsToBeats on 500 cuts, 10,000 markers", "sorting the markers", g_beats, 3.0);
     benchmark::Shutdown();
     transitions::ClearTransitionFileLists();

@@ -7,6 +7,8 @@
 // - the quick redraw beside pixman copying the track area's pixels once (target: at most 1.5x):
 //   after a complete redraw nothing changed, so every row and the ruler show their kept pictures
 //   again, the way all rows but the one a drag changes do;
+// - the quick redraw after one object moved by a few pixels beside one BitBlt of the rectangle the
+//   move changed (the object's old and new places in its row) (goal: at most 1.5x);
 // - a Ctrl+wheel step (the zoom and the quick redraw it asks for) beside half a 16.7 ms frame.
 // Prints what it measured and the ratios.
 #include "BenchArrangement.h"
@@ -30,6 +32,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +176,8 @@ void PlainDrawing(Scene& s, CairoDrawing& c) {
 }
 
 InterleavedTimes g_complete, g_fast;
+double g_moveOursMs = 0, g_movePeerMs = 0, g_moveRowsMs = 0;
+bool g_moveFailed = false;
 double g_wheelMs = 0;
 
 void BM_CompleteRedraw(benchmark::State& state) {
@@ -195,6 +200,125 @@ void BM_FastRedraw(benchmark::State& state) {
         5);
 }
 BENCHMARK(BM_FastRedraw)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A window of the drawing's size: the quick redraws after a move go to the arranger's window
+// (0), the peer's copies to a window of their own (1), which leaves the arranger's as it drew it.
+HWND BenchWindow(int which) {
+    static HWND windows[2] = {};
+    if (windows[which])
+        return windows[which];
+    windows[which] = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "MovantoBenchArranger";
+        RegisterClassA(&wc);
+        HWND w = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                 nullptr, nullptr);
+        if (w)
+            ShowWindow(w, SW_SHOWNOACTIVATE);
+        return w;
+    }();
+    return windows[which];
+}
+
+// One object of the first track moved right and back by 40 ms (a few pixels) in turn, each move
+// followed by the quick redraw into the window; the peer copies the rectangle the move changed
+// once, into a window of the same size.
+void BM_OneObjectMoveRedraw(benchmark::State& state) {
+    Scene& s = TheScene();
+    ProjektInfo* a = s.movie.project;
+    HWND window = BenchWindow(0), peerWindow = BenchWindow(1);
+    HDC windowDc = window ? GetDC(window) : nullptr;
+    HDC peerDc = peerWindow ? GetDC(peerWindow) : nullptr;
+    if (!windowDc || !peerDc) {
+        state.SkipWithError("no window to draw into");
+        g_moveFailed = true;
+        return;
+    }
+    SampleInfo* track = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+    PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList);
+    o = o ? CountedListNext(o) : nullptr; // the track's second object, free on both sides
+    if (!o) {
+        state.SkipWithError("no object to move");
+        g_moveFailed = true;
+        return;
+    }
+    views::PaintViews(windowDc, a, true);
+    const TrackViewState& row = track->si_TrackViews[0];
+    constexpr int32_t kStep = 1920; // 40 ms
+    const double perPixel = double(row.tvs_End - row.tvs_Start) / row.tvs_Width;
+    const int left = row.tvs_X + int((o->ple_StartZeit - row.tvs_Start) / perPixel) - 1;
+    const int right = row.tvs_X + int((o->ple_EndZeit + kStep - row.tvs_Start) / perPixel) + 2;
+    const RECT changed{left, row.tvs_Y, right, row.tvs_Y + row.tvs_Height};
+    const auto move = [o](int32_t by) {
+        o->ple_StartZeit += by;
+        o->ple_EndZeit += by;
+        o->ple_TempEndZeit += by;
+    };
+    CairoDrawing cairoDrawing(s.surface);
+    std::vector<double> ours, peer, rows;
+    int round = 0;
+    const auto timeOurs = [&] {
+        move((round % 2) ? -kStep : kStep);
+        const auto t0 = std::chrono::steady_clock::now();
+        views::PaintViews(windowDc, a, false);
+        ours.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    };
+    const auto timePeer = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        BitBlt(peerDc, changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top,
+               s.picture, changed.left, changed.top, SRCCOPY);
+        peer.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        // The bound: the changed rectangle's new picture drawn by cairo (the row's fill, the
+        // object's body, frame, volume line and name), which no redraw can do without.
+        const auto t1 = std::chrono::steady_clock::now();
+        cairo_t* cr = cairoDrawing.cr;
+        cairo_save(cr);
+        cairo_rectangle(cr, changed.left, changed.top, changed.right - changed.left,
+                        changed.bottom - changed.top);
+        cairo_clip(cr);
+        cairoDrawing.Fill(changed.left, changed.top, changed.right, changed.bottom, 200 / 255.0, 200 / 255.0,
+                          208 / 255.0);
+        const int objectLeft = row.tvs_X + int((o->ple_StartZeit - row.tvs_Start) / perPixel);
+        const int objectRight = row.tvs_X + int((o->ple_EndZeit - row.tvs_Start) / perPixel);
+        const int top = row.tvs_Y, bottom = row.tvs_Y + row.tvs_Height;
+        cairoDrawing.Fill(objectLeft, top, objectRight, bottom, 112 / 255.0, 160 / 255.0, 224 / 255.0);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, objectLeft + 0.5, top + 0.5, objectRight - objectLeft - 1, bottom - top - 1);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, objectLeft + 1, top + 4.5);
+        cairo_line_to(cr, objectRight - 1, top + 4.5);
+        cairo_stroke(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, objectLeft + 3, top + 11);
+        cairo_show_text(cr, o->ple_Name);
+        cairo_restore(cr);
+        cairo_surface_flush(cairoDrawing.surface);
+        rows.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+    };
+    for (auto _ : state) {
+        if (round % 2) {
+            timeOurs();
+            timePeer();
+        } else {
+            timePeer();
+            timeOurs();
+        }
+        ++round;
+    }
+    if (round % 2)
+        move(-kStep);
+    ReleaseDC(window, windowDc);
+    ReleaseDC(peerWindow, peerDc);
+    g_moveOursMs = Median(ours);
+    g_movePeerMs = Median(peer);
+    g_moveRowsMs = Median(rows);
+}
+BENCHMARK(BM_OneObjectMoveRedraw)->Iterations(201)->Unit(benchmark::kMillisecond);
 
 void BM_CtrlWheelStep(benchmark::State& state) {
     Scene& s = TheScene();
@@ -224,7 +348,15 @@ int main(int argc, char** argv) {
         std::printf("quick redraw: %.3f ms beside pixman copying the track area's %.3f ms, ratio %.2f (target: at "
                     "most 1.5)\n",
                     g_fast.oursMs, g_fast.peerMs, g_fast.oursMs / g_fast.peerMs);
+    if (g_movePeerMs > 0)
+        std::printf(
+            "quick redraw after a one-object move / one BitBlt of the changed rectangle (%.4f ms beside "
+            "%.4f ms): %.2fx (goal 1.5x; bound: drawing the changed rectangle's new picture alone, with "
+            "cairo, is %.2fx)\n",
+            g_moveOursMs, g_movePeerMs, g_moveOursMs / g_movePeerMs, g_moveRowsMs / g_movePeerMs);
+    else
+        g_moveFailed = true;
     std::printf("a Ctrl+wheel step with its quick redraw: %.3f ms (target: at most 8.35 ms, half a frame)\n",
                 g_wheelMs);
-    return 0;
+    return g_moveFailed ? 1 : 0;
 }

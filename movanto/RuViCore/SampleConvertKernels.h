@@ -44,6 +44,8 @@ const TKernelTable& ScalarKernels();
 const TKernelTable& Sse2Kernels();
 // Null when the processor has no AVX2.
 const TKernelTable* Avx2Kernels();
+// The AVX2 table with the float to 16-bit conversion in AVX-512; null without AVX-512 (F, BW, VL).
+const TKernelTable* Avx512Kernels();
 #endif
 // The table in use.
 const TKernelTable& ActiveKernels();

@@ -16,7 +16,9 @@ namespace sampleconvert {
 
 const TKernelTable& ActiveKernels() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const TKernelTable* active = Avx2Kernels() ? Avx2Kernels() : &Sse2Kernels();
+    static const TKernelTable* active = Avx512Kernels() ? Avx512Kernels()
+                                        : Avx2Kernels() ? Avx2Kernels()
+                                                        : &Sse2Kernels();
 #else
     static const TKernelTable* active = &ScalarKernels();
 #endif

@@ -56,11 +56,16 @@ std::string SplitFolder(const std::string& path, std::string* file) {
 // Whether the folder has its "translation.ini", what the folder holds and the display names of
 // its entries: asked once per folder within one round of names (a menu being built), else every
 // time. Between rounds they are kept while a watch on the transition folders sees nothing below
-// them created, deleted, renamed or written: a round then finds what a fresh reading would find.
+// them created, deleted, renamed or written that a reading kept takes (a folder, a
+// "translation.ini", a name one of the kept searches matches): a round then finds what a fresh
+// reading would find.
 uint32_t g_nameRound = 0;
 std::map<std::string, bool> g_translationFiles;
 std::map<std::string, std::vector<win32::FoundName>> g_listings;
 std::map<std::string, std::vector<uint32_t>> g_matches; // folder, then the mask: the listing's entries that match
+// The mask of a search for the sub-folders alone: its entries are the folder's sub-folders,
+// whichever files come and go beside them.
+constexpr const char* kSubFolders = "/";
 std::unordered_map<std::string, std::string> g_displayNames;
 
 // The two roots whose trees are watched (the transitions folder, the 3D series folder).
@@ -70,9 +75,30 @@ struct WatchedRoot {
 };
 WatchedRoot g_watchedRoots[2];
 
-// Whether anything below the root may have changed since the last look; the watch is armed again
-// (or made for a root not watched yet) before the folders are read, so a change made while they
-// are read is seen at the next look.
+// Whether a change below a root can alter what was kept: a folder made, removed or renamed (the
+// groups are folders), a "translation.ini", or a name that a search kept for its folder takes.
+// Any other name in a folder whose reading is kept (a temporary file beside the transitions, say)
+// leaves every reading as it was.
+bool ChangeMatters(const win32::FolderChange& change) {
+    if (change.isFolder || strcasecmp(change.name.c_str(), "translation.ini") == 0)
+        return true;
+    std::string prefix = WithSeparator(change.folder);
+    // A folder no reading was kept of is not told apart by its name: taken as changed.
+    if (!g_listings.count(prefix))
+        return true;
+    prefix += '\n';
+    for (auto it = g_matches.lower_bound(prefix);
+         it != g_matches.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+        const char* mask = it->first.c_str() + prefix.size();
+        if (std::strcmp(mask, kSubFolders) != 0 && win32::MatchFileNamePattern(mask, change.name.c_str()))
+            return true;
+    }
+    return false;
+}
+
+// Whether anything below the root may have changed what was read of it since the last look; the
+// watch is armed again (or made for a root not watched yet) before the folders are read, so a
+// change made while they are read is seen at the next look.
 bool RootChanged(WatchedRoot& root, const std::string& folder) {
     if (root.folder != folder || root.watch == INVALID_HANDLE_VALUE) {
         if (root.watch != INVALID_HANDLE_VALUE)
@@ -87,8 +113,13 @@ bool RootChanged(WatchedRoot& root, const std::string& folder) {
     }
     if (WaitForSingleObject(root.watch, 0) != WAIT_OBJECT_0)
         return false;
-    FindNextChangeNotification(root.watch);
-    return true;
+    std::vector<win32::FolderChange> changes;
+    bool complete = false;
+    if (!win32::TakeFolderChanges(root.watch, &changes, &complete) || !complete) {
+        FindNextChangeNotification(root.watch);
+        return true;
+    }
+    return std::any_of(changes.begin(), changes.end(), ChangeMatters);
 }
 
 void ForgetKeptFolders() {
@@ -123,6 +154,9 @@ bool TransitionFoldersChanged() {
 // look at each file of a large folder where only the names and kinds count). Within a round the
 // folder is read once and each search takes its names from that reading, in its order.
 template <typename F> void WalkFolder(const std::string& folder, const char* mask, F&& each) {
+    const bool subFolders = std::strcmp(mask, kSubFolders) == 0;
+    if (subFolders)
+        mask = "*";
     const auto search = [](const std::string& pattern, auto&& take) {
         win32::FoundName found{};
         HANDLE find = win32::FindFirstName(pattern.c_str(), &found);
@@ -147,12 +181,12 @@ template <typename F> void WalkFolder(const std::string& folder, const char* mas
     const std::vector<win32::FoundName>& names = listed->second;
     std::string key = base;
     key += '\n';
-    key += mask;
+    key += subFolders ? kSubFolders : mask;
     auto matched = g_matches.find(key);
     if (matched == g_matches.end()) {
         std::vector<uint32_t> found;
         for (size_t i = 0; i < names.size(); ++i)
-            if (win32::MatchFileNamePattern(mask, names[i].name))
+            if (subFolders ? names[i].folder : win32::MatchFileNamePattern(mask, names[i].name))
                 found.push_back(static_cast<uint32_t>(i));
         matched = g_matches.emplace(std::move(key), std::move(found)).first;
     }
@@ -252,7 +286,7 @@ bool CTransitionFilesList::Load() {
         if (folder.empty())
             return;
         std::vector<std::string> names;
-        WalkFolder(folder, "*", [&](const win32::FoundName& d) {
+        WalkFolder(folder, kSubFolders, [&](const win32::FoundName& d) {
             if (d.folder && std::strcmp(d.name, ".") != 0 && std::strcmp(d.name, "..") != 0)
                 names.emplace_back(d.name);
         });

@@ -10,6 +10,7 @@
 #include "views/ArrangerGeometry.h"
 #include "views/ArrangerView.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -55,10 +56,12 @@ void AddCurves(KeyMix& k, const PlayListEntry* o) {
     }
 }
 
+void AddObjectWords(KeyMix& k, const PlayListEntry* o, const TrackViewLayout& layout);
+
 } // namespace
 
-uint64_t RowPictureKey(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackViewState& row, const RECT& picture,
-                       int32_t index, const void* curvePainter) {
+uint64_t RowPictureKey(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackViewState& row,
+                       const RECT& picture, int32_t index, const void* curvePainter, RowObjectKeys* objects) {
     if (!a || !track || track->si_ChangeWords[0] || track->si_ChangeWords[1])
         return 0;
     KeyMix k;
@@ -76,34 +79,51 @@ uint64_t RowPictureKey(HDC dc, ProjektInfo* a, SampleInfo* track, const TrackVie
         k.AddPair(first, step);
         k.Add(static_cast<uint64_t>(lines));
     }
+    if (objects) {
+        objects->head = k.Value();
+        objects->spans.clear();
+    }
     for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o)) {
         TrackViewLayout layout{};
         if (!views::CalcTrackViewLayout(&layout, &row, o, track, a, 4, 0, 0) || layout.tvl_End < row.tvs_Start ||
             layout.tvl_Start > row.tvs_End)
             continue;
-        k.Add(layout.tvl_Rect);
-        k.AddPair(layout.tvl_Start, layout.tvl_End);
-        k.AddPair(static_cast<int32_t>(ObjectBodyColour(o)), static_cast<int32_t>(o->ple_Flags));
-        k.AddPair(o->ple_StartZeit, o->ple_EndZeit);
-        k.AddPair(o->ple_StartSample, o->ple_EndSample);
-        k.AddPair(o->ple_StartOffset, o->ple_EndOffset);
-        k.AddPair(o->ple_Volume, static_cast<int32_t>(o->ple_Flags2));
-        float factor = o->ple_TimeFactor;
-        uint32_t factorBits = 0;
-        std::memcpy(&factorBits, &factor, sizeof factorBits);
-        k.Add(factorBits);
-        k.Add(Text(o->ple_Name, sizeof o->ple_Name));
-        k.Add(o->ple_PI);
-        k.Add(o->ple_Sample);
-        if (const SampleInfo* media = o->ple_Sample) {
-            k.Add(media->si_Flags);
-            k.Add(static_cast<uint64_t>(media->si_Size));
-            k.Add(media->si_SubSample);
-        }
-        AddCurves(k, o);
+        // Each object's own words, then folded into the row's.
+        KeyMix own;
+        AddObjectWords(own, o, layout);
+        k.Add(own.Value());
+        if (objects)
+            objects->spans.push_back({layout.tvl_Rect, own.Value()});
     }
     return k.Value();
 }
+
+namespace {
+
+void AddObjectWords(KeyMix& k, const PlayListEntry* o, const TrackViewLayout& layout) {
+    k.Add(layout.tvl_Rect);
+    k.AddPair(layout.tvl_Start, layout.tvl_End);
+    k.AddPair(static_cast<int32_t>(ObjectBodyColour(o)), static_cast<int32_t>(o->ple_Flags));
+    k.AddPair(o->ple_StartZeit, o->ple_EndZeit);
+    k.AddPair(o->ple_StartSample, o->ple_EndSample);
+    k.AddPair(o->ple_StartOffset, o->ple_EndOffset);
+    k.AddPair(o->ple_Volume, static_cast<int32_t>(o->ple_Flags2));
+    float factor = o->ple_TimeFactor;
+    uint32_t factorBits = 0;
+    std::memcpy(&factorBits, &factor, sizeof factorBits);
+    k.Add(factorBits);
+    k.Add(Text(o->ple_Name, sizeof o->ple_Name));
+    k.Add(o->ple_PI);
+    k.Add(o->ple_Sample);
+    if (const SampleInfo* media = o->ple_Sample) {
+        k.Add(media->si_Flags);
+        k.Add(static_cast<uint64_t>(media->si_Size));
+        k.Add(media->si_SubSample);
+    }
+    AddCurves(k, o);
+}
+
+} // namespace
 
 uint64_t RulerPictureKey(HDC dc, ProjektInfo* a, const TrackViewState& top, const RECT& picture) {
     if (!a)
@@ -156,6 +176,7 @@ struct RowPictures::Picture {
     RECT place{};
     uint64_t key = 0;
     uint32_t pass = 0;
+    RowObjectKeys objects; // head 0: not kept
 };
 
 RowPictures::RowPictures() = default;
@@ -163,7 +184,8 @@ RowPictures::~RowPictures() = default;
 RowPictures::RowPictures(RowPictures&&) noexcept = default;
 RowPictures& RowPictures::operator=(RowPictures&&) noexcept = default;
 
-void RowPictures::Keep(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key) {
+void RowPictures::Keep(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key,
+                       const RowObjectKeys* objects) {
     const int width = place.right - place.left, height = place.bottom - place.top;
     RECT clip{};
     const auto id = std::make_pair(view, track);
@@ -190,6 +212,69 @@ void RowPictures::Keep(int32_t view, const SampleInfo* track, HDC dc, const RECT
     kept->place = place;
     kept->key = key;
     kept->pass = m_pass;
+    if (objects)
+        kept->objects = *objects;
+    else
+        kept->objects = RowObjectKeys{};
+}
+
+bool RowPictures::ShowUnchangedPart(int32_t view, const SampleInfo* track, HDC dc, const RECT& place,
+                                    const RowObjectKeys& objects, RECT* changed, const RECT* shownPart) {
+    const auto it = m_pictures.find(std::make_pair(view, track));
+    if (!objects.head || it == m_pictures.end() || it->second->objects.head != objects.head ||
+        !EqualRect(&it->second->place, &place))
+        return false;
+    const Picture& p = *it->second;
+    // The objects in one list and not at the same place with the same words in the other.
+    const auto same = [](const RowObjectKeys::Span& x, const RowObjectKeys::Span& y) {
+        return x.key == y.key && EqualRect(&x.rect, &y.rect);
+    };
+    RECT part{};
+    const auto add = [&part](const RECT& r) {
+        RECT u{};
+        UnionRect(&u, &part, &r);
+        part = u;
+    };
+    const auto missingFrom = [&](const std::vector<RowObjectKeys::Span>& from,
+                                 const std::vector<RowObjectKeys::Span>& in) {
+        for (const RowObjectKeys::Span& x : from)
+            if (std::none_of(in.begin(), in.end(), [&](const RowObjectKeys::Span& y) { return same(x, y); }))
+                add(x.rect);
+    };
+    missingFrom(p.objects.spans, objects.spans);
+    missingFrom(objects.spans, p.objects.spans);
+    // Whole objects only: each one the part overlaps (a cross-fade with a moved neighbour) joins
+    // it, so that no object is left half in the kept picture.
+    for (bool grown = true; grown && !IsRectEmpty(&part);) {
+        grown = false;
+        for (const auto* list : {&p.objects.spans, &objects.spans})
+            for (const RowObjectKeys::Span& x : *list) {
+                RECT overlap{};
+                if (IntersectRect(&overlap, &x.rect, &part) &&
+                    !(x.rect.left >= part.left && x.rect.right <= part.right)) {
+                    add(x.rect);
+                    grown = true;
+                }
+            }
+    }
+    // The pixel column of a frame's right edge; the row's full height.
+    part.right += 1;
+    part.top = place.top;
+    part.bottom = place.bottom;
+    IntersectRect(&part, &part, &place);
+    if (IsRectEmpty(&part) || 2 * (part.right - part.left) > place.right - place.left)
+        return false;
+    RECT back = place;
+    if (shownPart) {
+        UnionRect(&back, shownPart, &part);
+        IntersectRect(&back, &back, &place);
+    }
+    if (!IsRectEmpty(&back) &&
+        !BitBlt(dc, back.left, back.top, back.right - back.left, back.bottom - back.top, p.dc,
+                back.left - place.left, back.top - place.top, SRCCOPY))
+        return false;
+    *changed = part;
+    return true;
 }
 
 bool RowPictures::Show(int32_t view, const SampleInfo* track, HDC dc, const RECT& place, uint64_t key) {
@@ -198,6 +283,11 @@ bool RowPictures::Show(int32_t view, const SampleInfo* track, HDC dc, const RECT
         return false;
     const Picture& p = *it->second;
     return BitBlt(dc, place.left, place.top, p.width, p.height, p.dc, 0, 0, SRCCOPY) != FALSE;
+}
+
+bool RowPictures::HasKept(int32_t view, const SampleInfo* track, const RECT& place, uint64_t key) const {
+    const auto it = m_pictures.find(std::make_pair(view, track));
+    return key && it != m_pictures.end() && it->second->key == key && EqualRect(&it->second->place, &place);
 }
 
 void RowPictures::BeginPass() {

@@ -94,7 +94,59 @@ struct Records {
     int64_t slowDrawDue = -1;
     // The rows' complete pictures, shown again by quick redraws.
     RowPictures pictures;
+    // The parts of the row key being drawn (kept here so that its list is not made anew per row).
+    RowObjectKeys rowObjects;
+    // What the window's surface shows as the last redraw left it: the surface with its drawing
+    // count then, and for each row (and ruler, under the track null) the key of what it shows
+    // with the pixel columns of the cursor lines inverted over it (the guides shown are over every
+    // row). A quick redraw leaves a row alone while nothing else has drawn into the surface since
+    // (the guides and cursor lines drawn here keep the record) and the row would show the same.
+    struct ShownRow {
+        uint64_t key = 0;
+        std::vector<int32_t> lines;
+        uint32_t pass = 0; // the redraw that drew it or left it alone
+        // The row shows its kept picture but in `part` (empty: all of it), drawn over it there.
+        bool onKept = false;
+        RECT part{};
+    };
+    uint32_t shownPass = 0;
+    std::weak_ptr<win32::Surface> shownSurface;
+    uint64_t shownVersion = 0;
+    POINT shownOrigin{};
+    std::map<std::pair<int32_t, const SampleInfo*>, ShownRow> shownRows;
 };
+
+// Whether dc draws into a window's surface as the last redraw left it, untouched since.
+bool SurfaceAsShown(const Records& r, HDC dc) {
+    if (!dc || !win32::IsWindowSurfaceDC(dc))
+        return false;
+    POINT origin{};
+    const win32::SurfacePtr surface = win32::SurfaceFromDC(dc, &origin);
+    return surface && surface == r.shownSurface.lock() && surface->version() == r.shownVersion &&
+           origin.x == r.shownOrigin.x && origin.y == r.shownOrigin.y;
+}
+
+// After drawing what the record says the surface shows (asShown: it showed the record before).
+void NoteSurfaceShown(Records& r, HDC dc, bool asShown) {
+    POINT origin{};
+    const win32::SurfacePtr surface =
+        asShown && dc && win32::IsWindowSurfaceDC(dc) ? win32::SurfaceFromDC(dc, &origin) : nullptr;
+    if (!surface) {
+        r.shownSurface.reset();
+        r.shownRows.clear();
+        return;
+    }
+    r.shownSurface = surface;
+    r.shownVersion = surface->version();
+    r.shownOrigin = origin;
+}
+
+// The pixel column a line at position takes in the row, -1 when it is not drawn there.
+int32_t InvertedColumn(const TrackViewState& row, int32_t position) {
+    if (position < row.tvs_Start || position > row.tvs_End || row.tvs_Height <= 0)
+        return -1;
+    return PositionToViewXClamped(&row, position);
+}
 std::map<const ProjektInfo*, Records> g_records;
 UINT g_lastMenu = 0;
 POINT g_lastMenuPoint{0, 0};
@@ -563,6 +615,13 @@ void PaintRowPicture(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* 
                     ? layout.tvl_Rect.right < area.left || layout.tvl_Rect.left > area.right
                     : layout.tvl_End < row->tvs_Start || layout.tvl_Start > row->tvs_End)
                 continue;
+            // Outside the part being drawn (a quick redraw of the objects that changed) nothing
+            // of it would show.
+            RECT reach = layout.tvl_Rect;
+            reach.left -= 2;
+            reach.right = std::max(reach.right, reach.left + 2) + 2;
+            if (!RectVisible(dc, &reach))
+                continue;
             PaintObject(dc, a, track, row, o, layout, complete);
         }
     }
@@ -720,10 +779,31 @@ void ServiceDrawOneCompleteView(HDC dc, ProjektInfo* a, SampleInfo* track, Track
     PaintRow(dc, a, track, row);
 }
 
-void ServiceDrawCursorLine(HDC dc, ProjektInfo*, SampleInfo*, TrackViewState* row, int32_t position, int,
-                           MarkerListEntry*) {
-    if (row)
-        InvertLineInRow(dc, *row, position);
+void ServiceDrawCursorLine(HDC dc, ProjektInfo* a, SampleInfo* track, TrackViewState* row, int32_t position,
+                           int, MarkerListEntry*) {
+    if (!row)
+        return;
+    Records* records = nullptr;
+    if (auto it = a ? g_records.find(a) : g_records.end(); it != g_records.end())
+        records = &it->second;
+    const bool asShown = records && SurfaceAsShown(*records, dc);
+    InvertLineInRow(dc, *row, position);
+    if (!records)
+        return;
+    // The line goes over the row's record, or comes off it.
+    const int32_t view = ViewOfRow(a, row);
+    auto shown = records->shownRows.find(std::make_pair(view, static_cast<const SampleInfo*>(track)));
+    const int32_t x = InvertedColumn(*row, position);
+    if (asShown && shown != records->shownRows.end() && x >= 0) {
+        std::vector<int32_t>& lines = shown->second.lines;
+        if (auto at = std::find(lines.begin(), lines.end(), x); at != lines.end())
+            lines.erase(at);
+        else
+            lines.push_back(x);
+    } else if (shown != records->shownRows.end() && x >= 0) {
+        records->shownRows.erase(shown);
+    }
+    NoteSurfaceShown(*records, dc, asShown);
 }
 
 void ServiceDrawViewScrollThumb(HDC dc, ProjektInfo* a, SampleInfo*, TrackViewState* row, int32_t gadget) {
@@ -745,10 +825,12 @@ void ServiceShowDragGuides(ProjektInfo* a, int32_t start, int32_t end, int32_t, 
     if (!w)
         return;
     HDC dc = GetDC(w);
+    const bool asShown = SurfaceAsShown(records, dc);
     InvertGuides(dc, a, records.shownGuides); // the last ones go
     InvertGuides(dc, a, positions);
-    ReleaseDC(w, dc);
     records.shownGuides = positions;
+    NoteSurfaceShown(records, dc, asShown);
+    ReleaseDC(w, dc);
 }
 
 UINT ServiceShowObjectPopupMenu(HWND window, int32_t x, int32_t y, UINT menuId, int32_t) {
@@ -1294,7 +1376,10 @@ void HideDragGuides(ProjektInfo* a) {
         return;
     if (HWND w = ArrangerWindowOf(a)) {
         HDC dc = GetDC(w);
+        const bool asShown = SurfaceAsShown(it->second, dc);
         InvertGuides(dc, a, it->second.shownGuides);
+        it->second.shownGuides.clear();
+        NoteSurfaceShown(it->second, dc, asShown);
         ReleaseDC(w, dc);
     }
     it->second.shownGuides.clear();
@@ -1651,6 +1736,44 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     Records& records = g_records[a];
     if (complete)
         records.pictures.BeginPass();
+    // A quick redraw on the surface as the last one left it leaves alone the rows that would show
+    // the same; what is drawn now goes on the record where the whole of it was drawn.
+    const bool asShown = !complete && SurfaceAsShown(records, dc);
+    if (!asShown)
+        records.shownRows.clear();
+    const uint32_t pass = ++records.shownPass;
+    RECT clipBox{};
+    const bool clipped = GetClipBox(dc, &clipBox) == ERROR;
+    const auto wholeIn = [&](const RECT& r) {
+        return !clipped && clipBox.left <= r.left && clipBox.top <= r.top && clipBox.right >= r.right &&
+               clipBox.bottom >= r.bottom;
+    };
+    const auto leftAlone = [&](int32_t view, const SampleInfo* track, uint64_t key, int32_t line) {
+        if (!asShown || !key)
+            return false;
+        const auto it = records.shownRows.find(std::make_pair(view, track));
+        if (it == records.shownRows.end() || it->second.key != key ||
+            !(line < 0 ? it->second.lines.empty()
+                       : it->second.lines.size() == 1 && it->second.lines.front() == line))
+            return false;
+        it->second.pass = pass;
+        return true;
+    };
+    const auto noteShown = [&](int32_t view, const SampleInfo* track, const RECT& place, uint64_t key,
+                               int32_t line, bool onKept = false, const RECT& part = RECT{}) {
+        if (!key || !wholeIn(place)) {
+            records.shownRows.erase(std::make_pair(view, track));
+            return;
+        }
+        Records::ShownRow& shown = records.shownRows[std::make_pair(view, track)];
+        shown.pass = pass;
+        shown.key = key;
+        shown.lines.clear();
+        if (line >= 0)
+            shown.lines.push_back(line);
+        shown.onKept = onKept;
+        shown.part = part;
+    };
     // The background where no row lies: the rows cover their places whatever form they take.
     const int saved = SaveDC(dc);
     for (int32_t v = 0; v < ViewCount(a); ++v) {
@@ -1677,8 +1800,12 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
                 top = &t->si_TrackViews[v];
         if (top && !IsStoryboardDrawMode(a)) {
             const RECT ruler{top->tvs_X, RulerTop(top), top->tvs_X + top->tvs_Width, top->tvs_Y};
-            records.pictures.ShowOrDraw(v, nullptr, dc, ruler, RulerPictureKey(dc, a, *top, ruler), complete,
-                                        [&] { PaintRuler(dc, a, top); });
+            const uint64_t rulerKey = RulerPictureKey(dc, a, *top, ruler);
+            if (!leftAlone(v, nullptr, rulerKey, -1)) {
+                records.pictures.ShowOrDraw(v, nullptr, dc, ruler, rulerKey, complete,
+                                            [&] { PaintRuler(dc, a, top); });
+                noteShown(v, nullptr, ruler, rulerKey, -1);
+            }
         }
         index = 0;
         for (SampleInfo* t = first; t; t = NextTrack(t), ++index) {
@@ -1688,15 +1815,67 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
             // A quick redraw shows the row's last complete picture again while it shows the same;
             // otherwise the row is drawn, and a complete drawing is kept for the quick ones.
             const RECT picture = RowPictureRect(*row, client.left);
-            const uint64_t key =
-                RowPictureKey(dc, a, t, *row, picture, index, reinterpret_cast<const void*>(g_curvePainter));
-            records.pictures.ShowOrDraw(v, t, dc, picture, key, complete, [&] {
-                Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom}, ARRANGER_BACKGROUND);
-                PaintHeader(dc, t, *row, client.left, index);
-                PaintRowPicture(dc, a, t, row, complete);
-            });
+            RowObjectKeys& objects = records.rowObjects;
+            const uint64_t key = RowPictureKey(dc, a, t, *row, picture, index,
+                                               reinterpret_cast<const void*>(g_curvePainter), &objects);
+            // A quick redraw of a row where only some objects changed (moved, say) shows the kept
+            // picture and draws the part they cover, old places and new.
+            const int32_t line = InvertedColumn(*row, a->RangeInfo.ri_Left);
+            if (leftAlone(v, t, key, line)) {
+                CommitDrawnSpan(row, 1);
+                continue;
+            }
+            // The row shows its kept picture but where a quick redraw drew changed objects over
+            // it, with the same cursor line: only that part and the new one are drawn again, the
+            // guides and the line inverted there alone.
+            if (asShown && key) {
+                const auto shown =
+                    records.shownRows.find(std::make_pair(v, static_cast<const SampleInfo*>(t)));
+                RECT now{};
+                if (shown != records.shownRows.end() && shown->second.onKept &&
+                    (line < 0 ? shown->second.lines.empty()
+                              : shown->second.lines.size() == 1 && shown->second.lines.front() == line) &&
+                    records.pictures.ShowUnchangedPart(v, t, dc, picture, objects, &now,
+                                                       &shown->second.part)) {
+                    RECT back{};
+                    UnionRect(&back, &shown->second.part, &now);
+                    const int kept = SaveDC(dc);
+                    IntersectClipRect(dc, back.left, back.top, back.right, back.bottom);
+                    {
+                        const int drawn = SaveDC(dc);
+                        IntersectClipRect(dc, now.left, now.top, now.right, now.bottom);
+                        PaintRowPicture(dc, a, t, row, false);
+                        RestoreDC(dc, drawn);
+                    }
+                    InvertShownGuides(dc, records, *row);
+                    InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
+                    RestoreDC(dc, kept);
+                    noteShown(v, t, picture, key, line, true, now);
+                    CommitDrawnSpan(row, 1);
+                    continue;
+                }
+            }
+            RECT part{};
+            bool onKept = true; // the kept picture shown, but in part
+            if (complete || !records.pictures.Show(v, t, dc, picture, key)) {
+                if (!complete && records.pictures.ShowUnchangedPart(v, t, dc, picture, objects, &part)) {
+                    const int kept = SaveDC(dc);
+                    IntersectClipRect(dc, part.left, part.top, part.right, part.bottom);
+                    PaintRowPicture(dc, a, t, row, false);
+                    RestoreDC(dc, kept);
+                } else {
+                    Fill(dc, RECT{picture.left, picture.top, row->tvs_X, picture.bottom},
+                         ARRANGER_BACKGROUND);
+                    PaintHeader(dc, t, *row, client.left, index);
+                    PaintRowPicture(dc, a, t, row, complete);
+                    if (complete)
+                        records.pictures.Keep(v, t, dc, picture, key, &objects);
+                    onKept = complete && records.pictures.HasKept(v, t, picture, key);
+                }
+            }
             InvertShownGuides(dc, records, *row);
             InvertLineInRow(dc, *row, a->RangeInfo.ri_Left);
+            noteShown(v, t, picture, key, line, onKept, part);
             CommitDrawnSpan(row, 1);
         }
         PaintKnob(dc, a, v);
@@ -1707,6 +1886,11 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete) {
     }
     if (complete)
         records.pictures.EndPass();
+    // The record holds for the surface as this pass leaves it (a pass on another kind of DC
+    // keeps none), for the rows and rulers this pass showed.
+    for (auto it = records.shownRows.begin(); it != records.shownRows.end();)
+        it = it->second.pass == pass ? std::next(it) : records.shownRows.erase(it);
+    NoteSurfaceShown(records, dc, true);
 }
 
 std::vector<GuideLineRecord> TakeGuideLines(const ProjektInfo* arrangement) {

@@ -157,6 +157,20 @@ public:
     void Rearm() {
         Drain();
         signalled_ = false;
+        changes_.clear();
+        lost_ = false;
+    }
+
+    // Under WaitLock(): the changes seen so far handed out, and the handle re-armed.
+    void Take(std::vector<FolderChange>* changes, bool* complete) {
+        Drain();
+        if (complete)
+            *complete = !lost_;
+        if (changes)
+            changes->swap(changes_);
+        changes_.clear();
+        signalled_ = false;
+        lost_ = false;
     }
 
 private:
@@ -202,14 +216,17 @@ private:
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) {
                     signalled_ = true; // some were lost: something changed
+                    lost_ = true;
                     continue;
                 }
                 if (e->mask & IN_IGNORED) {
                     folders_.erase(e->wd);
                     continue;
                 }
-                if (Wanted(*e))
+                if (Wanted(*e)) {
                     signalled_ = true;
+                    Note(*e);
+                }
                 if (subtree_ && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)) && e->len) {
                     auto it = folders_.find(e->wd);
                     if (it != folders_.end())
@@ -219,11 +236,30 @@ private:
         }
     }
 
+    // A wanted event kept for TakeFolderChanges; what names no entry of a folder (the watched
+    // folder itself gone) or does not fit makes the list incomplete.
+    void Note(const inotify_event& e) {
+        const auto folder = folders_.find(e.wd);
+        if (lost_ || folder == folders_.end())
+            return;
+        if ((e.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) || e.len == 0 || !e.name[0] ||
+            changes_.size() >= kKeptChanges) {
+            lost_ = true;
+            changes_.clear();
+            return;
+        }
+        changes_.push_back({folder->second, e.name, (e.mask & IN_ISDIR) != 0});
+    }
+
+    static constexpr size_t kKeptChanges = 4096;
+
     int fd_;
     bool subtree_;
     DWORD filter_;
     int rootWd_ = -1;
     bool signalled_ = false;
+    bool lost_ = false;
+    std::vector<FolderChange> changes_;
     std::map<int, std::string> folders_;
 };
 
@@ -268,6 +304,17 @@ BOOL FindNextChangeNotification(HANDLE handle) {
     }
     std::lock_guard<std::mutex> g(win32::WaitLock());
     core->Rearm();
+    return TRUE;
+}
+
+BOOL win32::TakeFolderChanges(HANDLE handle, std::vector<FolderChange>* changes, bool* complete) {
+    auto core = win32::NotificationOf(handle);
+    if (!core) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> g(win32::WaitLock());
+    core->Take(changes, complete);
     return TRUE;
 }
 

@@ -21,6 +21,8 @@ std::vector<const TKernelTable*> Tables() {
     t.push_back(&sampleconvert::Sse2Kernels());
     if (sampleconvert::Avx2Kernels())
         t.push_back(sampleconvert::Avx2Kernels());
+    if (sampleconvert::Avx512Kernels())
+        t.push_back(sampleconvert::Avx512Kernels());
 #endif
     return t;
 }
@@ -163,8 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, SampleConvertSimdTest, ::testing::ValuesIn(Len
 
 TEST(SampleConvertSimd, ActiveTableIsTheBestTheProcessorRuns) {
 #if defined(__x86_64__) || defined(__i386__)
-    const TKernelTable* best =
-        sampleconvert::Avx2Kernels() ? sampleconvert::Avx2Kernels() : &sampleconvert::Sse2Kernels();
+    const TKernelTable* best = sampleconvert::Avx512Kernels() ? sampleconvert::Avx512Kernels()
+                               : sampleconvert::Avx2Kernels() ? sampleconvert::Avx2Kernels()
+                                                              : &sampleconvert::Sse2Kernels();
     EXPECT_EQ(&sampleconvert::ActiveKernels(), best);
 #else
     EXPECT_EQ(&sampleconvert::ActiveKernels(), &sampleconvert::ScalarKernels());

@@ -262,6 +262,17 @@ TEST_F(TransitionMenuTest, EachMenuShowsTheFoldersAsTheyAreNow) {
     EXPECT_FALSE(shows(items, "Cube tournant")) << "a file removed";
     Write(Transitions() + "translation.ini", "[ball]\nname=Boule\n");
     EXPECT_TRUE(shows(texts(), "Boule")) << "a translation rewritten";
+    // A name no transition takes leaves the menu as it was; one renamed or written into a name a
+    // transition takes, in any case, or a new group's folder, shows.
+    items = texts();
+    Write(Transitions() + "notes.tmp");
+    EXPECT_EQ(texts(), items) << "a file no list takes";
+    ASSERT_EQ(std::rename((Transitions() + "notes.tmp").c_str(), (Transitions() + "wave.m3d").c_str()), 0);
+    EXPECT_TRUE(shows(texts(), "wave")) << "a file renamed into a transition's name";
+    Write(Transitions() + "LOUD.T3D");
+    EXPECT_TRUE(shows(texts(), "LOUD")) << "an extension in capitals";
+    Write(Transitions() + "Turns/ring.t3d");
+    EXPECT_TRUE(shows(texts(), "ring")) << "a new group's folder";
 }
 
 TEST_F(TransitionMenuTest, TheStartMenuNumbersFromTheThirdIdAndTheArrangersMenuNeedsAPredecessor) {

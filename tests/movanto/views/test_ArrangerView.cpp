@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -666,6 +668,158 @@ TEST_F(ArrangerWindowTest, AQuickRedrawShowsTheUnchangedRowsAsTheLastCompleteRed
     views::PaintViews(dc, a, false);
     EXPECT_EQ(views::TakeRowDrawCount(a), 4);
     views::SetObjectCurvePainter(nullptr);
+}
+
+// After one object of a row moved, a quick redraw shows the row's kept picture and draws only the
+// objects that changed, old place and new, in the quick form; a change over most of the row
+// draws the whole row again.
+TEST_F(ArrangerWindowTest, AQuickRedrawAfterAMoveDrawsOnlyWhereTheObjectWasAndIs) {
+    SampleInfo* track = model.Track(a, 0);
+    std::vector<PlayListEntry*> objects;
+    for (int i = 0; i < 5; ++i)
+        objects.push_back(model.AddObject(track, i * 200000, i * 200000 + 60000, model.Media(SI_MEMORY)));
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 950000;
+    WindowCanvas canvas(window);
+    HDC dc = canvas.dc;
+    // A mark at each object's left end, drawn into the complete pictures only.
+    static bool s_complete = false;
+    views::SetObjectCurvePainter([](HDC d, ProjektInfo*, SampleInfo*, TrackViewState* row, PlayListEntry* o) {
+        if (s_complete)
+            SetPixel(d, PositionToViewXClamped(row, o->ple_StartZeit) + 5, row->tvs_Y + 5, RGB(1, 2, 3));
+    });
+    const auto markAt = [&](int32_t position) {
+        return GetPixel(dc, PositionToViewXClamped(&Row(0), position) + 5, Row(0).tvs_Y + 5) == RGB(1, 2, 3);
+    };
+    const auto rowPixels = [&] {
+        std::vector<COLORREF> out;
+        for (int y = Row(0).tvs_Y; y < Row(0).tvs_Y + Row(0).tvs_Height; y += 3)
+            for (int x = Row(0).tvs_X; x < Row(0).tvs_X + Row(0).tvs_Width; ++x)
+                out.push_back(GetPixel(dc, x, y));
+        return out;
+    };
+    s_complete = true;
+    views::PaintViews(dc, a, true);
+    s_complete = false;
+    for (PlayListEntry* o : objects)
+        ASSERT_TRUE(markAt(o->ple_StartZeit));
+
+    // The middle object moves right, clear of where it was; the same row drawn whole in the quick
+    // form is the reference where it was and is, the complete picture elsewhere.
+    PlayListEntry* moved = objects[2];
+    const int32_t oldLeft = PositionToViewXClamped(&Row(0), moved->ple_StartZeit);
+    moved->ple_StartZeit += 100000;
+    moved->ple_EndZeit += 100000;
+    moved->ple_TempEndZeit = moved->ple_EndZeit;
+    const int32_t newRight = PositionToViewXClamped(&Row(0), moved->ple_EndZeit);
+    const std::vector<COLORREF> before = rowPixels();
+    views::TakeRowDrawCount(a);
+    views::PaintViews(dc, a, false);
+    EXPECT_EQ(views::TakeRowDrawCount(a), 1);
+    const std::vector<COLORREF> partial = rowPixels();
+    for (PlayListEntry* o : {objects[0], objects[1], objects[3], objects[4]})
+        EXPECT_TRUE(markAt(o->ple_StartZeit)) << "an unchanged object stays as the complete picture has it";
+    EXPECT_FALSE(markAt(moved->ple_StartZeit)) << "the moved object is drawn in the quick form";
+    {
+        // The whole row in the quick form, for the changed part.
+        const int saved = SaveDC(dc);
+        views::ForgetArrangerRecords(a);
+        views::PaintViews(dc, a, false);
+        RestoreDC(dc, saved);
+    }
+    const std::vector<COLORREF> quick = rowPixels();
+    const int width = Row(0).tvs_Width;
+    for (size_t i = 0; i < partial.size(); ++i) {
+        const int x = Row(0).tvs_X + static_cast<int>(i % size_t(width));
+        const bool changed = x >= oldLeft - 1 && x <= newRight + 1;
+        const COLORREF expected = changed ? quick[i] : before[i];
+        if (partial[i] != expected && !(x == oldLeft - 1 || x == newRight + 1)) {
+            ADD_FAILURE() << "the row differs at x " << x << (changed ? " (changed part)" : " (kept part)");
+            break;
+        }
+    }
+
+    // Most of the row changed: drawn whole again.
+    s_complete = true;
+    views::PaintViews(dc, a, true);
+    s_complete = false;
+    for (PlayListEntry* o : objects) {
+        o->ple_StartZeit += 10000;
+        o->ple_EndZeit += 10000;
+        o->ple_TempEndZeit = o->ple_EndZeit;
+    }
+    views::PaintViews(dc, a, false);
+    EXPECT_FALSE(markAt(objects[0]->ple_StartZeit));
+    EXPECT_FALSE(markAt(objects[4]->ple_StartZeit));
+    views::SetObjectCurvePainter(nullptr);
+}
+
+// On the window itself a quick redraw leaves alone the rows that show what they would show, and
+// only while nothing else has drawn into the window since: a row painted over, the cursor line
+// moved or an object changed are drawn again, and the window then shows what a complete redraw
+// shows.
+TEST_F(ArrangerWindowTest, AQuickRedrawOnTheWindowRedrawsWhatWasDrawnOverOrChanged) {
+    std::vector<PlayListEntry*> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(model.AddObject(model.Track(a, i), 100000, 400000, model.Media(SI_MEMORY)));
+    PlayListEntry* second = model.AddObject(model.Track(a, 0), 750000, 850000, model.Media(SI_MEMORY));
+    for (int i = 0; i < 4; ++i) {
+        Row(i).tvs_Start = 0;
+        Row(i).tvs_End = 1000000;
+    }
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 600000;
+    HDC dc = GetDC(window);
+    const auto pixels = [&] {
+        std::vector<COLORREF> out;
+        for (int i = 0; i < 4; ++i)
+            for (int y = Row(i).tvs_Y; y < Row(i).tvs_Y + Row(i).tvs_Height; y += 2)
+                for (int x = Row(i).tvs_X; x < Row(i).tvs_X + Row(i).tvs_Width; ++x)
+                    out.push_back(GetPixel(dc, x, y));
+        return out;
+    };
+    const auto complete = [&] {
+        views::PaintViews(dc, a, true);
+        return pixels();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}},
+        {"a row painted over",
+         [&] {
+             const RECT r{Row(1).tvs_X, Row(1).tvs_Y, Row(1).tvs_X + 200, Row(1).tvs_Y + Row(1).tvs_Height};
+             FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         }},
+        {"the cursor line moved", [&] { a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 700000; }},
+        {"an object's volume changed", [&] { objects[2]->ple_Volume = 10000; }},
+        {"an object dragged and put back, then another of its row dragged",
+         [&] {
+             const auto move = [](PlayListEntry* o, int32_t by) {
+                 o->ple_StartZeit += by;
+                 o->ple_EndZeit += by;
+                 o->ple_TempEndZeit = o->ple_EndZeit;
+             };
+             move(objects[0], 50000);
+             views::PaintViews(dc, a, false);
+             move(objects[0], -50000);
+             move(second, 50000);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        views::PaintViews(dc, a, true);
+        views::PaintViews(dc, a, false);
+        step.change();
+        views::PaintViews(dc, a, false);
+        const std::vector<COLORREF> quick = pixels();
+        EXPECT_EQ(quick, complete());
+    }
+    ReleaseDC(window, dc);
 }
 
 TEST_F(ArrangerWindowTest, TheModelsRedrawsReachTheWindowsRows) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +80,52 @@ TEST(ChangeNotifications, AClosedWatchLeavesNoSignalToTheNext) {
         EXPECT_TRUE(Signalled(h));
         EXPECT_TRUE(FindCloseChangeNotification(h));
     }
+}
+
+// The changes taken tell each name with its folder and kind, in order, and re-arm the handle;
+// a watched folder itself going makes the list incomplete.
+TEST(ChangeNotifications, TakenChangesNameEachEntryAndItsFolder) {
+    testsupport::ScopedTempDir dir;
+    fs::create_directories(dir.path() / "a");
+    HANDLE h = FindFirstChangeNotificationA(dir.str().c_str(), TRUE, kNames);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    testsupport::WriteFileText(dir.path() / "a" / "x.tmp", "x");
+    fs::rename(dir.path() / "a" / "x.tmp", dir.path() / "a" / "x.avi");
+    fs::create_directory(dir.path() / "b");
+    std::vector<win32::FolderChange> changes;
+    bool complete = false;
+    ASSERT_TRUE(win32::TakeFolderChanges(h, &changes, &complete));
+    EXPECT_TRUE(complete);
+    const std::string a = (dir.path() / "a").string();
+    struct Seen {
+        std::string folder, name;
+        bool isFolder;
+    };
+    const Seen expected[] = {
+        {a, "x.tmp", false}, {a, "x.tmp", false}, {a, "x.avi", false}, {dir.str(), "b", true}};
+    ASSERT_EQ(changes.size(), std::size(expected));
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(changes[i].folder, expected[i].folder);
+        EXPECT_EQ(changes[i].name, expected[i].name);
+        EXPECT_EQ(changes[i].isFolder, expected[i].isFolder);
+    }
+    EXPECT_FALSE(Signalled(h)) << "taking the changes re-arms";
+    ASSERT_TRUE(win32::TakeFolderChanges(h, &changes, &complete));
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(FindCloseChangeNotification(h));
+
+    fs::create_directory(dir.path() / "gone");
+    h = FindFirstChangeNotificationA(dir.file("gone").c_str(), TRUE, kNames);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    fs::remove(dir.path() / "gone");
+    EXPECT_EQ(WaitForSingleObject(h, 1000), WAIT_OBJECT_0);
+    ASSERT_TRUE(win32::TakeFolderChanges(h, &changes, &complete));
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(FindCloseChangeNotification(h));
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(win32::TakeFolderChanges(event, &changes, &complete));
+    CloseHandle(event);
 }
 
 TEST(ChangeNotifications, WithoutSubtreeOnlyTheFolderItselfCounts) {

@@ -5,6 +5,9 @@
 
 #include "win32/types.h"
 
+#include <string>
+#include <vector>
+
 #define FILE_NOTIFY_CHANGE_FILE_NAME 0x00000001u
 #define FILE_NOTIFY_CHANGE_DIR_NAME 0x00000002u
 #define FILE_NOTIFY_CHANGE_ATTRIBUTES 0x00000004u
@@ -17,3 +20,23 @@ HANDLE FindFirstChangeNotificationA(LPCSTR path, BOOL watchSubtree, DWORD filter
 // Re-arms the handle: it is signalled again by the next change. FALSE for a handle of another kind.
 BOOL FindNextChangeNotification(HANDLE handle);
 BOOL FindCloseChangeNotification(HANDLE handle);
+
+namespace win32 {
+
+// One name created, deleted or renamed (either name of a rename), or written or changed in its
+// attributes where the filter asks for it, in the folder where it lies (as watched, no separator
+// at the end).
+struct FolderChange {
+    std::string folder;
+    std::string name;
+    bool isFolder = false;
+};
+
+// The changes the handle saw since it was last armed, in order, and the handle armed again in the
+// same step, so that no change falls between the two. `complete` is false when the list cannot
+// tell everything that changed (events lost, a watched folder itself removed or renamed, more
+// changes than are kept): anything below the folder may then have changed. FALSE for a handle of
+// another kind.
+BOOL TakeFolderChanges(HANDLE handle, std::vector<FolderChange>* changes, bool* complete);
+
+} // namespace win32
