@@ -18,6 +18,7 @@
 #include "objects/ObjectCommands.h"
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
+#include "preview/MonitorSizing.h"
 #include "preview/MonitorTools.h"
 #include "preview/VideoMonitor.h"
 #include "preview/VideoPreviewServices.h"
@@ -36,6 +37,7 @@
 #include "views/ArrangerNavigation.h"
 #include "views/DocCommands.h"
 #include "views/DrawModeSwitch.h"
+#include "video/ObjectThumbStrip.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 #include "easyfx/EasyFxServices.h"
@@ -48,6 +50,8 @@
 #include "vfx/VfxProgramServices.h"
 #include "vfx/VideoCleaningDlg.h"
 
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -89,7 +93,34 @@ void SetProgramDocumentNeighbours() {
     if (n.runRecordingCommand != &RunRecordingCommand)
         g_recordingBefore = n.runRecordingCommand;
     n.runRecordingCommand = &RunRecordingCommand;
+    // The explorer's pages, the disc maker's edit tab, the video monitor's repaint and its film
+    // overview.
+    n.explorerSelectPage = [](int32_t page) { ExplorerSelectPage(page); };
+    n.isDiscEditTabActive = [] {
+        const HWND tab = GetDiscEditTabWindow();
+        return IsBurnScreenShown() && tab && ::IsWindowVisible(tab);
+    };
+    n.redrawVideoMonitor = [] {
+        ProjektInfo* movie = GetCurrentArrangement();
+        if (IsOpenArrangement(movie))
+            RedrawCurrentFrame(movie);
+        else if (HWND monitor = MonitorWindowHandle())
+            ::InvalidateRect(monitor, nullptr, TRUE);
+    };
+    n.showMovieInMonitor = &ShowMovieInMonitor;
+    // "Réinitialiser les effets audio" (33350): the object's chains back to the default ones.
+    n.resetAudioEffects = [](PlayListEntry* object) { ResetObjectAudioFX(object, nullptr, false, false); };
     SetDocumentNeighbourServices(&n);
+}
+
+// The objects' thumbnail strips ask the views whether the movie shows as a storyboard.
+void ConnectThumbStripsToViews() {
+    static const ThumbStripViewServices services = [] {
+        ThumbStripViewServices v{};
+        v.isStoryboard = [](ProjektInfo* arrangement) { return views::IsStoryboardDrawMode(arrangement); };
+        return v;
+    }();
+    SetThumbStripViewServices(&services);
 }
 
 // The transitions reach the plug-in host: its standard folder, the holders' legacy records, the
@@ -146,6 +177,9 @@ void ConnectEffectPagesToExplorer() {
         page->OnExplorerLayoutShown(active);
     };
     SetExplorerServices(&services);
+    // The effect pages hear which of the explorer's views became active.
+    CExplorerLayoutWindowHRTQ::SetViewActivatedHook(
+        [](int viewId) { CEffectPageHost::Get().SetView(viewId); });
 }
 
 void ConnectMonitorToViews() {
@@ -198,6 +232,14 @@ void ConnectExportsToExplorer() {
     services = GetExportServices();
     services.registerExportedFile = [](const char* path) { ExplorerShowExportedFile(path); };
     SetExportServices(&services);
+}
+
+// The movie file export (36796) exports the movie into a file the person chooses, as
+// "Exporter le film..." does.
+void ConnectMovieFileExport() {
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.exportMovieFile = n.exportMovieAs;
+    SetDocumentNeighbourServices(&n);
 }
 
 // "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
@@ -276,6 +318,7 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    ConnectThumbStripsToViews();
     ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.
     RegisterEasyFxServices();
@@ -290,6 +333,7 @@ int main(int argc, char** argv) {
     // The document's export commands reach the project exporter; a written file is shown in the
     // explorer.
     RegisterExportCommands();
+    ConnectMovieFileExport();
     ConnectExportsToExplorer();
     ConnectProgressToMainFrame();
     // The explorer: its window in the layouts that list it, the access functions through which
@@ -314,6 +358,7 @@ int main(int argc, char** argv) {
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
+    SetThumbStripViewServices(nullptr);
     ConnectVideoMonitorTracker(false);
     SetMonitorToolHooks(nullptr);
     SetMonitorViewHooks(nullptr);

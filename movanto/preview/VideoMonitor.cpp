@@ -15,6 +15,7 @@
 #include "layout/LayoutTypes.h"
 #include "layout/ScreenLayoutManager.h"
 #include "model/records/ProjektInfo.h"
+#include "preview/MonitorTools.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameApp.h"
 #include "core/ProgramOptionBits.h"
@@ -104,11 +105,13 @@ RECT NonClientEdges(HWND window) {
 void SetMonitorViewHooks(const TMonitorViewHooks* hooks) {
     NoteServiceSeam("SetMonitorViewHooks", hooks != nullptr);
     g_viewHooks = hooks ? *hooks : TMonitorViewHooks{};
+    NoteServiceTable("SetMonitorViewHooks", &g_viewHooks);
 }
 
 void SetMonitorMouseToolHooks(const TMonitorToolHooks* hooks) {
     NoteServiceSeam("SetMonitorMouseToolHooks", hooks != nullptr);
     g_toolHooks = hooks ? *hooks : TMonitorToolHooks{};
+    NoteServiceTable("SetMonitorMouseToolHooks", &g_toolHooks);
 }
 
 VideoMonitorSettings& MonitorSettings() {
@@ -785,8 +788,16 @@ LRESULT CGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (dc)
+        if (dc) {
             PaintMonitorBackground(CDC::FromHandle(dc));
+            // "Aperçu film": the whole movie over the picture while the movie carries the mark.
+            ProjektInfo* movie = GetVIP();
+            if (movie && (movie->pi_StateFlags & PI_STATE_FILM_OVERVIEW)) {
+                RECT client{};
+                ::GetClientRect(m_hWnd, &client);
+                PaintFilmOverview(dc, movie, client);
+            }
+        }
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }

@@ -28,9 +28,15 @@
 #include "core/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
 #include "video/MediaProjectBuilders.h"
+#include "video/SampleReaders.h"
+#include "model/VirtualClip.h"
+#include "project/ProjectWriter.h"
+#include "AudioEffects/RenderObjectEffects.h"
+#include "dialogs/NewSystemPropertyDialog.h"
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -195,4 +201,20 @@ void RegisterProgramSeams() {
     RegisterCacheMonitor();
     // The project loader builds picture and video projects through the video layer.
     RegisterMediaProjectBuilders();
+    // The clips' GUIDs come from the system, the projects' time of writing from the clock, the
+    // readers of the import modules from the file-import controller, and the project properties
+    // offer the edition's track counts.
+    SetClipGuidSource(&CoCreateGuid);
+    SetProjectWriteTimeSource([] { return static_cast<int32_t>(std::time(nullptr)); });
+    SetModuleReaderSource(&ImportControllerModuleReader);
+    SetMaxTrackCountSource([] { return kMaxTrackCountOfEdition; });
+    // A sample-rate variant already open is taken again, and one that does not fit is closed as a
+    // wave project.
+    static const SampleRateVariantServices variants = [] {
+        SampleRateVariantServices v{};
+        v.findOpen = [](const char* name) { return FindProjektByName(name, FPBN_WAVE_PROJECTS); };
+        v.closeProject = &CloseWaveProjekt;
+        return v;
+    }();
+    SetSampleRateVariantServices(&variants);
 }
