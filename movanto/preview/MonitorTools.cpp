@@ -488,15 +488,43 @@ void PaintFilmOverview(HDC dc, ProjektInfo* arrangement, const RECT& client) {
     }
 }
 
+// The window that shows the monitor's picture: the deepest visible child at the middle of its
+// video area (the video mode's own window over the preview), else the monitor itself.
+HWND MonitorPictureWindow(HWND monitor) {
+    RECT video{};
+    const MonitorWindowHooks& h = GetMonitorWindowHooks();
+    if (!h.getVideoRect || !h.getVideoRect(&video))
+        ::GetClientRect(monitor, &video);
+    POINT point{(video.left + video.right) / 2, (video.top + video.bottom) / 2};
+    HWND window = monitor;
+    for (int depth = 0; depth < 8; ++depth) {
+        HWND child = ::ChildWindowFromPointEx(window, point, CWP_SKIPINVISIBLE);
+        if (!child || child == window)
+            break;
+        ::MapWindowPoints(window, child, &point, 1);
+        window = child;
+    }
+    return window;
+}
+
 void ShowMovieInMonitor(ProjektInfo* arrangement) {
     if (!arrangement)
         return;
     arrangement->pi_StateFlags |= PI_STATE_FILM_OVERVIEW;
-    if (HWND monitor = MonitorWindowHandle()) {
-        ::InvalidateRect(monitor, nullptr, TRUE);
-        ::UpdateWindow(monitor);
-    } else {
+    HWND monitor = MonitorWindowHandle();
+    if (!monitor) {
         LogAbsent("the video monitor of the film overview");
+        return;
+    }
+    // Drawn into the device context of the window that shows the picture; the preview's own paint
+    // draws it again while the mark stays.
+    HWND picture = MonitorPictureWindow(monitor);
+    RECT client{};
+    ::GetClientRect(picture, &client);
+    if (HDC dc = ::GetDC(picture)) {
+        ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        PaintFilmOverview(dc, arrangement, client);
+        ::ReleaseDC(picture, dc);
     }
 }
 

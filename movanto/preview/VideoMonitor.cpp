@@ -15,7 +15,6 @@
 #include "layout/LayoutTypes.h"
 #include "layout/ScreenLayoutManager.h"
 #include "model/records/ProjektInfo.h"
-#include "preview/MonitorTools.h"
 #include "preview/VideoModeOwner.h"
 #include "shell/MainFrameApp.h"
 #include "core/ProgramOptionBits.h"
@@ -788,16 +787,8 @@ LRESULT CGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
         HDC dc = ::BeginPaint(m_hWnd, &ps);
-        if (dc) {
+        if (dc)
             PaintMonitorBackground(CDC::FromHandle(dc));
-            // "Aperçu film": the whole movie over the picture while the movie carries the mark.
-            ProjektInfo* movie = GetVIP();
-            if (movie && (movie->pi_StateFlags & PI_STATE_FILM_OVERVIEW)) {
-                RECT client{};
-                ::GetClientRect(m_hWnd, &client);
-                PaintFilmOverview(dc, movie, client);
-            }
-        }
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }
