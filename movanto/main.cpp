@@ -176,6 +176,13 @@ void ConnectEffectPagesToExplorer() {
             CEffectPageHost::Get().SetView(page->GetViewId());
         page->OnExplorerLayoutShown(active);
     };
+    // The folder texts of the explorer go to the main frame's status window.
+    services.showStatusText = [](const char* text) {
+        if (!GetMainFrameWindow())
+            return false;
+        SetMainStatusText(text ? text : "");
+        return true;
+    };
     SetExplorerServices(&services);
     // The effect pages hear which of the explorer's views became active.
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(

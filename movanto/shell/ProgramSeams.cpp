@@ -27,6 +27,10 @@
 #include "project/ProjectLookup.h"
 #include "core/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
+#include "shell/MainFrameApp.h"
+#include "shell/RecentFiles.h"
+#include "dialogs/ProjectDialogServices.h"
+#include "audio/VideoClock.h"
 #include "video/MediaProjectBuilders.h"
 #include "video/SampleReaders.h"
 #include "model/VirtualClip.h"
@@ -122,9 +126,26 @@ const TClipProjectServices kClipProjectServices = {
 const CacheMonitorServices kCacheMonitorServices = {
     GetCurrentVIP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
-const CacheDialogServices kCacheDialogServices = {
-    IsDirectSoundOutputChosen, nullptr, nullptr, nullptr, nullptr,
-};
+// The status text of the cache dialogs: the output and the current movie's frame size, the
+// readers' resolution; after OK the current frame is painted again.
+const CacheDialogServices kCacheDialogServices = [] {
+    CacheDialogServices s{};
+    s.usesDirectSound = &IsDirectSoundOutputChosen;
+    s.outputFrameSize = [](int32_t* width, int32_t* height) {
+        const ProjektInfo* movie = GetCurrentArrangement();
+        if (!IsOpenArrangement(movie) || !width || !height)
+            return false;
+        *width = movie->pi_Res[0];
+        *height = movie->pi_Res[1];
+        return *width > 0 && *height > 0;
+    };
+    s.redrawCurrentFrame = [] {
+        if (ProjektInfo* movie = GetCurrentArrangement(); IsOpenArrangement(movie))
+            RedrawCurrentFrame(movie);
+    };
+    s.readerResolution = &GetReaderResolutionFlags;
+    return s;
+}();
 
 // ---- The program settings dialog: what OK changes beyond the settings ----
 // The explorer, the disc host, the capture side, the online services, the picture processing,
@@ -164,6 +185,10 @@ TSystemSettingsServices MakeSystemSettingsServices(const TSystemSettingsServices
     s.writeUsageValue = WriteSettingsUsageValue;
     s.countUsage = CountSettingsUsage;
     s.stopPlayback = [] { StopPlaybackNow(); };
+    s.postMainWindowCommand = [](UINT command) {
+        if (HWND main = GetMainFrameHwnd())
+            ::PostMessageA(main, WM_COMMAND, command, 0);
+    };
     return s;
 }
 
@@ -178,6 +203,30 @@ TAlbumImportServices MakeAlbumImportServices(const TAlbumImportServices& base) {
 
 } // namespace
 
+// The project dialogs reach the main window: its title, its commands, its first tab (the import
+// screen), the recent files and the usage counters.
+static void ConnectProjectDialogsToMainWindow() {
+    TProjectDialogHooks hooks = ProjectDialogHooks();
+    hooks.refreshTitle = &UpdateMainFrameTitle;
+    hooks.postMainCommand = [](UINT command) {
+        if (HWND main = GetMainFrameHwnd())
+            ::PostMessageA(main, WM_COMMAND, command, 0);
+    };
+    hooks.onFirstTabOrNoMainWindow = [] { return !GetMainFrameHwnd() || GetMainScreenMode() == 0; };
+    hooks.recentFiles = [](std::vector<std::string>& out) {
+        out.clear();
+        if (const CRecentFileList* list = GetRecentFileListObject())
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (!(*list)[i].IsEmpty())
+                    out.emplace_back(static_cast<const char*>((*list)[i]));
+    };
+    hooks.countUsage = [](const char* section, const char* name) {
+        if (CUsageCounters* counters = GetUsageCounters())
+            counters->Count(name, section, 1, 1, 1);
+    };
+    SetProjectDialogHooks(&hooks);
+}
+
 void RegisterProgramSeams() {
     SetAlbumImportServices(MakeAlbumImportServices(GetAlbumImportServices()));
     SetOfflineServices(&kOfflineServices);
@@ -188,6 +237,7 @@ void RegisterProgramSeams() {
     static TSystemSettingsServices settings{};
     settings = MakeSystemSettingsServices(SystemSettingsServices());
     SetSystemSettingsServices(&settings);
+    ConnectProjectDialogsToMainWindow();
     SetSpectralAudioSource(&FindEffectObjectAudio);
     // An export's first entry into export mode empties the frame caches' dynamic content.
     SetExportModeFlushHook([] {
