@@ -14,6 +14,8 @@
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscProject.h"
+#include "project/SaveLinks.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
 #include "preview/MediaFilePreview.h"
@@ -108,7 +110,18 @@ void SetProgramDocumentNeighbours() {
             ::InvalidateRect(monitor, nullptr, TRUE);
     };
     n.showMovieInMonitor = &ShowMovieInMonitor;
-    // "Réinitialiser les effets audio" (33350): the object's chains back to the default ones.
+    // The movies of the disc project: a movie carries the disc project's mark, a new movie is
+    // marked as carrying none, and a movie on the disc is taken off it (true when it was on it).
+    n.isMovieOnDisc = [](ProjektInfo* movie) { return movie && VIPHasDiscProject(movie) != 0; };
+    n.setMovieOnDisc = [](ProjektInfo* movie, bool on) { SetVIPHasDiscProject(movie, on ? 1 : 0); };
+    n.takeDiscMenuOff = [](ProjektInfo* movie) {
+        if (!movie || !VIPHasDiscProject(movie))
+            return false;
+        RemoveArrangementFromDisc(movie);
+        SetVIPHasDiscProject(movie, 0);
+        return true;
+    };
+    // The reset of an object's audio effects (33350): its chains back to the default ones.
     n.resetAudioEffects = [](PlayListEntry* object) { ResetObjectAudioFX(object, nullptr, false, false); };
     SetDocumentNeighbourServices(&n);
 }
