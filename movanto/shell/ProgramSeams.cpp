@@ -34,6 +34,8 @@
 #include "video/MediaProjectBuilders.h"
 #include "video/SampleReaders.h"
 #include "model/VirtualClip.h"
+#include "model/FileLists.h"
+#include "audio/TransportState.h"
 #include "project/ProjectWriter.h"
 #include "AudioEffects/RenderObjectEffects.h"
 #include "dialogs/NewSystemPropertyDialog.h"
@@ -258,6 +260,11 @@ void RegisterProgramSeams() {
     SetProjectWriteTimeSource([] { return static_cast<int32_t>(std::time(nullptr)); });
     SetModuleReaderSource(&ImportControllerModuleReader);
     SetMaxTrackCountSource([] { return kMaxTrackCountOfEdition; });
+    // Files added to a movie stop the running previews first and follow the program's options.
+    TFileListServices lists = FileListServices();
+    lists.stopMediaPreview = [](int) { StopPreview(true); };
+    lists.programOptions = [] { return ProgramOptionWord; };
+    SetFileListServices(&lists);
     // A sample-rate variant already open is taken again, and one that does not fit is closed as a
     // wave project.
     static const SampleRateVariantServices variants = [] {
