@@ -162,10 +162,13 @@ std::vector<std::string> StructBodies(const fs::path& sourceRoot, const std::str
 // "(*name)", else the last name before an initialiser or array bounds. Member functions, types,
 // static members and access labels are no members.
 std::vector<std::string> MemberNames(const std::string& body) {
+    // Statements at the body's own level; a brace block that no ";", "," or "=" follows ends a
+    // member function's body, and what came before it is no member.
     std::vector<std::string> statements;
     std::string current;
     int depth = 0;
-    for (char c : body) {
+    for (size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
         if (c == '{' || c == '(' || c == '[')
             ++depth;
         if (c == '}' || c == ')' || c == ']')
@@ -173,16 +176,20 @@ std::vector<std::string> MemberNames(const std::string& body) {
         if (c == ';' && depth == 0) {
             statements.push_back(current);
             current.clear();
-        } else if (c == '}' && depth == 0) {
-            current.clear(); // the end of a member function's body or of a nested type
-        } else {
-            current += c;
+            continue;
+        }
+        current += c;
+        if (c == '}' && depth == 0) {
+            const size_t next = body.find_first_not_of(" \t\r\n", i + 1);
+            if (next == std::string::npos || (body[next] != ';' && body[next] != ',' && body[next] != '='))
+                current.clear();
         }
     }
     static const std::regex label(R"(^\s*(public|private|protected)\s*:)");
-    static const std::regex functionPointer(R"(\(\s*(?:\w+\s+)*\*\s*(\w+)\s*\)\s*\()");
+    static const std::regex functionPointer(R"(\(\s*(?:\w+\s*)*\*\s*(\w+)\s*\)\s*\()");
     static const std::regex skipped(
         R"(^\s*(using|typedef|static|enum|struct|class|union|friend|template)\b)");
+    static const std::regex lastName(R"((\w+)\s*$)");
     std::vector<std::string> names;
     for (std::string st : statements) {
         st = std::regex_replace(st, label, "");
@@ -193,26 +200,29 @@ std::vector<std::string> MemberNames(const std::string& body) {
             names.push_back(m[1]);
             continue;
         }
-        // The template arguments, the initialiser and the bounds say nothing of the name.
-        std::string plain;
-        int angle = 0;
+        // The declarators, split at the commas of the statement's own level; in each, the
+        // initialiser and the bounds say nothing of the name.
+        std::vector<std::string> declarators(1);
+        int level = 0;
         for (char c : st) {
-            if (c == '<')
-                ++angle;
-            else if (c == '>')
-                --angle;
-            else if (angle == 0)
-                plain += c;
+            if (c == '<' || c == '(' || c == '{' || c == '[')
+                ++level;
+            if (c == '>' || c == ')' || c == '}' || c == ']')
+                --level;
+            if (c == ',' && level == 0)
+                declarators.emplace_back();
+            else
+                declarators.back() += c;
         }
-        plain = plain.substr(0, std::min(plain.find('='), plain.find('{')));
-        plain = plain.substr(0, plain.find('['));
-        if (plain.find('(') != std::string::npos)
-            continue; // a member function
-        std::stringstream declarators(plain);
-        for (std::string part; std::getline(declarators, part, ',');) {
-            static const std::regex lastName(R"((\w+)\s*$)");
+        for (std::string d : declarators) {
+            d = d.substr(0, std::min({d.find('='), d.find('{'), d.find('[')}));
+            const size_t angle = d.rfind('>');
+            if (angle != std::string::npos)
+                d = d.substr(angle + 1);
+            if (d.find('(') != std::string::npos)
+                break; // a member function
             std::smatch n;
-            if (std::regex_search(part, n, lastName))
+            if (std::regex_search(d, n, lastName))
                 names.push_back(n[1]);
         }
     }
@@ -428,4 +438,50 @@ TEST(ServiceSeams, TheAssembledProgramConnectsEverySeamTheTableDoesNotListAsWait
     for (const std::string& p : problems)
         report += "  " + p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " seam problems:\n" << report;
+}
+
+// The entries are named by reading the table's declaration: the names come in the order the walk
+// of the members finds them, for every form a table's member takes.
+namespace {
+
+// Declared once, read twice: as the compiler sees it and as the test reads a header.
+#define MIXED_TABLE_MEMBERS                                                                                  \
+    void (*first)(int a, int b) = nullptr;                                                                   \
+    std::function<bool(const char*)> second;                                                                 \
+    int32_t count = 0, other{1};                                                                             \
+    bool (*third)();                                                                                         \
+    const char* text;                                                                                        \
+    void* context;
+#define TEXT_OF(...) #__VA_ARGS__
+#define TEXT_OF_EXPANDED(...) TEXT_OF(__VA_ARGS__)
+
+struct MixedTable {
+    MIXED_TABLE_MEMBERS
+};
+
+} // namespace
+
+TEST(ServiceSeams, TheMembersOfATableAreNamedAndWalkedInDeclarationOrder) {
+    const struct {
+        const char* body;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"void (*a)(int); int (*b)(const char* x, int (*cb)(int));", {"a", "b"}},
+        {"std::function<void(int, std::vector<int>)> f; std::map<int, int> m{};", {"f", "m"}},
+        {"int x = 0, y{2}; char name[16]; static const int kZ = 3;", {"x", "y", "name"}},
+        {"using F = void (*)(); struct Inner { int q; }; F g; void Method() const { int local; }", {"g"}},
+        {"public: bool (__cdecl *h)(); private: HRESULT(STDMETHODCALLTYPE* i)(void);", {"h", "i"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MemberNames(c.body), c.names) << c.body;
+
+    // A table of every kind of member: the walk finds as many as the declaration names, entries
+    // and values told apart.
+    MixedTable table{};
+    table.second = [](const char*) { return true; };
+    std::vector<int> states;
+    tablefields::ForEachField(table, [&](const auto& m) { states.push_back(seamdetail::EntryState(m)); });
+    EXPECT_EQ(states, (std::vector<int>{0, 1, -1, -1, 0, -1, -1}));
+    EXPECT_EQ(MemberNames(TEXT_OF_EXPANDED(MIXED_TABLE_MEMBERS)),
+              (std::vector<std::string>{"first", "second", "count", "other", "third", "text", "context"}));
 }
