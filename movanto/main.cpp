@@ -14,6 +14,8 @@
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
+#include "frames/CacheMonitor.h"
+#include "frames/CacheSettingsDialogs.h"
 #include "disc/DiscProject.h"
 #include "project/SaveLinks.h"
 #include "layout/LayoutAccess.h"
@@ -85,6 +87,25 @@ bool RunRecordingCommand(ProjektInfo* arrangement, UINT id) {
     return false;
 }
 
+// The program's tools that are there: the frame cache settings (34258) and the frame cache window
+// (34259). The others wait for their windows and stay greyed.
+bool CanRunProgramTool(UINT id) {
+    return id == 34258 || id == 34259;
+}
+
+bool RunProgramTool(ProjektInfo*, UINT id) {
+    switch (id) {
+    case 34258:
+        ShowCacheSettingsDialog(AfxGetMainWnd());
+        return true;
+    case 34259:
+        return OpenCacheMonitor(AfxGetMainWnd()) != nullptr;
+    default:
+        NoteAbsentNeighbour("program tools", id);
+        return false;
+    }
+}
+
 // The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
 // commands on one object and their states, and the file preview's marks, set over the entries
 // other owners set before.
@@ -110,6 +131,8 @@ void SetProgramDocumentNeighbours() {
             ::InvalidateRect(monitor, nullptr, TRUE);
     };
     n.showMovieInMonitor = &ShowMovieInMonitor;
+    n.runProgramTool = &RunProgramTool;
+    n.canRunProgramTool = &CanRunProgramTool;
     // The movies of the disc project: a movie carries the disc project's mark, a new movie is
     // marked as carrying none, and a movie on the disc is taken off it (true when it was on it).
     n.isMovieOnDisc = [](ProjektInfo* movie) { return movie && VIPHasDiscProject(movie) != 0; };

@@ -318,9 +318,9 @@ void ProgramTool(ProjektInfo* p, UINT id) {
     CallDocNeighbour(N().runProgramTool, "program tools", id, p, id);
 }
 
-// Greyed while no part of the program runs its tools.
+// Greyed while no part of the program runs the tool.
 void UpdateProgramTool(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    if (!N().runProgramTool) {
+    if (!N().runProgramTool || !N().canRunProgramTool || !N().canRunProgramTool(id)) {
         ui->Enable(FALSE);
         return;
     }

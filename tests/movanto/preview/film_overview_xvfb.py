@@ -4,7 +4,9 @@ ImageMagick picture, and chooses the film overview (33314, as the transport bar'
 sends it) on the editing screen: the video monitor then shows the whole movie, a strip per track,
 with the red frame of the range (START and END at the movie's start) on the current, first track's
 strip: the top strip of the monitor, from its left edge (numpy on ImageMagick's screenshots; the
-monitor's rectangle from the program's own window list).
+monitor's rectangle from the program's own window list). The program's tools that are there then
+open their windows: the frame cache settings (34258, closed with Escape) and the frame cache
+window (34259, closed with Alt+F4).
 
 Usage: film_overview_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -22,8 +24,8 @@ from PIL import Image
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen, xdo  # noqa: E402
-from xvfb_support import report, start_display  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
+from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "import", "convert")
 MONITOR = 0x2
@@ -113,6 +115,28 @@ def main(program, edit):
                     failures.append(f"the frame's left side stands at {xs[0]}, not at the movie's start")
                 if top > 12 or bottom > height // 2:
                     failures.append(f"the frame spans rows {top}..{bottom} of {height}, not the first track's strip")
+            # The program's tools that are there open their windows: the frame cache settings
+            # (34258, modal, closed with Escape) and the frame cache window (34259).
+            for command, what in ((34258, "frame cache settings"), (34259, "frame cache window")):
+                shown = set(windows(env, ".*"))
+                with open(os.path.join(control, "command-request"), "w") as f:
+                    f.write(f"{command}\n")
+                deadline, new, step = time.monotonic() + 20, [], 0
+                while time.monotonic() < deadline and not new:
+                    step += 1
+                    xdo(env, "mousemove", str(rect[0] - 20 - step % 5), str(rect[1] + 5))
+                    new = [w for w in windows(env, ".*") if w not in shown]
+                    time.sleep(0.3)
+                print(f"{command} showed the windows {new}")
+                if not new:
+                    failures.append(f"{command} showed no {what}")
+                else:
+                    key_to_closing_window(env, new[0], "Escape" if command == 34258 else "alt+F4")
+                    deadline = time.monotonic() + 10
+                    while new[0] in windows(env, ".*") and time.monotonic() < deadline:
+                        time.sleep(0.2)
+                    if new[0] in windows(env, ".*"):
+                        failures.append(f"the {what} did not close")
             close_with_alt_f4(env, demo, frame, failures, "film overview")
         finally:
             if demo and demo.process.poll() is None:
