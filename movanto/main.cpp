@@ -107,8 +107,9 @@ bool RunProgramTool(ProjektInfo*, UINT id) {
 }
 
 // The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
-// commands on one object and their states, and the file preview's marks, set over the entries
-// other owners set before.
+// commands on one object and their states, the file preview's marks, the explorer's pages, the
+// monitor's repaint and film overview, the program's tools, the disc project's movies and the
+// reset of an object's audio effects, set over the entries other owners set before.
 void SetProgramDocumentNeighbours() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.videoEffectCommand = MonitorVideoEffectCommand;
@@ -398,6 +399,7 @@ int main(int argc, char** argv) {
     SetProgramSettingsExtraHooks(nullptr);
     SetMainFrameConnectorHook(nullptr);
     ExplorerDestroyLayoutWindow();
+    CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
