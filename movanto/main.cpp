@@ -14,10 +14,15 @@
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
+#include "frames/CacheMonitor.h"
+#include "frames/CacheSettingsDialogs.h"
+#include "disc/DiscProject.h"
+#include "project/SaveLinks.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
+#include "preview/MonitorSizing.h"
 #include "preview/MonitorTools.h"
 #include "preview/VideoMonitor.h"
 #include "preview/VideoPreviewServices.h"
@@ -36,6 +41,7 @@
 #include "views/ArrangerNavigation.h"
 #include "views/DocCommands.h"
 #include "views/DrawModeSwitch.h"
+#include "video/ObjectThumbStrip.h"
 #include "views/Nelk4Doc.h"
 #include "views/ToolDialogBar.h"
 #include "easyfx/EasyFxServices.h"
@@ -48,6 +54,8 @@
 #include "vfx/VfxProgramServices.h"
 #include "vfx/VideoCleaningDlg.h"
 
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -79,9 +87,29 @@ bool RunRecordingCommand(ProjektInfo* arrangement, UINT id) {
     return false;
 }
 
+// The program's tools that are there: the frame cache settings (34258) and the frame cache window
+// (34259). The others wait for their windows and stay greyed.
+bool CanRunProgramTool(UINT id) {
+    return id == 34258 || id == 34259;
+}
+
+bool RunProgramTool(ProjektInfo*, UINT id) {
+    switch (id) {
+    case 34258:
+        ShowCacheSettingsDialog(AfxGetMainWnd());
+        return true;
+    case 34259:
+        return OpenCacheMonitor(AfxGetMainWnd()) != nullptr;
+    default:
+        NoteAbsentNeighbour("program tools", id);
+        return false;
+    }
+}
+
 // The document's neighbours the program holds: the monitor's zoom, pan-and-zoom and effect-off
-// commands on one object and their states, and the file preview's marks, set over the entries
-// other owners set before.
+// commands on one object and their states, the file preview's marks, the explorer's pages, the
+// monitor's repaint and film overview, the program's tools, the disc project's movies and the
+// reset of an object's audio effects, set over the entries other owners set before.
 void SetProgramDocumentNeighbours() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.videoEffectCommand = MonitorVideoEffectCommand;
@@ -89,7 +117,47 @@ void SetProgramDocumentNeighbours() {
     if (n.runRecordingCommand != &RunRecordingCommand)
         g_recordingBefore = n.runRecordingCommand;
     n.runRecordingCommand = &RunRecordingCommand;
+    // The explorer's pages, the disc maker's edit tab, the video monitor's repaint and its film
+    // overview.
+    n.explorerSelectPage = [](int32_t page) { ExplorerSelectPage(page); };
+    n.isDiscEditTabActive = [] {
+        const HWND tab = GetDiscEditTabWindow();
+        return IsBurnScreenShown() && tab && ::IsWindowVisible(tab);
+    };
+    n.redrawVideoMonitor = [] {
+        ProjektInfo* movie = GetCurrentArrangement();
+        if (IsOpenArrangement(movie))
+            RedrawCurrentFrame(movie);
+        else if (HWND monitor = MonitorWindowHandle())
+            ::InvalidateRect(monitor, nullptr, TRUE);
+    };
+    n.showMovieInMonitor = &ShowMovieInMonitor;
+    n.runProgramTool = &RunProgramTool;
+    n.canRunProgramTool = &CanRunProgramTool;
+    // The movies of the disc project: a movie carries the disc project's mark, a new movie is
+    // marked as carrying none, and a movie on the disc is taken off it (true when it was on it).
+    n.isMovieOnDisc = [](ProjektInfo* movie) { return movie && VIPHasDiscProject(movie) != 0; };
+    n.setMovieOnDisc = [](ProjektInfo* movie, bool on) { SetVIPHasDiscProject(movie, on ? 1 : 0); };
+    n.takeDiscMenuOff = [](ProjektInfo* movie) {
+        if (!movie || !VIPHasDiscProject(movie))
+            return false;
+        RemoveArrangementFromDisc(movie);
+        SetVIPHasDiscProject(movie, 0);
+        return true;
+    };
+    // The reset of an object's audio effects (33350): its chains back to the default ones.
+    n.resetAudioEffects = [](PlayListEntry* object) { ResetObjectAudioFX(object, nullptr, false, false); };
     SetDocumentNeighbourServices(&n);
+}
+
+// The objects' thumbnail strips ask the views whether the movie shows as a storyboard.
+void ConnectThumbStripsToViews() {
+    static const ThumbStripViewServices services = [] {
+        ThumbStripViewServices v{};
+        v.isStoryboard = [](ProjektInfo* arrangement) { return views::IsStoryboardDrawMode(arrangement); };
+        return v;
+    }();
+    SetThumbStripViewServices(&services);
 }
 
 // The transitions reach the plug-in host: its standard folder, the holders' legacy records, the
@@ -145,7 +213,17 @@ void ConnectEffectPagesToExplorer() {
             CEffectPageHost::Get().SetView(page->GetViewId());
         page->OnExplorerLayoutShown(active);
     };
+    // The folder texts of the explorer go to the main frame's status window.
+    services.showStatusText = [](const char* text) {
+        if (!GetMainFrameWindow())
+            return false;
+        SetMainStatusText(text ? text : "");
+        return true;
+    };
     SetExplorerServices(&services);
+    // The effect pages hear which of the explorer's views became active.
+    CExplorerLayoutWindowHRTQ::SetViewActivatedHook(
+        [](int viewId) { CEffectPageHost::Get().SetView(viewId); });
 }
 
 void ConnectMonitorToViews() {
@@ -198,6 +276,14 @@ void ConnectExportsToExplorer() {
     services = GetExportServices();
     services.registerExportedFile = [](const char* path) { ExplorerShowExportedFile(path); };
     SetExportServices(&services);
+}
+
+// The movie file export (36796) exports the movie into a file the person chooses, as
+// "Exporter le film..." does.
+void ConnectMovieFileExport() {
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.exportMovieFile = n.exportMovieAs;
+    SetDocumentNeighbourServices(&n);
 }
 
 // "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
@@ -276,6 +362,7 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    ConnectThumbStripsToViews();
     ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.
     RegisterEasyFxServices();
@@ -290,6 +377,7 @@ int main(int argc, char** argv) {
     // The document's export commands reach the project exporter; a written file is shown in the
     // explorer.
     RegisterExportCommands();
+    ConnectMovieFileExport();
     ConnectExportsToExplorer();
     ConnectProgressToMainFrame();
     // The explorer: its window in the layouts that list it, the access functions through which
@@ -311,9 +399,11 @@ int main(int argc, char** argv) {
     SetProgramSettingsExtraHooks(nullptr);
     SetMainFrameConnectorHook(nullptr);
     ExplorerDestroyLayoutWindow();
+    CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);
     UnregisterDiscHostServices();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
+    SetThumbStripViewServices(nullptr);
     ConnectVideoMonitorTracker(false);
     SetMonitorToolHooks(nullptr);
     SetMonitorViewHooks(nullptr);

@@ -281,6 +281,7 @@ void SetDspLibraryServices(const DspLibraryServices* services) {
     NoteServiceSeam("SetDspLibraryServices", services != nullptr);
     g_dspSet = services != nullptr;
     g_dsp = services ? *services : DspLibraryServices{};
+    NoteServiceTable("SetDspLibraryServices", &g_dsp);
 }
 
 bool IsVirtualEffectType(int32_t type) {

@@ -51,6 +51,7 @@ void SetAudioHostServices(const TAudioHostServices& services) {
     NoteServiceSeam("SetAudioHostServices", true);
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     g_services = services;
+    NoteServiceTable("SetAudioHostServices", &g_services);
 }
 
 const TAudioHostServices& GetAudioHostServices() {

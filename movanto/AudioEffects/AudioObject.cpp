@@ -97,11 +97,13 @@ void GainsToPan(double left, double right, double* pan, int32_t* volume) {
 void SetAudioObjectFileServices(const AudioObjectFileServices* services) {
     NoteServiceSeam("SetAudioObjectFileServices", services != nullptr);
     g_fileServices.store(services);
+    NoteServiceTableSource("SetAudioObjectFileServices", [] { return g_fileServices.load(); });
 }
 
 void SetAudioObjectEngineServices(const AudioObjectEngineServices* services) {
     NoteServiceSeam("SetAudioObjectEngineServices", services != nullptr);
     g_engineServices.store(services);
+    NoteServiceTableSource("SetAudioObjectEngineServices", [] { return g_engineServices.load(); });
 }
 
 const AudioObjectEngineServices* GetAudioObjectEngineServices() {

@@ -798,6 +798,7 @@ bool MasterHasChain(const ProjektInfo* a) {
 
 void SetChainSetFileServices(const ChainSetFileServices* services) {
     NoteServiceSeam("SetChainSetFileServices", services != nullptr);
+    NoteServiceTableSource("SetChainSetFileServices", [] { return g_fileServices.load(); });
     if (!services) {
         g_fileServices = nullptr;
         return;

@@ -753,6 +753,7 @@ bool ResampleSamples(ProjektInfo* p, ProjektInfo* copy) {
 void SetSampleRateVariantServices(const SampleRateVariantServices* services) {
     NoteServiceSeam("SetSampleRateVariantServices", services != nullptr);
     g_variantServices.store(services);
+    NoteServiceTableSource("SetSampleRateVariantServices", [] { return g_variantServices.load(); });
 }
 
 bool MakeSampleRateVariantName(const char* fileName, int32_t rate, char* out, int32_t size) {

@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "explorer/engine/CWOXExplorerMainWindow.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
+#include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
 #include "shell/MainFrame.h"
 
@@ -178,14 +179,28 @@ BOOL CExplorerLayoutWindowHRTQ::CreateLayoutWindow(CWnd* parent, tLayoutWndID id
     return TRUE;
 }
 
+namespace {
+
+std::function<void(int)>& ViewActivatedHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+} // namespace
+
+void CExplorerLayoutWindowHRTQ::SetViewActivatedHook(std::function<void(int viewId)> hook) {
+    NoteServiceSeam("SetViewActivatedHook", hook != nullptr);
+    ViewActivatedHook() = std::move(hook);
+}
+
 int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
     const int previous = m_activeView;
     if (IsTabView(viewId)) {
         m_activeView = viewId;
         ShowView(viewId);
         MarkActiveTab();
-        if (m_viewActivated)
-            m_viewActivated(viewId);
+        if (const auto& told = ViewActivatedHook())
+            told(viewId);
     }
     return previous;
 }

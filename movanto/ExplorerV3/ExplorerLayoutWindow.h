@@ -74,8 +74,9 @@ public:
     // The skin folder the description is read from (empty: the program's).
     void SetSkinFolder(const std::string& folder) { m_skinFolder = folder; }
 
-    // Told of every activation of a tab's view, after the view is shown (null: nobody).
-    void SetViewActivatedHook(std::function<void(int viewId)> hook) { m_viewActivated = std::move(hook); }
+    // Told of every activation of a tab's view in every explorer window, after the view is shown
+    // (null: nobody).
+    static void SetViewActivatedHook(std::function<void(int viewId)> hook);
 
     // The configuration of a tab's view (made the first time the tab is shown); null for other ids.
     CExplorerConfigZezaHRTQ* GetViewConfig(int viewId) const;
@@ -105,7 +106,6 @@ private:
     std::unique_ptr<CExplorerToolBarWindowHRTQ> m_tabStrip;
     RECT m_tabStripPlace{0, 0, 0, 0};
     std::string m_skinFolder;
-    std::function<void(int)> m_viewActivated;
 };
 
 // The explorer window in the layout's creation table (layout window id 4) and the access

@@ -84,6 +84,7 @@ bool MakeCurrent(CWOXExplorerWoxtlcFileList* list, CWOX_WOXTLCViewItem* item) {
 void SetRecorderServices(const TRecorderServices* services) {
     NoteServiceSeam("SetRecorderServices", services != nullptr);
     g_recorder = services ? *services : TRecorderServices{};
+    NoteServiceTable("SetRecorderServices", &g_recorder);
 }
 
 const TRecorderServices& RecorderServices() {

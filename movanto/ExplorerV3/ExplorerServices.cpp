@@ -9,6 +9,7 @@ TExplorerServices g_services{};
 void SetExplorerServices(const TExplorerServices* services) {
     NoteServiceSeam("SetExplorerServices", services != nullptr);
     g_services = services ? *services : TExplorerServices{};
+    NoteServiceTable("SetExplorerServices", &g_services);
 }
 
 const TExplorerServices& ExplorerServices() {

@@ -17,6 +17,7 @@ std::atomic<const ExportServices*> g_services{&kEmpty};
 
 void SetExportServices(const ExportServices* services) {
     NoteServiceSeam("SetExportServices", services != nullptr);
+    NoteServiceTableSource("SetExportServices", [] { return g_services.load(std::memory_order_acquire); });
     g_services.store(services ? services : &kEmpty, std::memory_order_release);
 }
 

@@ -146,6 +146,7 @@ void SetMemoryStatisticsSources(const TMemoryStatisticsSources& sources) {
     NoteServiceSeam("SetMemoryStatisticsSources", true);
     std::lock_guard<std::mutex> lock(g_sourcesLock);
     g_sources = sources;
+    NoteServiceTable("SetMemoryStatisticsSources", &g_sources);
 }
 
 extern "C" {

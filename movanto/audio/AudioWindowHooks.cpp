@@ -14,6 +14,7 @@ std::atomic<const AudioWindowHooks*> g_current{nullptr};
 void SetAudioWindowHooks(const AudioWindowHooks* hooks) {
     NoteServiceSeam("SetAudioWindowHooks", hooks != nullptr);
     g_current.store(hooks, std::memory_order_release);
+    NoteServiceTableSource("SetAudioWindowHooks", [] { return g_current.load(); });
 }
 
 namespace audiowindows {

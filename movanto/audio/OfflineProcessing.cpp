@@ -317,6 +317,7 @@ void CloseBoth(ProjektInfo* l, ProjektInfo* r) {
 void SetOfflineServices(const TOfflineServices* services) {
     NoteServiceSeam("SetOfflineServices", services != nullptr);
     g_services = services ? *services : TOfflineServices{};
+    NoteServiceTable("SetOfflineServices", &g_services);
 }
 
 double FindMaxOfSample(SampleInfo* sample, int64_t start, int64_t count, int32_t n, int32_t m) {

@@ -66,6 +66,9 @@ void StopFrameCacheFollowingPlayback() {
 
 void SetPlayStepVideoServices(const PlayStepVideoServices* services) {
     NoteServiceSeam("SetPlayStepVideoServices", services != nullptr);
+    static PlayStepVideoServices given{};
+    given = services ? *services : PlayStepVideoServices{};
+    NoteServiceTable("SetPlayStepVideoServices", &given);
     g_preloadPictures.store(services ? services->preloadUpcomingPictures : nullptr);
     g_setPlayPosition.store(services ? services->setPlayPosition : nullptr);
     g_registerRoot.store(services ? services->registerRoot : nullptr);

@@ -170,6 +170,10 @@ uint8_t ProgramOptionByte = 0;
 
 void SetTransportShellServices(const TTransportShellServices* services) {
     NoteServiceSeam("SetTransportShellServices", services != nullptr);
+    // What the shell gave, for the seams' check: the entries it left empty keep the defaults.
+    static TTransportShellServices given{};
+    given = services ? *services : TTransportShellServices{};
+    NoteServiceTable("SetTransportShellServices", &given);
     g_shell = TTransportShellServices{
         NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
         NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,

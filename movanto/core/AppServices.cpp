@@ -271,6 +271,7 @@ const TMessageServices* MessageServices() {
 
 void SetMessageServices(const TMessageServices* services) {
     NoteServiceSeam("SetMessageServices", services != nullptr);
+    NoteServiceTableSource("SetMessageServices", [] { return g_messageServices.load(); });
     std::lock_guard<std::mutex> g(g_messageTableLock);
     if (!services) {
         g_messageServices.store(nullptr);
@@ -417,6 +418,7 @@ void SetApplicationHooks(const TApplicationHooks* hooks) {
     NoteServiceSeam("SetApplicationHooks", hooks != nullptr);
     std::lock_guard<std::mutex> g(g_hooksLock);
     g_hooks = hooks ? *hooks : TApplicationHooks{};
+    NoteServiceTable("SetApplicationHooks", &g_hooks);
 }
 
 void SetRecentFileAdder(void (*add)(const char* path)) {

@@ -63,4 +63,5 @@ int32_t GetDiscMakerKindNumber() {
 void SetDiscTypeServices(const TDiscTypeServices* services) {
     NoteServiceSeam("SetDiscTypeServices", services != nullptr);
     g_host = services ? *services : TDiscTypeServices{};
+    NoteServiceTable("SetDiscTypeServices", &g_host);
 }

@@ -24,6 +24,7 @@ std::string ProjectName(const ProjektInfo* project) {
 void SetProjectDialogHooks(const TProjectDialogHooks* hooks) {
     NoteServiceSeam("SetProjectDialogHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TProjectDialogHooks{};
+    NoteServiceTable("SetProjectDialogHooks", &g_hooks);
 }
 
 const TProjectDialogHooks& ProjectDialogHooks() {

@@ -251,6 +251,7 @@ bool TakeShellRecords(TSystemSettings* settings) {
 void SetProgramSettingsRecordHooks(const TProgramSettingsRecordHooks* hooks) {
     NoteServiceSeam("SetProgramSettingsRecordHooks", hooks != nullptr);
     g_hooks = hooks;
+    NoteServiceTableSource("SetProgramSettingsRecordHooks", [] { return g_hooks; });
 }
 
 void AnnounceSettingsDialogRecord(TSaveSampleBase* copy) {

@@ -11,6 +11,7 @@ const TSystemSettingsServices kNone{};
 void SetSystemSettingsServices(const TSystemSettingsServices* services) {
     NoteServiceSeam("SetSystemSettingsServices", services != nullptr);
     g_services = services;
+    NoteServiceTableSource("SetSystemSettingsServices", [] { return g_services; });
 }
 
 const TSystemSettingsServices& SystemSettingsServices() {

@@ -173,6 +173,7 @@ CString GetVideoModeDisplayName(int modeId) {
 void SetVideoModeBackendServices(const tVideoModeBackend* backend) {
     NoteServiceSeam("SetVideoModeBackendServices", backend != nullptr);
     g_backend = backend;
+    NoteServiceTableSource("SetVideoModeBackendServices", [] { return g_backend; });
 }
 
 DWORD GetVideoModeCaps(int modeId) {

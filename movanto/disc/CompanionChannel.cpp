@@ -261,6 +261,7 @@ bool HandleHelperMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 void SetCompanionHooks(const Hooks& hooks) {
     NoteServiceSeam("SetCompanionHooks", hooks.notifyPeerOfRestart || hooks.handOverToRestartProgram);
     C().hooks = hooks;
+    NoteServiceTable("SetCompanionHooks", &C().hooks);
 }
 
 int CopyPeers(HWND* out, int capacity) {

@@ -253,6 +253,7 @@ bool RecordingCommand(ProjektInfo* arrangement, UINT id) {
 void SetDiscFileCommandServices(const TDiscFileCommandServices* services) {
     NoteServiceSeam("SetDiscFileCommandServices", services != nullptr);
     g_services = services ? services : &kProgram;
+    NoteServiceTableSource("SetDiscFileCommandServices", [] { return g_services; });
 }
 
 bool ImportFilesForDisc() {

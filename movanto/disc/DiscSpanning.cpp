@@ -129,6 +129,7 @@ bool RunSpanningTask(ProjektInfo* p, UINT id) {
 void SetDiscSpanningServices(const DiscSpanningServices* services) {
     NoteServiceSeam("SetDiscSpanningServices", services != nullptr);
     g_services = services ? *services : DiscSpanningServices{};
+    NoteServiceTable("SetDiscSpanningServices", &g_services);
 }
 
 ProjektInfo* CutRangeToNewArrangement(ProjektInfo* s, int32_t from, int32_t to, uint32_t flags, int deleteMarkers) {

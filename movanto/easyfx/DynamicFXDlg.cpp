@@ -409,6 +409,7 @@ void CDynamicFXDlg::SelectCurve(int32_t curve, const CString& text) {
 void SetEffectCurveMixerServices(const EffectCurveMixerServices* services) {
     NoteServiceSeam("SetEffectCurveMixerServices", services != nullptr);
     g_mixer = services ? *services : EffectCurveMixerServices{};
+    NoteServiceTable("SetEffectCurveMixerServices", &g_mixer);
 }
 
 bool RefreshMixerForArrangement(ProjektInfo* arrangement) {

@@ -33,6 +33,7 @@ VideoMonitorTrackerServices g_monitor{};
 void SetVideoMonitorTrackerServices(const VideoMonitorTrackerServices* services) {
     NoteServiceSeam("SetVideoMonitorTrackerServices", services != nullptr);
     g_monitor = services ? *services : VideoMonitorTrackerServices{};
+    NoteServiceTable("SetVideoMonitorTrackerServices", &g_monitor);
 }
 
 CEasyFxTrackerOwner* GetVideoMonitorTrackerOwner() {

@@ -51,6 +51,7 @@ bool IsCompressed(const BITMAPINFOHEADER* h) {
 void SetSourceReaderServices(const SourceReaderServices* services) {
     NoteServiceSeam("SetSourceReaderServices", services != nullptr);
     g_sources = services ? *services : SourceReaderServices{};
+    NoteServiceTable("SetSourceReaderServices", &g_sources);
 }
 
 void MakeFrameRequestKey(FrameRequestKey* key, ProjektInfo* source, int64_t position, int32_t kind) {

@@ -92,6 +92,7 @@ struct FramePixels {
 void SetCacheMonitorServices(const CacheMonitorServices* services) {
     NoteServiceSeam("SetCacheMonitorServices", services != nullptr);
     g_services.store(services);
+    NoteServiceTableSource("SetCacheMonitorServices", [] { return g_services.load(); });
 }
 
 void RegisterCacheMonitorTemplate() {

@@ -18,6 +18,7 @@ const CacheMonitorMarkHooks* Hooks() {
 void SetCacheMonitorMarkHooks(const CacheMonitorMarkHooks* hooks) {
     NoteServiceSeam("SetCacheMonitorMarkHooks", hooks != nullptr);
     g_hooks.store(hooks, std::memory_order_release);
+    NoteServiceTableSource("SetCacheMonitorMarkHooks", [] { return g_hooks.load(); });
 }
 
 void UpdateCacheMonitor(int32_t frame) {

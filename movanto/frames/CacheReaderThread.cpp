@@ -34,6 +34,7 @@ constexpr WPARAM kCacheReadFailed = 1;
 void SetCacheReadServices(const CacheReadServices* services) {
     NoteServiceSeam("SetCacheReadServices", services != nullptr);
     g_readServices = services ? *services : CacheReadServices{};
+    NoteServiceTable("SetCacheReadServices", &g_readServices);
 }
 const CacheReadServices& GetCacheReadServices() {
     return g_readServices;

@@ -198,6 +198,7 @@ int SelectionOf(HWND dlg, int id) {
 void SetCacheDialogServices(const CacheDialogServices* services) {
     NoteServiceSeam("SetCacheDialogServices", services != nullptr);
     g_services.store(services);
+    NoteServiceTableSource("SetCacheDialogServices", [] { return g_services.load(); });
 }
 
 const CacheDialogServices& GetCacheDialogServices() {

@@ -432,6 +432,7 @@ bool Workable(const BITMAPINFOHEADER* h, LONG* height, size_t* stride) {
 
 void SetDeinterlaceServices(const DeinterlaceServices* services) {
     NoteServiceSeam("SetDeinterlaceServices", services != nullptr);
+    NoteServiceTableSource("SetDeinterlaceServices", [] { return g_services.load(); });
     std::lock_guard lock(g_lock);
     if (services) {
         g_servicesCopy = *services;

@@ -236,6 +236,7 @@ void FormatPosition(const ProjektInfo* arrangement, int64_t position, char* text
 void SetFrameCacheServices(const FrameCacheServices* services) {
     NoteServiceSeam("SetFrameCacheServices", services != nullptr);
     g_services = services ? *services : FrameCacheServices{};
+    NoteServiceTable("SetFrameCacheServices", &g_services);
 }
 
 void SetFrameCacheRestriction(uint32_t word) {

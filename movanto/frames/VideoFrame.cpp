@@ -33,6 +33,9 @@ bool ValidMemoryType(TMemoryType type) {
 
 void SetVideoFrameRequestServices(const VideoFrameRequestServices& services) {
     NoteServiceSeam("SetVideoFrameRequestServices", true);
+    static VideoFrameRequestServices given{};
+    given = services;
+    NoteServiceTable("SetVideoFrameRequestServices", &given);
     g_allocBitmap.store(services.allocBitmap);
     g_initFromBitmap.store(services.initFromBitmap);
 }

@@ -19,6 +19,7 @@ int SkinVariant() {
 void SetRuviToolTipServices(const RuviToolTipServices& services) {
     NoteServiceSeam("SetRuviToolTipServices", true);
     g_services = services;
+    NoteServiceTable("SetRuviToolTipServices", &g_services);
 }
 
 void SetMixerControlRegistry(TMixerControlId idOf, TMixerToolText textOf) {

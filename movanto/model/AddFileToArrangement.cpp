@@ -869,6 +869,7 @@ int32_t InsertCommandToMode(uint32_t command) {
 void SetTemplatePlaceholderServices(const TemplatePlaceholderServices* services) {
     NoteServiceSeam("SetTemplatePlaceholderServices", services != nullptr);
     g_templates = services;
+    NoteServiceTableSource("SetTemplatePlaceholderServices", [] { return g_templates; });
 }
 
 HRESULT FindTemplatePlaceholder(CVirtClip* clip, ProjektInfo* target, int32_t position, int32_t track,

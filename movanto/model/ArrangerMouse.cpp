@@ -1253,6 +1253,7 @@ void ArrangerLButtonDblClk(ProjektInfo* a, int32_t x, int32_t y, uint32_t keyFla
 void SetArrangerNeighbourHooks(const ArrangerNeighbourHooks* hooks) {
     NoteServiceSeam("SetArrangerNeighbourHooks", hooks != nullptr);
     NeighbourHooks = hooks ? *hooks : ArrangerNeighbourHooks{};
+    NoteServiceTable("SetArrangerNeighbourHooks", &NeighbourHooks);
 }
 
 bool IsClientPointOverExplorer(ProjektInfo* a, int32_t x, int32_t y) {

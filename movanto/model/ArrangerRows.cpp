@@ -611,6 +611,7 @@ bool IsAutoScrolling() {
 void SetAutoScrollRulerHooks(const AutoScrollRulerHooks* hooks) {
     NoteServiceSeam("SetAutoScrollRulerHooks", hooks != nullptr);
     g_rulerHooks = hooks ? *hooks : AutoScrollRulerHooks{nullptr, nullptr};
+    NoteServiceTable("SetAutoScrollRulerHooks", &g_rulerHooks);
 }
 
 POINT GetAutoScrollPoint() {

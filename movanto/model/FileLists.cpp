@@ -105,6 +105,7 @@ struct OwnedText {
 void SetFileListServices(const TFileListServices* services) {
     NoteServiceSeam("SetFileListServices", services != nullptr);
     g_services = services ? *services : TFileListServices{};
+    NoteServiceTable("SetFileListServices", &g_services);
 }
 const TFileListServices& FileListServices() {
     return g_services;

@@ -15,6 +15,7 @@ void SetModelFileServices(const TModelFileServices* services) {
     NoteServiceSeam("SetModelFileServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_lock);
     g_services = services ? *services : TModelFileServices{};
+    NoteServiceTable("SetModelFileServices", &g_services);
 }
 
 const TModelFileServices& ModelFileServices() {

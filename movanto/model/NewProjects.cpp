@@ -165,6 +165,7 @@ void SetNewProjectOptionWord(uint32_t word) {
 void SetNewProjectServices(const TNewProjectServices* services) {
     NoteServiceSeam("SetNewProjectServices", services != nullptr);
     g_services = services ? *services : TNewProjectServices{};
+    NoteServiceTable("SetNewProjectServices", &g_services);
 }
 const TNewProjectServices& NewProjectServices() {
     return g_services;

@@ -82,6 +82,7 @@ void RefreshObjectEffectData(PlayListEntry* object) {
 void SetObjectTempoServices(const ObjectTempoServices* services) {
     NoteServiceSeam("SetObjectTempoServices", services != nullptr);
     g_tempo = services ? *services : ObjectTempoServices{};
+    NoteServiceTable("SetObjectTempoServices", &g_tempo);
 }
 
 void SetObjectPitchService(ObjectPitchService service) {

@@ -46,6 +46,7 @@ int8_t ClampTranspose(int32_t semitones) {
 void SetObjectPartServices(const ObjectPartServices* services) {
     NoteServiceSeam("SetObjectPartServices", services != nullptr);
     Services = services ? *services : ObjectPartServices{};
+    NoteServiceTable("SetObjectPartServices", &Services);
 }
 
 const ObjectPartServices& GetObjectPartServices() {

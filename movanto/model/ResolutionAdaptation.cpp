@@ -78,6 +78,7 @@ void SetDefaultMovieName(const char* name) {
 void SetResolutionServices(const TResolutionServices* services) {
     NoteServiceSeam("SetResolutionServices", services != nullptr);
     g_services = services ? *services : TResolutionServices{};
+    NoteServiceTable("SetResolutionServices", &g_services);
 }
 
 void AskHighResPreviewMode(ProjektInfo* a, const int32_t size[2], double aspect, double rate, int32_t mode) {

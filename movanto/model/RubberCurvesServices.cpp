@@ -19,6 +19,7 @@ constexpr uint32_t kPictureOrTitle = SI_PICTURE | SI_TITLE;
 void SetCurveAudioEffectServices(const CurveAudioEffectServices* services) {
     NoteServiceSeam("SetCurveAudioEffectServices", services != nullptr);
     g_audioEffects.store(services);
+    NoteServiceTableSource("SetCurveAudioEffectServices", [] { return g_audioEffects.load(); });
 }
 
 bool SwitchObject3DPositionEffect(PlayListEntry* object, bool on) {

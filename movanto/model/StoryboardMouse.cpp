@@ -10,6 +10,7 @@ StoryboardMouseServices g_services{};
 void SetStoryboardMouseServices(const StoryboardMouseServices* services) {
     NoteServiceSeam("SetStoryboardMouseServices", services != nullptr);
     g_services = services ? *services : StoryboardMouseServices{};
+    NoteServiceTable("SetStoryboardMouseServices", &g_services);
 }
 
 IStoryboardMouseHandler* StartStoryboardMouseHandler(ProjektInfo* arrangement) {

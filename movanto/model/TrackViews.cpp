@@ -77,6 +77,7 @@ RowPixelHooks g_rowMapping{};
 void SetRowPixelHooks(const RowPixelHooks* mapping) {
     NoteServiceSeam("SetRowPixelHooks", mapping != nullptr);
     g_rowMapping = mapping ? *mapping : RowPixelHooks{};
+    NoteServiceTable("SetRowPixelHooks", &g_rowMapping);
 }
 
 int32_t PositionToViewXClamped(const TrackViewState* tvs, int32_t position) {

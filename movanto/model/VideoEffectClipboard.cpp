@@ -100,6 +100,7 @@ void SetVideoEffectSetServices(const VideoEffectSetServices* services) {
     NoteServiceSeam("SetVideoEffectSetServices", services != nullptr);
     FreeVideoEffectClipboard(); // a set made by the old services goes with them
     Services = services ? *services : VideoEffectSetServices{};
+    NoteServiceTable("SetVideoEffectSetServices", &Services);
 }
 
 const VideoEffectSetServices& GetVideoEffectSetServices() {

@@ -296,6 +296,7 @@ bool TakeFrameRequest(const ProjektInfo* project, FrameRequest* request) {
 void SetMarkerChapterHooks(const MarkerChapterHooks* hooks) {
     NoteServiceSeam("SetMarkerChapterHooks", hooks != nullptr);
     g_chapterHooks = hooks ? *hooks : MarkerChapterHooks{nullptr, nullptr};
+    NoteServiceTable("SetMarkerChapterHooks", &g_chapterHooks);
 }
 
 void MarkerChapterFreed(MarkerListEntry* marker) {
@@ -358,6 +359,7 @@ void SetArrangerViewServices(const ArrangerViewServices* services) {
     NoteServiceSeam("SetArrangerViewServices", services != nullptr);
     g_hasArrangerViews = services != nullptr;
     g_arrangerViews = services ? *services : ArrangerViewServices{};
+    NoteServiceTable("SetArrangerViewServices", &g_arrangerViews);
 }
 
 bool HasArrangerViewServices() {

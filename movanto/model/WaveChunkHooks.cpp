@@ -11,6 +11,7 @@ TWaveChunkHooks g_hooks{};
 void SetWaveChunkHooks(const TWaveChunkHooks* hooks) {
     NoteServiceSeam("SetWaveChunkHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TWaveChunkHooks{};
+    NoteServiceTable("SetWaveChunkHooks", &g_hooks);
 }
 
 int32_t ReadWaveFileChunks(ProjektInfo* project, const char* path) {

@@ -140,6 +140,7 @@ std::atomic<const OldTitleConversionHooks*> g_TitleHooks{nullptr};
 void SetOldTitleConversionHooks(const OldTitleConversionHooks* hooks) {
     NoteServiceSeam("SetOldTitleConversionHooks", hooks != nullptr);
     g_TitleHooks.store(hooks);
+    NoteServiceTableSource("SetOldTitleConversionHooks", [] { return g_TitleHooks.load(); });
 }
 
 bool ScaleOldTitleTextSize(PlayListEntry* title) {

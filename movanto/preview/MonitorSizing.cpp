@@ -14,6 +14,7 @@ MonitorWindowHooks& Hooks() {
 void SetMonitorWindowHooks(const MonitorWindowHooks* hooks) {
     NoteServiceSeam("SetMonitorWindowHooks", hooks != nullptr);
     Hooks() = hooks ? *hooks : MonitorWindowHooks{};
+    NoteServiceTable("SetMonitorWindowHooks", &Hooks());
 }
 
 const MonitorWindowHooks& GetMonitorWindowHooks() {

@@ -14,6 +14,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/RubberCurves.h"
+#include "model/SearchServices.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
@@ -163,6 +164,7 @@ void SetMonitorToolState(int state) {
 void SetMonitorToolHooks(const MonitorToolHooks* hooks) {
     NoteServiceSeam("SetMonitorToolHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : MonitorToolHooks{};
+    NoteServiceTable("SetMonitorToolHooks", &g_hooks);
 }
 
 // --- The zoom of one object ---
@@ -444,6 +446,86 @@ void OnMonitorSelectionFinished(const RECT& selection, bool ctrlHeld) {
         g_toolState = MONITOR_TOOL_NONE;
     if (toolBefore > MONITOR_TOOL_NONE)
         RepaintAfterTool(arrangement);
+}
+
+void PaintFilmOverview(HDC dc, ProjektInfo* arrangement, const RECT& client) {
+    if (!dc || !arrangement)
+        return;
+    int32_t tracks = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+        ++tracks;
+    const int32_t width = client.right - client.left;
+    const int32_t height = client.bottom - client.top;
+    if (tracks <= 0 || width <= 0 || height < tracks)
+        return;
+    const int32_t end = std::max<int32_t>(arrangement->pi_Size, 1);
+    int32_t index = 0;
+    for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t), ++index) {
+        TrackViewState row{};
+        row.tvs_X = client.left;
+        row.tvs_Y = client.top + index * height / tracks;
+        row.tvs_Width = width;
+        row.tvs_Height = client.top + (index + 1) * height / tracks - row.tvs_Y;
+        row.tvs_Start = 0;
+        row.tvs_End = end;
+        DrawOneCompleteView(dc, arrangement, t, &row, 0, arrangement->pi_DrawMode);
+        if (index != arrangement->pi_CurrentTrack)
+            continue;
+        // The range from START to END on this strip.
+        auto x = [&](int32_t position) {
+            return client.left +
+                   static_cast<int32_t>(static_cast<int64_t>(std::clamp(position, 0, end)) * width / end);
+        };
+        const int32_t left = std::min(arrangement->RangeInfo.ri_Left, arrangement->RangeInfo.ri_Right);
+        const int32_t right = std::max(arrangement->RangeInfo.ri_Left, arrangement->RangeInfo.ri_Right);
+        HPEN red = ::CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HGDIOBJ oldPen = ::SelectObject(dc, red);
+        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        ::Rectangle(dc, x(left), row.tvs_Y, std::max(x(right), x(left) + 1) + 1, row.tvs_Y + row.tvs_Height);
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(red);
+    }
+}
+
+// The window that shows the monitor's picture: the deepest visible child at the middle of its
+// video area (the video mode's own window over the preview), else the monitor itself.
+HWND MonitorPictureWindow(HWND monitor) {
+    RECT video{};
+    const MonitorWindowHooks& h = GetMonitorWindowHooks();
+    if (!h.getVideoRect || !h.getVideoRect(&video))
+        ::GetClientRect(monitor, &video);
+    POINT point{(video.left + video.right) / 2, (video.top + video.bottom) / 2};
+    HWND window = monitor;
+    for (int depth = 0; depth < 8; ++depth) {
+        HWND child = ::ChildWindowFromPointEx(window, point, CWP_SKIPINVISIBLE);
+        if (!child || child == window)
+            break;
+        ::MapWindowPoints(window, child, &point, 1);
+        window = child;
+    }
+    return window;
+}
+
+void ShowMovieInMonitor(ProjektInfo* arrangement) {
+    if (!arrangement)
+        return;
+    arrangement->pi_StateFlags |= PI_STATE_FILM_OVERVIEW;
+    HWND monitor = MonitorWindowHandle();
+    if (!monitor) {
+        LogAbsent("the video monitor of the film overview");
+        return;
+    }
+    // Drawn into the device context of the window that shows the picture; the preview's own paint
+    // draws it again while the mark stays.
+    HWND picture = MonitorPictureWindow(monitor);
+    RECT client{};
+    ::GetClientRect(picture, &client);
+    if (HDC dc = ::GetDC(picture)) {
+        ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        PaintFilmOverview(dc, arrangement, client);
+        ::ReleaseDC(picture, dc);
+    }
 }
 
 bool OnMonitorOverviewClick(POINT point) {

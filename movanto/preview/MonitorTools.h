@@ -120,5 +120,12 @@ void OnMonitorDoubleClick();
 // A click on the picture while the movie shows its film overview zooms the arranger there; false
 // (the click not taken) without the overview.
 bool OnMonitorOverviewClick(POINT point);
+// "Aperçu film" (33314): the arrangement gets the film overview mark and the monitor shows the
+// whole movie, every track in an even strip of its height from the movie's start to its end, with
+// a red frame from START to END on the current track's strip.
+void ShowMovieInMonitor(ProjektInfo* arrangement);
+// Draws the film overview of the arrangement into the monitor's client area (its paint, while
+// the arrangement carries the mark).
+void PaintFilmOverview(HDC dc, ProjektInfo* arrangement, const RECT& client);
 // The cursor resource of the armed tool; 0 for the arrow.
 UINT MonitorToolCursor();

@@ -2,6 +2,8 @@
 
 #include "audio/samples/PlaybackState.h"
 #include "preview/AsyncPreviewPlayer.h"
+#include "preview/MonitorTools.h"
+#include "model/ProjektConstruction.h"
 #include "dialogs/VideoModeServices.h"
 #include "frames/VideoSettings.h"
 #include "model/records/ProjektInfo.h"
@@ -628,6 +630,21 @@ LRESULT CTrackerPreviewMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM l
 }
 
 // ---- CGraphicsPreviewMonitor ----
+
+LRESULT CGraphicsPreviewMonitor::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ProjektInfo* movie = message == WM_PAINT ? GetCurrentArrangement() : nullptr;
+    if (!movie || !(movie->pi_StateFlags & PI_STATE_FILM_OVERVIEW))
+        return CTrackerPreviewMonitor::WindowProc(message, wParam, lParam);
+    PAINTSTRUCT ps{};
+    if (HDC dc = ::BeginPaint(m_hWnd, &ps)) {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        PaintFilmOverview(dc, movie, client);
+    }
+    ::EndPaint(m_hWnd, &ps);
+    return 0;
+}
 
 ProjektInfo* CGraphicsPreviewMonitor::ParamsArrangement() {
     if (CGraphics* monitor = GetParentMonitor())

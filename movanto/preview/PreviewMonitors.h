@@ -236,6 +236,8 @@ public:
     HRESULT GetVideoModeParams(VideoModeParams* params, VideoModeGraphInfo* extra, int modeType) override;
 
 protected:
+    // While the current movie carries the film overview mark, its paint shows the overview.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     ProjektInfo* ParamsArrangement() override;
     int ResolveDefaultType() override;
     bool IsTrackerActionLocked() override;

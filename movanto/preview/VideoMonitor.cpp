@@ -104,11 +104,13 @@ RECT NonClientEdges(HWND window) {
 void SetMonitorViewHooks(const TMonitorViewHooks* hooks) {
     NoteServiceSeam("SetMonitorViewHooks", hooks != nullptr);
     g_viewHooks = hooks ? *hooks : TMonitorViewHooks{};
+    NoteServiceTable("SetMonitorViewHooks", &g_viewHooks);
 }
 
 void SetMonitorMouseToolHooks(const TMonitorToolHooks* hooks) {
     NoteServiceSeam("SetMonitorMouseToolHooks", hooks != nullptr);
     g_toolHooks = hooks ? *hooks : TMonitorToolHooks{};
+    NoteServiceTable("SetMonitorMouseToolHooks", &g_toolHooks);
 }
 
 VideoMonitorSettings& MonitorSettings() {

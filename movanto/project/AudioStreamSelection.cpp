@@ -159,6 +159,7 @@ void SetMediaReaderServices(const TMediaReaderServices* services) {
     NoteServiceSeam("SetMediaReaderServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_lock);
     g_services = services ? *services : TMediaReaderServices{};
+    NoteServiceTable("SetMediaReaderServices", &g_services);
 }
 
 bool IsMediaFormatKey(const ProjektInfo* project, uint32_t key) {

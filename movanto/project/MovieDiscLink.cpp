@@ -73,6 +73,7 @@ void SetRestoreContext(CRestoreContext* context) {
 void SetDiscChunkServices(const DiscChunkServices* services) {
     NoteServiceSeam("SetDiscChunkServices", services != nullptr);
     g_chunkServices = services ? *services : DiscChunkServices{};
+    NoteServiceTable("SetDiscChunkServices", &g_chunkServices);
 }
 
 bool WriteMarkerChapterChunk(HMMIO file, MarkerListEntry* marker, const char* path, bool* failed) {

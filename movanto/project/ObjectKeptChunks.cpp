@@ -66,6 +66,7 @@ bool TitleGives(const PlayListEntry* object, FOURCC id, std::vector<uint8_t>* pa
 void SetTitleChunkHooks(const TitleChunkHooks* hooks) {
     NoteServiceSeam("SetTitleChunkHooks", hooks != nullptr);
     g_TitleHooks = hooks ? *hooks : TitleChunkHooks{};
+    NoteServiceTable("SetTitleChunkHooks", &g_TitleHooks);
 }
 
 const TitleChunkHooks& GetTitleChunkHooks() {

@@ -11,6 +11,7 @@ std::atomic<const TOldObjectHooks*> g_Hooks{nullptr};
 void SetOldObjectHooks(const TOldObjectHooks* hooks) {
     NoteServiceSeam("SetOldObjectHooks", hooks != nullptr);
     g_Hooks.store(hooks);
+    NoteServiceTableSource("SetOldObjectHooks", [] { return g_Hooks.load(); });
 }
 
 const TOldObjectHooks* GetOldObjectHooks() {

@@ -12,6 +12,7 @@ const TPlugInChainHooks* g_hooks = nullptr;
 void SetPlugInChainHooks(const TPlugInChainHooks* hooks) {
     NoteServiceSeam("SetPlugInChainHooks", hooks != nullptr);
     g_hooks = hooks;
+    NoteServiceTableSource("SetPlugInChainHooks", [] { return g_hooks; });
 }
 
 bool HasPlugInChainHooks() {

@@ -71,6 +71,7 @@ void SetMediaBuilderServices(const MediaBuilderServices* services) {
     NoteServiceSeam("SetMediaBuilderServices", services != nullptr);
     std::lock_guard lock(g_MediaBuildersLock);
     g_MediaBuilders = services ? *services : MediaBuilderServices{};
+    NoteServiceTable("SetMediaBuilderServices", &g_MediaBuilders);
 }
 
 void SetTitleProjectServices(TitleProjectBuilder builder) {
@@ -348,4 +349,5 @@ void SetVideoEffectPlugInServices(const VideoEffectPlugInServices* services) {
     NoteServiceSeam("SetVideoEffectPlugInServices", services != nullptr);
     std::lock_guard<std::mutex> g(g_plugInLock);
     g_plugIns = services ? *services : VideoEffectPlugInServices{};
+    NoteServiceTable("SetVideoEffectPlugInServices", &g_plugIns);
 }

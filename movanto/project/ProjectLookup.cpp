@@ -201,6 +201,7 @@ std::atomic<MediaFormatKeyQuery> g_formatKeyQuery{nullptr};
 void SetClipProjectServices(const TClipProjectServices* services) {
     NoteServiceSeam("SetClipProjectServices", services != nullptr);
     g_clipServices.store(services);
+    NoteServiceTableSource("SetClipProjectServices", [] { return g_clipServices.load(); });
 }
 
 ProjektInfo* CreateClipProjekt(ProjektInfo* project, int32_t length) {

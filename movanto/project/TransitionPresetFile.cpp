@@ -77,6 +77,7 @@ TransitionPresetHooks g_presetHooks;
 void SetTransitionPresetHooks(const TransitionPresetHooks* hooks) {
     NoteServiceSeam("SetTransitionPresetHooks", hooks != nullptr);
     g_presetHooks = hooks ? *hooks : TransitionPresetHooks{};
+    NoteServiceTable("SetTransitionPresetHooks", &g_presetHooks);
 }
 
 TransitionPresetInfo MakeTransitionPresetInfo(const ProjektInfo* arrangement, const PlayListEntry* object) {

@@ -9,6 +9,7 @@ TWaveTempoHooks g_hooks{};
 void SetWaveTempoHooks(const TWaveTempoHooks* hooks) {
     NoteServiceSeam("SetWaveTempoHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TWaveTempoHooks{};
+    NoteServiceTable("SetWaveTempoHooks", &g_hooks);
 }
 
 int32_t RenderTempoPitchEffect(ProjektInfo* source, ProjektInfo* destination, double tempoFactor,

@@ -1,4 +1,5 @@
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrameApp.h"
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectFactory.h"
@@ -412,6 +413,8 @@ struct LifeCycleSteps {
             if (CUsageCounters* counters = GetUsageCounters())
                 counters->Count(name, section, 1, 1, 1);
         };
+        // The saves know whether the disc screen (mode 2) is shown.
+        services.getMainScreenMode = &GetMainScreenMode;
         SetModelFileServices(&services);
         // Direct YUV deliveries of the readers are counted for the session.
         SetUsageCountHook([](const char* name, const char* category) {
@@ -827,6 +830,7 @@ const CApplicationLifeCycle::TStep kExitSteps[] = {
 void CApplicationLifeCycle::SetAutoPlayHooks(const TAutoPlayHooks* hooks) {
     NoteServiceSeam("SetAutoPlayHooks", hooks != nullptr);
     g_autoPlayHooks.store(hooks);
+    NoteServiceTableSource("SetAutoPlayHooks", [] { return g_autoPlayHooks.load(); });
 }
 
 void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {

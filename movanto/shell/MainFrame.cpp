@@ -210,6 +210,7 @@ void SetMainFramePluginErrorHook(MainFramePluginErrorHook hook) {
 void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks) {
     NoteServiceSeam("SetMainFrameExplorerHooks", hooks != nullptr);
     g_explorerHooks = hooks ? *hooks : TMainFrameExplorerHooks{};
+    NoteServiceTable("SetMainFrameExplorerHooks", &g_explorerHooks);
 }
 
 namespace {
@@ -233,6 +234,7 @@ void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook) {
 void SetMainFrameDiscHooks(const TMainFrameDiscHooks* hooks) {
     NoteServiceSeam("SetMainFrameDiscHooks", hooks != nullptr);
     g_discHooks = hooks ? *hooks : TMainFrameDiscHooks{};
+    NoteServiceTable("SetMainFrameDiscHooks", &g_discHooks);
 }
 
 void SetMainFrameTitleHook(TMainFrameTitleHook hook) {
@@ -243,6 +245,7 @@ void SetMainFrameTitleHook(TMainFrameTitleHook hook) {
 void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks) {
     NoteServiceSeam("SetMainFrameToolBarHooks", hooks != nullptr);
     g_toolBarHooks.store(hooks);
+    NoteServiceTableSource("SetMainFrameToolBarHooks", [] { return g_toolBarHooks.load(); });
 }
 
 CMainFrame::CMainFrame() = default;

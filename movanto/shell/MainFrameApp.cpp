@@ -169,6 +169,8 @@ BOOL AppInitInstance(CNelk4App& app) {
 }
 
 int AppExitInstance(CNelk4App& app) {
+    // The service tables as the main loop leaves them, before the shut-down empties them.
+    TakeServiceTableSnapshot();
     app.CloseAllDocuments(TRUE);
     if (CMainFrame* frame = GetMainFrameWindow())
         frame->DestroyWindow();

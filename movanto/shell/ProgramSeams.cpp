@@ -27,10 +27,22 @@
 #include "project/ProjectLookup.h"
 #include "core/ProgramOptionBits.h"
 #include "shell/UsageCounters.h"
+#include "shell/MainFrameApp.h"
+#include "shell/RecentFiles.h"
+#include "dialogs/ProjectDialogServices.h"
+#include "audio/VideoClock.h"
 #include "video/MediaProjectBuilders.h"
+#include "video/SampleReaders.h"
+#include "model/VirtualClip.h"
+#include "model/FileLists.h"
+#include "audio/TransportState.h"
+#include "project/ProjectWriter.h"
+#include "AudioEffects/RenderObjectEffects.h"
+#include "dialogs/NewSystemPropertyDialog.h"
 
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -116,9 +128,26 @@ const TClipProjectServices kClipProjectServices = {
 const CacheMonitorServices kCacheMonitorServices = {
     GetCurrentVIP, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
-const CacheDialogServices kCacheDialogServices = {
-    IsDirectSoundOutputChosen, nullptr, nullptr, nullptr, nullptr,
-};
+// The status text of the cache dialogs: the output and the current movie's frame size, the
+// readers' resolution; after OK the current frame is painted again.
+const CacheDialogServices kCacheDialogServices = [] {
+    CacheDialogServices s{};
+    s.usesDirectSound = &IsDirectSoundOutputChosen;
+    s.outputFrameSize = [](int32_t* width, int32_t* height) {
+        const ProjektInfo* movie = GetCurrentArrangement();
+        if (!IsOpenArrangement(movie) || !width || !height)
+            return false;
+        *width = movie->pi_Res[0];
+        *height = movie->pi_Res[1];
+        return *width > 0 && *height > 0;
+    };
+    s.redrawCurrentFrame = [] {
+        if (ProjektInfo* movie = GetCurrentArrangement(); IsOpenArrangement(movie))
+            RedrawCurrentFrame(movie);
+    };
+    s.readerResolution = &GetReaderResolutionFlags;
+    return s;
+}();
 
 // ---- The program settings dialog: what OK changes beyond the settings ----
 // The explorer, the disc host, the capture side, the online services, the picture processing,
@@ -158,6 +187,10 @@ TSystemSettingsServices MakeSystemSettingsServices(const TSystemSettingsServices
     s.writeUsageValue = WriteSettingsUsageValue;
     s.countUsage = CountSettingsUsage;
     s.stopPlayback = [] { StopPlaybackNow(); };
+    s.postMainWindowCommand = [](UINT command) {
+        if (HWND main = GetMainFrameHwnd())
+            ::PostMessageA(main, WM_COMMAND, command, 0);
+    };
     return s;
 }
 
@@ -172,6 +205,30 @@ TAlbumImportServices MakeAlbumImportServices(const TAlbumImportServices& base) {
 
 } // namespace
 
+// The project dialogs reach the main window: its title, its commands, its first tab (the import
+// screen), the recent files and the usage counters.
+static void ConnectProjectDialogsToMainWindow() {
+    TProjectDialogHooks hooks = ProjectDialogHooks();
+    hooks.refreshTitle = &UpdateMainFrameTitle;
+    hooks.postMainCommand = [](UINT command) {
+        if (HWND main = GetMainFrameHwnd())
+            ::PostMessageA(main, WM_COMMAND, command, 0);
+    };
+    hooks.onFirstTabOrNoMainWindow = [] { return !GetMainFrameHwnd() || GetMainScreenMode() == 0; };
+    hooks.recentFiles = [](std::vector<std::string>& out) {
+        out.clear();
+        if (const CRecentFileList* list = GetRecentFileListObject())
+            for (int i = 0; i < list->GetCount(); ++i)
+                if (!(*list)[i].IsEmpty())
+                    out.emplace_back(static_cast<const char*>((*list)[i]));
+    };
+    hooks.countUsage = [](const char* section, const char* name) {
+        if (CUsageCounters* counters = GetUsageCounters())
+            counters->Count(name, section, 1, 1, 1);
+    };
+    SetProjectDialogHooks(&hooks);
+}
+
 void RegisterProgramSeams() {
     SetAlbumImportServices(MakeAlbumImportServices(GetAlbumImportServices()));
     SetOfflineServices(&kOfflineServices);
@@ -182,6 +239,7 @@ void RegisterProgramSeams() {
     static TSystemSettingsServices settings{};
     settings = MakeSystemSettingsServices(SystemSettingsServices());
     SetSystemSettingsServices(&settings);
+    ConnectProjectDialogsToMainWindow();
     SetSpectralAudioSource(&FindEffectObjectAudio);
     // An export's first entry into export mode empties the frame caches' dynamic content.
     SetExportModeFlushHook([] {
@@ -195,4 +253,25 @@ void RegisterProgramSeams() {
     RegisterCacheMonitor();
     // The project loader builds picture and video projects through the video layer.
     RegisterMediaProjectBuilders();
+    // The clips' GUIDs come from the system, the projects' time of writing from the clock, the
+    // readers of the import modules from the file-import controller, and the project properties
+    // offer the edition's track counts.
+    SetClipGuidSource(&CoCreateGuid);
+    SetProjectWriteTimeSource([] { return static_cast<int32_t>(std::time(nullptr)); });
+    SetModuleReaderSource(&ImportControllerModuleReader);
+    SetMaxTrackCountSource([] { return kMaxTrackCountOfEdition; });
+    // Files added to a movie stop the running previews first and follow the program's options.
+    TFileListServices lists = FileListServices();
+    lists.stopMediaPreview = [](int) { StopPreview(true); };
+    lists.programOptions = [] { return ProgramOptionWord; };
+    SetFileListServices(&lists);
+    // A sample-rate variant already open is taken again, and one that does not fit is closed as a
+    // wave project.
+    static const SampleRateVariantServices variants = [] {
+        SampleRateVariantServices v{};
+        v.findOpen = [](const char* name) { return FindProjektByName(name, FPBN_WAVE_PROJECTS); };
+        v.closeProject = &CloseWaveProjekt;
+        return v;
+    }();
+    SetSampleRateVariantServices(&variants);
 }

@@ -228,6 +228,7 @@ bool LoadProgramSettings(int outputDeviceCount) {
 void SetProgramSettingsExtraHooks(const TProgramSettingsExtraHooks* hooks) {
     NoteServiceSeam("SetProgramSettingsExtraHooks", hooks != nullptr);
     g_extraHooks = hooks ? *hooks : TProgramSettingsExtraHooks{};
+    NoteServiceTable("SetProgramSettingsExtraHooks", &g_extraHooks);
 }
 
 bool SaveProgramSettings() {

@@ -17,6 +17,7 @@ TProjectOpeningHooks g_hooks{};
 void SetProjectOpeningHooks(const TProjectOpeningHooks* hooks) {
     NoteServiceSeam("SetProjectOpeningHooks", hooks != nullptr && hooks->openDocument != nullptr);
     g_hooks = hooks ? *hooks : TProjectOpeningHooks{};
+    NoteServiceTable("SetProjectOpeningHooks", &g_hooks);
 }
 
 ProjektInfo* OpenProjectFile(const char* path) {

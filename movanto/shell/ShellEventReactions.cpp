@@ -77,12 +77,14 @@ void SetDisplayModeEventHooks(const DisplayModeEventHooks* hooks) {
     NoteServiceSeam("SetDisplayModeEventHooks", hooks != nullptr);
     std::lock_guard<std::mutex> guard(g_hooksLock);
     g_hooks = hooks ? *hooks : DisplayModeEventHooks{};
+    NoteServiceTable("SetDisplayModeEventHooks", &g_hooks);
 }
 
 void SetObjectsListHooks(const ObjectsListHooks* hooks) {
     NoteServiceSeam("SetObjectsListHooks", hooks != nullptr);
     std::lock_guard<std::mutex> guard(g_hooksLock);
     g_listHooks = hooks ? *hooks : ObjectsListHooks{};
+    NoteServiceTable("SetObjectsListHooks", &g_listHooks);
 }
 
 void ReopenObjectsListWindow() {

@@ -227,6 +227,7 @@ DisplayNameRound::~DisplayNameRound() {
 void SetTransitionHostHooks(const TransitionHostHooks* hooks) {
     NoteServiceSeam("SetTransitionHostHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TransitionHostHooks{};
+    NoteServiceTable("SetTransitionHostHooks", &g_hooks);
 }
 
 const TransitionHostHooks& GetTransitionHostHooks() {

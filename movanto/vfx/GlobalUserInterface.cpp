@@ -47,6 +47,7 @@ const char* ModuleText(int32_t id) {
 void SetGlobalUserInterfaceServices(const GlobalUserInterfaceServices* services) {
     NoteServiceSeam("SetGlobalUserInterfaceServices", services != nullptr);
     g_services.store(services);
+    NoteServiceTableSource("SetGlobalUserInterfaceServices", [] { return g_services.load(); });
 }
 
 HRESULT CGlobalUserInterface::QueryInterface(REFIID riid, void** object) {

@@ -157,6 +157,7 @@ int32_t GetFXStaticOrCurveValue(int32_t id, PlayListEntry* o, int32_t position) 
 void SetCompatGeometryServices(const TCompatGeometry* geometry) {
     NoteServiceSeam("SetCompatGeometryServices", geometry != nullptr);
     g_Compat.store(geometry);
+    NoteServiceTableSource("SetCompatGeometryServices", [] { return g_Compat.load(); });
 }
 
 const TCompatGeometry* GetCompatGeometryServices() {

@@ -122,6 +122,7 @@ double SourcePositionAt(PlayListEntry* object, ProjektInfo* source, int32_t posi
 void SetThumbStripViewServices(const ThumbStripViewServices* services) {
     NoteServiceSeam("SetThumbStripViewServices", services != nullptr);
     g_views = services;
+    NoteServiceTableSource("SetThumbStripViewServices", [] { return g_views.load(); });
 }
 
 int32_t LayoutThumbTiles(const ThumbTileParams& p, std::vector<RECT>* tiles) {

@@ -109,13 +109,7 @@ IWOXVideoStream* ModuleReader(const GUID& module, const char* path) {
     const uint32_t flags = ModuleRequestFlags(path);
     if (const TModuleReaderSource source = g_moduleReaders.load())
         return source(module, flags);
-    CFileImportController* controller = GetImportController();
-    if (!controller)
-        return nullptr;
-    IWOXVideoImportPlugIn* plugIn = nullptr;
-    if (FAILED(controller->GetReaderForModule(module, &plugIn, flags)))
-        return nullptr;
-    return StreamOfPlugIn(plugIn);
+    return ImportControllerModuleReader(module, flags);
 }
 
 // A "%s" text of the string table with one argument.
@@ -443,6 +437,16 @@ IWOXVideoStream* GetReaderOfOpenFile(const char* path) {
         return nullptr;
     open->pi_VideoReader->AddRef();
     return open->pi_VideoReader;
+}
+
+IWOXVideoStream* ImportControllerModuleReader(const GUID& module, uint32_t requestFlags) {
+    CFileImportController* controller = GetImportController();
+    if (!controller)
+        return nullptr;
+    IWOXVideoImportPlugIn* plugIn = nullptr;
+    if (FAILED(controller->GetReaderForModule(module, &plugIn, requestFlags)))
+        return nullptr;
+    return StreamOfPlugIn(plugIn);
 }
 
 void SetModuleReaderSource(TModuleReaderSource source) {

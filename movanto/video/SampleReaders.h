@@ -82,6 +82,8 @@ IWOXVideoStream* GetReaderOfOpenFile(const char* path);
 // reader of the module; without either no reader is made and every open below fails.
 using TModuleReaderSource = IWOXVideoStream* (*)(const GUID& module, uint32_t requestFlags);
 void SetModuleReaderSource(TModuleReaderSource source);
+// The file-import controller's reader of the module, the program's source.
+IWOXVideoStream* ImportControllerModuleReader(const GUID& module, uint32_t requestFlags);
 
 // The program's reader resolution flags (1 full, 2 half, 4 quarter, 8 small), the default request
 // flags of every open; kept by the shell's settings (1 until it sets them).

@@ -116,6 +116,7 @@ std::atomic<const VfxTransitionHooks*> g_vfxHooks{nullptr};
 
 void SetVfxTransitionHooks(const VfxTransitionHooks* hooks) {
     NoteServiceSeam("SetVfxTransitionHooks", hooks != nullptr);
+    NoteServiceTableSource("SetVfxTransitionHooks", [] { return g_vfxHooks.load(); });
     if (g_vfxHooks.exchange(hooks) == hooks)
         return;
     // The kept engine is touched only by the door's holder: wait for the door.

@@ -231,6 +231,7 @@ void SetVideoOutputServices(const VideoOutputServices* services) {
     NoteServiceSeam("SetVideoOutputServices", services != nullptr);
     std::lock_guard<std::mutex> guard(g_servicesLock);
     g_services = services ? *services : VideoOutputServices{};
+    NoteServiceTable("SetVideoOutputServices", &g_services);
 }
 
 HRESULT GetActiveVideoMode(IUnknown** mode) {
@@ -268,6 +269,7 @@ void SetOutputFrameCacheHooks(const OutputFrameCacheHooks* hooks) {
     NoteServiceSeam("SetOutputFrameCacheHooks", hooks != nullptr);
     std::lock_guard<std::mutex> guard(g_servicesLock);
     g_cacheHooks = hooks ? *hooks : OutputFrameCacheHooks{};
+    NoteServiceTable("SetOutputFrameCacheHooks", &g_cacheHooks);
 }
 
 // ---- Devices ----

@@ -218,6 +218,7 @@ void SetStrictCommandStates(bool on) {
 void SetDocumentNeighbourServices(const DocumentNeighbours* neighbours) {
     NoteServiceSeam("SetDocumentNeighbourServices", neighbours != nullptr);
     g_neighbours = neighbours ? *neighbours : DocumentNeighbours{};
+    NoteServiceTable("SetDocumentNeighbourServices", &g_neighbours);
 }
 
 const DocumentNeighbours& GetDocumentNeighbours() {

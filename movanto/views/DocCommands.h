@@ -212,8 +212,10 @@ struct DocumentNeighbours {
     bool (*runRecordingCommand)(ProjektInfo* arrangement, UINT id);
     // The media explorer's views, folders, buttons and commands, by command id.
     bool (*runExplorerCommand)(UINT id);
-    // The program's diagnostics, performance and cache windows, wizards and helper tools, by id.
+    // The program's diagnostics, performance and cache windows, wizards and helper tools, by id,
+    // and whether the program has the tool of an id (its command is greyed without).
     bool (*runProgramTool)(ProjektInfo* arrangement, UINT id);
+    bool (*canRunProgramTool)(UINT id);
     // A companion program: started from its stored path, else its download offered.
     bool (*runOrDownload)(const char* linkKey, const char* programPath);
 };

@@ -210,6 +210,10 @@ void ExportMovie(ProjektInfo* p, UINT id) {
         CountDocUse("UseMovieExport", "DISC_PROJECT");
 }
 
+void UpdateExportMovie(ProjektInfo* p, CCmdUI* ui, UINT) {
+    ui->Enable(IsOpenArrangement(p) && N().exportMovieFile != nullptr);
+}
+
 void RenameMovie(ProjektInfo* p, UINT) {
     if (IsOpenArrangement(p))
         RenameArrangement(p);
@@ -371,7 +375,7 @@ const DocCommandEntry kEntries[] = {
     {34678, 0, &CloseAllMovies, nullptr, 0, 0, 0},
     {35282, 0, &MovieProperties, nullptr, 0, 0, 0},
     {35288, 35289, &ActivateNeighbourMovie, &UpdateNeighbourMovie, 0, 0, 0},
-    {36796, 0, &ExportMovie, nullptr, 0, 0, 0},
+    {36796, 0, &ExportMovie, &UpdateExportMovie, 0, 0, 0},
     {36797, 0, &RenameMovie, nullptr, 0, 0, 0},
     {32854, 32953, &ActivateListedMovie, &UpdateListedMovie, 0, 0, 0},
     {65280, 65535, nullptr, &UpdateMixerMovie, 0, 0, 0},

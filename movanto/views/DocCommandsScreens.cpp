@@ -304,6 +304,10 @@ void MixerTrackDisplay(ProjektInfo*, UINT id) {
     CallDocNeighbour(N().setMixerTrackDisplay, "mixer", id, id == 34507 ? 4u : 2u);
 }
 
+void UpdateMixerTrackDisplay(ProjektInfo*, CCmdUI* ui, UINT) {
+    ui->Enable(N().setMixerTrackDisplay != nullptr);
+}
+
 // --- Settings, diagnostics and companion programs ---
 
 void ProgramSettings(ProjektInfo*, UINT id) {
@@ -312,6 +316,18 @@ void ProgramSettings(ProjektInfo*, UINT id) {
 
 void ProgramTool(ProjektInfo* p, UINT id) {
     CallDocNeighbour(N().runProgramTool, "program tools", id, p, id);
+}
+
+// Greyed while no part of the program runs the tool.
+void UpdateProgramTool(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    if (!N().runProgramTool || !N().canRunProgramTool || !N().canRunProgramTool(id)) {
+        ui->Enable(FALSE);
+        return;
+    }
+    if (id == 34169)
+        UpdateDocCondition17(p, ui, id);
+    else
+        ui->Enable(TRUE);
 }
 
 // The edit-screen switch: on (34291) the editing screen, off (34292) the import screen; both
@@ -531,29 +547,29 @@ const DocCommandEntry kEntries[] = {
     {34525, 0, &Explorer, nullptr, 0, 0, 0},
     {52600, 52699, &Explorer, nullptr, 0, 0, 0},
     {36862, 0, &Explorer, nullptr, 0, 0, 0},
-    {34507, 34508, &MixerTrackDisplay, nullptr, 0, 0, 0},
+    {34507, 34508, &MixerTrackDisplay, &UpdateMixerTrackDisplay, 0, 0, 0},
     // Program settings, diagnostics and companion programs.
     {33275, 0, &ProgramSettings, nullptr, kPlain, 'A', 0},
     {34290, 0, &ProgramSettings, nullptr, 0, 0, 0},
-    {33160, 0, &ProgramTool, nullptr, 0, 0, 0},
-    {33109, 0, &ProgramTool, nullptr, 0, 0, 0},
-    {36786, 0, &ProgramTool, nullptr, kCtrlAltShift, 'O', 0},
-    {33303, 0, &ProgramTool, nullptr, kCtrlAltShift, 'P', 0},
-    {35304, 0, &ProgramTool, nullptr, kCtrlAltShift, 'A', 0},
-    {34258, 0, &ProgramTool, nullptr, kCtrlAltShift, 'C', 0},
-    {34259, 0, &ProgramTool, nullptr, kCtrlAltShift, 'D', 0},
-    {34270, 0, &ProgramTool, nullptr, 0, 0, 0},
-    {34308, 0, &ProgramTool, nullptr, 0, 0, 0},
+    {33160, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
+    {33109, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
+    {36786, 0, &ProgramTool, &UpdateProgramTool, kCtrlAltShift, 'O', 0},
+    {33303, 0, &ProgramTool, &UpdateProgramTool, kCtrlAltShift, 'P', 0},
+    {35304, 0, &ProgramTool, &UpdateProgramTool, kCtrlAltShift, 'A', 0},
+    {34258, 0, &ProgramTool, &UpdateProgramTool, kCtrlAltShift, 'C', 0},
+    {34259, 0, &ProgramTool, &UpdateProgramTool, kCtrlAltShift, 'D', 0},
+    {34270, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
+    {34308, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {34291, 34292, &EditScreen, nullptr, 0, 0, 0},
-    {34178, 0, &ProgramTool, nullptr, kPlain, 'W', 0},
+    {34178, 0, &ProgramTool, &UpdateProgramTool, kPlain, 'W', 0},
     {34750, 0, &Soundtrack, nullptr, kShift, 'M', 0},
-    {34955, 0, &ProgramTool, nullptr, 0, 0, 0},
+    {34955, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {33122, 0, &OptimiseTimeline, nullptr, kShift, 'B', 0},
     {33211, 0, &Companion, nullptr, 0, 0, 0},
     {36856, 36857, &Companion, nullptr, 0, 0, 0},
     {34633, 34634, &Companion, nullptr, 0, 0, 0},
     {36882, 0, &Companion, nullptr, 0, 0, 0},
-    {34169, 0, &ProgramTool, &UpdateDocCondition17, 0, 0, 0},
+    {34169, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {35219, 0, &DownloadPage, &DocNoUpdate, 0, 0, 0},
     // The export of the movie into a file.
     {33473, 0, &ExportMovieAs, &UpdateExportMovieAs, 0, 0, 0},
@@ -579,23 +595,88 @@ const DocCommandEntry kEntries[] = {
     {36827, 0, nullptr, &DocNoUpdate, 0, 0, 0},
     {36832, 36833, nullptr, &DocNoUpdate, 0, 0, 0},
     // Accepted without action.
-    EMPTY(32783, 0), EMPTY(32830, 0), EMPTY(33161, 0), EMPTY(33182, 0), EMPTY(33187, 33189), EMPTY(33194, 0),
-    EMPTY(33212, 0), EMPTY(33263, 0), EMPTY(33270, 0), EMPTY(33273, 0), EMPTY(33307, 33309),
-    EMPTY(33325, 33326), EMPTY(33329, 0), EMPTY(33345, 0), EMPTY(33386, 0), EMPTY(33412, 0),
-    EMPTY(33417, 0), EMPTY(33422, 33424), EMPTY(33426, 0), EMPTY(33432, 33433), EMPTY(33437, 0),
-    EMPTY(33465, 0), EMPTY(33476, 0), EMPTY(33488, 0), EMPTY(33492, 33493),
-    EMPTY(33495, 0), EMPTY(33497, 0), EMPTY(33511, 33512), EMPTY(33514, 33516), EMPTY(33540, 0),
-    EMPTY(33580, 0), EMPTY(33582, 0), EMPTY(33594, 0), EMPTY(33597, 33598), EMPTY(33602, 0),
-    EMPTY(33673, 0), EMPTY(34184, 0), EMPTY(34200, 0), EMPTY(34206, 34207), EMPTY(34217, 0),
-    EMPTY(34221, 0), EMPTY(34354, 0), EMPTY(34376, 0), EMPTY(34411, 0), EMPTY(34419, 0),
-    EMPTY(34461, 34462), EMPTY(34464, 34465), EMPTY(34503, 0), EMPTY(34641, 0), EMPTY(34648, 0),
-    EMPTY(34698, 34699), EMPTY(34710, 0), EMPTY(34713, 34714), EMPTY(34718, 0), EMPTY(34723, 34724),
-    EMPTY(34726, 0), EMPTY(34729, 0), EMPTY(34809, 0), EMPTY(34947, 34948), EMPTY(34950, 34953),
-    EMPTY(35181, 0), EMPTY(35186, 0), EMPTY(35188, 0), EMPTY(35211, 35212), EMPTY(35218, 0),
-    EMPTY(35222, 35223), EMPTY(35234, 35235), EMPTY(35237, 0), EMPTY(35287, 0), EMPTY(35290, 0),
-    EMPTY(35300, 0), EMPTY(35326, 0), EMPTY(35406, 0), EMPTY(36824, 0), EMPTY(36827, 0),
-    EMPTY(36831, 36833), EMPTY(36849, 0), EMPTY(36879, 0), EMPTY(32784, 0),
-    EMPTY(34205, 0), EMPTY(34458, 34460), EMPTY(34725, 0),
+    EMPTY(32783, 0),
+    EMPTY(32830, 0),
+    EMPTY(33161, 0),
+    EMPTY(33182, 0),
+    EMPTY(33187, 33189),
+    EMPTY(33194, 0),
+    EMPTY(33212, 0),
+    EMPTY(33263, 0),
+    EMPTY(33270, 0),
+    EMPTY(33273, 0),
+    EMPTY(33307, 33309),
+    EMPTY(33325, 33326),
+    EMPTY(33329, 0),
+    EMPTY(33345, 0),
+    EMPTY(33386, 0),
+    EMPTY(33412, 0),
+    EMPTY(33417, 0),
+    EMPTY(33422, 33424),
+    EMPTY(33426, 0),
+    EMPTY(33432, 33433),
+    EMPTY(33437, 0),
+    EMPTY(33465, 0),
+    EMPTY(33476, 0),
+    EMPTY(33488, 0),
+    EMPTY(33492, 33493),
+    EMPTY(33495, 0),
+    EMPTY(33497, 0),
+    EMPTY(33511, 33512),
+    EMPTY(33514, 33516),
+    EMPTY(33540, 0),
+    EMPTY(33580, 0),
+    EMPTY(33582, 0),
+    EMPTY(33594, 0),
+    EMPTY(33597, 33598),
+    EMPTY(33602, 0),
+    EMPTY(33673, 0),
+    EMPTY(34184, 0),
+    EMPTY(34200, 0),
+    EMPTY(34206, 34207),
+    EMPTY(34217, 0),
+    EMPTY(34221, 0),
+    EMPTY(34354, 0),
+    EMPTY(34376, 0),
+    EMPTY(34411, 0),
+    EMPTY(34419, 0),
+    EMPTY(34461, 34462),
+    EMPTY(34464, 34465),
+    EMPTY(34503, 0),
+    EMPTY(34641, 0),
+    EMPTY(34648, 0),
+    EMPTY(34698, 34699),
+    EMPTY(34710, 0),
+    EMPTY(34713, 34714),
+    EMPTY(34718, 0),
+    EMPTY(34723, 34724),
+    EMPTY(34726, 0),
+    EMPTY(34729, 0),
+    EMPTY(34809, 0),
+    EMPTY(34947, 34948),
+    EMPTY(34950, 34953),
+    EMPTY(35181, 0),
+    EMPTY(35186, 0),
+    EMPTY(35188, 0),
+    EMPTY(35211, 35212),
+    EMPTY(35218, 0),
+    EMPTY(35222, 35223),
+    EMPTY(35234, 35235),
+    EMPTY(35237, 0),
+    EMPTY(35287, 0),
+    EMPTY(35290, 0),
+    EMPTY(35300, 0),
+    EMPTY(35326, 0),
+    EMPTY(35406, 0),
+    EMPTY(36824, 0),
+    EMPTY(36827, 0),
+    EMPTY(36831, 36833),
+    EMPTY(36849, 0),
+    EMPTY(36879, 0),
+    EMPTY(32784, 0),
+    EMPTY(34205, 0),
+    EMPTY(34458, 34460),
+    EMPTY(34725, 0),
     // The explorer's CD drive page, on the window menu, is not part of the program: greyed.
     {32826, 0, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},
     {33428, 33431, &DocNoAction, &DocNoUpdate, 0, 0, 0},

@@ -14,6 +14,7 @@ std::set<UINT> g_refused; // operations the registered services answered as not 
 void SetDocObjectServices(const DocObjectServices* services) {
     NoteServiceSeam("SetDocObjectServices", services != nullptr);
     g_services = services ? *services : DocObjectServices{};
+    NoteServiceTable("SetDocObjectServices", &g_services);
     g_refused.clear();
 }
 

@@ -41,6 +41,7 @@ int32_t MsToArrangementSamples(const ProjektInfo* arrangement, double ms) {
 void SetAlbumImportServices(const TAlbumImportServices& services) {
     NoteServiceSeam("SetAlbumImportServices", true);
     g_services = services;
+    NoteServiceTable("SetAlbumImportServices", &g_services);
 }
 
 const TAlbumImportServices& GetAlbumImportServices() {

@@ -91,6 +91,7 @@ void SetFrameFetchServices(const FrameFetchServices* services) {
     NoteServiceSeam("SetFrameFetchServices", services != nullptr);
     std::lock_guard lock(g_servicesLock);
     g_services = services ? *services : FrameFetchServices{};
+    NoteServiceTable("SetFrameFetchServices", &g_services);
 }
 
 IUnknown* GetUserInterface() {

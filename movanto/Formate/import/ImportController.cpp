@@ -560,6 +560,7 @@ void SetImportControllerServices(const ImportControllerServices* services) {
     NoteServiceSeam("SetImportControllerServices", services != nullptr);
     std::lock_guard lock(g_servicesLock);
     g_services = services ? *services : ImportControllerServices{};
+    NoteServiceTable("SetImportControllerServices", &g_services);
 }
 
 void SetProgramFileTests(const ProgramFileTests* tests) {

@@ -30,6 +30,7 @@ std::atomic<const VideoEffectFileHooks*> g_effectTests{nullptr};
 void SetVideoEffectFileHooks(const VideoEffectFileHooks* tests) {
     NoteServiceSeam("SetVideoEffectFileHooks", tests != nullptr);
     g_effectTests.store(tests);
+    NoteServiceTableSource("SetVideoEffectFileHooks", [] { return g_effectTests.load(); });
 }
 
 BOOL IsVideoEffectPlugInImportFile(HMMIO, const char* path) {

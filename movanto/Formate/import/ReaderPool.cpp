@@ -611,6 +611,7 @@ void SetHardwareReaderQueries(const HardwareReaderQueries* queries) {
     NoteServiceSeam("SetHardwareReaderQueries", queries != nullptr);
     std::lock_guard lock(g_queriesLock);
     g_queries = queries ? *queries : HardwareReaderQueries{};
+    NoteServiceTable("SetHardwareReaderQueries", &g_queries);
 }
 
 void ResetHardwareReaderCounter() {

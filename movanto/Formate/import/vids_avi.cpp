@@ -72,6 +72,7 @@ bool EqualGuid(const GUID& a, const GUID& b) {
 void SetVideoSourceServices(const VideoSourceServices* services) {
     NoteServiceSeam("SetVideoSourceServices", services != nullptr);
     g_services = services ? *services : VideoSourceServices{};
+    NoteServiceTable("SetVideoSourceServices", &g_services);
 }
 
 const VideoSourceServices& GetVideoSourceServices() {

@@ -33,6 +33,7 @@ ProjektInfo* LoadCurrentVIP() {
 void SetPlaybackHooks(const TPlaybackHooks* hooks) {
     NoteServiceSeam("SetPlaybackHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TPlaybackHooks{};
+    NoteServiceTable("SetPlaybackHooks", &g_hooks);
 }
 
 ProjektInfo* GetCurrentVIP() {

@@ -121,6 +121,7 @@ MasterFXParamBlock* GetMasterFXParamBlock(ProjektInfo* project, int32_t index) {
 void SetRealTimeEffectHooks(const TRealTimeEffectHooks* hooks) {
     NoteServiceSeam("SetRealTimeEffectHooks", hooks != nullptr);
     g_hooks = hooks ? *hooks : TRealTimeEffectHooks{};
+    NoteServiceTable("SetRealTimeEffectHooks", &g_hooks);
 }
 
 void ReleaseProjectFX(ProjektInfo* project) {

@@ -5,13 +5,16 @@
 
 #include "model/EffectParams.h"
 #include "model/EffectPoints.h"
+#include "model/SearchServices.h"
 #include "model/UndoHistory.h"
+#include "model/records/SampleInfo.h"
 #include "video/CPosSizeValues.h"
 #include "video/GeometryTypes.h"
 
 #include "MonitorFixture.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -329,6 +332,70 @@ TEST_F(MonitorToolsTest, TheLogoPointGoesToTheCommercialDetection) {
     EXPECT_EQ(g_logoPoint.x, 120);
     EXPECT_EQ(g_logoPoint.y, 80);
     EXPECT_EQ(GetMonitorToolState(), MONITOR_TOOL_LOGO_POINT);
+}
+
+// The film overview as the monitor paints it: every track in its even strip from the movie's start
+// to its end, drawn by the views' painter, and a red frame from START to END on the current
+// track's strip alone.
+std::vector<TrackViewState> g_paintedRows;
+
+TEST_F(MonitorToolsTest, TheFilmOverviewShowsEveryTrackAndTheRangeOnTheCurrentOne) {
+    SampleInfo second{};
+    CountedListInit(&second.si_PlayListEntryList);
+    AddObject(SI_VIDEO);
+    ListAddTail(&arrangement.pi_SampleInfoList.list, &second.si_Node, &arrangement.pi_SampleInfoList.count,
+                0);
+    arrangement.pi_Size = 400000;
+    arrangement.pi_CurrentTrack = 1;
+    arrangement.RangeInfo.ri_Left = 200000;  // START at the middle
+    arrangement.RangeInfo.ri_Right = 100000; // END at a quarter: the frame takes the two in order
+    ArrangerViewPainter painter{};
+    painter.drawOneCompleteView = [](HDC, ProjektInfo*, SampleInfo*, TrackViewState* row, int, int32_t) {
+        g_paintedRows.push_back(*row);
+    };
+    SetArrangerViewPainter(&painter);
+    g_paintedRows.clear();
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 200;
+    bi.bmiHeader.biHeight = -101;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    PaintFilmOverview(dc, &arrangement, RECT{0, 0, 200, 101});
+    SetArrangerViewPainter(nullptr);
+
+    ASSERT_EQ(g_paintedRows.size(), 2u);
+    const struct { int32_t y, height; } strips[] = {{0, 50}, {50, 51}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_paintedRows[i].tvs_X, 0);
+        EXPECT_EQ(g_paintedRows[i].tvs_Width, 200);
+        EXPECT_EQ(g_paintedRows[i].tvs_Y, strips[i].y);
+        EXPECT_EQ(g_paintedRows[i].tvs_Height, strips[i].height);
+        EXPECT_EQ(g_paintedRows[i].tvs_Start, 0);
+        EXPECT_EQ(g_paintedRows[i].tvs_End, 400000);
+    }
+    // The red frame: its sides at 50 and 100, over the second strip's rows, nowhere else.
+    int inFrame = 0, elsewhere = 0;
+    for (int y = 0; y < 101; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (::GetPixel(dc, x, y) != RGB(255, 0, 0))
+                continue;
+            const bool side = (x == 50 || x == 100) && y >= 50;
+            const bool edge = (y == 50 || y == 100) && x >= 50 && x <= 100;
+            (side || edge ? inFrame : elsewhere)++;
+        }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(inFrame, 2 * 51 + 2 * 49);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ListRemove(&second.si_Node, &arrangement.pi_SampleInfoList.count, 0);
 }
 
 } // namespace
