@@ -267,11 +267,14 @@ std::string ExportTypeCaption(uint32_t type) {
     return {};
 }
 
+double ExportOverheadFactor(uint32_t type) {
+    return type == 32 ? 1.18 : 1.1;
+}
+
 int64_t EstimateExportSize(uint32_t type, uint32_t totalBitsPerSecond, double seconds) {
     if (totalBitsPerSecond == 0 || !(seconds > 0))
         return -1;
-    const double overhead = type == 32 ? 1.18 : 1.1;
-    return int64_t(overhead * double(totalBitsPerSecond) * seconds * 0.125);
+    return int64_t(ExportOverheadFactor(type) * double(totalBitsPerSecond) * seconds * 0.125);
 }
 
 std::string FormatExportSize(int64_t bytes, uint32_t unit) {
