@@ -451,9 +451,9 @@ public:
         }
         // The automatic aspect ratio (the movie's own): read, or written under the mask.
         if (group == ESV_CAPABILITIES && action == ESV_CHECK) {
-            const uint32_t flags = (m_status.mms_Wide & MCMPEG_AUTO_ASPECT) ? ESV_AUTO_ASPECT_ON : 0;
-            v->esv_AutoAspect = flags;
-            v->esv_AutoAspectAllowed = flags;
+            // The movie's own ratio may always be chosen; the first word says whether it is.
+            v->esv_AutoAspect = (m_status.mms_Wide & MCMPEG_AUTO_ASPECT) ? ESV_AUTO_ASPECT_ON : 0;
+            v->esv_AutoAspectAllowed = ESV_AUTO_ASPECT_ON;
             v->esv_Capabilities = ESV_AUTO_ASPECT_ON;
             return S_OK;
         }
