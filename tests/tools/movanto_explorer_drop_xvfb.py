@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Runs movanto as a person starts it (fresh home and shared folder, openbox) on an X server of its
-own, its sound going into a capture file: first a sox-made WAVE sweep clicked once in the media
-explorer's list plays through the audio engine (the capture holds it, correlation >= 0.999 with
-the file, aligned by cross-correlation); then the "Montage" tab, and from the media explorer an
-MP3 dragged onto the first track and a
+own, its sound going into a capture file: first a sox-made WAVE sweep clicked in the media
+explorer's list (twice: a WAVE file's first click readies its preview) plays through the audio
+engine (the capture holds it, correlation >= 0.999 with the file, aligned by cross-correlation);
+then the "Montage" tab, and from the media explorer an MP3 dragged onto the first track and a
 JPEG photo of another folder dragged onto the first track behind it. The photo shows in the first
 track's row (after the MP3), and no other row holds an object: the drop stays on the track it was
 released on (the road test's helpers find the explorer, the arranger and the objects on the screen).
@@ -46,7 +46,8 @@ def sound_preview(road, failures):
         failures.append(f"the explorer's list shows no sweep.wav ({rs.shown(read)})")
         return
     had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
-    # A sound starts pending (its preview parameter): the first click readies it, the second plays.
+    # A WAVE file starts pending (its kind's preview parameter): the first click readies it, the
+    # second plays it.
     click(road.env, *centre(entry))
     time.sleep(0.5)
     click(road.env, *centre(entry))
@@ -57,7 +58,7 @@ def sound_preview(road, failures):
             played, got = rs.read_wave(road.capture)
             played = played[had:]
             loud = np.nonzero(np.abs(played) > 200)[0]
-            if len(loud) and len(played) - loud[0] > len(wanted) + got // 4:
+            if len(loud) and len(played) - loud[0] >= len(wanted):
                 break
         time.sleep(0.3)
     if got != rate:
