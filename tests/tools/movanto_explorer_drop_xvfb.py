@@ -7,6 +7,7 @@ then the "Montage" tab, and from the media explorer an MP3 dragged onto the firs
 JPEG photo of another folder dragged onto the first track behind it. The photo shows in the first
 track's row (after the MP3), and no other row holds an object: the drop stays on the track it was
 released on (the road test's helpers find the explorer, the arranger and the objects on the screen).
+Last the MP3 clicked twice in the list plays its tone, decoded by the program's loader.
 
 Usage: movanto_explorer_drop_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -78,6 +79,35 @@ def sound_preview(road, failures):
         failures.append(f"what played after the click is not the file (correlation {r:.5f} < 0.999)")
 
 
+def mp3_preview(road, failures):
+    """The MP3's line of the explorer's list clicked twice (it starts pending as the WAVE file does):
+    the capture then holds its tone at its own pitch, decoded by the program's loader."""
+    listing = rs.explorer_folder(road.env, road.root, road.frame, os.path.dirname(road.music), failures, "the MP3")
+    if not listing:
+        return
+    tone, read = rs.find_word(road.env, road.root, listing, "tone", "explorer-list", light=None)
+    if not tone:
+        failures.append(f"the explorer's list shows no tone.mp3 ({rs.shown(read)})")
+        return
+    had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
+    click(road.env, *centre(tone))
+    time.sleep(0.5)
+    click(road.env, *centre(tone))
+    levels = {}
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not levels:
+        if os.path.exists(road.capture):
+            played, got = rs.read_wave(road.capture)
+            played = played[had:]
+            loud = np.nonzero(np.abs(played) > 200)[0]
+            if len(loud) and len(played) - loud[0] > got:
+                levels = rs.tone_levels(played[loud[0]:loud[0] + got], got, (rt.MUSIC_TONE,))
+        time.sleep(0.3)
+    print(f"the clicked MP3's share of its {rt.MUSIC_TONE} Hz tone: {levels}")
+    if levels.get(rt.MUSIC_TONE, 0.0) < 0.9:
+        failures.append(f"the clicked MP3 did not play its {rt.MUSIC_TONE} Hz tone ({levels})")
+
+
 def main(program):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -122,6 +152,7 @@ def main(program):
                 failures.append(f"the first track does not hold the MP3 and the photo: {first}")
             if others:
                 failures.append(f"a drop onto the first track made objects on other tracks: {others}")
+            mp3_preview(road, failures)
         finally:
             if road.demo:
                 road.demo.stop()
