@@ -25,6 +25,8 @@
 
 #include "woxmcmpeg/McMpegStatus.h"
 
+#include <windows.h>
+
 DEFINE_GUID(CLSID_WoxMcmpegExporter, 0x13F8A732, 0x13FE, 0x4740, 0xAD, 0x44, 0xD2, 0xD9, 0x7C, 0x1A, 0x9B,
             0xB2);
 
@@ -32,6 +34,56 @@ namespace {
 
 IUnknown* g_host = nullptr;
 std::atomic<long> g_objects{0};
+
+// The writer's own settings dialog: the smart rendering switch (parameter 22).
+constexpr int kSmartBox = 2294;
+constexpr const char* kSettingsCaption = "Encodeur MPEG";
+
+INT_PTR CALLBACK SettingsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* smart = reinterpret_cast<bool*>(GetWindowLongPtrA(dlg, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dlg, DWLP_USER, lParam);
+        CheckDlgButton(dlg, kSmartBox, *reinterpret_cast<bool*>(lParam) ? BST_CHECKED : BST_UNCHECKED);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK && smart) {
+            *smart = IsDlgButtonChecked(dlg, kSmartBox) == BST_CHECKED;
+            EndDialog(dlg, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+// OK: the switch as the person left it, and true.
+bool RunSettingsDialog(HWND parent, bool* smart) {
+    static const win32::DialogTemplate dialog = [] {
+        win32::DialogTemplate t;
+        t.style |= DS_SETFONT;
+        t.caption = kSettingsCaption;
+        t.cx = 250;
+        t.cy = 52;
+        t.AddItem("Button", "Smart Rendering (pas de nouvel encodage des vidéos MPEG)",
+                  WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kSmartBox, 7, 9, 236, 10);
+        t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 136, 31, 50, 14);
+        t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 193, 31, 50, 14);
+        return t;
+    }();
+    bool chosen = *smart;
+    if (DialogBoxIndirectParamA(nullptr, &dialog, parent, &SettingsProc, reinterpret_cast<LPARAM>(&chosen)) !=
+        IDOK)
+        return false;
+    *smart = chosen;
+    return true;
+}
 
 struct SubType {
     const char* name;
@@ -451,9 +503,9 @@ public:
         }
         // The automatic aspect ratio (the movie's own): read, or written under the mask.
         if (group == ESV_CAPABILITIES && action == ESV_CHECK) {
-            const uint32_t flags = (m_status.mms_Wide & MCMPEG_AUTO_ASPECT) ? ESV_AUTO_ASPECT_ON : 0;
-            v->esv_AutoAspect = flags;
-            v->esv_AutoAspectAllowed = flags;
+            // The movie's own ratio may always be chosen; the first word says whether it is.
+            v->esv_AutoAspect = (m_status.mms_Wide & MCMPEG_AUTO_ASPECT) ? ESV_AUTO_ASPECT_ON : 0;
+            v->esv_AutoAspectAllowed = ESV_AUTO_ASPECT_ON;
             v->esv_Capabilities = ESV_AUTO_ASPECT_ON;
             return S_OK;
         }
@@ -510,7 +562,10 @@ public:
         }
         return E_FAIL;
     }
-    STDMETHODIMP ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+    // The writer's dialog of what the quick settings do not show: S_OK when confirmed.
+    STDMETHODIMP ShowSettingsDialog(uintptr_t parent, uintptr_t, uintptr_t, uintptr_t) override {
+        return RunSettingsDialog(reinterpret_cast<HWND>(parent), &m_smart) ? S_OK : S_FALSE;
+    }
 
     // IWOXParameter: the disk type (16), the audio codec (17: 2 MPEG audio, 4 AC-3), smart
     // rendering (22), the bitrate kind (23: 0 variable, 1 constant), GOP copying of whole sources

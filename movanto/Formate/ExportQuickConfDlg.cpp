@@ -514,12 +514,9 @@ double CExportQuickConfDlg::DurationSeconds() const {
 }
 
 int64_t CExportQuickConfDlg::EstimateSize() const {
-    if (m_rate.mode != 1 || m_rate.total == 0 || !m_data->arrangement)
+    if (m_rate.mode != 1 || !m_data->arrangement)
         return -1;
-    const double seconds = DurationSeconds();
-    if (seconds < 0)
-        return -1;
-    return static_cast<int64_t>(OverheadFactor() * m_rate.total * seconds * 0.125);
+    return EstimateExportSize(m_type, m_rate.total, DurationSeconds());
 }
 
 CWOX_Fader* CExportQuickConfDlg::BitrateFader() const {
@@ -628,10 +625,7 @@ void CExportQuickConfDlg::UpdateDescription() {
     if (SUCCEEDED(m_data->exporter->GetExportInfo(&info, nullptr)) && (info.vsi_ValidMask & VSI_MASK_DESCRIPTION))
         text.assign(info.vsi_Description, strnlen(info.vsi_Description, sizeof info.vsi_Description));
     if (m_rate.mode == 1 && m_estimate > 0) {
-        char line[128];
-        std::snprintf(line, sizeof line, "\r\n%s %d kByte", LoadText(IDS_QC_SIZE_LINE, "").c_str(),
-                      int(std::llround(double(m_estimate) / 1000.0)));
-        text += line;
+        text += "\r\n" + LoadText(IDS_QC_SIZE_LINE, "") + FormatExportSize(m_estimate, 1000);
     }
     SetDlgItemText(IDC_QC_DESCRIPTION, text.c_str());
 }

@@ -153,7 +153,7 @@ private:
     bool CheckSmartRender();
     // The exporter allows the MPEG HD play-out (mode 128).
     bool IsMpegHdAllowed() const;
-    double OverheadFactor() const { return m_type == 32 ? 1.18 : 1.1; }
+    double OverheadFactor() const { return ExportOverheadFactor(m_type); }
 
     UINT m_templateId;
     QuickConfData* m_data = nullptr;

@@ -50,7 +50,8 @@ uint32_t CExportSettingsOffer::Capabilities() const {
 
 bool CExportSettingsOffer::AutoAspectAllowed() const {
     ExportSettingValues v = Zeroed();
-    return Exchange(ESV_READ, ESV_CAPABILITIES, &v) && (v.esv_AutoAspectAllowed & ESV_AUTO_ASPECT_ON);
+    // The capability words are answered to the check, as every caller of the exporters asks them.
+    return Exchange(ESV_CHECK, ESV_CAPABILITIES, &v) && (v.esv_AutoAspectAllowed & ESV_AUTO_ASPECT_ON);
 }
 
 bool CExportSettingsOffer::Set(uint32_t group, ExportSettingValues values) const {
@@ -195,7 +196,8 @@ ExportOffer CExportSettingsOffer::OfferAspectRatio() const {
             result.selected >= 0 ? result.items[size_t(result.selected)].text : std::string();
         Insert(result, {text[0] ? text : "Auto", EXPORT_ASPECT_AUTO_DATA}, &CExportReservoirAspectRatio::CompareData);
         ExportSettingValues v = Zeroed();
-        const bool automatic = Exchange(ESV_READ, ESV_CAPABILITIES, &v) && (v.esv_AutoAspect & ESV_AUTO_ASPECT_ON);
+        const bool automatic =
+            Exchange(ESV_CHECK, ESV_CAPABILITIES, &v) && (v.esv_AutoAspect & ESV_AUTO_ASPECT_ON);
         result.selected = IndexWhere(result, [&](uint32_t d) {
             return automatic ? d == EXPORT_ASPECT_AUTO_DATA : false;
         });
@@ -267,11 +269,14 @@ std::string ExportTypeCaption(uint32_t type) {
     return {};
 }
 
+double ExportOverheadFactor(uint32_t type) {
+    return type == 32 ? 1.18 : 1.1;
+}
+
 int64_t EstimateExportSize(uint32_t type, uint32_t totalBitsPerSecond, double seconds) {
     if (totalBitsPerSecond == 0 || !(seconds > 0))
         return -1;
-    const double overhead = type == 32 ? 1.18 : 1.1;
-    return int64_t(overhead * double(totalBitsPerSecond) * seconds * 0.125);
+    return int64_t(ExportOverheadFactor(type) * double(totalBitsPerSecond) * seconds * 0.125);
 }
 
 std::string FormatExportSize(int64_t bytes, uint32_t unit) {

@@ -56,8 +56,10 @@ private:
 
 // "Exportation ..." of an export type, empty for one without a caption.
 std::string ExportTypeCaption(uint32_t type);
-// Bytes of a total bitrate over a duration: 1.18 (type 32) or 1.1 x bits/s x seconds / 8; -1
-// when the bitrate or the duration is not known.
+// The container's share above the streams' bitrate: 1.18 for export type 32, else 1.1.
+double ExportOverheadFactor(uint32_t type);
+// Bytes of a total bitrate over a duration: the overhead factor x bits/s x seconds / 8; -1 when
+// the bitrate or the duration is not known.
 int64_t EstimateExportSize(uint32_t type, uint32_t totalBitsPerSecond, double seconds);
 // " %d kByte" and the like: the size in units of 1000 bytes with the unit's name.
 std::string FormatExportSize(int64_t bytes, uint32_t unit = 1000);

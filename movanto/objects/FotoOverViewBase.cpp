@@ -30,6 +30,20 @@ std::set<const CFotoOverViewBase*>& LivePanels() {
     return panels;
 }
 
+// While panels live, the GUI thread's sent messages are watched for the activation of their
+// top-level windows.
+HHOOK g_activationHook = nullptr;
+
+LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (sent && sent->message == WM_ACTIVATE &&
+            (LOWORD(sent->wParam) == WA_ACTIVE || LOWORD(sent->wParam) == WA_CLICKACTIVE))
+            CFotoOverViewBase::RefreshPanelsInside(sent->hwnd);
+    }
+    return CallNextHookEx(g_activationHook, code, wParam, lParam);
+}
+
 constexpr DWORD kListStyle = 0x881147;
 constexpr DWORD kListExStyle = 0x20400;
 
@@ -38,11 +52,32 @@ constexpr DWORD kListExStyle = 0x20400;
 CFotoOverViewBase::CFotoOverViewBase(UINT templateId, CWnd* parent, ProjektInfo* arrangement)
     : CWOXRuvi_BeautyDialog(templateId, parent), m_arrangement(arrangement) {
     LivePanels().insert(this);
+    if (!g_activationHook)
+        g_activationHook =
+            ::SetWindowsHookExA(WH_CALLWNDPROCRET, &WatchActivation, nullptr, ::GetCurrentThreadId());
 }
 
 CFotoOverViewBase::~CFotoOverViewBase() {
     LivePanels().erase(this);
+    if (LivePanels().empty() && g_activationHook) {
+        ::UnhookWindowsHookEx(g_activationHook);
+        g_activationHook = nullptr;
+    }
     TearDownControl();
+}
+
+void CFotoOverViewBase::RefreshPanelsInside(HWND activated) {
+    if (!activated)
+        return;
+    // A copy: a refresh may close a panel.
+    const std::vector<const CFotoOverViewBase*> panels(LivePanels().begin(), LivePanels().end());
+    for (const CFotoOverViewBase* p : panels) {
+        auto* panel = const_cast<CFotoOverViewBase*>(p);
+        // A panel that is a top-level window of its own takes its activation itself.
+        if (IsLive(panel) && panel->m_hWnd && panel->m_hWnd != activated &&
+            ::GetAncestor(panel->m_hWnd, GA_ROOT) == activated)
+            panel->OnActivateRefresh();
+    }
 }
 
 bool CFotoOverViewBase::IsLive(const CFotoOverViewBase* panel) {

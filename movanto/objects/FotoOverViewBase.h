@@ -34,6 +34,9 @@ public:
 
     // Whether the panel still exists (the thumbnail callbacks outlive panels).
     static bool IsLive(const CFotoOverViewBase* panel);
+    // A window of the thread became active: the panels inside it (a docked panel gets no
+    // activation of its own, its top-level window does) refresh as on their own activation.
+    static void RefreshPanelsInside(HWND activated);
 
     virtual ProjektInfo* GetArrangement();
     virtual void OnSelectionCleared() {}

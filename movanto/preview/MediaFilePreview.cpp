@@ -2,11 +2,14 @@
 
 #include "Formate/import/ImportInterfaces.h"
 #include "Formate/import/VideoReaderWrapper.h"
+#include "audio/Playback.h"
 #include "audio/TransportInOut.h"
 #include "audio/TransportServices.h"
 #include "audio/TransportState.h"
+#include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "frames/PreviewGeometry.h"
 #include "model/EffectPointsServices.h"
 #include "model/MediaFileLoading.h"
@@ -34,12 +37,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include <strings.h>
 
 namespace {
 
 const char kUnit[] = "Graphics";
 
 ProjektInfo* g_preview = nullptr;
+TitlePreviewHook g_titlePreview = nullptr;
 uint32_t g_startTime = 0;
 uint32_t g_stopTime = 0;
 
@@ -113,8 +120,9 @@ BOOL EndFilePreview() {
     g_startTime = 0;
     if (CGraphics* monitor = GetGraphicsWindow())
         monitor->SetFilePreviewShown(false);
-    // With an empty name the transport leaves its file-preview state.
-    SetPreviewFile(nullptr);
+    // With an empty pending name the transport leaves its pending file-preview state; the name of
+    // the file previewed stays the transport's (a pending preview is made of it).
+    SetPendingPreviewFile(nullptr);
     HWND main = GetMainFrameHwnd();
     return main ? PostMessageA(main, WM_MAINFRAME_PREVIEW_STATE, 0, 0) : FALSE;
 }
@@ -192,6 +200,11 @@ int32_t NextPreviewPosition(ProjektInfo* project, int32_t position) {
 
 // ---- Frames ------------------------------------------------------------------------------------
 
+void SetTitlePreviewHook(TitlePreviewHook start) {
+    NoteServiceSeam("SetTitlePreviewHook", start != nullptr);
+    g_titlePreview = start;
+}
+
 int32_t MovingTitleEnd(int32_t start, int32_t sampleRate, int32_t titleExtent, int32_t paintedExtent) {
     const int64_t d = std::max(1, paintedExtent);
     const int64_t seconds = std::max<int64_t>(4, 4 * int64_t{titleExtent} / d);
@@ -264,10 +277,14 @@ bool PaintPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEnt
             const int32_t extent = horizontal ? out.right - out.left : out.bottom - out.top;
             const int32_t rate = object->ple_PI ? object->ple_PI->pi_Periods : project->pi_Periods;
             object->ple_EndZeit = MovingTitleEnd(object->ple_StartZeit, rate, extent, painted);
-            // The titles' own preview player is not part of the program: the object stays the
-            // caller's as it would after that preview.
-            TraceLog("%s(%ld) PaintPreviewObjectFrame: INFO the moving title's preview is not available\n",
-                     kUnit, LONG(__LINE__));
+            // The titles' preview player takes the object over and frees it when it ends.
+            if (!g_titlePreview) {
+                TraceLog(
+                    "%s(%ld) PaintPreviewObjectFrame: INFO the moving title's preview is not available\n",
+                    kUnit, LONG(__LINE__));
+                return false;
+            }
+            g_titlePreview(object, true);
             return true;
         }
         if (object) {
@@ -374,11 +391,43 @@ bool RunFilePreviewMarkCommand(UINT id) {
     }
 }
 
-void PlayWave(const char* path) {
+namespace {
+
+// The sound file the last PlayWave plays through the engine; empty when none or forgotten.
+std::string g_playWaveName;
+
+bool SoundPreviewPlays() {
+    ProjektInfo* current = GetCurrentVIP();
+    return current && current == GetPreviewVIP() && IsPlaying(current, 0);
+}
+
+void StopSoundPreview() {
+    if (SoundPreviewPlays())
+        StopPlaybackNow();
+    if (ProjektInfo* current = GetCurrentVIP(); current && IsPreviewProjekt(current))
+        ClearCurrentVIP();
+    g_playWaveName.clear();
+}
+
+} // namespace
+
+void ForgetPlayWaveName() {
+    g_playWaveName.clear();
+}
+
+bool PlayWave(const char* path) {
+    if (!path || !*path)
+        return false;
+    // Asking again for the sound that plays stops it.
+    if (!g_playWaveName.empty() && strcasecmp(g_playWaveName.c_str(), path) == 0 && SoundPreviewPlays()) {
+        StopSoundPreview();
+        EndFilePreview();
+        return true;
+    }
     EndFilePreview();
     ProjektInfo* project = OpenPreviewProjekt(path, GetCurrentArrangement(), nullptr);
     if (!project)
-        return;
+        return false;
     SetPreviewFile(path);
     if (GetWaveProjektFlags(project) & SI_VIDEO) {
         // The transport's preview step paints on from here while the monitor shows the file.
@@ -387,10 +436,22 @@ void PlayWave(const char* path) {
         g_startTime = now ? now : 1;
         g_stopTime = now + static_cast<uint32_t>(std::min(ms, 4.0e9));
         DrawPreviewObjectFrame(project, 0, nullptr);
-        return;
+        return true;
     }
-    TraceLog("%s(%ld) PlayWave: INFO %s is no video; its sound preview is not available\n", kUnit,
-             LONG(__LINE__), path);
+    if (!(GetWaveProjektFlags(project) & SI_AUDIO_MASK) || project->pi_Size <= 0) {
+        TraceLog("%s(%ld) PlayWave: INFO %s holds neither pictures nor sound to preview\n", kUnit,
+                 LONG(__LINE__), path);
+        return false;
+    }
+    // The sound plays through the engine from its start to its end, in place of what played.
+    if (IsPlayingFlagSet())
+        StopPlaybackNow();
+    if (!ToggleRangePlayback(project, 1)) {
+        TraceLog("%s(%ld) PlayWave: WARNING %s did not start playing\n", kUnit, LONG(__LINE__), path);
+        return false;
+    }
+    g_playWaveName = path;
+    return true;
 }
 
 void ApplyFilePreviewTransportEntries() {
@@ -411,5 +472,6 @@ void ApplyFilePreviewTransportEntries() {
     n.drawPreviewFrame = [](ProjektInfo* project, int32_t position, int) {
         return DrawPreviewObjectFrame(project, position, nullptr);
     };
-    n.playWave = &PlayWave;
+    n.playWave = [](const char* path) { PlayWave(path); };
+    n.forgetPlayWaveName = &ForgetPlayWaveName;
 }

@@ -18,8 +18,8 @@ int ClearPreviewVIP();
 // An open project of the file, else the file loaded as a new wave project; it becomes the
 // preview arrangement (null when loading failed).
 ProjektInfo* OpenPreviewProjekt(const char* path, ProjektInfo* reference, void* loaderParameters);
-// Forgets the preview arrangement, its start time and file name and the monitor's flag, and
-// tells the main frame (0x493); the posting's result.
+// Forgets the preview arrangement, its start time, the transport's pending file name and the
+// monitor's flag, and tells the main frame (0x493); the posting's result.
 BOOL EndFilePreview();
 
 // The preview fields of a listed project; 0 (and nothing stored) for any other pointer. The
@@ -55,6 +55,11 @@ bool PaintPreviewObjectFrame(ProjektInfo* project, int32_t position, PlayListEnt
 int32_t PaintAviFrame(ProjektInfo* project, int32_t position, HDC dc, const RECT& rect,
                       PlayListEntry* object);
 
+// The titles' preview player that takes a moving title over (freeing it when the preview ends
+// when ownsObject), set by the title code; without it a moving title is not previewed and its
+// paint answers false.
+using TitlePreviewHook = uintptr_t (*)(PlayListEntry* object, bool ownsObject);
+void SetTitlePreviewHook(TitlePreviewHook start); // null: none
 // The end of a moving title's preview: four seconds for each multiple of the painted extent
 // that the title's output measures in its direction, four at least; the extent is at least 1.
 int32_t MovingTitleEnd(int32_t start, int32_t sampleRate, int32_t titleExtent, int32_t paintedExtent);
@@ -77,8 +82,12 @@ bool IsFilePreviewMarkCommand(UINT id);
 bool RunFilePreviewMarkCommand(UINT id);
 
 // The main frame's preview of a media file: ends a running file preview, opens the file as the
-// preview arrangement and shows its first frame in the monitor (a video) or plays it.
-void PlayWave(const char* path);
+// preview arrangement and shows its first frame in the monitor (a video) or plays its sound
+// through the engine from start to end; asked again for the sound that plays, it stops it.
+// False when the file cannot be loaded or holds nothing to preview.
+bool PlayWave(const char* path);
+// The transport's stop forgets the sound last played, so that asking for it again starts it.
+void ForgetPlayWaveName();
 
 // The transport's entries of the preview arrangement, its fields, its frames and its times.
 void ApplyFilePreviewTransportEntries();

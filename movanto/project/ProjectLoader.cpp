@@ -561,6 +561,17 @@ void RegisterProjectLoaderServices() {
     TModelFileServices services = ModelFileServices();
     services.loadProjektFile = &LoadThroughLoader;
     services.loadProjektByType = &LoadWaveProjectByType;
+    // A media file that no wave project holds yet (a compressed sound, a video) loaded as one, as
+    // the loader loads it for the arrangement; a file that loads as anything else is closed again.
+    services.importFileNameOldStyle = [](const char* path, DWORD, void*, ProjektInfo*, float,
+                                         void*) -> ProjektInfo* {
+        ProjektInfo* p = LoadProjektFileDefault(path, nullptr, 0, 0);
+        if (p && p->pi_Type != PI_TYPE_WAVE) {
+            CloseProjekt(p);
+            return nullptr;
+        }
+        return p;
+    };
     services.getImportType = &ImportTypeOfFile;
     services.loadObjectFileIntoArrangement = &LoadObjectFileOntoTrack;
     // An effect preset dropped onto an object: its effects go into the object, which is redrawn.

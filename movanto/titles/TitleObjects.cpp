@@ -1,5 +1,7 @@
 // Title object operations and the registration of the title code.
 #include "titles/TitleObjects.h"
+#include "audio/TransportServices.h"
+#include "preview/MediaFilePreview.h"
 
 #include "model/EffectPoints.h"
 #include "model/EffectPointsServices.h"
@@ -378,6 +380,9 @@ void RegisterTitleServices() {
                                                       &GetOldTitlePosition, &SetOldTitlePosition, &TTL_GetAlignment};
     SetOldTitleConversionHooks(&oldTitles);
     RegisterTitleFileImport(true);
+    SetTitlePreviewHook(&PlayTitlePreview);
+    // The transport stops a running title preview when a file preview starts.
+    TransportNeighbours().stopObjectPreview = &StopTitlePreview;
     if (!g_KeepWindow.load()) {
         static const bool registered = [] {
             WNDCLASSA wc{};
@@ -393,6 +398,9 @@ void RegisterTitleServices() {
 
 void UnregisterTitleServices() {
     StopTitlePreview();
+    SetTitlePreviewHook(nullptr);
+    if (TransportNeighbours().stopObjectPreview == &StopTitlePreview)
+        TransportNeighbours().stopObjectPreview = [] {};
     ObjectPartServices parts = GetObjectPartServices();
     parts.releaseTitle = nullptr;
     parts.duplicateTitle = nullptr;

@@ -1,4 +1,5 @@
 #include "Formate/import/DvRecordingDate.h"
+#include "Formate/import/DvFramePacks.h"
 
 #include <atomic>
 #include <cmath>
@@ -11,12 +12,9 @@ namespace {
 
 // Section types in the top three bits of a DIF block's first ID byte.
 constexpr uint8_t kSectionHeader = 0;
-constexpr uint8_t kSectionVaux = 2;
-// The VAUX section: blocks 3, 4 and 5 of a DIF sequence, each a 3-byte ID and 15 packs of 5 bytes.
-constexpr size_t kVauxFirstBlock = 3;
-constexpr size_t kVauxBlocks = 3;
-constexpr size_t kPacksPerBlock = 15;
-constexpr size_t kPackSize = 5;
+// The recording date and time: packs 41 and 42 of the VAUX section, by their ids.
+constexpr uint32_t kRecDateNumber = 41;
+constexpr uint32_t kRecTimeNumber = 42;
 constexpr uint8_t kPackRecDate = 0x62;
 constexpr uint8_t kPackRecTime = 0x63;
 
@@ -32,19 +30,10 @@ int Bcd(uint8_t value, uint8_t tensMask) {
     return tens * 10 + units;
 }
 
-// The first pack of the id in the VAUX blocks of the frame's first DIF sequence, or null.
-const uint8_t* FindVauxPack(const uint8_t* frame, uint8_t id) {
-    for (size_t b = 0; b < kVauxBlocks; ++b) {
-        const uint8_t* block = frame + (kVauxFirstBlock + b) * DIF_BLOCK_SIZE;
-        if (SectionOf(block) != kSectionVaux)
-            continue;
-        for (size_t n = 0; n < kPacksPerBlock; ++n) {
-            const uint8_t* pack = block + 3 + n * kPackSize;
-            if (pack[0] == id)
-                return pack;
-        }
-    }
-    return nullptr;
+// The pack of that number of the frame's VAUX section when it carries the id, else null.
+const uint8_t* VauxPackIf(const uint8_t* frame, uint32_t number, uint8_t id) {
+    const uint8_t* pack = nullptr;
+    return FindDvVauxPack(frame, number, &pack) && pack[0] == id ? pack : nullptr;
 }
 
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) { // m 1..12
@@ -218,8 +207,8 @@ bool DecodeDvRecordingTime(const uint8_t* frame, size_t size, DvRecordingTime* o
     const size_t frameSize = DvFrameSizeOf(frame, size);
     if (!out || frameSize == 0 || size < frameSize)
         return false;
-    const uint8_t* date = FindVauxPack(frame, kPackRecDate);
-    const uint8_t* time = FindVauxPack(frame, kPackRecTime);
+    const uint8_t* date = VauxPackIf(frame, kRecDateNumber, kPackRecDate);
+    const uint8_t* time = VauxPackIf(frame, kRecTimeNumber, kPackRecTime);
     if (!date || !time)
         return false;
     const int seconds = Bcd(time[2], 0x7), minutes = Bcd(time[3], 0x7), hours = Bcd(time[4], 0x3);

@@ -1,6 +1,6 @@
 // The VAUX packs of DV frames by number, and the recording time of an ffmpeg-made DV stream beside
 // exiftool's reading of it.
-#include "Formate/DvFramePacks.h"
+#include "Formate/import/DvFramePacks.h"
 #include "Formate/import/DvRecordingDate.h"
 #include "TestSupport.h"
 

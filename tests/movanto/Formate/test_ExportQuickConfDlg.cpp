@@ -10,6 +10,7 @@
 
 #include "Formate/ExportConfigZeza.h"
 #include "core/ConfiguredDirectories.h"
+#include "Formate/DiscEncoderDialogs.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportPresets.h"
 #include "Formate/ExportQuickConfDlg.h"
@@ -184,6 +185,56 @@ TEST_F(QuickConfTest, AdvancedOpensTheWritersDialog) {
     }
     EXPECT_EQ(dialogs, 1) << "no settings dialog under restriction 0x1";
     EXPECT_FALSE(shown);
+    writer->Release();
+}
+
+// The MPEG writer's own dialog behind "Avancé...": its smart rendering switch, ticked and
+// confirmed, turns the writer's smart rendering on (so that its export asks the smart-render
+// questions); cancelled it leaves it as it was.
+TEST_F(QuickConfTest, TheMpegWritersDialogSwitchesSmartRendering) {
+    IWOXVideoExport* writer = CreateWoxMcmpegExporter();
+    ASSERT_NE(writer, nullptr) << "woxmcmpeg.dll is built into the component folder";
+    IWOXParameter* parameters = nullptr;
+    ASSERT_EQ(writer->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+    auto smart = [&] {
+        uint32_t type = 4, size = 4;
+        int32_t value = -1;
+        EXPECT_EQ(parameters->GetParameter(PAI_ENC_SMART, &type, &value, &size, 0), S_OK);
+        return value;
+    };
+    ASSERT_EQ(smart(), 0);
+    const struct {
+        int ends; // how the writer's dialog is left
+        int32_t after;
+    } cases[] = {{IDCANCEL, 0}, {IDOK, 1}};
+    for (const auto& c : cases) {
+        QuickConfData data;
+        data.exporter = writer;
+        int dialogs = 0;
+        std::string caption;
+        {
+            DialogScript script([&](HWND dlg) {
+                if (++dialogs > 1) {
+                    char text[64] = "";
+                    GetWindowTextA(dlg, text, sizeof text);
+                    caption = text;
+                    CheckDlgButton(dlg, IDC_BURN_SMART, BST_CHECKED);
+                    return c.ends;
+                }
+                HWND advanced = GetDlgItem(dlg, IDC_QC_ADVANCED);
+                EXPECT_TRUE(IsWindowEnabled(advanced));
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_QC_ADVANCED, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(advanced));
+                return int(IDCANCEL);
+            });
+            CExportQuickConfDlg dialog;
+            EXPECT_EQ(dialog.Show(&data), S_FALSE);
+        }
+        EXPECT_EQ(dialogs, 2) << "the writer's dialog opened over the quick dialog";
+        EXPECT_EQ(caption, "Encodeur MPEG");
+        EXPECT_EQ(smart(), c.after) << c.ends;
+    }
+    parameters->Release();
     writer->Release();
 }
 

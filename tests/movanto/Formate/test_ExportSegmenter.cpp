@@ -1,12 +1,14 @@
 // The segmenter's plan on hand-made arrangements: the cuts at object and fade edges, gaps, the
 // one-sample segments, still pictures, the still-frame plan, the announcement to a sink and the
 // smart segments of an MPEG export.
+#include "Formate/ExportEngine.h"
 #include "Formate/ExportModules.h"
 #include "Formate/ExportSegmenter.h"
 #include "model/ProjectFinding.h"
 #include "Formate/StoredMpegSound.h"
 #include "Formate/WAVExport.h"
 #include "core/Exceptions.h"
+#include "win32/messagebox.h"
 #include "ProgramStreamBytes.h"
 #include "SegmenterArrangement.h"
 #include "SizedVideoReader.h"
@@ -384,6 +386,62 @@ TEST(ExportSegmenter, GopCopyJoinsAContinuedSource) {
             EXPECT_EQ(segment.GetCkSrInfo()->sr_Object, second);
         }
         compressed->Release();
+        mpeg->Release();
+    }
+}
+
+// Before an export with the MPEG writer's smart rendering on, a movie that the whole export would
+// copy GOP by GOP with AC-3 sound asks whether the sound is to be copied: "Mode de copie :" turns
+// the writer's GOP copying on, "Continuer" leaves it off; MPEG audio asks nothing.
+TEST(ExportSegmenter, AGopCopyOfAc3SoundAsksForTheCopyMode) {
+    exporttest::SizedVideoReader dvd(720, 576, 25.0, 48000);
+    testsupport::ScopedTempDir dir;
+    pstest::WriteStream(dir.file("ac3.mpg"), true);
+    pstest::WriteStream(dir.file("mp2.mpg"), false);
+    const struct {
+        const char* file;
+        int answer; // the button chosen, 1-based
+        bool asked, copyMode;
+    } cases[] = {{"ac3.mpg", 2, true, true}, {"ac3.mpg", 3, true, false}, {"mp2.mpg", 2, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.answer));
+        IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
+        ASSERT_NE(mpeg, nullptr);
+        IWOXParameter* parameters = nullptr;
+        ASSERT_EQ(mpeg->QueryInterface(IID_IWOXParameter, reinterpret_cast<void**>(&parameters)), S_OK);
+        const uint32_t on = 1;
+        ASSERT_EQ(parameters->SetParameter(PAI_ENC_SMART, 4, &on, 4, 0), S_OK);
+        Arrangement a;
+        ProjektInfo source{};
+        source.pi_Periods = 48000;
+        source.pi_FrameRate = 25.0;
+        source.pi_AspectRatio = 4.0 / 3.0;
+        std::snprintf(source.pi_DirName, sizeof source.pi_DirName, "%s/", dir.path().string().c_str());
+        std::snprintf(source.pi_FileName, sizeof source.pi_FileName, "%s", c.file);
+        source.pi_VideoReader = &dvd;
+        PlayListEntry* clip = a.Object(a.Track(), SI_VIDEO, 0, 96000);
+        clip->ple_PI = &source;
+        clip->ple_EndSample = clip->ple_OrigEndSample = 96000;
+        std::vector<std::string> asked;
+        win32::AnswerHook before = win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            return c.answer;
+        });
+        bool checked = false, copyMode = false;
+        EXPECT_EQ(
+            CExportEngine::CheckProjectSmartRenderMode(a.project.get(), mpeg, &checked, &copyMode, false),
+            S_OK);
+        win32::SetAnswerHook(before);
+        EXPECT_TRUE(checked);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked)
+            EXPECT_NE(asked[0].find("Dolby Digital"), std::string::npos) << asked[0];
+        EXPECT_EQ(copyMode, c.copyMode);
+        uint32_t type = 5, size = 4;
+        int32_t gopCopy = -1;
+        ASSERT_EQ(parameters->GetParameter(PAI_ENC_MPEG_DP4_GOP_COPY_SET, &type, &gopCopy, &size, 0), S_OK);
+        EXPECT_EQ(gopCopy, c.copyMode ? 1 : 0);
+        parameters->Release();
         mpeg->Release();
     }
 }

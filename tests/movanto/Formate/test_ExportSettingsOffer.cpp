@@ -2,6 +2,7 @@
 // in the combo boxes' order with the current value selected, a fixed or failing setting shows its
 // value alone, "Auto" only where allowed; and the size estimate and captions as tables.
 #include "Formate/ExportReservoirs.h"
+#include "Formate/ExportModules.h"
 #include "Formate/ExportSettingsOffer.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,32 @@ TEST(ExportSettingsOffer, AutoAspectOnlyWhereAllowed) {
     // A refused set reports it and changes nothing.
     m.accept = [](uint32_t, const ExportSettingValues&) { return false; };
     EXPECT_FALSE(offer.Set(ESV_ASPECT, m.current));
+}
+
+// The program's MPEG writer answers its capability words to the check: "Auto" is offered, chosen
+// it is the writer's own state and selected, and after a ratio it is still offered.
+TEST(ExportSettingsOffer, TheMpegWriterOffersAutoAndKeepsOfferingIt) {
+    IWOXVideoExport* writer = CreateWoxMcmpegExporter();
+    ASSERT_NE(writer, nullptr) << "woxmcmpeg.dll is built into the component folder";
+    IWOXExportSettings* settings = nullptr;
+    ASSERT_EQ(writer->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&settings)), S_OK);
+    CExportSettingsOffer offer(settings);
+    auto offersAuto = [&](bool selected) {
+        const ExportOffer a = offer.OfferAspectRatio();
+        for (size_t i = 0; i < a.items.size(); ++i)
+            if (a.items[i].data == EXPORT_ASPECT_AUTO_DATA)
+                return !selected || int(i) == a.selected;
+        return false;
+    };
+    EXPECT_TRUE(offersAuto(false));
+    ASSERT_TRUE(offer.ChooseAspect(EXPORT_ASPECT_AUTO_DATA));
+    EXPECT_TRUE(offersAuto(true));
+    ASSERT_TRUE(offer.ChooseAspect(CExportReservoirFrameRate::ToItemData(16.0 / 9.0)));
+    EXPECT_TRUE(offersAuto(false));
+    EXPECT_FALSE(offersAuto(true));
+    EXPECT_EQ(SelectedText(offer.OfferAspectRatio()), "16:9");
+    settings->Release();
+    writer->Release();
 }
 
 TEST(ExportSettingsOffer, ContentAndInterlace) {

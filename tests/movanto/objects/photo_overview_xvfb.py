@@ -5,7 +5,10 @@ drags the second slide onto the left part of the first with xdotool. While the b
 list marks where the slide would go in the skin's destination-marker colour: the program's skin
 names none, so it is pure red, RGB(255, 0, 0), and never the tree-list's own default
 RGB(255, 100, 100). ImageMagick's screenshot is read with numpy. The slide is let go outside
-the program's windows, so the movie stays unchanged, and Alt+F4 ends the program.
+the program's windows, so the movie stays unchanged. Then the first picture is rewritten on disc
+(pure red, a later time): the slide shows it once the frame is activated again after the about
+box was closed over it (the overview is docked: the activation is its top-level window's), and
+Alt+F4 ends the program.
 
 Usage: photo_overview_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -134,8 +137,68 @@ def check_drop_mark(env, work, rect, failures):
         failures.append(f"while dragging {other} pixels show the control's own RGB{CONTROL_DEFAULT}")
 
 
+def slide_means(env, work, rect, name):
+    """The slides the storyboard shows and the mean colour of each, left to right."""
+    shot = screen_part(env, work, name, rect)
+    boxes = sorted((b for b in colourful_boxes(shot) if b[2] - b[0] > 8 and b[3] - b[1] > 8), key=lambda b: b[0])
+    data = np.asarray(shot).astype(float)
+    return [tuple(data[b[1]:b[3], b[0]:b[2]].reshape(-1, 3).mean(axis=0)) for b in boxes]
+
+
+def reddish(mean):
+    return mean[0] > 180 and mean[1] < 80 and mean[2] < 80
+
+
+def check_reload(env, work, rect, failures):
+    """The first slide's picture rewritten (pure red, a later time) while the program runs: the
+    slide keeps the old picture until the frame is activated again (the about box 57664 opened
+    and closed over it), then shows the new one."""
+    before = slide_means(env, work, rect, "before-reload")
+    if len(before) != 2 or reddish(before[0]):
+        failures.append(f"before the reload the slides show {before}")
+        return
+    picture = os.path.join(work, "swirl.bmp")
+    read_at = os.stat(picture).st_mtime
+    subprocess.run(["convert", "-size", "320x240", "xc:red", picture], check=True, timeout=60)
+    os.utime(picture, (read_at + 5, read_at + 5))
+    xdo = lambda *args: subprocess.run(["xdotool", *map(str, args)], env=env, capture_output=True, text=True,
+                                       timeout=20)
+    frame = xdo("search", "--onlyvisible", "--name", "^Movanto").stdout.split()
+    shown = set(xdo("search", "--onlyvisible", "--name", ".").stdout.split())
+    if not frame or not send_commands(env, env["MOVANTO_CAPTURE_DIR"], frame[0], 57664):
+        failures.append("the program did not take the about box's command within 10 s")
+        return
+    box, deadline = None, time.monotonic() + 10
+    while not box and time.monotonic() < deadline:
+        new = [w for w in xdo("search", "--onlyvisible", "--name", ".").stdout.split() if w not in shown]
+        box = new[0] if new else None
+        time.sleep(0.2)
+    if not box:
+        failures.append("the about box did not open")
+        return
+    if reddish(slide_means(env, work, rect, "under-box")[0]):
+        failures.append("the slide showed the rewritten picture before any activation")
+    xdo("windowfocus", box)
+    xdo("key", "Return")
+    after, deadline = [], time.monotonic() + 10
+    while time.monotonic() < deadline:
+        after = slide_means(env, work, rect, "after-reload")
+        if after and reddish(after[0]):
+            break
+        time.sleep(0.3)
+    print("slides before and after the activation:", before, after)
+    if not after or not reddish(after[0]):
+        failures.append(f"after the frame's activation the first slide does not show the rewritten picture: {after}")
+
+
+def check_drop_mark_and_reload(env, work, rect, failures):
+    check_drop_mark(env, work, rect, failures)
+    if not failures:
+        check_reload(env, work, rect, failures)
+
+
 def main(program, edit_program):
-    return on_storyboard(program, edit_program, "photo overview", check_drop_mark)
+    return on_storyboard(program, edit_program, "photo overview", check_drop_mark_and_reload)
 
 
 if __name__ == "__main__":

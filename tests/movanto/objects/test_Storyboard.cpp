@@ -1056,6 +1056,43 @@ TEST_F(StoryboardPanelTest, ActivationReadsPicturesWrittenSinceAndLeavesTheOther
     ClearStoryboardPictureCache();
 }
 
+// Docked into the program's windows the panel gets no activation of its own: the activation of
+// its top-level window reads the rewritten picture again; a window it is not inside reads nothing.
+TEST_F(StoryboardPanelTest, ActivatingTheWindowAPanelIsDockedInReadsRewrittenPictures) {
+    ProjektInfo* a = NewArrangement(1);
+    const std::string path = dir.file("docked.png");
+    ASSERT_EQ(testsupport::RunCommand("convert -size 40x30 xc:red '" + path + "'"), 0);
+    ProjektInfo* media = CreateBMPProject(path.c_str(), a, 0);
+    ASSERT_NE(media, nullptr);
+    SampleBase->sb_HandOverWaveProjekt = media;
+    PlayListEntry* object = InsertObjectForProjekt(a, 0, 0, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                                   media->pi_FileName, path.c_str(), CREATE_UPDATE_LENGTH);
+    SampleBase->sb_HandOverWaveProjekt = nullptr;
+    ASSERT_NE(object, nullptr);
+    Open(a);
+    // Docked as the arranger's draw-mode window docks it.
+    const LONG style = ::GetWindowLongA(panel->m_hWnd, GWL_STYLE);
+    ::SetWindowLongA(panel->m_hWnd, GWL_STYLE, (style & ~LONG(WS_POPUP)) | LONG(WS_CHILD));
+    ::SetParent(panel->m_hWnd, parent.m_hWnd);
+    ASSERT_EQ(::GetAncestor(panel->m_hWnd, GA_ROOT), parent.m_hWnd);
+
+    const std::filesystem::path file = path;
+    const auto readAt = std::filesystem::last_write_time(file);
+    ASSERT_EQ(testsupport::RunCommand("convert -size 64x48 xc:yellow '" + path + "'"), 0);
+    std::filesystem::last_write_time(file, readAt + std::chrono::seconds(5));
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+    other.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(MediaSize(object).cx, 40);
+    parent.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(MediaSize(object).cx, 40);
+    parent.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(MediaSize(object).cx, 64);
+    EXPECT_EQ(SlideColour(panel, object), 0xFFFF00u);
+    other.DestroyWindow();
+    ClearStoryboardPictureCache();
+}
+
 // The list's insertion mark takes the skin's destination-marker colour.
 TEST_F(StoryboardPanelTest, TheInsertionMarkHasTheDestinationMarkerColour) {
     static const SkinValueReader reader{nullptr,

@@ -12,6 +12,7 @@
 #include "audio/TransportServices.h"
 #include "audio/TransportState.h"
 #include "audio/samples/SbGlobals.h"
+#include "model/PlayListEntry.h"
 #include "model/records/CountedList.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -301,6 +302,35 @@ TEST_F(MediaFilePreviewTest, WhatEachKindOfMediaPaints) {
     EXPECT_EQ(NextPreviewPosition(&range.project, 4950), 4999);
 }
 
+// A moving title goes to the titles' preview player with its end set; without the player its
+// paint is refused, not answered as done.
+TEST_F(MediaFilePreviewTest, AMovingTitleIsHandedToTheTitlesPreviewPlayer) {
+    MemoryPicture picture;
+    const RECT area{0, 0, kW, kH};
+    MediaProject title(SI_TITLE, 96000);
+    PlayListEntry object{};
+    object.ple_PI = &title.project;
+    object.ple_TitleMotion = PLE_TITLE_MOVES_X;
+    object.ple_StartZeit = 1000;
+    SetTitlePreviewHook(nullptr);
+    EXPECT_FALSE(PaintPreviewObjectFrame(&title.project, 0, &object, picture.dc, area));
+    static PlayListEntry* taken;
+    static bool owned;
+    taken = nullptr;
+    owned = false;
+    SetTitlePreviewHook([](PlayListEntry* o, bool owns) -> uintptr_t {
+        taken = o;
+        owned = owns;
+        return 1;
+    });
+    object.ple_EndZeit = 0;
+    EXPECT_TRUE(PaintPreviewObjectFrame(&title.project, 0, &object, picture.dc, area));
+    EXPECT_EQ(taken, &object);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(object.ple_EndZeit, 1000 + 4 * 48000);
+    SetTitlePreviewHook(nullptr);
+}
+
 TEST(MediaFilePreview, AMovingTitleEndsFourSecondsPerPaintedExtentOfItsOutput) {
     struct Case {
         int32_t titleExtent, paintedExtent, seconds;
@@ -324,12 +354,16 @@ TEST_F(MediaFilePreviewTest, EndingAndOpeningPreviewsAndANewTake) {
     EXPECT_EQ(OpenPreviewProjekt("/media/clip.avi", nullptr, nullptr), &media.project);
     EXPECT_EQ(GetPreviewVIP(), &media.project);
     SetPreviewFile("/media/clip.avi");
+    SetPendingPreviewFile("/media/clip.avi");
     SetFilePreviewStartTime(1234);
-    // Ending without a monitor or main frame still forgets it all.
+    // Ending without a monitor or main frame still forgets it all but the name of the file
+    // previewed, of which the transport makes its pending preview.
     EndFilePreview();
     EXPECT_EQ(GetPreviewVIP(), nullptr);
-    EXPECT_TRUE(!GetPreviewFile() || !*GetPreviewFile());
+    EXPECT_TRUE(!GetPendingPreviewFile() || !*GetPendingPreviewFile());
+    EXPECT_STREQ(GetPreviewFile(), "/media/clip.avi");
     EXPECT_EQ(GetFilePreviewStartTime(), 0u);
+    SetPreviewFile(nullptr);
     // A pointer stored that is no project reads as none.
     ProjektInfo stray{};
     EXPECT_FALSE(SetPreviewVIP(&stray));

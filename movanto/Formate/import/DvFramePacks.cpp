@@ -1,4 +1,4 @@
-#include "Formate/DvFramePacks.h"
+#include "Formate/import/DvFramePacks.h"
 
 bool FindDvVauxPack(const uint8_t* frame, uint32_t n, const uint8_t** pack) {
     if (!pack || !frame || n > 44)
