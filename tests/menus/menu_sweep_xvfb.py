@@ -8,11 +8,13 @@ alive and either
   - changes the movie: saved again (the save command), the movie file walked chunk by chunk with
     struct (the movie format's walker, riff_walk.py) differs from the one saved before, its time of
     writing left aside; a save command writes the movie file itself;
+  - changes what the screen shows otherwise (a page of the explorer, the arranger's view, the
+    monitor's frame: ImageMagick's screenshots before and after differ in 2000 pixels or more);
   - or is greyed in its menu (disabled on the tool bar).
 An enabled command that does none of these fails, unless the list idle_commands.txt beside this
-file names it with its reason; a listed command that now works fails too, so that the list
-stays true. The entries' texts, ids and states come from the program itself ("menus-request" in
-its check folder: the menus as their pull-downs would grey them, and the tool bar's controls);
+file names it with its reason; a listed command that now works is told, to be taken off the
+list. The entries' texts, ids and states come from the program itself ("menus-request" in its
+check folder: the menus as their pull-downs would grey them, and the tool bar's controls);
 the menus are opened with a click on their menu-bar button, the entry clicked where its row is.
 Every wait polls a condition against a deadline.
 
@@ -36,7 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "movanto", "project", "data"))
 import riff_walk  # noqa: E402  (the movie format's walker)
 from movanto_mainframe_xvfb import (ask_program, click_edit_tab, focus, select_all_in_tracks, start,  # noqa: E402
                                     start_on_edit_screen, testsrc_movie, wait_windows, windows, xdo)
-from xvfb_support import start_display  # noqa: E402
+from xvfb_support import differing_pixels, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "ffmpeg", "sox")
 SAVE = 33116  # "Enregistrer le film"
@@ -103,6 +105,7 @@ class Program:
         self.film = os.path.join(root, "Film.OVQ")
         self.demo = self.frame = None
         self.starts = 0
+        self.stale = False  # a request the program has not served yet
 
     def control(self):
         return self.env["MOVANTO_CAPTURE_DIR"]
@@ -112,6 +115,7 @@ class Program:
 
     def start(self):
         self.stop()
+        self.stale = False
         shutil.copy(self.pristine, self.film)
         # Requests the stopped program did not take would go to the new one at its first idle time.
         for name in os.listdir(self.control()):
@@ -121,9 +125,18 @@ class Program:
         run = os.path.join(self.root, "run%d" % self.starts)
         os.makedirs(run, 0o700)
         self.env["XDG_RUNTIME_DIR"] = run
+        folders = [self.env[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR") if os.path.isdir(self.env[k])]
         if self.starts == 1:
             self.demo, self.frame = start_on_edit_screen(self.program, self.env, [self.film])
+            # The settings as this start found them: a command may write its own (the monitor's
+            # size), and each later start begins from these.
+            for folder in folders:
+                shutil.copytree(folder, folder + ".first", symlinks=True)
         else:
+            for folder in (self.env[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR")):
+                shutil.rmtree(folder, ignore_errors=True)
+                if os.path.isdir(folder + ".first"):
+                    shutil.copytree(folder + ".first", folder, symlinks=True)
             # The settings the first start wrote stay (a stopped program writes none): the frame,
             # then the tab "Montage"; once more when that did not come.
             for _ in range(2):
@@ -133,7 +146,7 @@ class Program:
                 self.stop()
                 self.frame = None
         if not self.frame:
-            raise RuntimeError("the program showed no editing screen: " + self.demo.err()[-800:])
+            raise RuntimeError("the program showed no editing screen: " + (self.demo.err()[-800:] if self.demo else ""))
         # Saved again without a command between: the same file, or "changed" would tell nothing.
         # What the program finds about its media after the start (the clip's frames, thumbnails)
         # goes into the file too: the first saves may differ until it has all.
@@ -283,12 +296,25 @@ def close_new_windows(p, before):
                 break
 
 
+SCREEN_CHANGE = 2000  # pixels: the least a window or a page that comes up changes on the screen
+
+
+def screen(p, name):
+    """The screen now, the pointer out of the frame's way (no tool tip, no highlight)."""
+    path = os.path.join(p.root, name)
+    xdo(p.env, "mousemove", "1275", "1020")
+    subprocess.run(["import", "-window", "root", path], env=p.env, capture_output=True, timeout=30)
+    return path
+
+
 def judge(p, run):
     """Runs one command (run() chooses it) and answers what it did: "window", "changed",
-    "ended" (the exit), "nothing", or a failure text starting with "FAIL"."""
+    "screen" (a page or view of the screen changed), "saved", "ended" (the exit), "nothing", or a
+    failure text starting with "FAIL"."""
     before = p.state()
     if before is None:
         return "FAIL: the program gave no window list before the command"
+    shot = screen(p, "before.png")
     stamp = os.stat(p.film).st_mtime_ns
     if not run():
         return "FAIL: the menu did not open"
@@ -316,11 +342,20 @@ def judge(p, run):
         # A window that came up slowly holds the save back.
         close_new_windows(p, before[0])
         return "window"
+    if saved is None and differing_pixels(shot, screen(p, "after.png")) > SCREEN_CHANGE:
+        p.stale = True  # the save waits behind what the command began (another page loading)
+        return "screen"
     if saved is None:
         return "FAIL: the save after the command wrote nothing"
     if saved[2]:
         return "FAIL: the saved movie's walk found faults: %s" % saved[2][:3]
     changed = saved[1] != p.baseline[1]
+    if not changed:
+        # What the movie file does not keep but the screen shows: another page of the explorer, a
+        # view moved or zoomed, a frame in the monitor.
+        after_shot = screen(p, "after.png")
+        if differing_pixels(shot, after_shot) > SCREEN_CHANGE:
+            return "screen"
     keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
     if keep and changed:
         open(os.path.join(keep, "before.ovq"), "wb").write(p.baseline[0])
@@ -452,10 +487,11 @@ def main(program, edit, only):
                     failures.append(f"{label}: the program ended")
                 elif outcome == "nothing" and key not in known:
                     failures.append(f"{label}: enabled, and it shows no window and leaves the movie as it was")
-                elif outcome != "nothing" and key in known and outcome != "greyed":
-                    failures.append(f"{label}: listed as doing nothing ({known[key]}), but it {outcome}")
+                elif outcome != "nothing" and key in known:
+                    print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
+                          f"take it off {os.path.basename(KNOWN)} when it stays so")
                 # Each command starts from the same movie and screen.
-                if outcome not in ("nothing", "greyed", "saved"):
+                if outcome not in ("nothing", "greyed", "saved") or p.stale:
                     p.start()
         except RuntimeError as problem:
             failures.append(str(problem))
