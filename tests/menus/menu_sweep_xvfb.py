@@ -125,20 +125,19 @@ class Program:
         run = os.path.join(self.root, "run%d" % self.starts)
         os.makedirs(run, 0o700)
         self.env["XDG_RUNTIME_DIR"] = run
-        folders = [self.env[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR") if os.path.isdir(self.env[k])]
+        folders = [self.env[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR")]
         if self.starts == 1:
             self.demo, self.frame = start_on_edit_screen(self.program, self.env, [self.film])
             # The settings as this start found them: a command may write its own (the monitor's
             # size), and each later start begins from these.
-            for folder in folders:
+            for folder in filter(os.path.isdir, folders):
                 shutil.copytree(folder, folder + ".first", symlinks=True)
         else:
-            for folder in (self.env[k] for k in ("HOME", "XDG_CONFIG_HOME", "MOVANTO_SHARED_DIR")):
+            for folder in folders:
                 shutil.rmtree(folder, ignore_errors=True)
                 if os.path.isdir(folder + ".first"):
                     shutil.copytree(folder + ".first", folder, symlinks=True)
-            # The settings the first start wrote stay (a stopped program writes none): the frame,
-            # then the tab "Montage"; once more when that did not come.
+            # The frame, then the tab "Montage"; once more when that did not come.
             for _ in range(2):
                 self.demo, self.frame = start(self.program, self.env, [self.film])
                 if self.frame and click_edit_tab(self.program, self.env, self.frame):
@@ -208,7 +207,7 @@ class Program:
                 layout.append(f[0] if f[0] != "movie" else "movie " + " ".join(f[6:]))
         return set(windows(self.env, ".*")), sorted(layout), dialog
 
-    def save(self):
+    def save(self, timeout=15):
         """The movie saved by the program's save command: its walked chunks, None when no save
         came within the time-out (a dialog in the way)."""
         stamp = os.stat(self.film).st_mtime_ns
@@ -221,7 +220,7 @@ class Program:
             xdo(self.env, "mousemove", "--window", self.frame, str(300 + step[0] % 20), "400")
             return os.stat(self.film).st_mtime_ns != stamp
 
-        if not poll(written, 15):
+        if not poll(written, timeout):
             return None
         # The writer renames its finished file into place: read once the size stays.
         time.sleep(0.2)
@@ -337,7 +336,9 @@ def judge(p, run):
     if os.stat(p.film).st_mtime_ns != stamp:
         p.baseline = p.save() or p.baseline
         return "saved"
-    saved = p.save()
+    # A command may keep the program busy a while (a folder of the explorer read anew): the save
+    # comes behind it.
+    saved = p.save(timeout=45)
     if saved is None and set(windows(p.env, ".*")) - before[0]:
         # A window that came up slowly holds the save back.
         close_new_windows(p, before[0])
