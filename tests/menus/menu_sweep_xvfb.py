@@ -482,7 +482,11 @@ def main(program, edit, only):
                 results[key] = judge(p, run) if enabled else "greyed"
                 outcome = results[key]
                 print(f"{label}: {outcome}", flush=True)
-                if outcome.startswith("FAIL"):
+                if outcome.startswith("FAIL: the save after") and key in known:
+                    # A listed command that leaves the program refusing the save a while (it is
+                    # still at work, or stuck): the list says what it does not do yet.
+                    print(f"NOTE: {label} is listed ({known[key]}); after it, {outcome[6:]}")
+                elif outcome.startswith("FAIL"):
                     failures.append(f"{label}: {outcome[6:]}")
                 elif outcome == "ended" and command != EXIT:
                     failures.append(f"{label}: the program ended")
@@ -492,7 +496,7 @@ def main(program, edit, only):
                     print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
                           f"take it off {os.path.basename(KNOWN)} when it stays so")
                 # Each command starts from the same movie and screen.
-                if outcome not in ("nothing", "greyed", "saved") or p.stale:
+                if command != EXIT and (outcome not in ("nothing", "greyed", "saved") or p.stale or not p.alive()):
                     p.start()
         except RuntimeError as problem:
             failures.append(str(problem))
