@@ -149,9 +149,9 @@ class Program:
         # Saved again without a command between: the same file, or "changed" would tell nothing.
         # What the program finds about its media after the start (the clip's frames, thumbnails)
         # goes into the file too: the first saves may differ until it has all.
-        self.baseline, again = self.save() or self.save(), None
+        self.baseline, again = self.save(timeout=60), None
         for _ in range(20):
-            again = self.save()
+            again = self.save(timeout=60)
             if again is None or self.baseline is None or again[1] == self.baseline[1]:
                 break
             self.baseline = again
