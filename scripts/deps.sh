@@ -32,6 +32,8 @@ PACKAGES=(
   python3-pil swh-plugins cmt ladspa-sdk
   # the rich edit's RTF read back by an outside reader
   unrtf
+  # the architecture scan of declared functions that no program code calls
+  universal-ctags
   # the title picture benchmark's peer: Pango laying out and Cairo drawing the same text
   libpango1.0-dev
   # the audio plug-in host offers the installed LADSPA plug-ins (those above and these)

@@ -134,6 +134,8 @@ public:
     int GetScreenMode() const { return m_screenMode; }
     // Shows the screen's tool bar with its tab pressed (the layout is switched by the caller).
     void SetScreenMode(int mode);
+    // The screen's tool bar (null when the frame has none).
+    CWnd* GetToolBar() const { return m_toolBar; }
 
     // The command of the caption button at a screen point (close, maximise or restore, minimise),
     // 0 elsewhere.

@@ -184,8 +184,10 @@ int AppExitInstance(CNelk4App& app) {
 // then a line per movie window, the current movie's transport, the controls of a dialog that holds
 // the activation, and a last one naming the windows that hold the keys, the activation and the
 // mouse capture; "command-request" holding command numbers posts each to the frame as a menu
-// command would come. While a modal dialog runs, the picture and the window list are still served
-// (the frame's idle notice), but no command is posted.
+// command would come; "menus-request" is answered with "menus.txt", the menu bar's menus with the
+// entries greyed as their pull-downs would show them, and the tool bar's controls. While a modal
+// dialog runs, the picture and the window list are still served (the frame's idle notice), but no
+// command is posted nor a menu listed.
 bool TakeRequest(const std::string& folder, const char* name) {
     return std::remove((folder + "/" + name).c_str()) == 0;
 }
@@ -268,6 +270,76 @@ bool WriteLayoutWindows(const std::string& path) {
     return std::fclose(out) == 0;
 }
 
+// One level of a menu as its pull-down would show it: the frame is told the popup opens (it greys
+// and checks the entries), then a line per entry "item BUTTON PATH ID STATE KIND TEXT", PATH the
+// entry's places from the top level ("3" or "3.1"), STATE "on" or "grey", KIND "cmd", "sub" or
+// "sep"; a submenu's entries follow it.
+void WriteMenuLevel(FILE* out, HWND frame, HMENU menu, UINT button, const std::string& path, int index,
+                    int depth) {
+    ::SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(index, FALSE));
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = sizeof text - 1;
+        if (!::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info))
+            continue;
+        const std::string place = path.empty() ? std::to_string(i) : path + "." + std::to_string(i);
+        const char* kind = (info.fType & MFT_SEPARATOR) ? "sep" : info.hSubMenu ? "sub" : "cmd";
+        const bool grey = (info.fState & (MFS_GRAYED | MFS_DISABLED)) != 0;
+        std::fprintf(out, "item %u %s %u %s %s %s\n", button, place.c_str(), info.wID, grey ? "grey" : "on",
+                     kind, text);
+        if (info.hSubMenu && depth < 4)
+            WriteMenuLevel(out, frame, info.hSubMenu, button, place, i, depth + 1);
+    }
+}
+
+// The menus of the menu bar's buttons ("bar BUTTON LEFT TOP RIGHT BOTTOM" on the screen, then its
+// menu's entries), then the tool bar's controls: "button ID VISIBLE ENABLED
+// LEFT TOP RIGHT BOTTOM CLASS TEXT" on the screen.
+bool WriteMenus(const std::string& path) {
+    CMainFrame* frame = GetMainFrameWindow();
+    FILE* out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return false;
+    for (UINT button = IDC_MENU_FILE; frame && button <= IDC_MENU_SERVICES; ++button) {
+        const UINT id = MainMenuOfButton(button, frame->GetScreenMode() == 2);
+        HMENU menu = id ? ::LoadMenuA(nullptr, MAKEINTRESOURCEA(id)) : nullptr;
+        if (!menu)
+            continue;
+        if (CWnd* place = frame->GetMenuButton(button); place && place->m_hWnd) {
+            RECT r{};
+            ::GetWindowRect(place->m_hWnd, &r);
+            std::fprintf(out, "bar %u %ld %ld %ld %ld\n", button, static_cast<long>(r.left),
+                         static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
+        }
+        HMENU popup = ::GetSubMenu(menu, 0);
+        WriteMenuLevel(out, frame->m_hWnd, popup ? popup : menu, button, "", 0, 0);
+        ::SendMessageA(frame->m_hWnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(popup ? popup : menu), 0);
+        ::DestroyMenu(menu);
+    }
+    if (CWnd* bar = frame ? frame->GetToolBar() : nullptr; bar && bar->m_hWnd)
+        ::EnumChildWindows(
+            bar->m_hWnd,
+            [](HWND c, LPARAM param) -> BOOL {
+                RECT r{};
+                ::GetWindowRect(c, &r);
+                char name[64] = "", text[128] = "";
+                ::GetClassNameA(c, name, sizeof name);
+                ::GetWindowTextA(c, text, sizeof text);
+                std::fprintf(reinterpret_cast<FILE*>(param), "button %d %d %d %ld %ld %ld %ld %s %s\n",
+                             ::GetDlgCtrlID(c), ::IsWindowVisible(c) ? 1 : 0, ::IsWindowEnabled(c) ? 1 : 0,
+                             static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+                             static_cast<long>(r.bottom), name, text);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(out));
+    return std::fclose(out) == 0;
+}
+
 // The request is renamed before it is read, so that one written meanwhile waits for the next turn.
 void PostRequestedCommands(const std::string& folder, HWND frame) {
     const std::string path = folder + "/command-request", taken = path + ".taken";
@@ -292,6 +364,8 @@ void ServeRequests(bool postCommands) {
         Answer(folder, "capture.png", WriteCapture);
     if (TakeRequest(folder, "windows-request"))
         Answer(folder, "windows.txt", WriteLayoutWindows);
+    if (postCommands && TakeRequest(folder, "menus-request"))
+        Answer(folder, "menus.txt", WriteMenus);
     if (postCommands)
         PostRequestedCommands(folder, frame->m_hWnd);
 }

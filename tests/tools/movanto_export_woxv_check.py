@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Exports a movie made with movanto-edit (an ffmpeg-made 720x576 testsrc, a sox sine on a second
-track) through movanto-export as .woxv and checks it from outside:
+"""Exports a movie made with movanto-edit (an ffmpeg-made 720x576 testsrc, softened by a gaussian
+blur so that its colour fits 4:2:0 sampling, a sox sine on a second track) through movanto-export
+as .woxv and checks it from outside:
   - the struct walker of the writer's layout (tests/movanto/Formate/woxv_export_walk.py) passes;
   - the frames (djpeg) against the engine's own rendering (the raw BGR24 export) and ffmpeg's
-    decode of the source, within 0.5 dB of libjpeg's cjpeg at the same quality and sampling; every payload passes jpeginfo -c;
+    decode of the source, within 0.5 dB of libjpeg's cjpeg at the same quality and sampling, and
+    against the source at 32 dB or more; every payload passes jpeginfo -c;
   - the .H0 sub-file: soxi's rate and channels; its samples (numpy) equal the WXJVAF64 samples and
     the program's mixdown of the movie;
   - split at a size: every part passes the walker and the frame counts add up.
@@ -52,7 +54,7 @@ def wav(path):
 def main():
     with tempfile.TemporaryDirectory() as work:
         clip = os.path.join(work, "a.avi")
-        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", f"testsrc=d={SECONDS}:r=25:s={W}x{H}",
+        run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", f"testsrc=d={SECONDS}:r=25:s={W}x{H},gblur=sigma=1.5",
             "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip)
         tone = os.path.join(work, "tone.wav")
         run("sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", tone, "synth", str(SECONDS), "sine", "440", "vol", "0.5")
@@ -82,8 +84,8 @@ def main():
         text, v = walk(out, "--extract", frames, "--psnr", ref)
         check(bool(v), "walker: " + text)
         check(int(v.get("video", 0)) == len(engine), f"{v.get('video')} frames, the engine rendered {len(engine)}")
-        # libjpeg's own cjpeg at quality 75 (4:2:0) on the engine's first frame sets the bar: testsrc's
-        # sharp colour edges keep any 4:2:0 coding near 29 dB.
+        # libjpeg's own cjpeg at quality 75 (4:2:0) on the engine's first frame: the frames are coded
+        # as well as libjpeg codes them (near 37 dB on the softened testsrc).
         ppm = os.path.join(work, "f0.ppm")
         with open(ppm, "wb") as f:
             f.write(b"P6\n%d %d\n255\n" % (W, H) + engine[0].tobytes())
@@ -95,7 +97,8 @@ def main():
         src = os.path.join(work, "source.rgb")
         run("ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "rgb24", src)
         text, v2 = walk(out, "--psnr", src)
-        check(float(v2.get("psnr", 0)) >= bar, f"PSNR {v2.get('psnr')} dB against ffmpeg's decode of the source")
+        check(float(v2.get("psnr", 0)) >= max(bar, 32.0),
+              f"PSNR {v2.get('psnr')} dB against ffmpeg's decode of the source (32 dB or more, and cjpeg's bar)")
         jpegs = sorted(glob.glob(os.path.join(frames, "*.jpg")))
         check(subprocess.run(["jpeginfo", "-c", *jpegs], capture_output=True).returncode == 0, "jpeginfo -c")
         h0 = os.path.join(work, "film_woxv.H0")

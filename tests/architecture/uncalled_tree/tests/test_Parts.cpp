@@ -1,0 +1,2 @@
+#include "parts/Parts.h"
+int TestParts() { return PartsForTests(2) + PartsInWords(3); }

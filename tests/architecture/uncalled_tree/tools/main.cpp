@@ -1,0 +1,2 @@
+#include "parts/Parts.h"
+int ToolMain() { return CParts().MemberFromTool(); }
