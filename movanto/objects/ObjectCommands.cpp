@@ -150,6 +150,9 @@ int CommandState(ProjektInfo* arrangement, UINT command) {
         const PlayListEntry* current = arrangement ? GetCurrentObject(arrangement) : nullptr;
         return current && HasStyleEffects(arrangement, current) ? 1 : 0;
     }
+    case CMD_ADD_TRACK:
+        // A movie at a new one's track count takes no more.
+        return arrangement && arrangement->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT ? 1 : 0;
     default:
         return -1;
     }

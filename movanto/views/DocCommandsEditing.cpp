@@ -247,7 +247,11 @@ void RunArrangementOperation(ProjektInfo* p, UINT id) {
 
 void UpdateArrangementOperation(ProjektInfo* p, CCmdUI* ui, UINT id) {
     const ArrangementOperation* o = FindDocRow(kArrangementOperations, id);
-    if (!o || !HasDocObjectCommand(o->operation)) {
+    const DocObjectServices& services = GetDocObjectServices();
+    // An operation whose state says it cannot run on the arrangement (a movie with all its
+    // tracks takes no other) is greyed.
+    if (!o || !HasDocObjectCommand(o->operation) ||
+        (p && services.commandState && services.commandState(p, o->operation) == 0)) {
         ui->Enable(FALSE);
         return;
     }

@@ -1,6 +1,7 @@
 // Object volume, track insertion and deletion, and processed copies of wave projects (checked
 // against sox's reverse).
 #include "ObjectsFixture.h"
+#include "views/DocObjectServices.h"
 
 #include "core/ConfiguredDirectories.h"
 #include "model/NewProjects.h"
@@ -95,11 +96,18 @@ TEST_F(ObjectsTest, TracksAppendedInsertedAndDeleted) {
     EXPECT_EQ(a->pi_SampleInfoList.count, 3);
 }
 
-// "Ajouter piste" appends one track with its undo step, up to the track count of a new movie.
+// "Ajouter piste" appends one track with its undo step, up to the track count of a new movie; its
+// item is greyed once the movie has them all.
 TEST_F(ObjectsTest, TheAddTrackCommandAppendsOneTrackUpToTheNewMoviesCount) {
     ProjektInfo* a = NewArrangement(ARRANGEMENT_TRACK_LIMIT - 1, 10000);
     const int32_t steps = a->pi_UndoPIList.count;
+    RegisterObjectServices();
+    const auto state = GetDocObjectServices().commandState;
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state(a, CMD_ADD_TRACK), 1) << "a track short of a new movie's";
     EXPECT_TRUE(RunObjectCommand(a, CMD_ADD_TRACK));
+    EXPECT_EQ(state(a, CMD_ADD_TRACK), 0) << "all the tracks a movie takes";
+    UnregisterObjectServices();
     EXPECT_EQ(a->pi_SampleInfoList.count, ARRANGEMENT_TRACK_LIMIT);
     EXPECT_EQ(a->pi_UndoPIList.count, steps + 1);
     EXPECT_TRUE(RunObjectCommand(a, CMD_ADD_TRACK)) << "taken, though nothing is added";
