@@ -56,6 +56,9 @@ bool RunObjectCommand(ProjektInfo* p, UINT command) {
     case CMD_GROUP:
         BuildGroup(p);
         return true;
+    case CMD_UNGROUP:
+        DissolveSelectedGroups(p);
+        return true;
     case CMD_SPLIT_AT_START:
     case CMD_SPLIT_AT_END:
         GetSnappedRange(p, &from, &to);
@@ -150,6 +153,8 @@ int CommandState(ProjektInfo* arrangement, UINT command) {
         const PlayListEntry* current = arrangement ? GetCurrentObject(arrangement) : nullptr;
         return current && HasStyleEffects(arrangement, current) ? 1 : 0;
     }
+    case CMD_UNGROUP:
+        return arrangement && SelectionHasGroup(arrangement) ? 1 : 0;
     case CMD_ADD_TRACK:
         // A movie at a new one's track count takes no more.
         return arrangement && arrangement->pi_SampleInfoList.count < ARRANGEMENT_TRACK_LIMIT ? 1 : 0;

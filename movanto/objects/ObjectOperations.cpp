@@ -693,6 +693,25 @@ bool BuildGroup(ProjektInfo* a) {
     return true;
 }
 
+bool SelectionHasGroup(const ProjektInfo* a) {
+    bool found = false;
+    if (modelwalk::IsArrangement(a))
+        ForEachObject(const_cast<ProjektInfo*>(a), [&](SampleInfo*, PlayListEntry* o) {
+            found = found || ((o->ple_Flags & PLE_SELECTED) && o->ple_Group != 0);
+        });
+    return found;
+}
+
+bool DissolveSelectedGroups(ProjektInfo* a) {
+    if (!SelectionHasGroup(a))
+        return false;
+    ApplyToTracks(a, {}, TOO_UNGROUP, false);
+    IncProjektChangeCount(a);
+    RedrawArrangement(a, 0);
+    RecordUndoStep(a);
+    return true;
+}
+
 void SelectObjectsOfGroup(ProjektInfo* a, int32_t n) {
     ApplyToTracks(a, {n, n}, TOO_SELECT_GROUP, true);
 }

@@ -125,6 +125,11 @@ bool GroupTwoObjects(PlayListEntry* a, PlayListEntry* b);
 // Groups the selection under a free number. When none is free the user is told so and nothing
 // changes: false.
 bool BuildGroup(ProjektInfo* arrangement);
+// Whether a selected object belongs to a group.
+bool SelectionHasGroup(const ProjektInfo* arrangement);
+// The selected objects leave their groups (each goes back to the group it was in before, if
+// any), in one undo step; false when none of them was grouped.
+bool DissolveSelectedGroups(ProjektInfo* arrangement);
 void SelectObjectsOfGroup(ProjektInfo* arrangement, int32_t n);
 void SelectObjectWithGroup(ProjektInfo* arrangement, PlayListEntry* object, uint32_t bits);
 void ClearFlagsOfGroup(ProjektInfo* arrangement, PlayListEntry* object, uint32_t bits, bool mark);

@@ -33,6 +33,7 @@ namespace {
 #define OP_COPY 32981u
 #define OP_CUT 32982u
 #define OP_GROUP 32983u
+#define OP_UNGROUP 32984u
 #define OP_PASTE 32985u
 #define OP_MARK 32986u
 #define OP_UNMARK 32987u
@@ -282,8 +283,16 @@ void UpdateGroup(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(HasDocObjectCommand(OP_GROUP) && DocCondition(p, 1));
 }
 
-void UpdateCondition1(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    EvaluateDocCommandCondition(ui, 1, p, id);
+// "Dégrouper": the selected objects leave their groups; greyed when none of them is grouped.
+void Ungroup(ProjektInfo* p, UINT id) {
+    if (EvaluateDocCommandCondition(nullptr, 1, p, id))
+        RunDocObjectOperation(p, OP_UNGROUP, 0);
+}
+
+void UpdateUngroup(ProjektInfo* p, CCmdUI* ui, UINT) {
+    const DocObjectServices& s = GetDocObjectServices();
+    ui->Enable(HasDocObjectCommand(OP_UNGROUP) && DocCondition(p, 1) && s.commandState &&
+               s.commandState(p, OP_UNGROUP) == 1);
 }
 
 void Colour(ProjektInfo* p, UINT id) {
@@ -542,8 +551,7 @@ const DocCommandEntry kEntries[] = {
     {33057, 0, &RunArrangementOperation, &UpdateArrangementOperation, 0, 0, 0},
     {32988, 0, &SetAnchor, &UpdateAnchor, 0, 0, 0},
     {32983, 0, &Group, &UpdateGroup, kCtrl, 'L', 32983},
-    // Ungrouping is the view's; the document only takes the command.
-    {32984, 0, &DocNoAction, &UpdateCondition1, 0, 0, 32984},
+    {32984, 0, &Ungroup, &UpdateUngroup, 0, 0, 32984},
     {33051, 0, &Colour, &UpdateColour, 0, 0, 33051},
     {33055, 0, &Colour, &UpdateColour, 0, 0, 0},
     // Range commands.

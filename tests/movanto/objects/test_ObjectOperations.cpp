@@ -167,7 +167,17 @@ TEST_F(ObjectsTest, BuildGroupGroupsTheSelectionAndUngroupRestores) {
     EXPECT_EQ(y->ple_Group, 1);
     EXPECT_EQ(x->ple_PrevGroup, 4);
     EXPECT_EQ(z->ple_Group, 0);
-    ApplyToTracks(a, {}, TOO_UNGROUP, false);
+    // "Dégrouper": one undo step; with nothing grouped in the selection, nothing to do.
+    EXPECT_TRUE(SelectionHasGroup(a));
+    const int32_t undo = GetUndoCount(a);
+    ASSERT_TRUE(DissolveSelectedGroups(a));
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    EXPECT_FALSE(SelectionHasGroup(a)) << "the ungrouped objects are no longer selected";
+    y->ple_Flags |= PLE_SELECTED;
+    EXPECT_FALSE(SelectionHasGroup(a));
+    EXPECT_FALSE(DissolveSelectedGroups(a));
+    EXPECT_EQ(GetUndoCount(a), undo + 1);
+    y->ple_Flags &= ~PLE_SELECTED;
     EXPECT_EQ(x->ple_Group, 4);
     EXPECT_EQ(y->ple_Group, 0);
     EXPECT_FALSE(modelwalk::IsSelected(x));
