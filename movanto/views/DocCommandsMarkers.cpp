@@ -340,6 +340,21 @@ void ZoomToFrames(ProjektInfo* p, UINT id) {
     ShowSpan(p, middle - span / 2, middle - span / 2 + span);
 }
 
+// Zooming out while the view shows the whole arrangement, or showing the whole movie while the
+// view shows just that, does nothing: the item is greyed.
+void UpdateZoomOut(ProjektInfo* p, CCmdUI* ui, UINT) {
+    TrackViewState* tvs = nullptr;
+    int32_t start = 0, end = 0;
+    ui->Enable(CurrentSpan(p, &tvs, &start, &end) && static_cast<int64_t>(end) - start < p->pi_Size);
+}
+
+void UpdateZoomWholeMovie(ProjektInfo* p, CCmdUI* ui, UINT) {
+    TrackViewState* tvs = nullptr;
+    int32_t start = 0, end = 0;
+    ui->Enable(CurrentSpan(p, &tvs, &start, &end) &&
+               (start != 0 || end != std::max<int64_t>(1, GetEndOfLastObject(p, 1))));
+}
+
 void UpdateFiveFrames(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(p && p->pi_FrameRate > 10.0);
 }
@@ -707,14 +722,14 @@ const DocCommandEntry kEntries[] = {
     {32967, 32969, &ScrollView, nullptr, 0, 0, 0},
     {32962, 32966, &ZoomCommand, nullptr, 0, 0, 0},
     {33255, 0, &ZoomCommand, nullptr, kCtrl, '1', 33255},
-    {33383, 0, &ZoomCommand, nullptr, kCtrl, '2', 33383},
+    {33383, 0, &ZoomCommand, &UpdateZoomWholeMovie, kCtrl, '2', 33383},
     {33385, 0, &ZoomCommand, nullptr, kCtrl, '3', 33385},
     {33384, 0, &ZoomToFrames, nullptr, 0, 0, 0},
     {33366, 0, &ZoomToFrames, &UpdateFiveFrames, 0, 0, 0},
     {33367, 0, &ZoomToFrames, nullptr, 0, 0, 0},
     {33251, 33253, &ZoomToFrames, nullptr, 0, 0, 0},
     {34596, 0, &DrawModeZoom, nullptr, kCtrl, VK_UP, 34596},
-    {34597, 0, &DrawModeZoom, nullptr, kCtrl, VK_DOWN, 34597},
+    {34597, 0, &DrawModeZoom, &UpdateZoomOut, kCtrl, VK_DOWN, 34597},
     {34598, 34599, &VerticalZoom, &UpdateVerticalZoom, 0, 0, 0},
     {34732, 34733, &ScrollTracks, nullptr, 0, 0, 0},
     // Grid, tempo and time format.

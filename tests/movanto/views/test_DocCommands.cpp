@@ -3,6 +3,8 @@
 // range, marker, grid and tempo steps, the keys and tips, and a harness that runs every id in
 // every state without crashing, a refusing gate leaving the arrangement as it was.
 #include "views/DocCommands.h"
+#include "model/ArrangerRows.h"
+#include "model/TrackQueries.h"
 
 #include "../model/ArrangementFixture.h"
 #include "DocCommandTestSupport.h"
@@ -335,6 +337,24 @@ TEST_F(DocCommandsTest, DuringASmartPreviewOnlyRecordIsEnabledInTheTransportGrou
     UpdateDocCommand(a, &play, 52373);
     EXPECT_EQ(play.enabled, TRUE);
     EXPECT_EQ(play.checked, 0);
+}
+
+// Zooming out of a view of the whole arrangement, or onto the whole movie already shown, is
+// greyed; one zoom step in makes both possible again.
+TEST_F(DocCommandsTest, ZoomingOutOrOntoTheWholeMovieIsGreyedWhereItChangesNothing) {
+    ASSERT_NE(GetCurrentTrackView(a), nullptr);
+    const auto enabled = [&](UINT id) {
+        RecordingUI ui;
+        UpdateDocCommand(a, &ui, id);
+        return ui.enabled;
+    };
+    ShowWholeArrangement(a, 0);
+    EXPECT_EQ(enabled(34597), FALSE) << "the whole arrangement is shown";
+    ZoomInView(a, 0);
+    EXPECT_EQ(enabled(34597), TRUE);
+    EXPECT_EQ(enabled(33383), TRUE);
+    RunDocCommand(a, 33383);
+    EXPECT_EQ(enabled(33383), FALSE) << "the whole movie is shown";
 }
 
 // --- Markers, grid and tempo on the model ---
