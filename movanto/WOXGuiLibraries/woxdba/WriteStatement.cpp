@@ -706,38 +706,59 @@ int64_t CWrite::MediaCreationDigits(const SYSTEMTIME& t) {
            t.wDayOfWeek;
 }
 
-// Setters.
-int32_t CWrite::SetFileID(int32_t id) {
-    m_v.fileID = id;
+// The setters: each puts its value into its field and marks the FAC bits and the record (stream
+// or visual) that the value asks to be written; a text or value that is not given is refused.
+namespace {
+
+enum class Record { None, Stream, Visual };
+constexpr Record kStream = Record::Stream;
+constexpr Record kVisual = Record::Visual;
+
+struct Marks {
+    int32_t fac = 0;
+    Record record = Record::None;
+};
+
+template <class V, class T, class U>
+int32_t Store(V& v, std::optional<T> V::*field, U value, Marks marks = {}) {
+    v.*field = value;
+    v.facSet |= marks.fac;
+    if (marks.record == Record::Stream)
+        v.streamToWrite = true;
+    else if (marks.record == Record::Visual)
+        v.visualToWrite = true;
     return 0;
+}
+
+template <class V>
+int32_t StoreText(V& v, std::optional<std::string> V::*field, const char* text, Marks marks = {}) {
+    return text ? Store(v, field, std::string(text), marks) : dbresult::General;
+}
+
+template <class V, class T>
+int32_t StoreGiven(V& v, std::optional<T> V::*field, const T* value, Marks marks = {}) {
+    return value ? Store(v, field, *value, marks) : dbresult::General;
+}
+
+} // namespace
+
+int32_t CWrite::SetFileID(int32_t id) {
+    return Store(m_v, &Values::fileID, id);
 }
 int32_t CWrite::SetPath(const char* path) {
-    if (!path)
-        return dbresult::General;
-    m_v.path = path;
-    return 0;
+    return StoreText(m_v, &Values::path, path);
 }
 int32_t CWrite::SetFileName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.fileName = name;
-    return 0;
+    return StoreText(m_v, &Values::fileName, name);
 }
 int32_t CWrite::SetDirectory(const char* folder) {
-    if (!folder)
-        return dbresult::General;
-    m_v.folder = folder;
-    return 0;
+    return StoreText(m_v, &Values::folder, folder);
 }
 int32_t CWrite::SetDrive(const char* drive) {
-    if (!drive)
-        return dbresult::General;
-    m_v.drive = drive;
-    return 0;
+    return StoreText(m_v, &Values::drive, drive);
 }
 int32_t CWrite::SetVolumeSerial(int32_t serial) {
-    m_v.volumeSerial = serial;
-    return 0;
+    return Store(m_v, &Values::volumeSerial, serial);
 }
 int32_t CWrite::SetLocation(int32_t location) {
     if (location < 1 || location > 4) {
@@ -748,77 +769,43 @@ int32_t CWrite::SetLocation(int32_t location) {
     return 0;
 }
 int32_t CWrite::SetDirectoryType(int32_t type) {
-    m_v.directoryType = type;
-    return 0;
+    return Store(m_v, &Values::directoryType, type);
 }
 int32_t CWrite::SetVolumeName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.volumeName = name;
-    return 0;
+    return StoreText(m_v, &Values::volumeName, name);
 }
 int32_t CWrite::SetFileSystemName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.fileSystemName = name;
-    return 0;
+    return StoreText(m_v, &Values::fileSystemName, name);
 }
 int32_t CWrite::SetDirFlags(int32_t mask) {
-    m_v.dirFlagsSet = mask;
-    return 0;
+    return Store(m_v, &Values::dirFlagsSet, mask);
 }
 int32_t CWrite::ClearDirFlags(int32_t mask) {
-    m_v.dirFlagsClear = mask;
-    return 0;
+    return Store(m_v, &Values::dirFlagsClear, mask);
 }
 int32_t CWrite::SetHardLinkBase(const char* path) {
-    if (!path)
-        return dbresult::General;
-    m_v.hardLinkBase = path;
-    return 0;
+    return StoreText(m_v, &Values::hardLinkBase, path);
 }
 int32_t CWrite::SetFileSize(int64_t size) {
-    m_v.fileSize = size;
-    m_v.facSet |= 0x8000;
-    return 0;
+    return Store(m_v, &Values::fileSize, size, {0x8000});
 }
 int32_t CWrite::SetLastWriteTime(const int64_t* time) {
-    if (!time)
-        return dbresult::General;
-    m_v.lastWriteTime = *time;
-    return 0;
+    return StoreGiven(m_v, &Values::lastWriteTime, time);
 }
 int32_t CWrite::SetCreationTime(const int64_t* time) {
-    if (!time)
-        return dbresult::General;
-    m_v.creationTime = *time;
-    m_v.facSet |= 0x10000;
-    return 0;
+    return StoreGiven(m_v, &Values::creationTime, time, {0x10000});
 }
 int32_t CWrite::SetUserSort(int32_t sort) {
-    m_v.userSort = sort;
-    return 0;
+    return Store(m_v, &Values::userSort, sort);
 }
 int32_t CWrite::SetArtist(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.artist = text;
-    m_v.facSet |= 0x4;
-    return 0;
+    return StoreText(m_v, &Values::artist, text, {0x4});
 }
 int32_t CWrite::SetAlbum(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.album = text;
-    m_v.facSet |= 0x8;
-    return 0;
+    return StoreText(m_v, &Values::album, text, {0x8});
 }
 int32_t CWrite::SetGenre(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.genre = text;
-    m_v.facSet |= 0x2;
-    return 0;
+    return StoreText(m_v, &Values::genre, text, {0x2});
 }
 int32_t CWrite::SetComment(const char* text) {
     if (!text) {
@@ -839,20 +826,13 @@ int32_t CWrite::SetComment(const char* text) {
     return 0;
 }
 int32_t CWrite::SetTitle(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.title = text;
-    m_v.facSet |= 0x1;
-    return 0;
+    return StoreText(m_v, &Values::title, text, {0x1});
 }
 int32_t CWrite::SetTrackNr(uint16_t track) {
-    m_v.trackNr = track;
-    m_v.facSet |= 0x20000;
-    return 0;
+    return Store(m_v, &Values::trackNr, track, {0x20000});
 }
 int32_t CWrite::AddUsageCount(int32_t count) {
-    m_v.usageIncrement = count;
-    return 0;
+    return Store(m_v, &Values::usageIncrement, count);
 }
 int32_t CWrite::SetMediaCreationTime(const SYSTEMTIME* time) {
     if (!time) {
@@ -877,60 +857,34 @@ int32_t CWrite::SetUserRating(const uint8_t* rating) {
     return 0;
 }
 int32_t CWrite::SetMetaDataSource(int32_t source) {
-    m_v.metaDataSource = source;
-    return 0;
+    return Store(m_v, &Values::metaDataSource, source);
 }
 int32_t CWrite::SetStreamLength(int64_t length) {
-    m_v.streamLength = length;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x40;
-    return 0;
+    return Store(m_v, &Values::streamLength, length, {0x40, kStream});
 }
 int32_t CWrite::SetTempo(float tempo) {
-    m_v.tempo = tempo;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x200;
-    return 0;
+    return Store(m_v, &Values::tempo, tempo, {0x200, kStream});
 }
 int32_t CWrite::SetAutoLoudness(float loudness) {
-    m_v.autoLoudness = loudness;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x200000;
-    return 0;
+    return Store(m_v, &Values::autoLoudness, loudness, {0x200000, kStream});
 }
 int32_t CWrite::SetStreamStart(int64_t start) {
-    m_v.streamStart = start;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x400;
-    return 0;
+    return Store(m_v, &Values::streamStart, start, {0x400, kStream});
 }
 int32_t CWrite::SetStreamEnd(int64_t end) {
-    m_v.streamEnd = end;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x800;
-    return 0;
+    return Store(m_v, &Values::streamEnd, end, {0x800, kStream});
 }
 int32_t CWrite::SetInMarker(int64_t marker) {
-    m_v.inMarker = marker;
-    m_v.streamToWrite = true;
-    return 0;
+    return Store(m_v, &Values::inMarker, marker, {0, kStream});
 }
 int32_t CWrite::SetOutMarker(int64_t marker) {
-    m_v.outMarker = marker;
-    m_v.streamToWrite = true;
-    return 0;
+    return Store(m_v, &Values::outMarker, marker, {0, kStream});
 }
 int32_t CWrite::SetBitrate(float bitrate) {
-    m_v.bitrate = bitrate;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x80;
-    return 0;
+    return Store(m_v, &Values::bitrate, bitrate, {0x80, kStream});
 }
 int32_t CWrite::SetBitrateType(int32_t type) {
-    m_v.bitrateType = type;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x100;
-    return 0;
+    return Store(m_v, &Values::bitrateType, type, {0x100, kStream});
 }
 int32_t CWrite::SetSPInstrument(const char* instrument, const char* group) {
     if (!instrument)
@@ -956,10 +910,7 @@ int32_t CWrite::SetResolution(int32_t horizontal, int32_t vertical) {
     return 0;
 }
 int32_t CWrite::SetAspectRatio(float ratio) {
-    m_v.aspectRatio = ratio;
-    m_v.visualToWrite = true;
-    m_v.facSet |= 0x4000;
-    return 0;
+    return Store(m_v, &Values::aspectRatio, ratio, {0x4000, kVisual});
 }
 int32_t CWrite::ClearFileFlags(int32_t mask) {
     m_v.fileFlagsClear = m_v.fileFlagsClear.value_or(0) | mask;
@@ -985,8 +936,7 @@ int32_t CWrite::MarkBackedUp() {
     return 0;
 }
 int32_t CWrite::SetUser(int32_t assign) {
-    m_v.user = assign;
-    return 0;
+    return Store(m_v, &Values::user, assign);
 }
 int32_t CWrite::SetLocAudioID(const int64_t* id) {
     if (!id) {
