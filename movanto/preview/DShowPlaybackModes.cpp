@@ -91,6 +91,26 @@ DeinterlaceLists& Vmr9Deinterlace() {
     return *lists;
 }
 
+// A mode's answer to a capabilities request: its caps word and the lists asked for, each list
+// made only when it is asked for (the colour formats are probed on a graph).
+template <typename Colours, typename DeinterlaceModes>
+HRESULT ServeCapabilities(VideoModeCaps* caps, uint32_t word, Colours colours, DeinterlaceModes modes) {
+    if (!caps)
+        return E_POINTER;
+    if (caps->cbSize != sizeof(VideoModeCaps))
+        return E_UNEXPECTED;
+    bool served = false;
+    if (caps->request & VMC_REQUEST_CAPS) {
+        caps->caps = word;
+        served = true;
+    }
+    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
+        served = ServeList(caps, colours()) || served;
+    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES)
+        served = ServeList(caps, modes()) || served;
+    return served ? S_OK : E_FAIL;
+}
+
 std::string Key(const GUID& g) {
     char text[64];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X%02X%02X%02X%02X%02X%02X", unsigned(g.Data1),
@@ -464,6 +484,28 @@ LRESULT CWoxDShowPlaybackCaptureVideoModeBase::OnHelperWindowMessage(UINT messag
     return CWoxDShowVideoModeBase::OnHelperWindowMessage(message, wParam, lParam);
 }
 
+HRESULT
+CWoxDShowPlaybackCaptureVideoModeBase::PlaybackDefaults(VideoModeParams* params,
+                                                        decltype(VideoModeParams::ModeType) modeType) {
+    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
+    if (FAILED(hr))
+        return hr;
+    params->ModeType = modeType;
+    params->OutputKind = VM_OUTPUT_PLAYBACK;
+    params->SettingsKind = VM_SETTINGS_PLAYBACK;
+    return S_OK;
+}
+
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::HandOutInputFilter(IBaseFilter* input, IUnknown** filter) {
+    if (!filter)
+        return E_POINTER;
+    *filter = input;
+    if (!input)
+        return E_FAIL;
+    input->AddRef();
+    return S_OK;
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddSourceFilter() {
     ReleaseAndClear(m_source);
     HRESULT hr = LogStep(
@@ -481,6 +523,18 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddSourceFilter() {
         registration->Release();
     }
     return S_OK;
+}
+
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddConnector() {
+    // The connector comes from the component folder, which the mapper registers.
+    dshow::RegisterInstalledFilterModules();
+    ReleaseAndClear(m_connector);
+    const HRESULT hr =
+        LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
+                                                  &m_connector, IID_IBaseFilter, nullptr));
+    if (SUCCEEDED(hr))
+        OfferTypeToConnector();
+    return hr;
 }
 
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::OfferTypeToSource() {
@@ -594,23 +648,12 @@ void CWoxDShowOverlayVideoMode::ForgetColourFormatsForTesting() {
 }
 
 HRESULT CWoxDShowOverlayVideoMode::GetDefaultParams(VideoModeParams* params) {
-    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
-    if (FAILED(hr))
-        return hr;
-    params->ModeType = VIDEO_MODE_DSHOW_OVERLAY;
-    params->OutputKind = VM_OUTPUT_PLAYBACK;
-    params->SettingsKind = VM_SETTINGS_PLAYBACK;
-    return S_OK;
+    return PlaybackDefaults(params, VIDEO_MODE_DSHOW_OVERLAY);
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetInputFilter(IUnknown** filter) {
-    if (!filter)
-        return E_POINTER;
-    *filter = IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay) ? m_mixer : m_connector;
-    if (!*filter)
-        return E_FAIL;
-    (*filter)->AddRef();
-    return S_OK;
+    return HandOutInputFilter(
+        IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay) ? m_mixer : m_connector, filter);
 }
 
 bool CWoxDShowOverlayVideoMode::IsGraphReady() {
@@ -623,22 +666,13 @@ bool CWoxDShowOverlayVideoMode::IsGraphReady() {
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetCapabilities(VideoModeCaps* caps) {
-    if (!caps)
-        return E_POINTER;
-    if (caps->cbSize != sizeof(VideoModeCaps))
-        return E_UNEXPECTED;
-    bool served = false;
-    if (caps->request & VMC_REQUEST_CAPS) {
-        caps->caps = 111;
-        served = true;
-    }
-    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
-        served = ServeList(caps, ProbedColours<CWoxDShowOverlayVideoMode>(
-                                     OverlayColours(), {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2})) ||
-                 served;
-    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES)
-        served = ServeList(caps, {DEINTERLACE_OverlayStandard}) || served;
-    return served ? S_OK : E_FAIL;
+    return ServeCapabilities(
+        caps, 111,
+        [] {
+            return ProbedColours<CWoxDShowOverlayVideoMode>(OverlayColours(),
+                                                            {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2});
+        },
+        [] { return std::vector<GUID>{DEINTERLACE_OverlayStandard}; });
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) {
@@ -691,15 +725,7 @@ HRESULT CWoxDShowOverlayVideoMode::CreatePreviewFilters() {
                                                    IID_IBaseFilter, nullptr));
     if (FAILED(hr) || IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay))
         return hr;
-    // The connector comes from the component folder, which the mapper registers.
-    dshow::RegisterInstalledFilterModules();
-    ReleaseAndClear(m_connector);
-    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                   &m_connector, IID_IBaseFilter, nullptr));
-    // A source connected to the input filter from outside then delivers pictures that fit.
-    if (SUCCEEDED(hr))
-        OfferTypeToConnector();
-    return hr;
+    return AddConnector();
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ConnectMixerToRenderer(bool render) {
@@ -826,13 +852,7 @@ void CWoxDShowVMR9VideoMode::ForgetProcessListsForTesting() {
 }
 
 HRESULT CWoxDShowVMR9VideoMode::GetDefaultParams(VideoModeParams* params) {
-    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
-    if (FAILED(hr))
-        return hr;
-    params->ModeType = VIDEO_MODE_DSHOW_VMR9;
-    params->OutputKind = VM_OUTPUT_PLAYBACK;
-    params->SettingsKind = VM_SETTINGS_PLAYBACK;
-    return S_OK;
+    return PlaybackDefaults(params, VIDEO_MODE_DSHOW_VMR9);
 }
 
 VMR9VideoDesc CWoxDShowVMR9VideoMode::DeinterlaceDescription() const {
@@ -853,13 +873,7 @@ VMR9VideoDesc CWoxDShowVMR9VideoMode::DeinterlaceDescription() const {
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetInputFilter(IUnknown** filter) {
-    if (!filter)
-        return E_POINTER;
-    *filter = m_connector;
-    if (!m_connector)
-        return E_FAIL;
-    m_connector->AddRef();
-    return S_OK;
+    return HandOutInputFilter(m_connector, filter);
 }
 
 bool CWoxDShowVMR9VideoMode::IsGraphReady() {
@@ -945,33 +959,25 @@ bool CWoxDShowVMR9VideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetCapabilities(VideoModeCaps* caps) {
-    if (!caps)
-        return E_POINTER;
-    if (caps->cbSize != sizeof(VideoModeCaps))
-        return E_UNEXPECTED;
-    bool served = false;
-    if (caps->request & VMC_REQUEST_CAPS) {
-        caps->caps = 79;
-        served = true;
-    }
-    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
-        served = ServeList(caps, ProbedColours<CWoxDShowVMR9VideoMode>(
-                                     Vmr9Colours(), {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12})) ||
-                 served;
-    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES) {
-        std::vector<GUID> modes;
-        {
-            std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-            modes = Vmr9Deinterlace().modes;
-        }
-        if (modes.empty()) {
-            EnumDeinterlaceModes(&modes);
-            std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-            Vmr9Deinterlace().modes = modes;
-        }
-        served = ServeList(caps, modes) || served;
-    }
-    return served ? S_OK : E_FAIL;
+    return ServeCapabilities(
+        caps, 79,
+        [] {
+            return ProbedColours<CWoxDShowVMR9VideoMode>(Vmr9Colours(),
+                                                         {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12});
+        },
+        [this] {
+            std::vector<GUID> modes;
+            {
+                std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
+                modes = Vmr9Deinterlace().modes;
+            }
+            if (modes.empty()) {
+                EnumDeinterlaceModes(&modes);
+                std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
+                Vmr9Deinterlace().modes = modes;
+            }
+            return modes;
+        });
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) {
@@ -1056,30 +1062,21 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
     }
 }
 
-HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
+HRESULT CWoxDShowVMR9VideoMode::AddRenderer() {
     ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
-                                                           u"Video Mixing Renderer9", &m_renderer,
-                                                           IID_IBaseFilter, nullptr));
-    if (FAILED(hr))
-        return hr;
-    return AddSourceFilter();
+    return LogStep(__LINE__,
+                   dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9, u"Video Mixing Renderer9",
+                                           &m_renderer, IID_IBaseFilter, nullptr));
+}
+
+HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
+    const HRESULT hr = AddRenderer();
+    return FAILED(hr) ? hr : AddSourceFilter();
 }
 
 HRESULT CWoxDShowVMR9VideoMode::CreatePreviewFilters() {
-    ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
-                                                           u"Video Mixing Renderer9", &m_renderer,
-                                                           IID_IBaseFilter, nullptr));
-    if (FAILED(hr))
-        return hr;
-    dshow::RegisterInstalledFilterModules();
-    ReleaseAndClear(m_connector);
-    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                   &m_connector, IID_IBaseFilter, nullptr));
-    if (SUCCEEDED(hr))
-        OfferTypeToConnector();
-    return hr;
+    const HRESULT hr = AddRenderer();
+    return FAILED(hr) ? hr : AddConnector();
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ConnectPlaybackGraph() {

@@ -100,6 +100,10 @@ protected:
     bool HoldsAnyPart() const { return m_renderer || m_graph || m_source; }
     // One line through the "WoxVideoMode" logger for a graph step; returns the result.
     static HRESULT LogStep(int line, HRESULT hr);
+    // The defaults of a playback mode of the given type.
+    HRESULT PlaybackDefaults(VideoModeParams* params, decltype(VideoModeParams::ModeType) modeType);
+    // The filter a source outside connects to, with a reference for the caller; E_FAIL when none.
+    static HRESULT HandOutInputFilter(IBaseFilter* input, IUnknown** filter);
     // The video source filter from its module, with the mode's listener registered.
     HRESULT AddSourceFilter();
     // Gives the source filter (or the connector) the offered type and the pitch.
@@ -107,6 +111,9 @@ protected:
     // After the source's connection: the pitch, then the offered type again.
     HRESULT OfferPitchAndTypeToSource();
     HRESULT OfferTypeToConnector();
+    // The connector in front of the renderer's input (a fresh one), offered the type at once so
+    // that a source connected to the input filter from outside delivers pictures that fit.
+    HRESULT AddConnector();
     HRESULT SetConnectorPitch();
     // After a refused connection: the next mode takes the first colour format the type shows.
     void ForgetColourFormat();
@@ -220,6 +227,8 @@ protected:
     bool TakeDeinterlaceMode(VideoModeParams* record) override;
 
 private:
+    // A fresh mixing renderer in the graph.
+    HRESULT AddRenderer();
     void ApplyDeinterlaceMode();
 };
 
