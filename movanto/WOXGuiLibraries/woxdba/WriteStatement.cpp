@@ -742,24 +742,50 @@ int32_t StoreGiven(V& v, std::optional<T> V::*field, const T* value, Marks marks
 
 } // namespace
 
-int32_t CWrite::SetFileID(int32_t id) {
-    return Store(m_v, &Values::fileID, id);
-}
-int32_t CWrite::SetPath(const char* path) {
-    return StoreText(m_v, &Values::path, path);
-}
-int32_t CWrite::SetFileName(const char* name) {
-    return StoreText(m_v, &Values::fileName, name);
-}
-int32_t CWrite::SetDirectory(const char* folder) {
-    return StoreText(m_v, &Values::folder, folder);
-}
-int32_t CWrite::SetDrive(const char* drive) {
-    return StoreText(m_v, &Values::drive, drive);
-}
-int32_t CWrite::SetVolumeSerial(int32_t serial) {
-    return Store(m_v, &Values::volumeSerial, serial);
-}
+// The setters that store one value, a row each: the setter, its parameter, how it stores (a value;
+// a text or a pointed-to value, refused when not given), the field and the marks.
+#define STORING_SETTER(Setter, Parameter, Storing, Field, ...)                                               \
+    int32_t CWrite::Setter(Parameter value) {                                                                \
+        return Storing(m_v, &Values::Field, value, Marks{__VA_ARGS__});                                      \
+    }
+// clang-format off
+STORING_SETTER(SetFileID,         int32_t,        Store,      fileID)
+STORING_SETTER(SetPath,           const char*,    StoreText,  path)
+STORING_SETTER(SetFileName,       const char*,    StoreText,  fileName)
+STORING_SETTER(SetDirectory,      const char*,    StoreText,  folder)
+STORING_SETTER(SetDrive,          const char*,    StoreText,  drive)
+STORING_SETTER(SetVolumeSerial,   int32_t,        Store,      volumeSerial)
+STORING_SETTER(SetDirectoryType,  int32_t,        Store,      directoryType)
+STORING_SETTER(SetVolumeName,     const char*,    StoreText,  volumeName)
+STORING_SETTER(SetFileSystemName, const char*,    StoreText,  fileSystemName)
+STORING_SETTER(SetDirFlags,       int32_t,        Store,      dirFlagsSet)
+STORING_SETTER(ClearDirFlags,     int32_t,        Store,      dirFlagsClear)
+STORING_SETTER(SetHardLinkBase,   const char*,    StoreText,  hardLinkBase)
+STORING_SETTER(SetFileSize,       int64_t,        Store,      fileSize,       0x8000)
+STORING_SETTER(SetLastWriteTime,  const int64_t*, StoreGiven, lastWriteTime)
+STORING_SETTER(SetCreationTime,   const int64_t*, StoreGiven, creationTime,   0x10000)
+STORING_SETTER(SetUserSort,       int32_t,        Store,      userSort)
+STORING_SETTER(SetArtist,         const char*,    StoreText,  artist,         0x4)
+STORING_SETTER(SetAlbum,          const char*,    StoreText,  album,          0x8)
+STORING_SETTER(SetGenre,          const char*,    StoreText,  genre,          0x2)
+STORING_SETTER(SetTitle,          const char*,    StoreText,  title,          0x1)
+STORING_SETTER(SetTrackNr,        uint16_t,       Store,      trackNr,        0x20000)
+STORING_SETTER(AddUsageCount,     int32_t,        Store,      usageIncrement)
+STORING_SETTER(SetMetaDataSource, int32_t,        Store,      metaDataSource)
+STORING_SETTER(SetStreamLength,   int64_t,        Store,      streamLength,   0x40, kStream)
+STORING_SETTER(SetTempo,          float,          Store,      tempo,          0x200, kStream)
+STORING_SETTER(SetAutoLoudness,   float,          Store,      autoLoudness,   0x200000, kStream)
+STORING_SETTER(SetStreamStart,    int64_t,        Store,      streamStart,    0x400, kStream)
+STORING_SETTER(SetStreamEnd,      int64_t,        Store,      streamEnd,      0x800, kStream)
+STORING_SETTER(SetInMarker,       int64_t,        Store,      inMarker,       0, kStream)
+STORING_SETTER(SetOutMarker,      int64_t,        Store,      outMarker,      0, kStream)
+STORING_SETTER(SetBitrate,        float,          Store,      bitrate,        0x80, kStream)
+STORING_SETTER(SetBitrateType,    int32_t,        Store,      bitrateType,    0x100, kStream)
+STORING_SETTER(SetAspectRatio,    float,          Store,      aspectRatio,    0x4000, kVisual)
+STORING_SETTER(SetUser,           int32_t,        Store,      user)
+// clang-format on
+#undef STORING_SETTER
+
 int32_t CWrite::SetLocation(int32_t location) {
     if (location < 1 || location > 4) {
         m_v.location = 0;
@@ -767,45 +793,6 @@ int32_t CWrite::SetLocation(int32_t location) {
     }
     m_v.location = location;
     return 0;
-}
-int32_t CWrite::SetDirectoryType(int32_t type) {
-    return Store(m_v, &Values::directoryType, type);
-}
-int32_t CWrite::SetVolumeName(const char* name) {
-    return StoreText(m_v, &Values::volumeName, name);
-}
-int32_t CWrite::SetFileSystemName(const char* name) {
-    return StoreText(m_v, &Values::fileSystemName, name);
-}
-int32_t CWrite::SetDirFlags(int32_t mask) {
-    return Store(m_v, &Values::dirFlagsSet, mask);
-}
-int32_t CWrite::ClearDirFlags(int32_t mask) {
-    return Store(m_v, &Values::dirFlagsClear, mask);
-}
-int32_t CWrite::SetHardLinkBase(const char* path) {
-    return StoreText(m_v, &Values::hardLinkBase, path);
-}
-int32_t CWrite::SetFileSize(int64_t size) {
-    return Store(m_v, &Values::fileSize, size, {0x8000});
-}
-int32_t CWrite::SetLastWriteTime(const int64_t* time) {
-    return StoreGiven(m_v, &Values::lastWriteTime, time);
-}
-int32_t CWrite::SetCreationTime(const int64_t* time) {
-    return StoreGiven(m_v, &Values::creationTime, time, {0x10000});
-}
-int32_t CWrite::SetUserSort(int32_t sort) {
-    return Store(m_v, &Values::userSort, sort);
-}
-int32_t CWrite::SetArtist(const char* text) {
-    return StoreText(m_v, &Values::artist, text, {0x4});
-}
-int32_t CWrite::SetAlbum(const char* text) {
-    return StoreText(m_v, &Values::album, text, {0x8});
-}
-int32_t CWrite::SetGenre(const char* text) {
-    return StoreText(m_v, &Values::genre, text, {0x2});
 }
 int32_t CWrite::SetComment(const char* text) {
     if (!text) {
@@ -824,15 +811,6 @@ int32_t CWrite::SetComment(const char* text) {
     m_v.comment = plain;
     m_v.facSet |= 0x10;
     return 0;
-}
-int32_t CWrite::SetTitle(const char* text) {
-    return StoreText(m_v, &Values::title, text, {0x1});
-}
-int32_t CWrite::SetTrackNr(uint16_t track) {
-    return Store(m_v, &Values::trackNr, track, {0x20000});
-}
-int32_t CWrite::AddUsageCount(int32_t count) {
-    return Store(m_v, &Values::usageIncrement, count);
 }
 int32_t CWrite::SetMediaCreationTime(const SYSTEMTIME* time) {
     if (!time) {
@@ -855,36 +833,6 @@ int32_t CWrite::SetUserRating(const uint8_t* rating) {
     else
         m_v.userRating.reset();
     return 0;
-}
-int32_t CWrite::SetMetaDataSource(int32_t source) {
-    return Store(m_v, &Values::metaDataSource, source);
-}
-int32_t CWrite::SetStreamLength(int64_t length) {
-    return Store(m_v, &Values::streamLength, length, {0x40, kStream});
-}
-int32_t CWrite::SetTempo(float tempo) {
-    return Store(m_v, &Values::tempo, tempo, {0x200, kStream});
-}
-int32_t CWrite::SetAutoLoudness(float loudness) {
-    return Store(m_v, &Values::autoLoudness, loudness, {0x200000, kStream});
-}
-int32_t CWrite::SetStreamStart(int64_t start) {
-    return Store(m_v, &Values::streamStart, start, {0x400, kStream});
-}
-int32_t CWrite::SetStreamEnd(int64_t end) {
-    return Store(m_v, &Values::streamEnd, end, {0x800, kStream});
-}
-int32_t CWrite::SetInMarker(int64_t marker) {
-    return Store(m_v, &Values::inMarker, marker, {0, kStream});
-}
-int32_t CWrite::SetOutMarker(int64_t marker) {
-    return Store(m_v, &Values::outMarker, marker, {0, kStream});
-}
-int32_t CWrite::SetBitrate(float bitrate) {
-    return Store(m_v, &Values::bitrate, bitrate, {0x80, kStream});
-}
-int32_t CWrite::SetBitrateType(int32_t type) {
-    return Store(m_v, &Values::bitrateType, type, {0x100, kStream});
 }
 int32_t CWrite::SetSPInstrument(const char* instrument, const char* group) {
     if (!instrument)
@@ -909,9 +857,6 @@ int32_t CWrite::SetResolution(int32_t horizontal, int32_t vertical) {
     m_v.facSet |= 0x3000;
     return 0;
 }
-int32_t CWrite::SetAspectRatio(float ratio) {
-    return Store(m_v, &Values::aspectRatio, ratio, {0x4000, kVisual});
-}
 int32_t CWrite::ClearFileFlags(int32_t mask) {
     m_v.fileFlagsClear = m_v.fileFlagsClear.value_or(0) | mask;
     return 0;
@@ -934,9 +879,6 @@ int32_t CWrite::SetBackupOf(const char* source, int32_t noTime) {
 int32_t CWrite::MarkBackedUp() {
     m_v.markBackup = true;
     return 0;
-}
-int32_t CWrite::SetUser(int32_t assign) {
-    return Store(m_v, &Values::user, assign);
 }
 int32_t CWrite::SetLocAudioID(const int64_t* id) {
     if (!id) {
