@@ -447,6 +447,28 @@ bool CWoxDShowPlaybackCaptureVideoModeBase::TakeFormatChanges(VideoModeParams* r
     return changed;
 }
 
+bool CWoxDShowPlaybackCaptureVideoModeBase::TakeDeinterlaceModeOf(
+    VideoModeParams* record, const std::function<bool(uint32_t chosen)>& isOwn) {
+    if (IsEqualGUID(record->deinterlaceMode, StoredParams().deinterlaceMode))
+        return false;
+    const uint32_t chosen = ChosenInterlaceFlags(*record);
+    uint32_t flags;
+    if (isOwn(chosen))
+        flags = chosen;
+    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
+        flags = 128;
+    else {
+        // Not a mode of this type: the record's GUID is not stored.
+        record->validMask &= ~VMP_DEINTERLACE_MODE;
+        return false;
+    }
+    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
+    MutableStoredParams().interlaceFlags = flags;
+    record->interlaceFlags = flags;
+    record->validMask |= VMP_INTERLACE_FLAGS;
+    return true;
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ApplyParams(const VideoModeParams* params) {
     const HRESULT checked = CheckParams(params);
     if (FAILED(checked))
@@ -685,24 +707,9 @@ STDMETHODIMP CWoxDShowOverlayVideoMode::GetDeinterlaceModeName(const GUID* mode,
 }
 
 bool CWoxDShowOverlayVideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
-    const VideoModeParams& mode = StoredParams();
-    if (IsEqualGUID(record->deinterlaceMode, mode.deinterlaceMode))
-        return false;
-    uint32_t flags;
-    if (IsEqualGUID(record->deinterlaceMode, DEINTERLACE_OverlayStandard))
-        flags = ChosenInterlaceFlags(*record);
-    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
-        flags = 128;
-    else {
-        // Not a mode of this type: the record's GUID is not stored.
-        record->validMask &= ~VMP_DEINTERLACE_MODE;
-        return false;
-    }
-    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
-    MutableStoredParams().interlaceFlags = flags;
-    record->interlaceFlags = flags;
-    record->validMask |= VMP_INTERLACE_FLAGS;
-    return true;
+    return TakeDeinterlaceModeOf(record, [record](uint32_t) {
+        return IsEqualGUID(record->deinterlaceMode, DEINTERLACE_OverlayStandard);
+    });
 }
 
 HRESULT CWoxDShowOverlayVideoMode::CreatePlaybackFilters() {
@@ -938,24 +945,10 @@ bool CWoxDShowVMR9VideoMode::IsKnownDeinterlaceMode(const GUID& mode) {
 }
 
 bool CWoxDShowVMR9VideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
-    if (IsEqualGUID(record->deinterlaceMode, StoredParams().deinterlaceMode))
-        return false;
-    const uint32_t chosen = ChosenInterlaceFlags(*record);
-    uint32_t flags;
-    if (!IsEqualGUID(record->deinterlaceMode, GUID_NULL) && chosen != 128 &&
-        IsKnownDeinterlaceMode(record->deinterlaceMode))
-        flags = chosen;
-    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
-        flags = 128;
-    else {
-        record->validMask &= ~VMP_DEINTERLACE_MODE;
-        return false;
-    }
-    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
-    MutableStoredParams().interlaceFlags = flags;
-    record->interlaceFlags = flags;
-    record->validMask |= VMP_INTERLACE_FLAGS;
-    return true;
+    return TakeDeinterlaceModeOf(record, [this, record](uint32_t chosen) {
+        return !IsEqualGUID(record->deinterlaceMode, GUID_NULL) && chosen != 128 &&
+               IsKnownDeinterlaceMode(record->deinterlaceMode);
+    });
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetCapabilities(VideoModeCaps* caps) {

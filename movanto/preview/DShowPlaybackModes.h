@@ -14,6 +14,7 @@
 #include "core/UserInterfaceCallback.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -128,6 +129,10 @@ protected:
     // Deinterlace rule of the type: whether the record's GUID is taken (the record is changed to
     // say what the mode stores).
     virtual bool TakeDeinterlaceMode(VideoModeParams* record) = 0;
+    // The rule both types share: a GUID other than the stored one is taken when it is one of the
+    // type's own (asked only then; its flags as the record chooses them) or none (flags 128), and
+    // refused otherwise.
+    bool TakeDeinterlaceModeOf(VideoModeParams* record, const std::function<bool(uint32_t chosen)>& isOwn);
     HRESULT ApplyParams(const VideoModeParams* params) override;
     // The record a running SetParams changes (ApplyParams' decisions).
     VideoModeParams* m_applying = nullptr;
