@@ -559,6 +559,22 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddConnector() {
     return hr;
 }
 
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ConnectConnectorTo(IBaseFilter* filter,
+                                                                  const std::function<HRESULT()>& rest) {
+    if (!dshow::AreFiltersConnected(m_connector, filter)) {
+        const HRESULT hr = OfferTypeToConnector();
+        if (FAILED(hr))
+            return hr;
+    }
+    HRESULT hr = ConnectFrameSource(m_connector, filter);
+    if (SUCCEEDED(hr) && rest)
+        hr = rest();
+    if (FAILED(hr))
+        return hr;
+    SetConnectorPitch();
+    return S_OK;
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::OfferTypeToSource() {
     IQZVideoSource2* source = QueryOf<IQZVideoSource2>(m_source, IID_IQZVideoSource2);
     if (!source)
@@ -796,19 +812,7 @@ HRESULT CWoxDShowOverlayVideoMode::ConnectPreviewGraph() {
         return ConnectMixerToRenderer(false);
     if (!m_connector)
         return E_FAIL;
-    if (!dshow::AreFiltersConnected(m_connector, m_mixer)) {
-        hr = OfferTypeToConnector();
-        if (FAILED(hr))
-            return hr;
-    }
-    hr = ConnectFrameSource(m_connector, m_mixer);
-    if (FAILED(hr))
-        return hr;
-    hr = ConnectMixerToRenderer(false);
-    if (FAILED(hr))
-        return hr;
-    SetConnectorPitch();
-    return S_OK;
+    return ConnectConnectorTo(m_mixer, [this] { return ConnectMixerToRenderer(false); });
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ReleaseParts(int partsMask) {
@@ -1089,17 +1093,7 @@ HRESULT CWoxDShowVMR9VideoMode::ConnectPreviewGraph() {
     if (!m_renderer || !m_connector || !m_graph)
         return E_FAIL;
     ApplyDeinterlaceMode();
-    HRESULT hr = S_OK;
-    if (!dshow::AreFiltersConnected(m_connector, m_renderer)) {
-        hr = OfferTypeToConnector();
-        if (FAILED(hr))
-            return hr;
-    }
-    hr = ConnectFrameSource(m_connector, m_renderer);
-    if (FAILED(hr))
-        return hr;
-    SetConnectorPitch();
-    return S_OK;
+    return ConnectConnectorTo(m_renderer);
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ReleaseParts(int partsMask) {

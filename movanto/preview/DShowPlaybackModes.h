@@ -115,6 +115,10 @@ protected:
     // The connector in front of the renderer's input (a fresh one), offered the type at once so
     // that a source connected to the input filter from outside delivers pictures that fit.
     HRESULT AddConnector();
+    // The preview graph from the connector: the connector offered the type unless it is
+    // connected already, then connected to the filter behind it; the pitch follows what comes
+    // next (the rest of the graph, when given) has connected.
+    HRESULT ConnectConnectorTo(IBaseFilter* filter, const std::function<HRESULT()>& rest = {});
     HRESULT SetConnectorPitch();
     // After a refused connection: the next mode takes the first colour format the type shows.
     void ForgetColourFormat();
