@@ -903,13 +903,9 @@ HRESULT CWoxDShowVMR9VideoMode::EnumDeinterlaceModes(std::vector<GUID>* list) {
     if (temporary) {
         VideoModeParams p;
         GetDefaultParams(&p);
-        hr = LogStep(__LINE__, Create(&p, 0, ModeLock()));
-        if (SUCCEEDED(hr))
-            hr = LogStep(__LINE__, BuildGraph(0));
-        if (FAILED(hr)) {
-            Close(DSVM_PART_ALL);
+        hr = BuildGraphToAsk(&p);
+        if (FAILED(hr))
             return hr;
-        }
     }
     if (IVMRDeinterlaceControl9* control =
             QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
@@ -991,13 +987,9 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
     const bool temporary = !HoldsAnyPart();
     HRESULT hr = S_OK;
     if (temporary) {
-        hr = LogStep(__LINE__, Create(&MutableStoredParams(), 0, ModeLock()));
-        if (SUCCEEDED(hr))
-            hr = LogStep(__LINE__, BuildGraph(0));
-        if (FAILED(hr)) {
-            Close(DSVM_PART_ALL);
+        hr = BuildGraphToAsk(&MutableStoredParams());
+        if (FAILED(hr))
             return hr;
-        }
     }
     if (IVMRDeinterlaceControl9* control =
             QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
@@ -1057,6 +1049,15 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
         LogStep(__LINE__, control->SetDeinterlaceMode(0xFFFFFFFFu, &chosen));
         control->Release();
     }
+}
+
+HRESULT CWoxDShowVMR9VideoMode::BuildGraphToAsk(VideoModeParams* params) {
+    HRESULT hr = LogStep(__LINE__, Create(params, 0, ModeLock()));
+    if (SUCCEEDED(hr))
+        hr = LogStep(__LINE__, BuildGraph(0));
+    if (FAILED(hr))
+        Close(DSVM_PART_ALL);
+    return hr;
 }
 
 HRESULT CWoxDShowVMR9VideoMode::AddRenderer() {

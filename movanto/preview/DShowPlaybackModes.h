@@ -238,6 +238,8 @@ protected:
 private:
     // A fresh mixing renderer in the graph.
     HRESULT AddRenderer();
+    // The graph made only to ask the renderer (the mode held no part); closed again on failure.
+    HRESULT BuildGraphToAsk(VideoModeParams* params);
     void ApplyDeinterlaceMode();
 };
 
