@@ -958,19 +958,7 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetCapabilities(VideoModeCaps* caps) {
             return ProbedColours<CWoxDShowVMR9VideoMode>(Vmr9Colours(),
                                                          {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12});
         },
-        [this] {
-            std::vector<GUID> modes;
-            {
-                std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-                modes = Vmr9Deinterlace().modes;
-            }
-            if (modes.empty()) {
-                EnumDeinterlaceModes(&modes);
-                std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-                Vmr9Deinterlace().modes = modes;
-            }
-            return modes;
-        });
+        [this] { return ProcessDeinterlaceModes(); });
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) {
@@ -1028,7 +1016,7 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
     return hr;
 }
 
-void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
+std::vector<GUID> CWoxDShowVMR9VideoMode::ProcessDeinterlaceModes() {
     std::vector<GUID> modes;
     {
         std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
@@ -1039,6 +1027,11 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
         std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
         Vmr9Deinterlace().modes = modes;
     }
+    return modes;
+}
+
+void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
+    const std::vector<GUID> modes = ProcessDeinterlaceModes();
     if (modes.size() <= 1)
         return;
     GUID chosen = StoredParams().deinterlaceMode;

@@ -240,6 +240,8 @@ private:
     HRESULT AddRenderer();
     // The graph made only to ask the renderer (the mode held no part); closed again on failure.
     HRESULT BuildGraphToAsk(VideoModeParams* params);
+    // The renderer's deinterlace modes, enumerated once for the process.
+    std::vector<GUID> ProcessDeinterlaceModes();
     void ApplyDeinterlaceMode();
 };
 
