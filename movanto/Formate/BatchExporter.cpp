@@ -46,13 +46,8 @@ void Copy(char* out, size_t size, const char* text) {
     std::snprintf(out, size, "%s", text ? text : "");
 }
 
-const char* FileNameOf(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 std::string ExtensionOf(const char* path) {
-    const char* name = FileNameOf(path);
+    const char* name = FileNamePartOf(path);
     const char* dot = std::strrchr(name, '.');
     return dot ? std::string(dot) : std::string();
 }
@@ -159,7 +154,7 @@ ProjektInfo* CreateMediaPlaceholder(const char* path) {
     d.pd_SampleRate = 48000;
     d.pd_Sample.sd_Bits = 16;
     d.pd_Sample.sd_Length = 1;
-    d.pd_FileName = FileNameOf(path);
+    d.pd_FileName = FileNamePartOf(path);
     d.pd_Folder = folder;
     ProjektInfo* movie = NewProjekt(&d, 0);
     if (movie)
@@ -296,7 +291,7 @@ HRESULT CBatchExporter::AddItem(int32_t kind, const char* path, const char* proj
     std::string target = folder;
     if (!target.empty() && target.back() != '/')
         target += '/';
-    target += FileNameOf(item.path);
+    target += FileNamePartOf(item.path);
     job.SetTargetFile(target.c_str());
     if (counts) {
         item.job = job;
@@ -507,9 +502,9 @@ void CBatchExporter::TakeJobOfItem(const SBatchConfig& item, ExportJobParams* te
 
 void CBatchExporter::ApplyJobTemplate(bool keepNames, SBatchConfig& item, const ExportJobParams& templ) {
     const std::string itemFolder = FolderPart(item.job.ejp_szTargetFile);
-    const std::string itemName = FileNameOf(item.job.ejp_szTargetFile);
+    const std::string itemName = FileNamePartOf(item.job.ejp_szTargetFile);
     const std::string templFolder = FolderPart(templ.ejp_szTargetFile);
-    const std::string templName = FileNameOf(templ.ejp_szTargetFile);
+    const std::string templName = FileNamePartOf(templ.ejp_szTargetFile);
     ProjektInfo* movie = item.job.ejp_pProject;
     item.job = templ;
     item.job.ejp_pProject = movie;
@@ -541,7 +536,7 @@ HRESULT CBatchExporter::EditItemSettings(SBatchConfig& item, int32_t encoderId, 
     }
     PushItemSettings(item, item.job.ejp_pExporter);
     // The configurator names the target after the movie: the movie is named after the target.
-    const std::string targetName = FileNameOf(item.job.ejp_szTargetFile);
+    const std::string targetName = FileNamePartOf(item.job.ejp_szTargetFile);
     std::string asMovie = targetName;
     if (const size_t dot = asMovie.rfind('.'); dot != std::string::npos)
         asMovie.resize(dot);
@@ -588,7 +583,9 @@ HRESULT CBatchExporter::EditItemSettings(SBatchConfig& item, int32_t encoderId, 
 }
 
 std::string CBatchExporter::FormatItemLine(const SBatchConfig& item, bool fullPaths, bool withResult) const {
-    auto show = [fullPaths](const char* path) { return std::string(fullPaths ? path : FileNameOf(path)); };
+    auto show = [fullPaths](const char* path) {
+        return std::string(fullPaths ? path : FileNamePartOf(path));
+    };
     const std::string target = show(item.job.ejp_szTargetFile);
     const std::string tail = withResult ? std::string(" - ") + BatchResultText(item.result) : std::string();
     char line[2048];
@@ -602,7 +599,7 @@ std::string CBatchExporter::FormatItemLine(const SBatchConfig& item, bool fullPa
                       target.c_str(), tail.c_str());
     } else {
         const std::string input = item.projectFile[0]
-                                      ? show(item.projectFile) + " (" + FileNameOf(item.path) + ")"
+                                      ? show(item.projectFile) + " (" + FileNamePartOf(item.path) + ")"
                                       : show(item.path);
         std::snprintf(line, sizeof line, "%d. %s -> %s%s", item.id + 1, input.c_str(), target.c_str(), tail.c_str());
     }

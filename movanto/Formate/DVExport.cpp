@@ -49,8 +49,19 @@ IWOXVideoExport* CreateC1394Export() {
     return new (std::nothrow) C1394Export();
 }
 
-C1394Export::C1394Export() {
+// The frames go out as the graph writes them: no data of its own, no play-out, no progress display.
+C1394Export::C1394Export()
+    : CExporterWith(
+          {.audioFormat = S_OK, .proprietaryData = S_OK, .playExportedFile = S_OK, .hostInfo = S_FALSE}) {
     ResetStatus();
+}
+
+void* C1394Export::OtherInterface(REFIID iid) {
+    if (IsEqualGUID(iid, IID_IWOXCompressedVideoExport))
+        return static_cast<IWOXCompressedVideoExport*>(this);
+    if (IsEqualGUID(iid, IID_IWOXParameter))
+        return static_cast<IWOXParameter*>(this);
+    return nullptr;
 }
 
 C1394Export::~C1394Export() {
@@ -71,37 +82,6 @@ void C1394Export::ResetStatus() {
 void C1394Export::Normalise() {
     if (!(m_status.des_Flags & DVX_SMART_COPY))
         m_status.des_Flags &= ~DVX_WHOLE_SEGMENTS;
-}
-
-STDMETHODIMP C1394Export::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-        *out = static_cast<IWOXVideoExport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXStatus))
-        *out = static_cast<IWOXStatus*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXExportSettings))
-        *out = static_cast<IWOXExportSettings*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXCompressedVideoExport))
-        *out = static_cast<IWOXCompressedVideoExport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXParameter))
-        *out = static_cast<IWOXParameter*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) C1394Export::AddRef() {
-    return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-STDMETHODIMP_(ULONG) C1394Export::Release() {
-    const ULONG n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0)
-        delete this;
-    return n;
 }
 
 STDMETHODIMP C1394Export::PrepareSettings(void*, uint32_t, int32_t mode, uint32_t exporterFlags,
@@ -132,10 +112,6 @@ STDMETHODIMP C1394Export::PrepareSettings(void*, uint32_t, int32_t mode, uint32_
         m_status.des_Flags = DVX_SMART_COPY | (m_status.des_Flags & (DVX_NTSC | DVX_WIDE));
     }
     Normalise();
-    return S_OK;
-}
-
-STDMETHODIMP C1394Export::SetAudioFormat(const WAVEFORMATEX*, uint32_t) {
     return S_OK;
 }
 
@@ -460,14 +436,6 @@ STDMETHODIMP C1394Export::WriteAudioBuffer(uint32_t, uint64_t, const short* samp
     return hr;
 }
 
-STDMETHODIMP C1394Export::WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) {
-    return S_OK;
-}
-
-STDMETHODIMP C1394Export::PlayExportedFile() {
-    return S_OK;
-}
-
 HRESULT C1394Export::EndStreams() {
     // What is still queued goes in first; the ends of the streams follow on this thread.
     HRESULT hr = m_deliveries.Stop();
@@ -569,10 +537,6 @@ STDMETHODIMP C1394Export::SetStatus(const void* buffer, int64_t size, uint32_t f
     }
     Normalise();
     return S_OK;
-}
-
-STDMETHODIMP C1394Export::SetHostInfo(const WOXHostInfo*) {
-    return S_FALSE; // no progress display of its own
 }
 
 STDMETHODIMP C1394Export::DoWithSettings(ExportSettingValues* v, uint32_t mode) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Formate/DvDeliveryQueue.h"
-#include "Formate/ExportInterfaces.h"
+#include "Formate/ExporterObject.h"
 
 #include <dshow.h>
 
@@ -57,21 +57,12 @@ struct IQZConTee;
 struct IDVEnc;
 struct IMixMux;
 
-class C1394Export final : public IWOXVideoExport,
-                          public IWOXStatus,
-                          public IWOXExportSettings,
-                          public IWOXCompressedVideoExport,
-                          public VideoExportList,
-                          public IWOXParameter {
+class C1394Export final : public CExporterWith<IWOXCompressedVideoExport, VideoExportList, IWOXParameter> {
 public:
     C1394Export();
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
 
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
-    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
                             const WAVEFORMATEX* audio, uint32_t exporterFlags) override;
@@ -80,13 +71,8 @@ public:
                                  uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
                                   uint32_t* written, uint32_t flags) override;
-    STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,
-                                      uint32_t stream) override;
-    STDMETHODIMP PlayExportedFile() override;
-
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t flags) override;
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override;
-    STDMETHODIMP SetHostInfo(const WOXHostInfo* host) override;
 
     STDMETHODIMP DoWithSettings(ExportSettingValues* values, uint32_t mode) override;
     STDMETHODIMP ShowSettingsDialog(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) override;
@@ -108,7 +94,8 @@ public:
     uint64_t FramesDelivered() const { return m_frames; }
 
 private:
-    ~C1394Export();
+    ~C1394Export() override;
+    void* OtherInterface(REFIID iid) override;
     void ResetStatus();
     void Normalise();
     bool Ntsc() const { return (m_status.des_Flags & DVX_NTSC) != 0; }
@@ -121,7 +108,6 @@ private:
     HRESULT EndStreams();
     void ReleaseGraph();
 
-    std::atomic<ULONG> m_refs{1};
     DvExportStatus m_status{};
     uint32_t m_mode = 0;
     std::string m_path;

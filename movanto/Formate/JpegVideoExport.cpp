@@ -241,7 +241,9 @@ IWOXVideoExport* CreateJpegVideoExport() {
     return new (std::nothrow) CJpegVideoExport();
 }
 
-CJpegVideoExport::CJpegVideoExport() {
+// The frames arrive as pictures (no data of their own); the writer shows no progress itself.
+CJpegVideoExport::CJpegVideoExport()
+    : CExporterWith({.audioFormat = S_OK, .proprietaryData = E_NOTIMPL, .hostInfo = S_FALSE}) {
     InitJpegExportSettings(&m_settings);
     m_clock = &SystemClock;
     ApplySettings();
@@ -260,35 +262,12 @@ CJpegVideoExport::~CJpegVideoExport() {
     }
 }
 
-STDMETHODIMP CJpegVideoExport::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-        *out = static_cast<IWOXVideoExport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXStatus))
-        *out = static_cast<IWOXStatus*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXExportSettings))
-        *out = static_cast<IWOXExportSettings*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXColorFormatSupport))
-        *out = static_cast<IWOXColorFormatSupport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
-        *out = static_cast<IWOXExportFileSplitter*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CJpegVideoExport::AddRef() {
-    return m_refs.fetch_add(1) + 1;
-}
-
-STDMETHODIMP_(ULONG) CJpegVideoExport::Release() {
-    const ULONG n = m_refs.fetch_sub(1) - 1;
-    if (n == 0)
-        delete this;
-    return n;
+void* CJpegVideoExport::OtherInterface(REFIID iid) {
+    if (IsEqualGUID(iid, IID_IWOXColorFormatSupport))
+        return static_cast<IWOXColorFormatSupport*>(this);
+    if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
+        return static_cast<IWOXExportFileSplitter*>(this);
+    return nullptr;
 }
 
 void CJpegVideoExport::ApplySettings() {
@@ -344,10 +323,6 @@ STDMETHODIMP CJpegVideoExport::PrepareSettings(void*, uint32_t, int32_t mode, ui
     }
     const HRESULT hr = ShowSettingsDialog(0, 0, 0, 0);
     return hr == 1 ? OLE_E_NOCACHE : hr;
-}
-
-STDMETHODIMP CJpegVideoExport::SetAudioFormat(const WAVEFORMATEX*, uint32_t) {
-    return S_OK;
 }
 
 STDMETHODIMP CJpegVideoExport::GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) {
@@ -1318,10 +1293,6 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
     return S_OK;
 }
 
-STDMETHODIMP CJpegVideoExport::WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) {
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CJpegVideoExport::PlayExportedFile() {
     return ExternalPreview(m_info ? m_info->name.c_str() : (m_files.empty() ? nullptr : m_files.back().first.c_str()));
 }
@@ -1383,10 +1354,6 @@ STDMETHODIMP CJpegVideoExport::SetStatus(const void* buffer, int64_t size, uint3
     if (!(m_state & kOpen))
         ApplySettings();
     return hr;
-}
-
-STDMETHODIMP CJpegVideoExport::SetHostInfo(const WOXHostInfo*) {
-    return 1; // the writer shows no progress itself
 }
 
 // ---- IWOXExportSettings ----

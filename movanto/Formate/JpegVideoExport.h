@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Formate/ExportFiles.h"
-#include "Formate/ExportInterfaces.h"
+#include "Formate/ExporterObject.h"
 #include "Formate/import/MemJpeg.h"
 #include "Formate/import/WOXVFileInfo.h"
 
@@ -84,23 +84,14 @@ private:
     int64_t m_dataBytes = 0;
 };
 
-class CJpegVideoExport final : public IWOXVideoExport,
-                               public IWOXStatus,
-                               public IWOXExportSettings,
-                               public IWOXColorFormatSupport,
-                               public CExportFileSplitter {
+class CJpegVideoExport final : public CExporterWith<IWOXColorFormatSupport, CExportFileSplitter> {
 public:
     CJpegVideoExport();
-    ~CJpegVideoExport();
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    ~CJpegVideoExport() override;
 
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
-    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
                             const WAVEFORMATEX* audio, uint32_t exporterFlags) override;
@@ -109,15 +100,12 @@ public:
                                  uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
                                   uint32_t* written, uint32_t flags) override;
-    STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,
-                                      uint32_t stream) override;
     STDMETHODIMP PlayExportedFile() override;
 
     // IWOXStatus: a negative index (WOXV_STATUS_FILE_INFO) hands out the open file's information
     // with a reference for the caller; else the 136-byte settings.
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t index) override;
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override;
-    STDMETHODIMP SetHostInfo(const WOXHostInfo* host) override;
 
     // IWOXExportSettings
     STDMETHODIMP DoWithSettings(ExportSettingValues* values, uint32_t mode) override;
@@ -152,6 +140,7 @@ public:
     bool WriteFailed() const { return m_writeFailed; }
 
 private:
+    void* OtherInterface(REFIID iid) override;
     void ApplySettings();
     HRESULT InitFile(const char* path, CWOXVFileInfo** info, R64ListInfo** root, R64ListInfo** frames,
                      CSubFileWriter** subFile, bool wantSubFile);
@@ -176,7 +165,6 @@ private:
     static constexpr uint32_t kOpen = 0x2;
     static constexpr uint32_t kPaused = 0x10;
 
-    std::atomic<ULONG> m_refs{1};
     int32_t m_rateOverride = -1;
     int32_t m_lastWrittenRate = -1;
     JpegExportSettings m_settings{};

@@ -205,7 +205,14 @@ STDMETHODIMP CDVBRingBuffer::SetHostInfo(const WOXHostInfo*) {
 // ---------------------------------------------------------------------------------------------
 // Exporter
 
-CMPEGMuxExport::CMPEGMuxExport(const char* moduleFolder) {
+// The streams arrive compressed through WriteProprietaryData: the picture and sample calls and the
+// stream information have nothing to do; there are no settings and no play-out.
+CMPEGMuxExport::CMPEGMuxExport(const char* moduleFolder)
+    : CExporterWith({.exportInfo = S_OK,
+                     .videoFrame = S_OK,
+                     .audioBuffer = S_OK,
+                     .playExportedFile = E_FAIL,
+                     .offersSettings = false}) {
     InitializeCriticalSection(&m_fileLock);
     const std::string folder = moduleFolder ? std::string(moduleFolder) : GetComponentFolder() + "/RegModule";
     const std::string path = folder + "/mpeg2.dll";
@@ -235,31 +242,9 @@ CMPEGMuxExport* CreateMPEGMuxExport() {
     return new (std::nothrow) CMPEGMuxExport();
 }
 
-STDMETHODIMP CMPEGMuxExport::QueryInterface(REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-        *out = static_cast<IWOXVideoExport*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
-        *out = static_cast<IWOXExportFileSplitter*>(this);
-    else if (IsEqualGUID(iid, IID_IWOXStatus))
-        *out = static_cast<IWOXStatus*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(ULONG) CMPEGMuxExport::AddRef() {
-    return m_refs.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-STDMETHODIMP_(ULONG) CMPEGMuxExport::Release() {
-    const ULONG n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0)
-        delete this;
-    return n;
+void* CMPEGMuxExport::OtherInterface(REFIID iid) {
+    return IsEqualGUID(iid, IID_IWOXExportFileSplitter) ? static_cast<IWOXExportFileSplitter*>(this)
+                                                        : nullptr;
 }
 
 STDMETHODIMP CMPEGMuxExport::PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) {
@@ -272,10 +257,6 @@ STDMETHODIMP CMPEGMuxExport::PrepareSettings(void*, uint32_t, int32_t, uint32_t,
 
 STDMETHODIMP CMPEGMuxExport::SetAudioFormat(const WAVEFORMATEX* format, uint32_t) {
     return format ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP CMPEGMuxExport::GetExportInfo(ExporterStreamInfo*, SettingsBlob*) {
-    return S_OK;
 }
 
 HANDLE CMPEGMuxExport::CreateTarget(const char* path) {
@@ -383,15 +364,6 @@ STDMETHODIMP CMPEGMuxExport::Finish() {
     return hr;
 }
 
-STDMETHODIMP CMPEGMuxExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) {
-    return S_OK;
-}
-
-STDMETHODIMP CMPEGMuxExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*,
-                                              uint32_t) {
-    return S_OK;
-}
-
 STDMETHODIMP CMPEGMuxExport::WriteProprietaryData(uint32_t, uint64_t, const void* data, uint32_t length,
                                                   uint32_t stream) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -420,10 +392,6 @@ STDMETHODIMP CMPEGMuxExport::WriteProprietaryData(uint32_t, uint64_t, const void
         TraceLog("Write other Video\n");
         return S_OK;
     }
-    return E_FAIL;
-}
-
-STDMETHODIMP CMPEGMuxExport::PlayExportedFile() {
     return E_FAIL;
 }
 
@@ -594,10 +562,6 @@ STDMETHODIMP CMPEGMuxExport::SetStatus(const void* buffer, int64_t size, uint32_
     else
         m_state &= ~kPaused;
     return S_OK;
-}
-
-STDMETHODIMP CMPEGMuxExport::SetHostInfo(const WOXHostInfo*) {
-    return E_NOTIMPL;
 }
 
 HRESULT CMPEGMuxExport::GetBytesSinceSplit(uint64_t* count) const {

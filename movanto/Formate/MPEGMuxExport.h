@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Formate/ExportFiles.h"
-#include "Formate/ExportInterfaces.h"
+#include "Formate/ExporterObject.h"
 
 #include <windows.h>
 
@@ -107,35 +107,24 @@ struct MuxFileTable {
     char mft_Path[MAX_PATH];
 };
 
-class CMPEGMuxExport final : public IWOXVideoExport, public CExportFileSplitter, public IWOXStatus {
+class CMPEGMuxExport final : public CExporterWith<CExportFileSplitter> {
 public:
     // The multiplexer module's folder: the component folder's "RegModule" unless given.
     explicit CMPEGMuxExport(const char* moduleFolder = nullptr);
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
-
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
-    STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
                             const WAVEFORMATEX* audio, uint32_t exporterFlags) override;
     STDMETHODIMP Finish() override;
-    STDMETHODIMP WriteVideoFrame(uint32_t format, uint64_t frame, BITMAPINFOHEADER* picture,
-                                 uint32_t* written, uint32_t flags) override;
-    STDMETHODIMP WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
-                                  uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,
                                       uint32_t stream) override;
-    STDMETHODIMP PlayExportedFile() override;
 
     STDMETHODIMP SplitFile() override;
 
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t item) override;
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override;
-    STDMETHODIMP SetHostInfo(const WOXHostInfo* host) override;
 
     HRESULT GetBytesSinceSplit(uint64_t* count) const;
     // Releases the ring buffer and starts a new empty one.
@@ -150,13 +139,13 @@ public:
 
 private:
     ~CMPEGMuxExport() override;
+    void* OtherInterface(REFIID iid) override;
     HRESULT Write(const uint8_t* block, uint32_t length, uint32_t value1, uint32_t value2);
     HANDLE CreateTarget(const char* path);
     void CloseFiles();
     void NewRingBuffer();
     void DropRingBuffer();
 
-    std::atomic<ULONG> m_refs{1};
     HMODULE m_module = nullptr;
     HRESULT (*m_init)
     (HRESULT (*)(const uint8_t*, uint32_t, void*, uint32_t, uint32_t), void*, void**) = nullptr;

@@ -54,7 +54,15 @@ void FitPictureSizeToAspect(int32_t* width, int32_t* height, double* aspect, int
     }
 }
 
-CPictureExport::CPictureExport() {
+// A picture has no sound, no play-out and no settings dialog.
+CPictureExport::CPictureExport()
+    : CExporterObject({.prepareSettings = S_OK,
+                       .audioFormat = S_OK,
+                       .audioBuffer = S_OK,
+                       .proprietaryData = E_FAIL,
+                       .playExportedFile = E_FAIL,
+                       .hostInfo = S_OK,
+                       .settingsDialog = E_FAIL}) {
     SetPictureDefaults(0);
 }
 
@@ -90,14 +98,6 @@ void CPictureExport::SetPictureDefaults(uint32_t code) {
         m_status.pes_Height = height;
         m_status.pes_AspectRatio = AspectOf(width, height);
     }
-}
-
-STDMETHODIMP CPictureExport::PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) {
-    return S_OK;
-}
-
-STDMETHODIMP CPictureExport::SetAudioFormat(const WAVEFORMATEX*, uint32_t) {
-    return S_OK;
 }
 
 STDMETHODIMP CPictureExport::GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) {
@@ -198,19 +198,6 @@ STDMETHODIMP CPictureExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADE
     return S_OK;
 }
 
-STDMETHODIMP CPictureExport::WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*,
-                                              uint32_t) {
-    return S_OK;
-}
-
-STDMETHODIMP CPictureExport::WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) {
-    return E_FAIL;
-}
-
-STDMETHODIMP CPictureExport::PlayExportedFile() {
-    return E_FAIL;
-}
-
 STDMETHODIMP CPictureExport::GetStatus(void* buffer, int64_t* size, uint32_t) {
     if (!size)
         return E_POINTER;
@@ -239,10 +226,6 @@ STDMETHODIMP CPictureExport::SetStatus(const void* buffer, int64_t size, uint32_
         return E_FAIL;
     }
     SetPictureDefaults(flags);
-    return S_OK;
-}
-
-STDMETHODIMP CPictureExport::SetHostInfo(const WOXHostInfo*) {
     return S_OK;
 }
 
@@ -293,8 +276,4 @@ STDMETHODIMP CPictureExport::DoWithSettings(ExportSettingValues* values, uint32_
     default:
         return E_FAIL;
     }
-}
-
-STDMETHODIMP CPictureExport::ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    return E_FAIL;
 }

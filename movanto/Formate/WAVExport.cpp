@@ -54,7 +54,9 @@ IWOXVideoExport* CreateWAVExport() {
     return new (std::nothrow) CWAVExport();
 }
 
-CWAVExport::CWAVExport() = default;
+// The sound's format comes with InitWriter (SetAudioFormat refuses one); pictures are passed over.
+CWAVExport::CWAVExport()
+    : CExporterObject({.audioFormat = E_FAIL, .videoFrame = S_OK, .playExportedFile = S_OK}) {}
 
 CWAVExport::~CWAVExport() {
     Finish();
@@ -86,10 +88,6 @@ STDMETHODIMP CWAVExport::PrepareSettings(void* data, uint32_t request, int32_t m
         return S_OK;
     }
     return E_PENDING;
-}
-
-STDMETHODIMP CWAVExport::SetAudioFormat(const WAVEFORMATEX*, uint32_t) {
-    return E_FAIL;
 }
 
 STDMETHODIMP CWAVExport::GetExportInfo(ExporterStreamInfo* info, SettingsBlob*) {
@@ -207,10 +205,6 @@ STDMETHODIMP CWAVExport::Finish() {
     return hr;
 }
 
-STDMETHODIMP CWAVExport::WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) {
-    return S_OK;
-}
-
 STDMETHODIMP CWAVExport::WriteAudioBuffer(uint32_t, uint64_t, const short* samples, uint32_t frames,
                                           uint32_t* written, uint32_t flags) {
     if (flags & WAB_AUDIO_PREPASS)
@@ -246,14 +240,6 @@ STDMETHODIMP CWAVExport::WriteAudioBuffer(uint32_t, uint64_t, const short* sampl
     return S_OK;
 }
 
-STDMETHODIMP CWAVExport::WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CWAVExport::PlayExportedFile() {
-    return S_OK;
-}
-
 STDMETHODIMP CWAVExport::GetStatus(void* buffer, int64_t* size, uint32_t) {
     if (!size)
         return E_POINTER;
@@ -283,16 +269,4 @@ STDMETHODIMP CWAVExport::SetStatus(const void* buffer, int64_t size, uint32_t fl
     m_rate = s.ws_SampleRate;
     m_split = s.ws_Split != 0;
     return S_OK;
-}
-
-STDMETHODIMP CWAVExport::SetHostInfo(const WOXHostInfo*) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CWAVExport::DoWithSettings(ExportSettingValues*, uint32_t) {
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CWAVExport::ShowSettingsDialog(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
-    return E_NOTIMPL;
 }

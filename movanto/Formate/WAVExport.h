@@ -23,25 +23,14 @@ public:
 
     STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t exporterFlags,
                                  SettingsBlob* blob) override;
-    STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
     STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
                             const WAVEFORMATEX* audio, uint32_t exporterFlags) override;
     STDMETHODIMP Finish() override;
-    STDMETHODIMP WriteVideoFrame(uint32_t format, uint64_t frame, BITMAPINFOHEADER* picture,
-                                 uint32_t* written, uint32_t flags) override;
     STDMETHODIMP WriteAudioBuffer(uint32_t format, uint64_t position, const short* samples, uint32_t frames,
                                   uint32_t* written, uint32_t flags) override;
-    STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,
-                                      uint32_t stream) override;
-    STDMETHODIMP PlayExportedFile() override;
-
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t flags) override;
     STDMETHODIMP SetStatus(const void* buffer, int64_t size, uint32_t flags) override;
-    STDMETHODIMP SetHostInfo(const WOXHostInfo* host) override;
-
-    STDMETHODIMP DoWithSettings(ExportSettingValues* values, uint32_t mode) override;
-    STDMETHODIMP ShowSettingsDialog(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d) override;
 
     // The file names of split mode, in channel order.
     const std::vector<std::string>& ChannelFiles() const { return m_names; }

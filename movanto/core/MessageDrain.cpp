@@ -9,3 +9,10 @@ BOOL PeekMessageKeepingQuit(MSG* msg, HWND hwnd, UINT first, UINT last, UINT fla
         PostQuitMessage(static_cast<int>(msg->wParam));
     return FALSE;
 }
+
+BOOL GetMessageKeepingQuit(MSG* msg, HWND hwnd, UINT first, UINT last) {
+    const BOOL got = GetMessageA(msg, hwnd, first, last);
+    if (!got)
+        PostQuitMessage(static_cast<int>(msg->wParam));
+    return got;
+}

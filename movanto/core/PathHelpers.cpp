@@ -53,8 +53,15 @@ CString GetFileNameString(const char* path) {
 }
 
 std::string FileNameOfPath(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+    return FileNamePartOf(path.c_str());
+}
+
+const char* FileNamePartOf(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    return name;
 }
 
 CString GetFileNameOnlyString(const char* path) {

@@ -1,10 +1,10 @@
 #include "core/SettingsFileCache.h"
 
+#include "core/FileStamp.h"
+
 #include <windows.h>
 
 #include "win32/registry.h"
-
-#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
@@ -17,18 +17,12 @@ namespace {
 // Rebuilding a copy while the file keeps changing gives up after this many tries.
 constexpr int kBuildTries = 3;
 
+// The file's stamp, or none while there is no file to read.
 struct Identity {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
+    TFileStamp stamp;
 
-    bool operator==(const Identity& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
+    bool operator==(const Identity&) const = default;
 };
 
 struct Section {
@@ -55,15 +49,9 @@ State& S() {
 
 Identity IdentityOf(const std::string& file) {
     Identity id;
-    struct stat st;
-    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return id;
-    id.exists = true;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = st.st_mtim;
-    id.changed = st.st_ctim;
+    id.exists = ReadFileStamp(file.c_str(), &id.stamp) && !id.stamp.isDirectory;
+    if (!id.exists)
+        id.stamp = {};
     return id;
 }
 

@@ -41,6 +41,8 @@ void GetFileNameOfPath(const char* path, char* buffer);
 CString GetFileNameString(const char* path);               // empty for a null or empty path
 // What follows the last '/' or '\\' of the path; the whole path without one.
 std::string FileNameOfPath(const std::string& path);
+// The same inside the path itself (its end for a path that ends with a separator).
+const char* FileNamePartOf(const char* path);
 CString GetFileNameOnlyString(const char* path);           // through SplitPathFolderFile
 bool FormatFileNameOfPath(char* buffer, const char* path); // false for a null buffer
 

@@ -80,17 +80,10 @@ int32_t GetThreadResultCount();
 
 // The callback the thread's window calls for kinds 0 and 1: stores the result, then tells the
 // caller's callback.
-class CWrapperCallbackDynamicCache : public IThreadedGetFrameCallback, public CReleasable {
+class CWrapperCallbackDynamicCache : public CFrameCallback {
 public:
     CWrapperCallbackDynamicCache(IThreadedGetFrameCallback* callback, int32_t kind);
     ~CWrapperCallbackDynamicCache() override;
-    STDMETHODIMP QueryInterface(REFIID, void** object) override {
-        if (object)
-            *object = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefReleasable(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseReleasable(); }
     STDMETHODIMP OnFrameReady(IWOXVideoFrame* frame, IUnknown* reader, DWORD low, DWORD high) override;
 
 private:

@@ -55,6 +55,18 @@ protected:
     ~IThreadedGetFrameCallback() = default;
 };
 
+// A request's callback object: one count through CReleasable and no interface to look up.
+class CFrameCallback : public IThreadedGetFrameCallback, public CReleasable {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** object) override {
+        if (object)
+            *object = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return AddRefReleasable(); }
+    STDMETHODIMP_(ULONG) Release() override { return ReleaseReleasable(); }
+};
+
 // The key of a request (equal keys are one request).
 struct FrameRequestKey {
     char frk_Path[260];

@@ -5,6 +5,7 @@
 #include "Formate/import/DvRecordingDate.h"
 #include "Formate/import/FrameFetch.h"
 #include "core/AppServices.h"
+#include "core/MessageDrain.h"
 #include "model/ArrangerRows.h"
 #include "model/Markers.h"
 #include "model/MarkerListEntry.h"
@@ -611,13 +612,13 @@ void CSceneRecognitionDialog::EnableControls(bool on) {
 }
 
 void CSceneRecognitionDialog::PumpMessages() {
-    MSG msg;
+    MSG msg{};
     const HWND autoButton = ::GetDlgItem(m_hWnd, IDC_SCENEFIND_AUTO);
     const HWND stopButton = autoButton && ::IsWindowVisible(autoButton) && ::IsWindowEnabled(autoButton)
                                 ? autoButton
                                 : ::GetDlgItem(m_hWnd, IDC_SCENEFIND_MANUAL);
     const HWND startButton = ::GetDlgItem(m_hWnd, IDC_SCENE_FIND);
-    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageKeepingQuit(&msg, nullptr, 0, 0)) {
         if (msg.message == WM_LBUTTONDOWN && msg.hwnd && (msg.hwnd == stopButton || msg.hwnd == startButton)) {
             m_cancel = true;
             continue;
@@ -628,14 +629,12 @@ void CSceneRecognitionDialog::PumpMessages() {
                 m_cancel = true;
             continue;
         }
-        if (msg.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            m_cancel = true;
-            return;
-        }
         ::TranslateMessage(&msg);
         ::DispatchMessage(&msg);
     }
+    // The program is quitting: the search stops.
+    if (msg.message == WM_QUIT)
+        m_cancel = true;
 }
 
 void CSceneRecognitionDialog::OnSceneFrame(int32_t p, MarkerListEntry* sceneMarker) {

@@ -87,7 +87,7 @@ void RevokeStoryboardWindowClass() {
 }
 
 CMultiLineSBDrawModeWindow::CMultiLineSBDrawModeWindow()
-    : CMainScreenNameTableTmpl(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
+    : CDrawModeChild(IDD_FOTO_OVERVIEW, nullptr, nullptr) {}
 
 CMultiLineSBDrawModeWindow::~CMultiLineSBDrawModeWindow() {
     m_destroying = true;
@@ -190,32 +190,6 @@ STDMETHODIMP CMultiLineSBDrawModeWindow::Destroy() {
     if (!m_hWnd)
         return E_FAIL;
     return DestroyWindow() ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP CMultiLineSBDrawModeWindow::Show(int command) {
-    return views::ShowDrawModeChild(m_hWnd, command);
-}
-
-STDMETHODIMP CMultiLineSBDrawModeWindow::Move(const RECT* r) {
-    return views::MoveDrawModeChild(m_hWnd, r);
-}
-
-STDMETHODIMP_(BOOL) CMultiLineSBDrawModeWindow::IsVisible() {
-    return m_hWnd && ::IsWindowVisible(m_hWnd);
-}
-
-STDMETHODIMP_(BOOL) CMultiLineSBDrawModeWindow::ContainsWindow(HWND window) {
-    return views::DrawModeChildContains(m_hWnd, window);
-}
-
-STDMETHODIMP CMultiLineSBDrawModeWindow::EnableToolTips(BOOL enable) {
-    if (m_hWnd)
-        CWnd::EnableToolTips(enable);
-    return S_OK;
-}
-
-STDMETHODIMP CMultiLineSBDrawModeWindow::SetViewWindow(HWND view) {
-    return views::SetDrawModeChildView(m_hWnd, &m_view, view);
 }
 
 ProjektInfo* CMultiLineSBDrawModeWindow::GetArrangement() {

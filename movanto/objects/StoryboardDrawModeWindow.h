@@ -19,12 +19,12 @@ struct DrawModeWndSettings {
     bool endFollows = true;
 };
 
-class CMultiLineSBDrawModeWindow final : public CMainScreenNameTableTmpl<CMultiLineStoryBoard>,
-                                         public IDrawModeWindow,
-                                         public IDrawModeWindowHandler,
-                                         public IDrawModeWindowNotification,
-                                         public IDrawModeWindowMouseHandler,
-                                         public IDrawModeWindowStatic {
+class CMultiLineSBDrawModeWindow final
+    : public views::CDrawModeChild<CMainScreenNameTableTmpl<CMultiLineStoryBoard>>,
+      public IDrawModeWindowHandler,
+      public IDrawModeWindowNotification,
+      public IDrawModeWindowMouseHandler,
+      public IDrawModeWindowStatic {
 public:
     CMultiLineSBDrawModeWindow();
     ~CMultiLineSBDrawModeWindow() override;
@@ -37,17 +37,6 @@ public:
     // IDrawModeWindow
     STDMETHODIMP Create(ProjektInfo* arrangement, HWND parent, LONG key) override;
     STDMETHODIMP Destroy() override;
-    STDMETHODIMP Show(int command) override;
-    STDMETHODIMP Move(const RECT* rect) override;
-    STDMETHODIMP_(BOOL) IsVisible() override;
-    STDMETHODIMP_(BOOL) ContainsWindow(HWND window) override;
-    STDMETHODIMP_(HWND) GetHwnd() override { return m_hWnd; }
-    STDMETHODIMP EnableToolTips(BOOL enable) override;
-    STDMETHODIMP_(LONG) GetKey() override { return m_key; }
-    STDMETHODIMP SetViewWindow(HWND view) override;
-    STDMETHODIMP_(HWND) GetViewWindow() override { return m_view; }
-    STDMETHODIMP Reserved1() override { return S_OK; }
-    STDMETHODIMP Reserved2() override { return S_OK; }
 
     // IDrawModeWindowHandler
     STDMETHODIMP GetViewRects(const RECT* area, RECT* rects, int count) override;
@@ -105,8 +94,6 @@ protected:
 
 private:
     std::atomic<LONG> m_refs{0};
-    LONG m_key = -1;
-    HWND m_view = nullptr;
     bool m_scrollSyncPending = true;
     DrawModeWndSettings m_current;
     std::map<HWND, DrawModeWndSettings> m_settings;

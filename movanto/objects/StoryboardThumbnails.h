@@ -24,17 +24,10 @@ void ClearStoryboardPictureCache();
 // Frame requests made by the drawer (for the checks that no read happens while painting).
 long StoryboardFrameRequestCount();
 
-class CThreadeGetFrameDrawItemCB : public IThreadedGetFrameCallback, public CReleasable {
+class CThreadeGetFrameDrawItemCB : public CFrameCallback {
 public:
     CThreadeGetFrameDrawItemCB(ProjektInfo* arrangement, CFotoOverViewBase* overview)
         : m_arrangement(arrangement), m_overview(overview) {}
-    STDMETHODIMP QueryInterface(REFIID, void** object) override {
-        if (object)
-            *object = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefReleasable(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseReleasable(); }
     // E_POINTER without reader; E_INVALIDARG when the arrangement is closed or no longer the
     // current one, the panel is gone or the reader is no video stream.
     STDMETHODIMP OnFrameReady(IWOXVideoFrame* frame, IUnknown* sourceReader, DWORD positionLow,

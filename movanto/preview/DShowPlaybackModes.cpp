@@ -91,6 +91,26 @@ DeinterlaceLists& Vmr9Deinterlace() {
     return *lists;
 }
 
+// A mode's answer to a capabilities request: its caps word and the lists asked for, each list
+// made only when it is asked for (the colour formats are probed on a graph).
+template <typename Colours, typename DeinterlaceModes>
+HRESULT ServeCapabilities(VideoModeCaps* caps, uint32_t word, Colours colours, DeinterlaceModes modes) {
+    if (!caps)
+        return E_POINTER;
+    if (caps->cbSize != sizeof(VideoModeCaps))
+        return E_UNEXPECTED;
+    bool served = false;
+    if (caps->request & VMC_REQUEST_CAPS) {
+        caps->caps = word;
+        served = true;
+    }
+    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
+        served = ServeList(caps, colours()) || served;
+    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES)
+        served = ServeList(caps, modes()) || served;
+    return served ? S_OK : E_FAIL;
+}
+
 std::string Key(const GUID& g) {
     char text[64];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X%02X%02X%02X%02X%02X%02X", unsigned(g.Data1),
@@ -427,6 +447,28 @@ bool CWoxDShowPlaybackCaptureVideoModeBase::TakeFormatChanges(VideoModeParams* r
     return changed;
 }
 
+bool CWoxDShowPlaybackCaptureVideoModeBase::TakeDeinterlaceModeOf(
+    VideoModeParams* record, const std::function<bool(uint32_t chosen)>& isOwn) {
+    if (IsEqualGUID(record->deinterlaceMode, StoredParams().deinterlaceMode))
+        return false;
+    const uint32_t chosen = ChosenInterlaceFlags(*record);
+    uint32_t flags;
+    if (isOwn(chosen))
+        flags = chosen;
+    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
+        flags = 128;
+    else {
+        // Not a mode of this type: the record's GUID is not stored.
+        record->validMask &= ~VMP_DEINTERLACE_MODE;
+        return false;
+    }
+    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
+    MutableStoredParams().interlaceFlags = flags;
+    record->interlaceFlags = flags;
+    record->validMask |= VMP_INTERLACE_FLAGS;
+    return true;
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ApplyParams(const VideoModeParams* params) {
     const HRESULT checked = CheckParams(params);
     if (FAILED(checked))
@@ -464,6 +506,28 @@ LRESULT CWoxDShowPlaybackCaptureVideoModeBase::OnHelperWindowMessage(UINT messag
     return CWoxDShowVideoModeBase::OnHelperWindowMessage(message, wParam, lParam);
 }
 
+HRESULT
+CWoxDShowPlaybackCaptureVideoModeBase::PlaybackDefaults(VideoModeParams* params,
+                                                        decltype(VideoModeParams::ModeType) modeType) {
+    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
+    if (FAILED(hr))
+        return hr;
+    params->ModeType = modeType;
+    params->OutputKind = VM_OUTPUT_PLAYBACK;
+    params->SettingsKind = VM_SETTINGS_PLAYBACK;
+    return S_OK;
+}
+
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::HandOutInputFilter(IBaseFilter* input, IUnknown** filter) {
+    if (!filter)
+        return E_POINTER;
+    *filter = input;
+    if (!input)
+        return E_FAIL;
+    input->AddRef();
+    return S_OK;
+}
+
 HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddSourceFilter() {
     ReleaseAndClear(m_source);
     HRESULT hr = LogStep(
@@ -480,6 +544,34 @@ HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddSourceFilter() {
         LogStep(__LINE__, registration->SetHostInfo(&record));
         registration->Release();
     }
+    return S_OK;
+}
+
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::AddConnector() {
+    // The connector comes from the component folder, which the mapper registers.
+    dshow::RegisterInstalledFilterModules();
+    ReleaseAndClear(m_connector);
+    const HRESULT hr =
+        LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
+                                                  &m_connector, IID_IBaseFilter, nullptr));
+    if (SUCCEEDED(hr))
+        OfferTypeToConnector();
+    return hr;
+}
+
+HRESULT CWoxDShowPlaybackCaptureVideoModeBase::ConnectConnectorTo(IBaseFilter* filter,
+                                                                  const std::function<HRESULT()>& rest) {
+    if (!dshow::AreFiltersConnected(m_connector, filter)) {
+        const HRESULT hr = OfferTypeToConnector();
+        if (FAILED(hr))
+            return hr;
+    }
+    HRESULT hr = ConnectFrameSource(m_connector, filter);
+    if (SUCCEEDED(hr) && rest)
+        hr = rest();
+    if (FAILED(hr))
+        return hr;
+    SetConnectorPitch();
     return S_OK;
 }
 
@@ -594,23 +686,12 @@ void CWoxDShowOverlayVideoMode::ForgetColourFormatsForTesting() {
 }
 
 HRESULT CWoxDShowOverlayVideoMode::GetDefaultParams(VideoModeParams* params) {
-    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
-    if (FAILED(hr))
-        return hr;
-    params->ModeType = VIDEO_MODE_DSHOW_OVERLAY;
-    params->OutputKind = VM_OUTPUT_PLAYBACK;
-    params->SettingsKind = VM_SETTINGS_PLAYBACK;
-    return S_OK;
+    return PlaybackDefaults(params, VIDEO_MODE_DSHOW_OVERLAY);
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetInputFilter(IUnknown** filter) {
-    if (!filter)
-        return E_POINTER;
-    *filter = IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay) ? m_mixer : m_connector;
-    if (!*filter)
-        return E_FAIL;
-    (*filter)->AddRef();
-    return S_OK;
+    return HandOutInputFilter(
+        IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay) ? m_mixer : m_connector, filter);
 }
 
 bool CWoxDShowOverlayVideoMode::IsGraphReady() {
@@ -623,22 +704,13 @@ bool CWoxDShowOverlayVideoMode::IsGraphReady() {
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetCapabilities(VideoModeCaps* caps) {
-    if (!caps)
-        return E_POINTER;
-    if (caps->cbSize != sizeof(VideoModeCaps))
-        return E_UNEXPECTED;
-    bool served = false;
-    if (caps->request & VMC_REQUEST_CAPS) {
-        caps->caps = 111;
-        served = true;
-    }
-    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
-        served = ServeList(caps, ProbedColours<CWoxDShowOverlayVideoMode>(
-                                     OverlayColours(), {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2})) ||
-                 served;
-    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES)
-        served = ServeList(caps, {DEINTERLACE_OverlayStandard}) || served;
-    return served ? S_OK : E_FAIL;
+    return ServeCapabilities(
+        caps, 111,
+        [] {
+            return ProbedColours<CWoxDShowOverlayVideoMode>(OverlayColours(),
+                                                            {MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2});
+        },
+        [] { return std::vector<GUID>{DEINTERLACE_OverlayStandard}; });
 }
 
 STDMETHODIMP CWoxDShowOverlayVideoMode::GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) {
@@ -651,24 +723,9 @@ STDMETHODIMP CWoxDShowOverlayVideoMode::GetDeinterlaceModeName(const GUID* mode,
 }
 
 bool CWoxDShowOverlayVideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
-    const VideoModeParams& mode = StoredParams();
-    if (IsEqualGUID(record->deinterlaceMode, mode.deinterlaceMode))
-        return false;
-    uint32_t flags;
-    if (IsEqualGUID(record->deinterlaceMode, DEINTERLACE_OverlayStandard))
-        flags = ChosenInterlaceFlags(*record);
-    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
-        flags = 128;
-    else {
-        // Not a mode of this type: the record's GUID is not stored.
-        record->validMask &= ~VMP_DEINTERLACE_MODE;
-        return false;
-    }
-    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
-    MutableStoredParams().interlaceFlags = flags;
-    record->interlaceFlags = flags;
-    record->validMask |= VMP_INTERLACE_FLAGS;
-    return true;
+    return TakeDeinterlaceModeOf(record, [record](uint32_t) {
+        return IsEqualGUID(record->deinterlaceMode, DEINTERLACE_OverlayStandard);
+    });
 }
 
 HRESULT CWoxDShowOverlayVideoMode::CreatePlaybackFilters() {
@@ -691,15 +748,7 @@ HRESULT CWoxDShowOverlayVideoMode::CreatePreviewFilters() {
                                                    IID_IBaseFilter, nullptr));
     if (FAILED(hr) || IsEqualGUID(StoredParams().colourFormat, MEDIASUBTYPE_Overlay))
         return hr;
-    // The connector comes from the component folder, which the mapper registers.
-    dshow::RegisterInstalledFilterModules();
-    ReleaseAndClear(m_connector);
-    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                   &m_connector, IID_IBaseFilter, nullptr));
-    // A source connected to the input filter from outside then delivers pictures that fit.
-    if (SUCCEEDED(hr))
-        OfferTypeToConnector();
-    return hr;
+    return AddConnector();
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ConnectMixerToRenderer(bool render) {
@@ -763,19 +812,7 @@ HRESULT CWoxDShowOverlayVideoMode::ConnectPreviewGraph() {
         return ConnectMixerToRenderer(false);
     if (!m_connector)
         return E_FAIL;
-    if (!dshow::AreFiltersConnected(m_connector, m_mixer)) {
-        hr = OfferTypeToConnector();
-        if (FAILED(hr))
-            return hr;
-    }
-    hr = ConnectFrameSource(m_connector, m_mixer);
-    if (FAILED(hr))
-        return hr;
-    hr = ConnectMixerToRenderer(false);
-    if (FAILED(hr))
-        return hr;
-    SetConnectorPitch();
-    return S_OK;
+    return ConnectConnectorTo(m_mixer, [this] { return ConnectMixerToRenderer(false); });
 }
 
 HRESULT CWoxDShowOverlayVideoMode::ReleaseParts(int partsMask) {
@@ -826,13 +863,7 @@ void CWoxDShowVMR9VideoMode::ForgetProcessListsForTesting() {
 }
 
 HRESULT CWoxDShowVMR9VideoMode::GetDefaultParams(VideoModeParams* params) {
-    const HRESULT hr = CWoxDShowPlaybackCaptureVideoModeBase::GetDefaultParams(params);
-    if (FAILED(hr))
-        return hr;
-    params->ModeType = VIDEO_MODE_DSHOW_VMR9;
-    params->OutputKind = VM_OUTPUT_PLAYBACK;
-    params->SettingsKind = VM_SETTINGS_PLAYBACK;
-    return S_OK;
+    return PlaybackDefaults(params, VIDEO_MODE_DSHOW_VMR9);
 }
 
 VMR9VideoDesc CWoxDShowVMR9VideoMode::DeinterlaceDescription() const {
@@ -853,13 +884,7 @@ VMR9VideoDesc CWoxDShowVMR9VideoMode::DeinterlaceDescription() const {
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetInputFilter(IUnknown** filter) {
-    if (!filter)
-        return E_POINTER;
-    *filter = m_connector;
-    if (!m_connector)
-        return E_FAIL;
-    m_connector->AddRef();
-    return S_OK;
+    return HandOutInputFilter(m_connector, filter);
 }
 
 bool CWoxDShowVMR9VideoMode::IsGraphReady() {
@@ -878,13 +903,9 @@ HRESULT CWoxDShowVMR9VideoMode::EnumDeinterlaceModes(std::vector<GUID>* list) {
     if (temporary) {
         VideoModeParams p;
         GetDefaultParams(&p);
-        hr = LogStep(__LINE__, Create(&p, 0, ModeLock()));
-        if (SUCCEEDED(hr))
-            hr = LogStep(__LINE__, BuildGraph(0));
-        if (FAILED(hr)) {
-            Close(DSVM_PART_ALL);
+        hr = BuildGraphToAsk(&p);
+        if (FAILED(hr))
             return hr;
-        }
     }
     if (IVMRDeinterlaceControl9* control =
             QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
@@ -924,54 +945,20 @@ bool CWoxDShowVMR9VideoMode::IsKnownDeinterlaceMode(const GUID& mode) {
 }
 
 bool CWoxDShowVMR9VideoMode::TakeDeinterlaceMode(VideoModeParams* record) {
-    if (IsEqualGUID(record->deinterlaceMode, StoredParams().deinterlaceMode))
-        return false;
-    const uint32_t chosen = ChosenInterlaceFlags(*record);
-    uint32_t flags;
-    if (!IsEqualGUID(record->deinterlaceMode, GUID_NULL) && chosen != 128 &&
-        IsKnownDeinterlaceMode(record->deinterlaceMode))
-        flags = chosen;
-    else if (IsEqualGUID(record->deinterlaceMode, GUID_NULL))
-        flags = 128;
-    else {
-        record->validMask &= ~VMP_DEINTERLACE_MODE;
-        return false;
-    }
-    MutableStoredParams().deinterlaceMode = record->deinterlaceMode;
-    MutableStoredParams().interlaceFlags = flags;
-    record->interlaceFlags = flags;
-    record->validMask |= VMP_INTERLACE_FLAGS;
-    return true;
+    return TakeDeinterlaceModeOf(record, [this, record](uint32_t chosen) {
+        return !IsEqualGUID(record->deinterlaceMode, GUID_NULL) && chosen != 128 &&
+               IsKnownDeinterlaceMode(record->deinterlaceMode);
+    });
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetCapabilities(VideoModeCaps* caps) {
-    if (!caps)
-        return E_POINTER;
-    if (caps->cbSize != sizeof(VideoModeCaps))
-        return E_UNEXPECTED;
-    bool served = false;
-    if (caps->request & VMC_REQUEST_CAPS) {
-        caps->caps = 79;
-        served = true;
-    }
-    if (caps->request & VMC_REQUEST_COLOUR_FORMATS)
-        served = ServeList(caps, ProbedColours<CWoxDShowVMR9VideoMode>(
-                                     Vmr9Colours(), {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12})) ||
-                 served;
-    if (caps->request & VMC_REQUEST_DEINTERLACE_MODES) {
-        std::vector<GUID> modes;
-        {
-            std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-            modes = Vmr9Deinterlace().modes;
-        }
-        if (modes.empty()) {
-            EnumDeinterlaceModes(&modes);
-            std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
-            Vmr9Deinterlace().modes = modes;
-        }
-        served = ServeList(caps, modes) || served;
-    }
-    return served ? S_OK : E_FAIL;
+    return ServeCapabilities(
+        caps, 79,
+        [] {
+            return ProbedColours<CWoxDShowVMR9VideoMode>(Vmr9Colours(),
+                                                         {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12});
+        },
+        [this] { return ProcessDeinterlaceModes(); });
 }
 
 STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, char* buffer, int size) {
@@ -988,13 +975,9 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
     const bool temporary = !HoldsAnyPart();
     HRESULT hr = S_OK;
     if (temporary) {
-        hr = LogStep(__LINE__, Create(&MutableStoredParams(), 0, ModeLock()));
-        if (SUCCEEDED(hr))
-            hr = LogStep(__LINE__, BuildGraph(0));
-        if (FAILED(hr)) {
-            Close(DSVM_PART_ALL);
+        hr = BuildGraphToAsk(&MutableStoredParams());
+        if (FAILED(hr))
             return hr;
-        }
     }
     if (IVMRDeinterlaceControl9* control =
             QueryOf<IVMRDeinterlaceControl9>(m_renderer, IID_IVMRDeinterlaceControl9)) {
@@ -1033,7 +1016,7 @@ STDMETHODIMP CWoxDShowVMR9VideoMode::GetDeinterlaceModeName(const GUID* mode, ch
     return hr;
 }
 
-void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
+std::vector<GUID> CWoxDShowVMR9VideoMode::ProcessDeinterlaceModes() {
     std::vector<GUID> modes;
     {
         std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
@@ -1044,6 +1027,11 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
         std::lock_guard<std::mutex> guard(Vmr9Deinterlace().lock);
         Vmr9Deinterlace().modes = modes;
     }
+    return modes;
+}
+
+void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
+    const std::vector<GUID> modes = ProcessDeinterlaceModes();
     if (modes.size() <= 1)
         return;
     GUID chosen = StoredParams().deinterlaceMode;
@@ -1056,30 +1044,30 @@ void CWoxDShowVMR9VideoMode::ApplyDeinterlaceMode() {
     }
 }
 
-HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
-    ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
-                                                           u"Video Mixing Renderer9", &m_renderer,
-                                                           IID_IBaseFilter, nullptr));
+HRESULT CWoxDShowVMR9VideoMode::BuildGraphToAsk(VideoModeParams* params) {
+    HRESULT hr = LogStep(__LINE__, Create(params, 0, ModeLock()));
+    if (SUCCEEDED(hr))
+        hr = LogStep(__LINE__, BuildGraph(0));
     if (FAILED(hr))
-        return hr;
-    return AddSourceFilter();
+        Close(DSVM_PART_ALL);
+    return hr;
+}
+
+HRESULT CWoxDShowVMR9VideoMode::AddRenderer() {
+    ReleaseAndClear(m_renderer);
+    return LogStep(__LINE__,
+                   dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9, u"Video Mixing Renderer9",
+                                           &m_renderer, IID_IBaseFilter, nullptr));
+}
+
+HRESULT CWoxDShowVMR9VideoMode::CreatePlaybackFilters() {
+    const HRESULT hr = AddRenderer();
+    return FAILED(hr) ? hr : AddSourceFilter();
 }
 
 HRESULT CWoxDShowVMR9VideoMode::CreatePreviewFilters() {
-    ReleaseAndClear(m_renderer);
-    HRESULT hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VideoMixingRenderer9,
-                                                           u"Video Mixing Renderer9", &m_renderer,
-                                                           IID_IBaseFilter, nullptr));
-    if (FAILED(hr))
-        return hr;
-    dshow::RegisterInstalledFilterModules();
-    ReleaseAndClear(m_connector);
-    hr = LogStep(__LINE__, dshow::AddFilterByCLSID(m_graph, CLSID_VMR9Connector, VMR9CONNECTOR_FILTER_NAME,
-                                                   &m_connector, IID_IBaseFilter, nullptr));
-    if (SUCCEEDED(hr))
-        OfferTypeToConnector();
-    return hr;
+    const HRESULT hr = AddRenderer();
+    return FAILED(hr) ? hr : AddConnector();
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ConnectPlaybackGraph() {
@@ -1099,17 +1087,7 @@ HRESULT CWoxDShowVMR9VideoMode::ConnectPreviewGraph() {
     if (!m_renderer || !m_connector || !m_graph)
         return E_FAIL;
     ApplyDeinterlaceMode();
-    HRESULT hr = S_OK;
-    if (!dshow::AreFiltersConnected(m_connector, m_renderer)) {
-        hr = OfferTypeToConnector();
-        if (FAILED(hr))
-            return hr;
-    }
-    hr = ConnectFrameSource(m_connector, m_renderer);
-    if (FAILED(hr))
-        return hr;
-    SetConnectorPitch();
-    return S_OK;
+    return ConnectConnectorTo(m_renderer);
 }
 
 HRESULT CWoxDShowVMR9VideoMode::ReleaseParts(int partsMask) {

@@ -14,6 +14,7 @@
 #include "core/UserInterfaceCallback.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -100,6 +101,10 @@ protected:
     bool HoldsAnyPart() const { return m_renderer || m_graph || m_source; }
     // One line through the "WoxVideoMode" logger for a graph step; returns the result.
     static HRESULT LogStep(int line, HRESULT hr);
+    // The defaults of a playback mode of the given type.
+    HRESULT PlaybackDefaults(VideoModeParams* params, decltype(VideoModeParams::ModeType) modeType);
+    // The filter a source outside connects to, with a reference for the caller; E_FAIL when none.
+    static HRESULT HandOutInputFilter(IBaseFilter* input, IUnknown** filter);
     // The video source filter from its module, with the mode's listener registered.
     HRESULT AddSourceFilter();
     // Gives the source filter (or the connector) the offered type and the pitch.
@@ -107,6 +112,13 @@ protected:
     // After the source's connection: the pitch, then the offered type again.
     HRESULT OfferPitchAndTypeToSource();
     HRESULT OfferTypeToConnector();
+    // The connector in front of the renderer's input (a fresh one), offered the type at once so
+    // that a source connected to the input filter from outside delivers pictures that fit.
+    HRESULT AddConnector();
+    // The preview graph from the connector: the connector offered the type unless it is
+    // connected already, then connected to the filter behind it; the pitch follows what comes
+    // next (the rest of the graph, when given) has connected.
+    HRESULT ConnectConnectorTo(IBaseFilter* filter, const std::function<HRESULT()>& rest = {});
     HRESULT SetConnectorPitch();
     // After a refused connection: the next mode takes the first colour format the type shows.
     void ForgetColourFormat();
@@ -121,6 +133,10 @@ protected:
     // Deinterlace rule of the type: whether the record's GUID is taken (the record is changed to
     // say what the mode stores).
     virtual bool TakeDeinterlaceMode(VideoModeParams* record) = 0;
+    // The rule both types share: a GUID other than the stored one is taken when it is one of the
+    // type's own (asked only then; its flags as the record chooses them) or none (flags 128), and
+    // refused otherwise.
+    bool TakeDeinterlaceModeOf(VideoModeParams* record, const std::function<bool(uint32_t chosen)>& isOwn);
     HRESULT ApplyParams(const VideoModeParams* params) override;
     // The record a running SetParams changes (ApplyParams' decisions).
     VideoModeParams* m_applying = nullptr;
@@ -220,6 +236,12 @@ protected:
     bool TakeDeinterlaceMode(VideoModeParams* record) override;
 
 private:
+    // A fresh mixing renderer in the graph.
+    HRESULT AddRenderer();
+    // The graph made only to ask the renderer (the mode held no part); closed again on failure.
+    HRESULT BuildGraphToAsk(VideoModeParams* params);
+    // The renderer's deinterlace modes, enumerated once for the process.
+    std::vector<GUID> ProcessDeinterlaceModes();
     void ApplyDeinterlaceMode();
 };
 

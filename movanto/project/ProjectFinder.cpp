@@ -2,7 +2,7 @@
 
 #include "project/FileChecksum.h"
 #include "project/FileRecordLayouts.h"
-#include "project/FileStamp.h"
+#include "core/FileStamp.h"
 #include "project/ProjectChunks.h"
 #include "project/ProjectFileName.h"
 #include "project/WaveProjectFiles.h"

@@ -5,7 +5,7 @@
 // filter per file: asked for the next one it has none.
 #include "project/ProjectLoaderTypes.h"
 
-#include "project/FileStamp.h"
+#include "core/FileStamp.h"
 #include "project/MediaTypeDetection.h"
 #include "project/OggImport.h"
 #include "project/ProjectLoader.h"

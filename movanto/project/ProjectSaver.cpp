@@ -61,12 +61,6 @@ bool WithExtension(char* out, const char* path, const char* extension) {
     return SetFileExtension(out, extension, true);
 }
 
-std::string FileNameOf(const char* path) {
-    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
-    SplitPathFolderFile(path, folder, name);
-    return name;
-}
-
 // A later project of the list with the same file name and folder as an earlier one.
 bool IsDuplicate(const ProjektInfo* p) {
     for (ProjektInfo* q = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); q && q != p;
@@ -181,7 +175,7 @@ HRESULT CProjectSaver::CopyWaveProjectMedia(_t_physicalProjectNames& r, ProjektI
             return S_OK;
         }
         if (WithExtension(wave, r.projectPath, ".WAV") && CoreFileExists(wave))
-            return CopyFileListed(wave, Join(m_TargetFolder, FileNameOf(wave).c_str()).c_str());
+            return CopyFileListed(wave, Join(m_TargetFolder, FileNamePartOf(wave)).c_str());
         return S_OK;
     }
     if ((p->pi_SampleFlags & kMemory) && !CoreFileExists(r.mediaPath)) {
@@ -219,7 +213,7 @@ HRESULT CProjectSaver::CopyWaveProjectMedia(_t_physicalProjectNames& r, ProjektI
     // A medium other than WAVE was opened through a wave made from it: that wave is the copy.
     if (!HasExtensionOf(r.mediaPath, ".WAV") && WithExtension(wave, r.projectPath, ".WAV") &&
         CoreFileExists(wave) &&
-        SUCCEEDED(CopyFileListed(wave, Join(m_TargetFolder, FileNameOf(wave).c_str()).c_str())))
+        SUCCEEDED(CopyFileListed(wave, Join(m_TargetFolder, FileNamePartOf(wave)).c_str())))
         return S_OK;
     return CopyFileListed(r.mediaPath, r.newMediaPath);
 }
@@ -256,8 +250,7 @@ HRESULT CProjectSaver::CopyProjectMedia(ProjektInfo* p) {
     std::snprintf(r.projectPath, MAX_PATH, "%s", ProjectPath(p).c_str());
     std::snprintf(r.mediaPath, MAX_PATH, "%s", p->pi_SourceFileName);
     std::snprintf(r.newProjectPath, MAX_PATH, "%s", Join(m_TargetFolder, p->pi_FileName).c_str());
-    std::snprintf(r.newMediaPath, MAX_PATH, "%s",
-                  Join(m_TargetFolder, FileNameOf(r.mediaPath).c_str()).c_str());
+    std::snprintf(r.newMediaPath, MAX_PATH, "%s", Join(m_TargetFolder, FileNamePartOf(r.mediaPath)).c_str());
     if (CoreFileExists(r.newProjectPath)) {
         // One number for both names, the first free for both.
         const std::string project = r.newProjectPath, media = r.newMediaPath;

@@ -136,16 +136,9 @@ bool PumpPaintMessages(PlayListEntry* object, int32_t paintMode);
 
 // The request callback of the strip: marks the objects showing the delivered frame for redrawing
 // and redraws their track views.
-class CThreadeGetFramePaintStuffCB : public IThreadedGetFrameCallback, public CReleasable {
+class CThreadeGetFramePaintStuffCB : public CFrameCallback {
 public:
     explicit CThreadeGetFramePaintStuffCB(ProjektInfo* arrangement) : m_arrangement(arrangement) {}
-    STDMETHODIMP QueryInterface(REFIID, void** object) override {
-        if (object)
-            *object = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return AddRefReleasable(); }
-    STDMETHODIMP_(ULONG) Release() override { return ReleaseReleasable(); }
     // E_INVALIDARG when the reader is no video stream or the arrangement was closed.
     STDMETHODIMP OnFrameReady(IWOXVideoFrame* frame, IUnknown* sourceReader, DWORD positionLow,
                               DWORD positionHigh) override;

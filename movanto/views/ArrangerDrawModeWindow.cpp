@@ -51,7 +51,7 @@ std::string GetDrawModeSkinFileName(const char* className, int screenWidth, cons
 }
 
 CArrOrSBDrawModeWndBase::CArrOrSBDrawModeWndBase(UINT templateId, const char* className)
-    : CMainScreenNameTableTmpl(templateId), m_templateId(templateId), m_className(className) {
+    : CDrawModeChild(templateId), m_templateId(templateId), m_className(className) {
     RegisterTemplates();
 }
 
@@ -124,32 +124,6 @@ STDMETHODIMP CArrOrSBDrawModeWndBase::Destroy() {
         return E_FAIL;
     m_track = nullptr;
     return DestroyWindow() ? S_OK : E_FAIL;
-}
-
-STDMETHODIMP CArrOrSBDrawModeWndBase::Show(int command) {
-    return ShowDrawModeChild(m_hWnd, command);
-}
-
-STDMETHODIMP CArrOrSBDrawModeWndBase::Move(const RECT* r) {
-    return MoveDrawModeChild(m_hWnd, r);
-}
-
-STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::IsVisible() {
-    return m_hWnd && ::IsWindowVisible(m_hWnd);
-}
-
-STDMETHODIMP_(BOOL) CArrOrSBDrawModeWndBase::ContainsWindow(HWND window) {
-    return DrawModeChildContains(m_hWnd, window);
-}
-
-STDMETHODIMP CArrOrSBDrawModeWndBase::EnableToolTips(BOOL enable) {
-    if (m_hWnd)
-        CWnd::EnableToolTips(enable);
-    return S_OK;
-}
-
-STDMETHODIMP CArrOrSBDrawModeWndBase::SetViewWindow(HWND view) {
-    return SetDrawModeChildView(m_hWnd, &m_view, view);
 }
 
 STDMETHODIMP CArrOrSBDrawModeWndBase::SetDragValue(LONG value) {

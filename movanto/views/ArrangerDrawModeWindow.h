@@ -29,8 +29,7 @@ namespace views {
 // variant of it when there is one. Only the file's name, at most 259 characters.
 std::string GetDrawModeSkinFileName(const char* className, int screenWidth, const std::string& skinFolder);
 
-class CArrOrSBDrawModeWndBase : public CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog>,
-                                public IDrawModeWindow,
+class CArrOrSBDrawModeWndBase : public CDrawModeChild<CMainScreenNameTableTmpl<CWOXRuvi_BeautyDialog>>,
                                 public IDrawModeWindowMouseHandler {
 public:
     CArrOrSBDrawModeWndBase(UINT templateId, const char* className);
@@ -43,17 +42,6 @@ public:
 
     STDMETHODIMP Create(ProjektInfo* arrangement, HWND parent, LONG key) override;
     STDMETHODIMP Destroy() override;
-    STDMETHODIMP Show(int command) override;
-    STDMETHODIMP Move(const RECT* rect) override;
-    STDMETHODIMP_(BOOL) IsVisible() override;
-    STDMETHODIMP_(BOOL) ContainsWindow(HWND window) override;
-    STDMETHODIMP_(HWND) GetHwnd() override { return m_hWnd; }
-    STDMETHODIMP EnableToolTips(BOOL enable) override;
-    STDMETHODIMP_(LONG) GetKey() override { return m_key; }
-    STDMETHODIMP SetViewWindow(HWND view) override;
-    STDMETHODIMP_(HWND) GetViewWindow() override { return m_view; }
-    STDMETHODIMP Reserved1() override { return S_OK; }
-    STDMETHODIMP Reserved2() override { return S_OK; }
 
     STDMETHODIMP AutoScroll(POINT, BOOL) override { return E_FAIL; }
     STDMETHODIMP Operation2() override { return E_NOTIMPL; }
@@ -93,8 +81,6 @@ private:
     UINT m_templateId;
     const char* m_className;
     LONG m_refs = 0;
-    LONG m_key = -1;
-    HWND m_view = nullptr;
     LONG m_dragValue = 0;
     std::string m_skinFile;
 };

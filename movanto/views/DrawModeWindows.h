@@ -130,4 +130,35 @@ BOOL DrawModeChildContains(HWND window, HWND other);
 // The window shows another view: it is drawn again.
 HRESULT SetDrawModeChildView(HWND window, HWND* view, HWND newView);
 
+// The calls of IDrawModeWindow that every draw-mode window answers alike from its own window
+// (Window: the dialog class it is made of), with the key it was made with and the view it shows.
+template <class Window> class CDrawModeChild : public Window, public IDrawModeWindow {
+public:
+    using Window::Window;
+
+    STDMETHODIMP Show(int command) override { return ShowDrawModeChild(this->m_hWnd, command); }
+    STDMETHODIMP Move(const RECT* rect) override { return MoveDrawModeChild(this->m_hWnd, rect); }
+    STDMETHODIMP_(BOOL) IsVisible() override { return this->m_hWnd && ::IsWindowVisible(this->m_hWnd); }
+    STDMETHODIMP_(BOOL) ContainsWindow(HWND window) override {
+        return DrawModeChildContains(this->m_hWnd, window);
+    }
+    STDMETHODIMP_(HWND) GetHwnd() override { return this->m_hWnd; }
+    STDMETHODIMP EnableToolTips(BOOL enable) override {
+        if (this->m_hWnd)
+            Window::EnableToolTips(enable);
+        return S_OK;
+    }
+    STDMETHODIMP_(LONG) GetKey() override { return m_key; }
+    STDMETHODIMP SetViewWindow(HWND view) override {
+        return SetDrawModeChildView(this->m_hWnd, &m_view, view);
+    }
+    STDMETHODIMP_(HWND) GetViewWindow() override { return m_view; }
+    STDMETHODIMP Reserved1() override { return S_OK; }
+    STDMETHODIMP Reserved2() override { return S_OK; }
+
+protected:
+    LONG m_key = -1;
+    HWND m_view = nullptr;
+};
+
 } // namespace views

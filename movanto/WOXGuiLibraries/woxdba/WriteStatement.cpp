@@ -706,118 +706,92 @@ int64_t CWrite::MediaCreationDigits(const SYSTEMTIME& t) {
            t.wDayOfWeek;
 }
 
-// Setters.
-int32_t CWrite::SetFileID(int32_t id) {
-    m_v.fileID = id;
+// The setters: each puts its value into its field and marks the FAC bits and the record (stream
+// or visual) that the value asks to be written; a text or value that is not given is refused.
+namespace {
+
+enum class Record { None, Stream, Visual };
+constexpr Record kStream = Record::Stream;
+constexpr Record kVisual = Record::Visual;
+
+struct Marks {
+    int32_t fac = 0;
+    Record record = Record::None;
+};
+
+template <class V, class T, class U>
+int32_t Store(V& v, std::optional<T> V::*field, U value, Marks marks = {}) {
+    v.*field = value;
+    v.facSet |= marks.fac;
+    if (marks.record == Record::Stream)
+        v.streamToWrite = true;
+    else if (marks.record == Record::Visual)
+        v.visualToWrite = true;
     return 0;
 }
-int32_t CWrite::SetPath(const char* path) {
-    if (!path)
-        return dbresult::General;
-    m_v.path = path;
-    return 0;
+
+template <class V>
+int32_t StoreText(V& v, std::optional<std::string> V::*field, const char* text, Marks marks = {}) {
+    return text ? Store(v, field, std::string(text), marks) : dbresult::General;
 }
-int32_t CWrite::SetFileName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.fileName = name;
-    return 0;
+
+template <class V, class T>
+int32_t StoreGiven(V& v, std::optional<T> V::*field, const T* value, Marks marks = {}) {
+    return value ? Store(v, field, *value, marks) : dbresult::General;
 }
-int32_t CWrite::SetDirectory(const char* folder) {
-    if (!folder)
-        return dbresult::General;
-    m_v.folder = folder;
-    return 0;
-}
-int32_t CWrite::SetDrive(const char* drive) {
-    if (!drive)
-        return dbresult::General;
-    m_v.drive = drive;
-    return 0;
-}
-int32_t CWrite::SetVolumeSerial(int32_t serial) {
-    m_v.volumeSerial = serial;
-    return 0;
-}
+
+} // namespace
+
+// The setters that store one value, a row each: the setter, its parameter, how it stores (a value;
+// a text or a pointed-to value, refused when not given), the field and the marks.
+#define STORING_SETTER(Setter, Parameter, Storing, Field, ...)                                               \
+    int32_t CWrite::Setter(Parameter value) {                                                                \
+        return Storing(m_v, &Values::Field, value, Marks{__VA_ARGS__});                                      \
+    }
+// clang-format off
+STORING_SETTER(SetFileID,         int32_t,        Store,      fileID)
+STORING_SETTER(SetPath,           const char*,    StoreText,  path)
+STORING_SETTER(SetFileName,       const char*,    StoreText,  fileName)
+STORING_SETTER(SetDirectory,      const char*,    StoreText,  folder)
+STORING_SETTER(SetDrive,          const char*,    StoreText,  drive)
+STORING_SETTER(SetVolumeSerial,   int32_t,        Store,      volumeSerial)
+STORING_SETTER(SetDirectoryType,  int32_t,        Store,      directoryType)
+STORING_SETTER(SetVolumeName,     const char*,    StoreText,  volumeName)
+STORING_SETTER(SetFileSystemName, const char*,    StoreText,  fileSystemName)
+STORING_SETTER(SetDirFlags,       int32_t,        Store,      dirFlagsSet)
+STORING_SETTER(ClearDirFlags,     int32_t,        Store,      dirFlagsClear)
+STORING_SETTER(SetHardLinkBase,   const char*,    StoreText,  hardLinkBase)
+STORING_SETTER(SetFileSize,       int64_t,        Store,      fileSize,       0x8000)
+STORING_SETTER(SetLastWriteTime,  const int64_t*, StoreGiven, lastWriteTime)
+STORING_SETTER(SetCreationTime,   const int64_t*, StoreGiven, creationTime,   0x10000)
+STORING_SETTER(SetUserSort,       int32_t,        Store,      userSort)
+STORING_SETTER(SetArtist,         const char*,    StoreText,  artist,         0x4)
+STORING_SETTER(SetAlbum,          const char*,    StoreText,  album,          0x8)
+STORING_SETTER(SetGenre,          const char*,    StoreText,  genre,          0x2)
+STORING_SETTER(SetTitle,          const char*,    StoreText,  title,          0x1)
+STORING_SETTER(SetTrackNr,        uint16_t,       Store,      trackNr,        0x20000)
+STORING_SETTER(AddUsageCount,     int32_t,        Store,      usageIncrement)
+STORING_SETTER(SetMetaDataSource, int32_t,        Store,      metaDataSource)
+STORING_SETTER(SetStreamLength,   int64_t,        Store,      streamLength,   0x40, kStream)
+STORING_SETTER(SetTempo,          float,          Store,      tempo,          0x200, kStream)
+STORING_SETTER(SetAutoLoudness,   float,          Store,      autoLoudness,   0x200000, kStream)
+STORING_SETTER(SetStreamStart,    int64_t,        Store,      streamStart,    0x400, kStream)
+STORING_SETTER(SetStreamEnd,      int64_t,        Store,      streamEnd,      0x800, kStream)
+STORING_SETTER(SetInMarker,       int64_t,        Store,      inMarker,       0, kStream)
+STORING_SETTER(SetOutMarker,      int64_t,        Store,      outMarker,      0, kStream)
+STORING_SETTER(SetBitrate,        float,          Store,      bitrate,        0x80, kStream)
+STORING_SETTER(SetBitrateType,    int32_t,        Store,      bitrateType,    0x100, kStream)
+STORING_SETTER(SetAspectRatio,    float,          Store,      aspectRatio,    0x4000, kVisual)
+STORING_SETTER(SetUser,           int32_t,        Store,      user)
+// clang-format on
+#undef STORING_SETTER
+
 int32_t CWrite::SetLocation(int32_t location) {
     if (location < 1 || location > 4) {
         m_v.location = 0;
         return dbresult::BadValue;
     }
     m_v.location = location;
-    return 0;
-}
-int32_t CWrite::SetDirectoryType(int32_t type) {
-    m_v.directoryType = type;
-    return 0;
-}
-int32_t CWrite::SetVolumeName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.volumeName = name;
-    return 0;
-}
-int32_t CWrite::SetFileSystemName(const char* name) {
-    if (!name)
-        return dbresult::General;
-    m_v.fileSystemName = name;
-    return 0;
-}
-int32_t CWrite::SetDirFlags(int32_t mask) {
-    m_v.dirFlagsSet = mask;
-    return 0;
-}
-int32_t CWrite::ClearDirFlags(int32_t mask) {
-    m_v.dirFlagsClear = mask;
-    return 0;
-}
-int32_t CWrite::SetHardLinkBase(const char* path) {
-    if (!path)
-        return dbresult::General;
-    m_v.hardLinkBase = path;
-    return 0;
-}
-int32_t CWrite::SetFileSize(int64_t size) {
-    m_v.fileSize = size;
-    m_v.facSet |= 0x8000;
-    return 0;
-}
-int32_t CWrite::SetLastWriteTime(const int64_t* time) {
-    if (!time)
-        return dbresult::General;
-    m_v.lastWriteTime = *time;
-    return 0;
-}
-int32_t CWrite::SetCreationTime(const int64_t* time) {
-    if (!time)
-        return dbresult::General;
-    m_v.creationTime = *time;
-    m_v.facSet |= 0x10000;
-    return 0;
-}
-int32_t CWrite::SetUserSort(int32_t sort) {
-    m_v.userSort = sort;
-    return 0;
-}
-int32_t CWrite::SetArtist(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.artist = text;
-    m_v.facSet |= 0x4;
-    return 0;
-}
-int32_t CWrite::SetAlbum(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.album = text;
-    m_v.facSet |= 0x8;
-    return 0;
-}
-int32_t CWrite::SetGenre(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.genre = text;
-    m_v.facSet |= 0x2;
     return 0;
 }
 int32_t CWrite::SetComment(const char* text) {
@@ -836,22 +810,6 @@ int32_t CWrite::SetComment(const char* text) {
     }
     m_v.comment = plain;
     m_v.facSet |= 0x10;
-    return 0;
-}
-int32_t CWrite::SetTitle(const char* text) {
-    if (!text)
-        return dbresult::General;
-    m_v.title = text;
-    m_v.facSet |= 0x1;
-    return 0;
-}
-int32_t CWrite::SetTrackNr(uint16_t track) {
-    m_v.trackNr = track;
-    m_v.facSet |= 0x20000;
-    return 0;
-}
-int32_t CWrite::AddUsageCount(int32_t count) {
-    m_v.usageIncrement = count;
     return 0;
 }
 int32_t CWrite::SetMediaCreationTime(const SYSTEMTIME* time) {
@@ -874,62 +832,6 @@ int32_t CWrite::SetUserRating(const uint8_t* rating) {
         m_v.userRating = *rating;
     else
         m_v.userRating.reset();
-    return 0;
-}
-int32_t CWrite::SetMetaDataSource(int32_t source) {
-    m_v.metaDataSource = source;
-    return 0;
-}
-int32_t CWrite::SetStreamLength(int64_t length) {
-    m_v.streamLength = length;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x40;
-    return 0;
-}
-int32_t CWrite::SetTempo(float tempo) {
-    m_v.tempo = tempo;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x200;
-    return 0;
-}
-int32_t CWrite::SetAutoLoudness(float loudness) {
-    m_v.autoLoudness = loudness;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x200000;
-    return 0;
-}
-int32_t CWrite::SetStreamStart(int64_t start) {
-    m_v.streamStart = start;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x400;
-    return 0;
-}
-int32_t CWrite::SetStreamEnd(int64_t end) {
-    m_v.streamEnd = end;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x800;
-    return 0;
-}
-int32_t CWrite::SetInMarker(int64_t marker) {
-    m_v.inMarker = marker;
-    m_v.streamToWrite = true;
-    return 0;
-}
-int32_t CWrite::SetOutMarker(int64_t marker) {
-    m_v.outMarker = marker;
-    m_v.streamToWrite = true;
-    return 0;
-}
-int32_t CWrite::SetBitrate(float bitrate) {
-    m_v.bitrate = bitrate;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x80;
-    return 0;
-}
-int32_t CWrite::SetBitrateType(int32_t type) {
-    m_v.bitrateType = type;
-    m_v.streamToWrite = true;
-    m_v.facSet |= 0x100;
     return 0;
 }
 int32_t CWrite::SetSPInstrument(const char* instrument, const char* group) {
@@ -955,12 +857,6 @@ int32_t CWrite::SetResolution(int32_t horizontal, int32_t vertical) {
     m_v.facSet |= 0x3000;
     return 0;
 }
-int32_t CWrite::SetAspectRatio(float ratio) {
-    m_v.aspectRatio = ratio;
-    m_v.visualToWrite = true;
-    m_v.facSet |= 0x4000;
-    return 0;
-}
 int32_t CWrite::ClearFileFlags(int32_t mask) {
     m_v.fileFlagsClear = m_v.fileFlagsClear.value_or(0) | mask;
     return 0;
@@ -982,10 +878,6 @@ int32_t CWrite::SetBackupOf(const char* source, int32_t noTime) {
 }
 int32_t CWrite::MarkBackedUp() {
     m_v.markBackup = true;
-    return 0;
-}
-int32_t CWrite::SetUser(int32_t assign) {
-    m_v.user = assign;
     return 0;
 }
 int32_t CWrite::SetLocAudioID(const int64_t* id) {

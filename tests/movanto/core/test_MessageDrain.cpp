@@ -63,3 +63,29 @@ TEST(MessageDrain, TheSystemsOwnPeekHandsOutTheQuitWhateverTheFilterWhichIsWhyTh
         EXPECT_EQ(CodeOfTheNextGet(), 4);
     });
 }
+
+TEST(MessageDrain, ALoopOfItsOwnEndsOnTheQuitAndLeavesItForTheMessageLoop) {
+    OnFreshThread([] {
+        const DWORD self = GetCurrentThreadId();
+        PostThreadMessageA(self, kDrained, 1, 0);
+        PostQuitMessage(9);
+        PostThreadMessageA(self, kDrained, 2, 0);
+
+        // A capture loop on GetMessage, and a pump on the drain that asks afterwards why it ended.
+        std::vector<WPARAM> taken;
+        MSG m{};
+        while (GetMessageKeepingQuit(&m, nullptr, 0, 0))
+            taken.push_back(m.wParam);
+        EXPECT_EQ(taken, (std::vector<WPARAM>{1, 2}));
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(CodeOfTheNextGet(), 9);
+
+        PostQuitMessage(5);
+        MSG pumped{};
+        while (PeekMessageKeepingQuit(&pumped, nullptr, 0, 0))
+            ADD_FAILURE() << "only the quit was queued";
+        EXPECT_EQ(pumped.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(pumped.wParam, 5u);
+        EXPECT_EQ(CodeOfTheNextGet(), 5);
+    });
+}

@@ -46,6 +46,10 @@ TEST(TextHelpersPathTest, SplitIntoFolderAndName) {
         EXPECT_STREQ(GetFolderString(c.path), c.folder);
         ASSERT_TRUE(FormatFileNameOfPath(buffer, c.path));
         EXPECT_STREQ(buffer, c.name);
+        // The name inside the path itself, as the batch list and the project copies take it.
+        const char* part = FileNamePartOf(c.path);
+        EXPECT_EQ(part, c.path + std::strlen(c.path) - std::strlen(c.name)) << c.path;
+        EXPECT_EQ(FileNameOfPath(c.path), c.name);
     }
 }
 

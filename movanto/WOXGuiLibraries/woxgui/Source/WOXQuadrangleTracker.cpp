@@ -1,5 +1,7 @@
 #include "WOXQuadrangleTracker.h"
 
+#include "core/MessageDrain.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -274,8 +276,7 @@ bool CQuadrangleTracker::RunCaptureLoop() {
     bool cancel = false, ended = false;
     MSG msg{};
     while (!ended) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
+        if (!GetMessageKeepingQuit(&msg, nullptr, 0, 0)) {
             cancel = true;
             break;
         }

@@ -3,6 +3,7 @@
 #include "WOXQuadrangleTracker.h"
 
 #include "core/AspectFit.h"
+#include "core/MessageDrain.h"
 #include "resources/image_ids.h"
 
 #include <algorithm>
@@ -434,8 +435,7 @@ bool CQuadrangleTracker::TrackHandle(int handle, HWND window, int x, int y, UINT
     m_finishing = false;
     MSG msg{};
     for (;;) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
+        if (!GetMessageKeepingQuit(&msg, nullptr, 0, 0)) {
             cancelled = true;
             break;
         }

@@ -1,4 +1,4 @@
-#include "project/FileStamp.h"
+#include "core/FileStamp.h"
 
 #include <sys/stat.h>
 #include <time.h>

@@ -1,6 +1,6 @@
 // When a remembered answer about a file may be kept: only when any later change is sure to give
 // the file another stamp.
-#include "project/FileStamp.h"
+#include "core/FileStamp.h"
 
 #include <gtest/gtest.h>
 
