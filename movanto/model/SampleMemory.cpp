@@ -22,6 +22,7 @@
 
 #include "imaging/WaveDecoder.h"
 #include "imaging/WaveRecordLayouts.h"
+#include "imaging/WaveWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,13 +195,10 @@ WaveFormatRecord WaveFormatOf(const SampleInfo* track) {
 }
 
 MMRESULT WriteWaveFormat(HMMIO file, const WaveFormatRecord& f) {
-    uint8_t raw[kFormatBytes];
-    wavefmtex::FormatTag.Write(raw, f.wf_FormatTag);
-    wavefmtex::Channels.Write(raw, f.wf_Channels);
-    wavefmtex::SamplesPerSec.Write(raw, f.wf_SamplesPerSec);
-    wavefmtex::AvgBytesPerSec.Write(raw, f.wf_AvgBytesPerSec);
-    wavefmtex::BlockAlign.Write(raw, f.wf_BlockAlign);
-    wavefmtex::BitsPerSample.Write(raw, f.wf_BitsPerSample);
+    // The plain 16 bytes also for float: the chunk is rewritten in place when the file is finished.
+    TWaveSpec spec{f.wf_FormatTag, f.wf_Channels, f.wf_SamplesPerSec, f.wf_BitsPerSample, f.wf_BlockAlign};
+    uint8_t raw[kWaveFormatMax];
+    WriteWaveFormatRecord(spec, raw);
     return mmioWrite(file, reinterpret_cast<const char*>(raw), kFormatBytes) == kFormatBytes
                ? MMSYSERR_NOERROR
                : MMIOERR_CANNOTWRITE;
