@@ -195,8 +195,9 @@ WaveFormatRecord WaveFormatOf(const SampleInfo* track) {
 }
 
 MMRESULT WriteWaveFormat(HMMIO file, const WaveFormatRecord& f) {
-    // The plain 16 bytes also for float: the chunk is rewritten in place when the file is finished.
     TWaveSpec spec{f.wf_FormatTag, f.wf_Channels, f.wf_SamplesPerSec, f.wf_BitsPerSample, f.wf_BlockAlign};
+    // The plain 16 bytes also for float: the chunk is rewritten in place when the file is finished.
+    spec.recordSize = kFormatBytes;
     uint8_t raw[kWaveFormatMax];
     WriteWaveFormatRecord(spec, raw);
     return mmioWrite(file, reinterpret_cast<const char*>(raw), kFormatBytes) == kFormatBytes

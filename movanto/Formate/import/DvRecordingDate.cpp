@@ -1,5 +1,7 @@
 #include "Formate/import/DvRecordingDate.h"
 
+#include "Formate/import/DvVauxPacks.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -12,11 +14,6 @@ namespace {
 // Section types in the top three bits of a DIF block's first ID byte.
 constexpr uint8_t kSectionHeader = 0;
 constexpr uint8_t kSectionVaux = 2;
-// The VAUX section: blocks 3, 4 and 5 of a DIF sequence, each a 3-byte ID and 15 packs of 5 bytes.
-constexpr size_t kVauxFirstBlock = 3;
-constexpr size_t kVauxBlocks = 3;
-constexpr size_t kPacksPerBlock = 15;
-constexpr size_t kPackSize = 5;
 constexpr uint8_t kPackRecDate = 0x62;
 constexpr uint8_t kPackRecTime = 0x63;
 
@@ -34,15 +31,11 @@ int Bcd(uint8_t value, uint8_t tensMask) {
 
 // The first pack of the id in the VAUX blocks of the frame's first DIF sequence, or null.
 const uint8_t* FindVauxPack(const uint8_t* frame, uint8_t id) {
-    for (size_t b = 0; b < kVauxBlocks; ++b) {
-        const uint8_t* block = frame + (kVauxFirstBlock + b) * DIF_BLOCK_SIZE;
-        if (SectionOf(block) != kSectionVaux)
-            continue;
-        for (size_t n = 0; n < kPacksPerBlock; ++n) {
-            const uint8_t* pack = block + 3 + n * kPackSize;
-            if (pack[0] == id)
-                return pack;
-        }
+    static_assert(dvvaux::kBlockSize == DIF_BLOCK_SIZE);
+    for (uint32_t n = 0; n < dvvaux::kPacks; ++n) {
+        const uint8_t* pack = dvvaux::Pack(frame, n);
+        if (SectionOf(dvvaux::BlockOf(frame, n)) == kSectionVaux && pack[0] == id)
+            return pack;
     }
     return nullptr;
 }

@@ -23,6 +23,8 @@ uint32_t WriteWaveFormatRecord(const TWaveSpec& spec, uint8_t* out) {
                     sizeof wavefmtextensible::kGuidTail);
         return wavefmtextensible::kSize;
     }
+    if (spec.recordSize == wavefmtex::kSizePcm || spec.recordSize == wavefmtex::kSize)
+        return spec.recordSize;
     // Formats other than PCM carry the size of their extra bytes.
     return spec.tag == TWaveSpec::kPcm ? wavefmtex::kSizePcm : wavefmtex::kSize;
 }

@@ -23,6 +23,9 @@ struct TWaveSpec {
     uint16_t block = 0;       // bytes of one frame; 0: channels * bits / 8
     bool extensible = false;  // the 40-byte extensible format (tag 0xFFFE)
     uint32_t channelMask = 0; // of the extensible format
+    // The stored format's size: 0 for the usual one (16 bytes for PCM, 18 for the other tags);
+    // 16 or 18 where a file keeps that size whatever the tag (a chunk rewritten in place).
+    uint16_t recordSize = 0;
 
     uint16_t BlockAlign() const { return block ? block : uint16_t(channels * ((bits + 7) / 8)); }
     // Float samples need a "fact" chunk with the number of frames.
@@ -37,7 +40,7 @@ inline constexpr uint32_t kWaveHeaderMax =
 inline constexpr uint64_t kWaveDataMax = 0xFFFFFFFFull - kWaveHeaderMax;
 
 // The body of the "fmt " chunk into out (kWaveFormatMax bytes): its size, 16 for PCM, 18 for
-// float (the extra size 0), 40 for the extensible format.
+// float (the extra size 0), 40 for the extensible format, or the spec's record size.
 uint32_t WriteWaveFormatRecord(const TWaveSpec& spec, uint8_t* out);
 
 // Where the header's sizes stand.
@@ -52,8 +55,8 @@ struct TWaveHeaderLayout {
 TWaveHeaderLayout MakeWaveHeader(const TWaveSpec& spec, uint64_t dataBytes, uint8_t* out);
 
 // Over a multimedia file: creates the "WAVE" form and its "fmt " chunk and opens "data", whose
-// size and the form's the caller's mmioAscend of data, then of riff, fill in. For formats without
-// "fact" (PCM and the extensible format).
+// size and the form's the caller's mmioAscend of data, then of riff, fill in. No "fact" chunk:
+// float files with one come from MakeWaveHeader or CWaveFileWriter.
 MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKINFO* data);
 
 // A wave file written from the front: a header with open sizes, the samples, the sizes at Close.
