@@ -168,13 +168,7 @@ void RemoveClocked(Clocked* s) {
 // The capture file (imaging/WaveWriter.h): its sizes are brought up to date after every write, so
 // that it can be read at any time; float data get the 18-byte format record and a "fact" chunk.
 TWaveSpec CaptureSpec(const Format& f) {
-    TWaveSpec spec;
-    spec.tag = f.tag;
-    spec.channels = f.channels;
-    spec.rate = f.rate;
-    spec.bits = f.bits;
-    spec.block = f.block;
-    return spec;
+    return TWaveSpec{f.tag, f.channels, f.rate, f.bits, f.block};
 }
 
 std::atomic<bool> g_captureBusy{false};
