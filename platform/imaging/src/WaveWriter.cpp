@@ -58,7 +58,7 @@ TWaveHeaderLayout MakeWaveHeader(const TWaveSpec& spec, uint64_t dataBytes, uint
     return layout;
 }
 
-MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKINFO* data) {
+MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKINFO* data, MMCKINFO* fmtOut) {
     *riff = MMCKINFO{};
     *data = MMCKINFO{};
     riff->fccType = mmioFOURCC('W', 'A', 'V', 'E');
@@ -74,6 +74,8 @@ MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKIN
         r = MMIOERR_CANNOTWRITE;
     if (r == MMSYSERR_NOERROR)
         r = mmioAscend(file, &fmt, 0);
+    if (fmtOut)
+        *fmtOut = fmt;
     data->ckid = mmioFOURCC('d', 'a', 't', 'a');
     if (r == MMSYSERR_NOERROR)
         r = mmioCreateChunk(file, data, 0);

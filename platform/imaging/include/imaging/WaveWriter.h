@@ -56,8 +56,10 @@ TWaveHeaderLayout MakeWaveHeader(const TWaveSpec& spec, uint64_t dataBytes, uint
 
 // Over a multimedia file: creates the "WAVE" form and its "fmt " chunk and opens "data", whose
 // size and the form's the caller's mmioAscend of data, then of riff, fill in. No "fact" chunk:
-// float files with one come from MakeWaveHeader or CWaveFileWriter.
-MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKINFO* data);
+// float files with one come from MakeWaveHeader or CWaveFileWriter. fmt, when given, gets the
+// "fmt " chunk (for a caller that rewrites the record in place).
+MMRESULT MmioBeginWave(HMMIO file, const TWaveSpec& spec, MMCKINFO* riff, MMCKINFO* data,
+                       MMCKINFO* fmt = nullptr);
 
 // A wave file written from the front: a header with open sizes, the samples, the sizes at Close.
 class CWaveFileWriter {
