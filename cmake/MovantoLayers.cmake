@@ -78,7 +78,7 @@ movanto_layer(woxdsread FOLDERS components/woxdsread USES platform_dshow movanto
 foreach(n 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 18)
   movanto_layer(DSP_DLL_${n} FOLDERS components/dspdll USES movanto_AudioEffects)
 endforeach()
-movanto_layer(mdll32 FOLDERS components/mdll32)
+movanto_layer(mdll32 FOLDERS components/mdll32 USES platform_imaging)
 movanto_layer(x10bridge_interface FOLDERS components/x10bridge/include USES platform_com)
 movanto_layer(x10bridge FOLDERS components/x10bridge USES x10bridge_interface platform_win32)
 movanto_layer(msxml_interface FOLDERS components/msxml/include USES platform_com)

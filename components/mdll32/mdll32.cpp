@@ -1,5 +1,7 @@
 #include "mdll32.h"
 
+#include "imaging/WaveWriter.h"
+
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ struct Engine {
     Clock::time_point start;
     std::FILE* log = nullptr;
     // The WAV render: frames written so far, up to the engine time of the last delivery.
-    std::FILE* wav = nullptr;
+    CWaveFileWriter wav;
     int64_t frames = 0;
     std::vector<int16_t> block;
     std::vector<uint8_t> sysex;
@@ -62,38 +64,16 @@ int64_t NowMs(const Engine& e) {
                      : 0;
 }
 
-void PutLe(std::FILE* f, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        std::fputc(int((v >> (8 * i)) & 0xFF), f);
-}
-
-void WavHeader(std::FILE* f, int64_t frames) {
-    const uint32_t data = uint32_t(frames * 4);
-    std::fseek(f, 0, SEEK_SET);
-    std::fwrite("RIFF", 1, 4, f);
-    PutLe(f, 36 + data, 4);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    PutLe(f, 16, 4);
-    PutLe(f, 1, 2);
-    PutLe(f, 2, 2);
-    PutLe(f, kRate, 4);
-    PutLe(f, kRate * 4, 4);
-    PutLe(f, 4, 2);
-    PutLe(f, 16, 2);
-    std::fwrite("data", 1, 4, f);
-    PutLe(f, data, 4);
-}
-
 // Renders the synthesizer's output up to engine time `ms` into the WAV file.
 void RenderTo(Engine& e, int64_t ms) {
-    if (!e.wav || !e.synth)
+    if (!e.wav.IsOpen() || !e.synth)
         return;
     const int64_t target = ms * kRate / 1000;
     while (e.frames < target) {
         const int n = int(std::min<int64_t>(target - e.frames, 1024));
         e.block.resize(size_t(n) * 2);
         fluid_synth_write_s16(e.synth, n, e.block.data(), 0, 2, e.block.data(), 1, 2);
-        std::fwrite(e.block.data(), sizeof(int16_t), size_t(n) * 2, e.wav);
+        e.wav.Write(e.block.data(), e.block.size() * sizeof(int16_t));
         e.frames += n;
     }
 }
@@ -177,11 +157,9 @@ void TimerLoop() {
 }
 
 void CloseOutputs(Engine& e) {
-    if (e.wav) {
+    if (e.wav.IsOpen()) {
         RenderTo(e, e.frames * 1000 / kRate + 1000); // the release tails
-        WavHeader(e.wav, e.frames);
-        std::fclose(e.wav);
-        e.wav = nullptr;
+        e.wav.Close();
     }
     if (e.log) {
         std::fclose(e.log);
@@ -274,10 +252,8 @@ MDLL32_API int32_t startMidiTimer(const Mdll32TimerRecord*) {
     if (const char* path = std::getenv("MOVANTO_MIDI_LOG"); path && *path && !e.log)
         e.log = std::fopen(path, "a");
     const char* render = std::getenv("MOVANTO_MIDI_RENDER");
-    if (!e.driver && render && *render && !e.wav) {
-        e.wav = std::fopen(render, "wb");
-        if (e.wav)
-            WavHeader(e.wav, 0);
+    if (!e.driver && render && *render && !e.wav.IsOpen()) {
+        e.wav.Open(render, TWaveSpec{TWaveSpec::kPcm, 2, uint32_t(kRate), 16});
     }
     e.timer = std::thread(TimerLoop);
     return 0;

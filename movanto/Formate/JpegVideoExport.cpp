@@ -10,6 +10,7 @@
 #include "imaging/ImageKernels.h"
 #include "imaging/WaveDecoder.h"
 #include "imaging/WaveRecordLayouts.h"
+#include "imaging/WaveWriter.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/CompanionFiles.h"
@@ -211,21 +212,15 @@ HRESULT CSubFileWriter::CloseSubFile(int64_t length) {
     if (length >= 0 && m_hasFormat)
         bytes = std::min(bytes, length * m_format.nBlockAlign);
     // The form, its "fmt " chunk of the plain 16 bytes and the head of "data".
-    uint8_t h[kSubFileHeaderSize] = {};
-    uint8_t* fmt = h + riffform::kSize;
-    uint8_t* data = fmt + riffchunk::kSize + wavefmtex::kSizePcm;
-    riffform::Id.Write(h, RiffFourCC("RIFF"));
-    riffform::Size.Write(h, uint32_t(kSubFileHeaderSize - riffchunk::kSize + bytes));
-    riffform::Type.Write(h, RiffFourCC("WAVE"));
-    riffchunk::Id.Write(fmt, RiffFourCC("fmt "));
-    riffchunk::Size.Write(fmt, wavefmtex::kSizePcm);
-    uint8_t format[wavefmtex::kSize];
-    WriteStoredWaveFormat(m_format, format);
-    std::memcpy(fmt + riffchunk::kSize, format, wavefmtex::kSizePcm);
-    riffchunk::Id.Write(data, RiffFourCC("data"));
-    riffchunk::Size.Write(data, uint32_t(bytes));
+    TWaveSpec spec;
+    spec.channels = m_format.nChannels;
+    spec.rate = m_format.nSamplesPerSec;
+    spec.bits = m_format.wBitsPerSample;
+    spec.block = m_format.nBlockAlign;
+    uint8_t h[kWaveHeaderMax];
+    const TWaveHeaderLayout layout = MakeWaveHeader(spec, uint64_t(bytes), h);
     if (!m_hasFormat || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0 ||
-        std::fwrite(h, 1, sizeof h, m_file) != sizeof h)
+        layout.size != kSubFileHeaderSize || std::fwrite(h, 1, layout.size, m_file) != layout.size)
         hr = E_FAIL;
     if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(kSubFileHeaderSize + bytes)) != 0)
         hr = E_FAIL;

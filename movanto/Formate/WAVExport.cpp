@@ -1,6 +1,7 @@
 #include "Formate/WAVExport.h"
 
 #include "RuViCore/CoreFile.h"
+#include "imaging/WaveWriter.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
@@ -12,20 +13,6 @@
 namespace {
 
 std::atomic<uint32_t> g_wavRateOverride{0};
-
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-// KSDATAFORMAT_SUBTYPE_PCM: {00000001-0000-0010-8000-00AA00389B71}.
-constexpr uint8_t kSubtypePcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                     0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 bool IsOpenArrangement(const ProjektInfo* p) {
     if (!p || !SampleBase)
@@ -115,35 +102,12 @@ HRESULT CWAVExport::OpenFile(const std::string& path, int32_t channels, uint32_t
     if (!file)
         return E_FAIL;
     m_files.push_back(file);
+    // 5.1 goes in the extensible format with the six front, centre, bass and back speakers.
+    TWaveSpec spec{TWaveSpec::kPcm, uint16_t(channels), rate, 16};
+    spec.extensible = extensible;
+    spec.channelMask = extensible ? 0x3F : 0;
     WaveChunks chunks{};
-    chunks.riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    if (mmioCreateChunk(file, &chunks.riff, MMIO_CREATERIFF) != MMSYSERR_NOERROR)
-        return E_FAIL;
-    MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    uint8_t body[40] = {};
-    const uint32_t block = uint32_t(channels) * 2;
-    PutU16(body, extensible ? 0xFFFE : WAVE_FORMAT_PCM);
-    PutU16(body + 2, uint16_t(channels));
-    PutU32(body + 4, rate);
-    PutU32(body + 8, rate * block);
-    PutU16(body + 12, uint16_t(block));
-    PutU16(body + 14, 16);
-    LONG size = 16;
-    if (extensible) {
-        PutU16(body + 16, 22);
-        PutU16(body + 18, 16);
-        PutU32(body + 20, 0x3F);
-        std::memcpy(body + 24, kSubtypePcm, 16);
-        size = 40;
-    }
-    fmt.cksize = DWORD(size);
-    if (mmioCreateChunk(file, &fmt, 0) != MMSYSERR_NOERROR ||
-        mmioWrite(file, reinterpret_cast<const char*>(body), size) != size ||
-        mmioAscend(file, &fmt, 0) != MMSYSERR_NOERROR)
-        return E_FAIL;
-    chunks.data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (mmioCreateChunk(file, &chunks.data, 0) != MMSYSERR_NOERROR)
+    if (MmioBeginWave(file, spec, &chunks.riff, &chunks.data) != MMSYSERR_NOERROR)
         return E_FAIL;
     m_chunks.push_back(chunks);
     return S_OK;

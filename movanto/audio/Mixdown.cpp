@@ -9,6 +9,7 @@
 #include "audio/MasterTrackEffects.h"
 #include "audio/MidiPlayback.h"
 #include "audio/Riffsupp.h"
+#include "imaging/WaveWriter.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/OutputStage.h"
@@ -571,33 +572,9 @@ int32_t ExportArrangementAsWave(ProjektInfo* a, const char* file, int32_t length
     }
     const uint16_t channels = mono ? 1 : 2;
     const uint32_t rate = static_cast<uint32_t>(a->pi_Periods > 0 ? a->pi_Periods : 44100);
-    MMCKINFO riff{}, fmt{}, data{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    bool ok = mmioCreateChunk(f, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR;
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    fmt.cksize = 16;
-    ok = ok && mmioCreateChunk(f, &fmt, 0) == MMSYSERR_NOERROR;
-    if (ok) {
-        uint8_t rec[16];
-        auto put16 = [&](int at, uint32_t v) {
-            rec[at] = static_cast<uint8_t>(v);
-            rec[at + 1] = static_cast<uint8_t>(v >> 8);
-        };
-        auto put32 = [&](int at, uint32_t v) {
-            put16(at, v & 0xFFFF);
-            put16(at + 2, v >> 16);
-        };
-        put16(0, WAVE_FORMAT_TAG_PCM);
-        put16(2, channels);
-        put32(4, rate);
-        put32(8, rate * channels * 2);
-        put16(12, channels * 2u);
-        put16(14, 16);
-        ok = mmioWrite(f, reinterpret_cast<const char*>(rec), 16) == 16 &&
-             mmioAscend(f, &fmt, 0) == MMSYSERR_NOERROR;
-    }
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    ok = ok && mmioCreateChunk(f, &data, 0) == MMSYSERR_NOERROR;
+    MMCKINFO riff{}, data{};
+    bool ok =
+        MmioBeginWave(f, TWaveSpec{TWaveSpec::kPcm, channels, rate, 16}, &riff, &data) == MMSYSERR_NOERROR;
     if (ok) {
         ExportModeScope exportMode;
         ok = MixArrangementToWaveFile(a, f, file, length, mono, start) == 1;

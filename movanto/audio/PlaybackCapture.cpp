@@ -8,6 +8,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/TextHelpers.h"
+#include "imaging/WaveWriter.h"
 #include "model/ArrangementServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ModelFileServices.h"
@@ -179,35 +180,8 @@ int32_t StartCaptureFile(ProjektInfo* project, PlayUnit* unit) {
     const uint32_t channels = static_cast<uint32_t>(unit->pu_Channels);
     const uint32_t bits = forced16 ? 16u : static_cast<uint32_t>(unit->pu_BitsPerSample);
     const uint32_t rate = static_cast<uint32_t>(unit->pu_SampleRate);
-    MMCKINFO fmt{};
-    g_capture.riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    bool ok = mmioCreateChunk(g_capture.file, &g_capture.riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR;
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    fmt.cksize = 16;
-    ok = ok && mmioCreateChunk(g_capture.file, &fmt, 0) == MMSYSERR_NOERROR;
-    if (ok) {
-        const uint32_t align = channels * bits / 8;
-        const uint8_t rec[16] = {1,
-                                 0,
-                                 static_cast<uint8_t>(channels),
-                                 static_cast<uint8_t>(channels >> 8),
-                                 static_cast<uint8_t>(rate),
-                                 static_cast<uint8_t>(rate >> 8),
-                                 static_cast<uint8_t>(rate >> 16),
-                                 static_cast<uint8_t>(rate >> 24),
-                                 static_cast<uint8_t>(rate * align),
-                                 static_cast<uint8_t>((rate * align) >> 8),
-                                 static_cast<uint8_t>((rate * align) >> 16),
-                                 static_cast<uint8_t>((rate * align) >> 24),
-                                 static_cast<uint8_t>(align),
-                                 static_cast<uint8_t>(align >> 8),
-                                 static_cast<uint8_t>(bits),
-                                 static_cast<uint8_t>(bits >> 8)};
-        ok = mmioWrite(g_capture.file, reinterpret_cast<const char*>(rec), 16) == 16 &&
-             mmioAscend(g_capture.file, &fmt, 0) == MMSYSERR_NOERROR;
-    }
-    g_capture.data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    ok = ok && mmioCreateChunk(g_capture.file, &g_capture.data, 0) == MMSYSERR_NOERROR;
+    const TWaveSpec spec{TWaveSpec::kPcm, static_cast<uint16_t>(channels), rate, static_cast<uint16_t>(bits)};
+    const bool ok = MmioBeginWave(g_capture.file, spec, &g_capture.riff, &g_capture.data) == MMSYSERR_NOERROR;
     if (!ok) {
         mmioClose(g_capture.file, 0);
         g_capture.file = nullptr;

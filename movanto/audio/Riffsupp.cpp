@@ -5,6 +5,8 @@
 #include "audio/BeatInfo.h"
 #include "audio/DirectSoundOutput.h"
 #include "imaging/RecordFields.h"
+#include "imaging/WaveDecoder.h"
+#include "imaging/WaveRecordLayouts.h"
 #include "model/DspMarker.h"
 #include "model/ListEntries.h"
 #include "model/MarkerListEntry.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
@@ -137,19 +140,33 @@ std::string ReadText(HMMIO file, uint32_t* left) {
     return std::string(buffer);
 }
 
-// Descends into the form "WAVE", else (waveOnly false) into "KVOR", from the start of the file.
-bool DescendForm(HMMIO file, MMCKINFO* form, bool waveOnly) {
-    if (mmioSeek(file, 0, SEEK_SET) < 0)
+// Walks the chunks of the form "WAVE", else (waveOnly false) of "KVOR", through the one RIFF
+// walker: the visitor gets each chunk as the multimedia functions describe it, with the file
+// positioned at its data (past the list type for lists). False when the file holds neither form.
+template <typename Visit> bool ForEachFormChunk(HMMIO file, bool waveOnly, Visit visit) {
+    const std::unique_ptr<CRiffSource> source = RiffMmio(file);
+    TRiffForm form;
+    if (!WalkRiffForm(*source, FOURCC_WAVE, false, &form) &&
+        (waveOnly || !WalkRiffForm(*source, FOURCC_KVOR, false, &form)))
         return false;
-    std::memset(form, 0, sizeof *form);
-    form->fccType = FOURCC_WAVE;
-    if (mmioDescend(file, form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR)
-        return true;
-    if (waveOnly || mmioSeek(file, 0, SEEK_SET) < 0)
-        return false;
-    std::memset(form, 0, sizeof *form);
-    form->fccType = FOURCC_KVOR;
-    return mmioDescend(file, form, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR;
+    for (const TRiffChunk& c : form.chunks) {
+        MMCKINFO chunk{};
+        chunk.ckid = c.id;
+        chunk.cksize = c.storedSize;
+        chunk.dwDataOffset = static_cast<DWORD>(c.offset);
+        LONG at = static_cast<LONG>(c.offset);
+        if (c.id == FOURCC_LIST || c.id == FOURCC_RIFF) {
+            uint8_t type[4];
+            if (c.size < 4 || source->ReadAt(c.offset, type, 4) != 4)
+                continue;
+            chunk.fccType = riffchunk::Id.Read(type);
+            at += 4;
+        }
+        if (mmioSeek(file, at, SEEK_SET) != at)
+            break;
+        visit(chunk);
+    }
+    return true;
 }
 
 // Walks the chunks directly inside the form; the visitor gets each chunk with the file positioned
@@ -553,12 +570,9 @@ int ReadWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, u
         project->pi_KeyIndex = -1;
         project->pi_KeyVariant = -1;
     }
-    MMCKINFO form;
-    if (!DescendForm(file, &form, false))
-        return 0;
     bool beatInfo = false;
     bool ownCopyright = false;
-    ForEachChunk(file, &form, [&](MMCKINFO& chunk) {
+    const bool walked = ForEachFormChunk(file, false, [&](MMCKINFO& chunk) {
         const bool markers = parts & WAVE_CHUNK_MARKERS;
         if (chunk.ckid == kCue && markers) {
             ReadCueChunk(project, file, chunk.cksize);
@@ -580,6 +594,8 @@ int ReadWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, u
             ReadPlaylist(file, chunk.cksize);
         }
     });
+    if (!walked)
+        return 0;
     if (beatInfo && ownCopyright)
         project->pi_Flags |= 0x800000u;
     return 1;
@@ -588,11 +604,8 @@ int ReadWaveInfoChunkParts(ProjektInfo* project, HMMIO file, const char* path, u
 bool ReadBeatInfoChunk(HMMIO file, const char* path, BeatInfoRecord* record) {
     if (!path || !record || !file)
         return false;
-    MMCKINFO form;
-    if (!DescendForm(file, &form, false))
-        return false;
     bool read = false;
-    ForEachChunk(file, &form, [&](const MMCKINFO& chunk) {
+    ForEachFormChunk(file, false, [&](const MMCKINFO& chunk) {
         if (chunk.ckid == kRuvi)
             read = ReadRuvi(file, chunk.cksize, record);
     });
@@ -631,15 +644,12 @@ bool ReadHdpDspMarkers(ProjektInfo* project, int report) {
     if (!file)
         return false;
     bool found = false;
-    MMCKINFO form;
-    if (DescendForm(file, &form, false)) {
-        ForEachChunk(file, &form, [&](const MMCKINFO& chunk) {
-            if (chunk.ckid == kDspm && !found) {
-                ReadDspMarkerChunk(project, file, chunk.cksize);
-                found = true;
-            }
-        });
-    }
+    ForEachFormChunk(file, false, [&](const MMCKINFO& chunk) {
+        if (chunk.ckid == kDspm && !found) {
+            ReadDspMarkerChunk(project, file, chunk.cksize);
+            found = true;
+        }
+    });
     CoreFileClose(file);
     return found;
 }
@@ -647,25 +657,20 @@ bool ReadHdpDspMarkers(ProjektInfo* project, int report) {
 int FillWaveInfoTexts(WaveInfoTexts* texts, HMMIO file) {
     if (!texts || !file)
         return 0;
-    MMCKINFO form;
-    if (!DescendForm(file, &form, true))
-        return 0;
     int32_t rate = 0;
     int32_t channels = 0;
     int32_t bytesPerSample = 0;
-    const LONG here = mmioSeek(file, 0, SEEK_CUR);
     const LONG fileEnd = mmioSeek(file, 0, SEEK_END);
-    mmioSeek(file, here, SEEK_SET);
-    ForEachChunk(file, &form, [&](MMCKINFO& chunk) {
+    const bool walked = ForEachFormChunk(file, true, [&](MMCKINFO& chunk) {
         uint32_t left = DataSize(chunk);
         if (chunk.ckid == kFmt) {
-            std::vector<uint8_t> fmt(std::min<uint32_t>(left, 1u << 16), 0);
-            const int32_t got = ReadSome(file, fmt.data(), static_cast<int32_t>(fmt.size()), &left);
-            if (got < 16)
+            uint8_t fmt[wavefmtex::kSizePcm];
+            if (ReadSome(file, fmt, static_cast<int32_t>(sizeof fmt), &left) <
+                static_cast<int32_t>(sizeof fmt))
                 return;
-            channels = Le16(fmt.data() + 2);
-            rate = static_cast<int32_t>(Le32(fmt.data() + 4));
-            const int32_t bits = Le16(fmt.data() + 14);
+            channels = wavefmtex::Channels.Read(fmt);
+            rate = static_cast<int32_t>(wavefmtex::SamplesPerSec.Read(fmt));
+            const int32_t bits = wavefmtex::BitsPerSample.Read(fmt);
             bytesPerSample = bits > 0 ? BytesPerSampleFromBits(bits) : 0;
             char format[256] = "";
             if (LoadStringA(nullptr, channels == 2 ? 1939 : 1937, format, sizeof format) > 0) {
@@ -707,7 +712,7 @@ int FillWaveInfoTexts(WaveInfoTexts* texts, HMMIO file) {
             texts->length = length;
         }
     });
-    return 1;
+    return walked ? 1 : 0;
 }
 
 std::string ReadFirstTextChunk(const char* path, FOURCC id) {

@@ -22,6 +22,7 @@
 
 #include "imaging/WaveDecoder.h"
 #include "imaging/WaveRecordLayouts.h"
+#include "imaging/WaveWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,14 +194,18 @@ WaveFormatRecord WaveFormatOf(const SampleInfo* track) {
     return f;
 }
 
+namespace {
+// The plain 16 bytes also for float: the chunk is rewritten in place when the file is finished.
+TWaveSpec StoredSpec(const WaveFormatRecord& f) {
+    TWaveSpec spec{f.wf_FormatTag, f.wf_Channels, f.wf_SamplesPerSec, f.wf_BitsPerSample, f.wf_BlockAlign};
+    spec.recordSize = kFormatBytes;
+    return spec;
+}
+} // namespace
+
 MMRESULT WriteWaveFormat(HMMIO file, const WaveFormatRecord& f) {
-    uint8_t raw[kFormatBytes];
-    wavefmtex::FormatTag.Write(raw, f.wf_FormatTag);
-    wavefmtex::Channels.Write(raw, f.wf_Channels);
-    wavefmtex::SamplesPerSec.Write(raw, f.wf_SamplesPerSec);
-    wavefmtex::AvgBytesPerSec.Write(raw, f.wf_AvgBytesPerSec);
-    wavefmtex::BlockAlign.Write(raw, f.wf_BlockAlign);
-    wavefmtex::BitsPerSample.Write(raw, f.wf_BitsPerSample);
+    uint8_t raw[kWaveFormatMax];
+    WriteWaveFormatRecord(StoredSpec(f), raw);
     return mmioWrite(file, reinterpret_cast<const char*>(raw), kFormatBytes) == kFormatBytes
                ? MMSYSERR_NOERROR
                : MMIOERR_CANNOTWRITE;
@@ -402,25 +407,9 @@ MMRESULT WriteWaveHeader(SampleInfo* track, HMMIO file, const char* name) {
     if (!track || !track->si_Extension || (track->si_Flags & SI_NOFILE) || !file)
         return MMSYSERR_NOERROR;
     struct FileSampleInfo* record = track->si_Extension;
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    MMRESULT r = mmioCreateChunk(file, &riff, MMIO_CREATERIFF);
-    MMCKINFO fmt{};
-    if (r == MMSYSERR_NOERROR) {
-        fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-        fmt.cksize = kFormatBytes;
-        r = mmioCreateChunk(file, &fmt, 0);
-    }
     const WaveFormatRecord format = WaveFormatOf(track);
-    if (r == MMSYSERR_NOERROR)
-        r = WriteWaveFormat(file, format);
-    if (r == MMSYSERR_NOERROR)
-        r = mmioAscend(file, &fmt, 0);
-    MMCKINFO data{};
-    if (r == MMSYSERR_NOERROR) {
-        data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-        r = mmioCreateChunk(file, &data, 0);
-    }
+    MMCKINFO riff{}, fmt{}, data{};
+    const MMRESULT r = MmioBeginWave(file, StoredSpec(format), &riff, &data, &fmt);
     if (r != MMSYSERR_NOERROR) {
         ReportMioError(r);
         return r;

@@ -26,6 +26,7 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "imaging/WaveDecoder.h"
+#include "imaging/WaveWriter.h"
 #include "model/ObjectSearch.h"
 #include "model/ModelMessages.h"
 #include "model/SampleFileNames.h"
@@ -188,27 +189,11 @@ bool TakeDecodedWaveName(char* out, const char* sourcePath, int32_t rate = 0) {
 
 // Opens the RIFF "WAVE" form, writes its 16-byte "fmt " chunk (integer PCM, or float with
 // WAVE_FORMAT_IEEE_FLOAT) and opens "data"; false after a failed step.
-bool BeginPcmWave(HMMIO file, const char* path, uint16_t channels, uint32_t rate, uint16_t bits,
-                  MMCKINFO* riff, MMCKINFO* data, uint16_t tag = WAVE_FORMAT_TAG_PCM) {
-    *riff = MMCKINFO{};
-    *data = MMCKINFO{};
-    MMCKINFO fmt = {};
-    riff->fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    data->ckid = mmioFOURCC('d', 'a', 't', 'a');
-    const uint16_t blockAlign = static_cast<uint16_t>(channels * ((bits + 7) / 8));
-    const uint32_t bytesPerSecond = rate * blockAlign;
-    BYTE format[16];
-    std::memcpy(format, &tag, 2);
-    std::memcpy(format + 2, &channels, 2);
-    std::memcpy(format + 4, &rate, 4);
-    std::memcpy(format + 8, &bytesPerSecond, 4);
-    std::memcpy(format + 12, &blockAlign, 2);
-    std::memcpy(format + 14, &bits, 2);
-    return mmioCreateChunk(file, riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-           mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
-           CoreFileWrite(file, format, 16, path, 1) == 16 && mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR &&
-           mmioCreateChunk(file, data, 0) == MMSYSERR_NOERROR;
+bool BeginPcmWave(HMMIO file, uint16_t channels, uint32_t rate, uint16_t bits, MMCKINFO* riff, MMCKINFO* data,
+                  uint16_t tag = WAVE_FORMAT_TAG_PCM) {
+    TWaveSpec spec{tag, channels, rate, bits};
+    spec.recordSize = wavefmtex::kSizePcm;
+    return MmioBeginWave(file, spec, riff, data) == MMSYSERR_NOERROR;
 }
 
 // A RIFF WAVE file written from a source of interleaved frames (read gives the frames it put in
@@ -226,7 +211,7 @@ bool WriteWaveFrom(const char* target, uint16_t tag, uint16_t channels, uint32_t
     constexpr int32_t kFrames = 4096;
     const int32_t blockAlign = channels * ((bits + 7) / 8);
     MMCKINFO riff, data;
-    bool ok = BeginPcmWave(file, partial.c_str(), channels, rate, bits, &riff, &data, tag);
+    bool ok = BeginPcmWave(file, channels, rate, bits, &riff, &data, tag);
     std::vector<uint8_t> buffer(static_cast<size_t>(kFrames) * blockAlign);
     int64_t total = 0;
     while (ok) {
@@ -1031,7 +1016,7 @@ int WriteProjektWaveFile(ProjektInfo* project, HMMIO file, const char* path) {
     const uint16_t bits = static_cast<uint16_t>(first->si_Bits);
     const int32_t mode = tracks == 2 ? (bits == 16 ? 10 : 16) : (bits == 16 ? 11 : 17);
     MMCKINFO riff, data;
-    if (!BeginPcmWave(file, path, channels, static_cast<uint32_t>(project->pi_Periods), bits, &riff, &data))
+    if (!BeginPcmWave(file, channels, static_cast<uint32_t>(project->pi_Periods), bits, &riff, &data))
         return ReportMioError(MMIOERR_CANNOTWRITE);
     if (!WriteSampleInFormat(project, file, mode, path))
         return 0;

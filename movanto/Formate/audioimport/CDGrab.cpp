@@ -41,11 +41,6 @@ std::string Text(UINT id) {
     return t ? t : "";
 }
 
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 } // namespace
 
 // ---- dialog ---------------------------------------------------------------------------------
@@ -286,44 +281,13 @@ CDACWaveFile::~CDACWaveFile() {
 
 bool CDACWaveFile::Open(const char* path) {
     Close();
-    m_bytes = 0;
-    m_failed = false;
-    m_file = path ? std::fopen(path, "wb") : nullptr;
-    if (!m_file)
-        return false;
-    uint8_t header[44] = {};
-    std::fwrite(header, 1, sizeof header, m_file); // completed by Close
-    return true;
+    return path && m_writer.Open(path, TWaveSpec{TWaveSpec::kPcm, 2, 44100, 16});
 }
 
 bool CDACWaveFile::WriteSamples(const void* data, uint32_t bytes) {
-    if (!m_file || m_failed)
-        return false;
-    if (m_bytes + bytes > 0xFFFFFFFFull - 36 || std::fwrite(data, 1, bytes, m_file) != bytes) {
-        m_failed = true;
-        return false;
-    }
-    m_bytes += bytes;
-    return true;
+    return m_writer.Write(data, bytes);
 }
 
 bool CDACWaveFile::Close() {
-    if (!m_file)
-        return false;
-    uint8_t h[44];
-    std::memcpy(h, "RIFF", 4);
-    PutLe32(h + 4, static_cast<uint32_t>(36 + m_bytes));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);
-    PutLe32(h + 20, 1 | 2u << 16); // PCM, 2 channels
-    PutLe32(h + 24, 44100);
-    PutLe32(h + 28, 44100 * 4);
-    PutLe32(h + 32, 4 | 16u << 16); // block align 4, 16 bits
-    std::memcpy(h + 36, "data", 4);
-    PutLe32(h + 40, static_cast<uint32_t>(m_bytes));
-    const bool ok =
-        !m_failed && std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, m_file) == sizeof h;
-    const bool closed = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    return ok && closed;
+    return m_writer.Close();
 }

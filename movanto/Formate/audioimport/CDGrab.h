@@ -7,6 +7,7 @@
 
 #include "WOXProgressCtrl.h"
 #include "WOXRuviBeautyDialog.h"
+#include "imaging/WaveWriter.h"
 
 #include <afxctl.h>
 #include <afxwin.h>
@@ -116,7 +117,5 @@ public:
     bool Close();
 
 private:
-    FILE* m_file = nullptr;
-    uint64_t m_bytes = 0;
-    bool m_failed = false;
+    CWaveFileWriter m_writer;
 };

@@ -1,9 +1,10 @@
 #include "Formate/import/DvFramePacks.h"
 
+#include "Formate/import/DvVauxPacks.h"
+
 bool FindDvVauxPack(const uint8_t* frame, uint32_t n, const uint8_t** pack) {
-    if (!pack || !frame || n > 44)
+    if (!pack || !frame || n >= dvvaux::kPacks)
         return false;
-    // Block 3 starts at 240; each block is a 3-byte ID and 15 packs.
-    *pack = frame + 243 + 80 * (n / 15) + 5 * (n % 15);
+    *pack = dvvaux::Pack(frame, n);
     return true;
 }

@@ -5,7 +5,7 @@
 #include "Formate/import/SoundWriteProgress.h"
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
-#include "imaging/WaveRecordLayouts.h"
+#include "imaging/WaveWriter.h"
 
 #include <dshow/PcmRateConverter.h>
 
@@ -45,37 +45,19 @@ IWOXBasicAudioReader* SoundReaderOf(const char* path) {
     return nullptr;
 }
 
-bool WriteFormatChunk(HMMIO file, const char* path, const WAVEFORMATEX& f, uint32_t rate) {
-    MMCKINFO fmt = {};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    uint8_t record[wavefmtex::kSizePcm] = {};
-    wavefmtex::FormatTag.Write(record, uint16_t(WAVE_FORMAT_PCM));
-    wavefmtex::Channels.Write(record, uint16_t(f.nChannels));
-    wavefmtex::SamplesPerSec.Write(record, rate);
-    wavefmtex::AvgBytesPerSec.Write(record, rate * f.nBlockAlign);
-    wavefmtex::BlockAlign.Write(record, uint16_t(f.nBlockAlign));
-    wavefmtex::BitsPerSample.Write(record, uint16_t(16));
-    return mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
-           CoreFileWrite(file, record, sizeof record, path, 1) == LONG(sizeof record) &&
-           mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
-}
-
 bool WriteSound(IWOXBasicAudioReader* reader, const WOXAudioReaderInfo& info, int32_t rate,
                 const char* partial, CSoundWriteProgress& progress) {
     HMMIO file = CoreFileOpen(partial, MMIO_CREATE | MMIO_WRITE, 1);
     if (!file)
         return false;
     MMCKINFO riff = {}, data = {};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
     const int32_t channels = info.ari_Format.nChannels;
     const int32_t sourceRate = int32_t(info.ari_Format.nSamplesPerSec);
     // The sound enters the movie at the movie's rate.
     const bool convert = rate != sourceRate;
     dshow::PcmRateConverter converter(channels, sourceRate, rate);
-    bool ok = mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-              WriteFormatChunk(file, partial, info.ari_Format, uint32_t(rate)) &&
-              mmioCreateChunk(file, &data, 0) == MMSYSERR_NOERROR && (!convert || converter.Ready());
+    TWaveSpec spec{TWaveSpec::kPcm, uint16_t(channels), uint32_t(rate), 16, info.ari_Format.nBlockAlign};
+    bool ok = MmioBeginWave(file, spec, &riff, &data) == MMSYSERR_NOERROR && (!convert || converter.Ready());
     const int32_t blockAlign = info.ari_Format.nBlockAlign;
     std::vector<int16_t> piece(size_t(kPieceFrames) * size_t(channels));
     std::vector<int16_t> converted;

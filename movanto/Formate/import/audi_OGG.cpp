@@ -5,6 +5,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "core/Logger.h"
+#include "imaging/WaveWriter.h"
 
 #include <msacm.h>
 
@@ -371,25 +372,14 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
     TOggVorbisFormat stream;
     if (!decoder.Format(0, &stream) || stream.channels < 1 || stream.channels > 8 || stream.sampleRate <= 0)
         return E_FAIL;
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = WORD(stream.channels);
-    format.nSamplesPerSec = DWORD(stream.sampleRate);
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = WORD(2 * stream.channels);
-    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     const int64_t length = stream.frames;
 
     HMMIO file = CoreFileOpen(wavePath, MMIO_CREATE | MMIO_WRITE, 0);
-    MMCKINFO riff{};
-    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
-    MMCKINFO fmt{};
-    fmt.ckid = mmioFOURCC('f', 'm', 't', ' ');
-    bool created =
-        file && mmioCreateChunk(file, &riff, MMIO_CREATERIFF) == MMSYSERR_NOERROR &&
-        mmioCreateChunk(file, &fmt, 0) == MMSYSERR_NOERROR &&
-        mmioWrite(file, reinterpret_cast<const char*>(&format), sizeof(format)) == LONG(sizeof(format)) &&
-        mmioAscend(file, &fmt, 0) == MMSYSERR_NOERROR;
+    // The 18-byte record (its extra size 0) the decoded files have always had.
+    TWaveSpec spec{TWaveSpec::kPcm, uint16_t(stream.channels), uint32_t(stream.sampleRate), 16};
+    spec.recordSize = wavefmtex::kSize;
+    MMCKINFO riff{}, data{};
+    const bool created = file && MmioBeginWave(file, spec, &riff, &data) == MMSYSERR_NOERROR;
     // Any failure from here on removes the unfinished file.
     auto fail = [&]() {
         if (file)
@@ -401,9 +391,7 @@ HRESULT DecodeOggToWave(const char* wavePath, const char* oggPath, uint32_t) {
         GlobalLogPrintfOwnLevel("ERROR: cannot create wavefile\n");
         return fail();
     }
-    MMCKINFO data{};
-    data.ckid = mmioFOURCC('d', 'a', 't', 'a');
-    if (length <= 0 || mmioCreateChunk(file, &data, 0) != MMSYSERR_NOERROR)
+    if (length <= 0)
         return fail();
 
     std::unique_ptr<char[]> piece(new (std::nothrow) char[kDecodePiece]);

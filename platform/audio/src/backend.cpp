@@ -3,7 +3,7 @@
 
 #include "audio/testing.h"
 #include "imaging/WaveDecoder.h"
-#include "imaging/WaveRecordLayouts.h"
+#include "imaging/WaveWriter.h"
 #include "win32/realtime.h"
 #include "win32/timeapi.h"
 
@@ -165,89 +165,11 @@ void RemoveClocked(Clocked* s) {
 
 // ---- the capture file -----------------------------------------------------------------------
 
-void Put32(uint8_t* p, uint32_t v) {
-    recordfields::Field<uint32_t>{"size", 0}.Write(p, v);
+// The capture file (imaging/WaveWriter.h): its sizes are brought up to date after every write, so
+// that it can be read at any time; float data get the 18-byte format record and a "fact" chunk.
+TWaveSpec CaptureSpec(const Format& f) {
+    return TWaveSpec{f.tag, f.channels, f.rate, f.bits, f.block};
 }
-
-// A WAV file whose sizes are brought up to date after every write, so that it can be read at any
-// time. Float data gets the 18-byte format record and a fact chunk.
-class WavWriter {
-public:
-    bool Open(const std::string& path, const Format& f) {
-        file_ = fopen(path.c_str(), "wb");
-        if (!file_)
-            return false;
-        format_ = f;
-        float_ = f.tag == WAVE_FORMAT_IEEE_FLOAT;
-        uint8_t h[riffform::kSize + riffchunk::kSize + wavefmtex::kSize + riffchunk::kSize + 4 +
-                  riffchunk::kSize] = {};
-        const uint32_t fmtSize = float_ ? wavefmtex::kSize : wavefmtex::kSizePcm;
-        riffform::Id.Write(h, RiffFourCC("RIFF"));
-        riffform::Type.Write(h, RiffFourCC("WAVE"));
-        size_t at = riffform::kSize;
-        riffchunk::Id.Write(h + at, RiffFourCC("fmt "));
-        riffchunk::Size.Write(h + at, fmtSize);
-        uint8_t* fmt = h + at + riffchunk::kSize;
-        wavefmtex::FormatTag.Write(fmt, f.tag);
-        wavefmtex::Channels.Write(fmt, f.channels);
-        wavefmtex::SamplesPerSec.Write(fmt, f.rate);
-        wavefmtex::AvgBytesPerSec.Write(fmt, f.rate * f.block);
-        wavefmtex::BlockAlign.Write(fmt, f.block);
-        wavefmtex::BitsPerSample.Write(fmt, f.bits);
-        at += riffchunk::kSize + fmtSize;
-        if (float_) {
-            wavefmtex::ExtraSize.Write(fmt, 0);
-            riffchunk::Id.Write(h + at, RiffFourCC("fact"));
-            riffchunk::Size.Write(h + at, 4);
-            factAt_ = at + riffchunk::kSize;
-            at += riffchunk::kSize + 4;
-        }
-        riffchunk::Id.Write(h + at, RiffFourCC("data"));
-        dataSizeAt_ = at + riffchunk::Size.offset;
-        headerBytes_ = at + riffchunk::kSize;
-        if (fwrite(h, 1, headerBytes_, file_) != headerBytes_) {
-            Close();
-            return false;
-        }
-        Patch();
-        return true;
-    }
-    void Write(const uint8_t* data, size_t bytes) {
-        if (!file_ || bytes == 0)
-            return;
-        if (fwrite(data, 1, bytes, file_) == bytes)
-            dataBytes_ += bytes;
-        Patch();
-    }
-    void Close() {
-        if (file_)
-            fclose(file_);
-        file_ = nullptr;
-    }
-    ~WavWriter() { Close(); }
-
-private:
-    void Patch() {
-        uint8_t v[4];
-        Put32(v, static_cast<uint32_t>(headerBytes_ - riffchunk::kSize + dataBytes_));
-        fseek(file_, riffform::Size.offset, SEEK_SET);
-        fwrite(v, 1, 4, file_);
-        if (float_) {
-            Put32(v, static_cast<uint32_t>(dataBytes_ / format_.block));
-            fseek(file_, static_cast<long>(factAt_), SEEK_SET);
-            fwrite(v, 1, 4, file_);
-        }
-        Put32(v, static_cast<uint32_t>(dataBytes_));
-        fseek(file_, static_cast<long>(dataSizeAt_), SEEK_SET);
-        fwrite(v, 1, 4, file_);
-        fseek(file_, 0, SEEK_END);
-        fflush(file_);
-    }
-    FILE* file_ = nullptr;
-    Format format_;
-    bool float_ = false;
-    size_t factAt_ = 0, dataSizeAt_ = 0, headerBytes_ = 0, dataBytes_ = 0;
-};
 
 std::atomic<bool> g_captureBusy{false};
 std::atomic<bool> g_positionInBytes{false};
@@ -268,8 +190,8 @@ public:
         }
     }
     bool StartCapture(const std::string& path) {
-        auto w = std::make_unique<WavWriter>();
-        if (!w->Open(path, format_))
+        auto w = std::make_unique<CWaveFileWriter>();
+        if (!w->Open(path, CaptureSpec(format_)))
             return false;
         capture_ = std::move(w);
         return true;
@@ -298,8 +220,8 @@ private:
                 win32::RealTimeSection realTime("audio callback"); // the capture file is the device's
                 data = RunOutputPeriod(source_, device_, format_, buffer_.data(), bytes);
             }
-            if (capture_)
-                capture_->Write(buffer_.data(), data);
+            if (capture_ && data > 0 && capture_->Write(buffer_.data(), data))
+                capture_->PatchSizes();
             frames -= n;
             if (!running_)
                 break; // the source stopped us from its callback
@@ -309,7 +231,7 @@ private:
     Format format_;
     OutputSource* source_;
     std::vector<uint8_t> buffer_;
-    std::unique_ptr<WavWriter> capture_;
+    std::unique_ptr<CWaveFileWriter> capture_;
     std::atomic<bool> running_{false};
 };
 
