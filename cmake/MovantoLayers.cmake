@@ -25,6 +25,15 @@ set(MOVANTO_ENGINE_TARGETS movanto_core movanto_RuViCore movanto_model_records m
     movanto_model movanto_AudioEffects movanto_project movanto_audio movanto_frames movanto_Formate_import
     movanto_video)
 set(MOVANTO_GUI_TARGETS movanto_woxgui)
+# The window and dialog headers no engine may include, directly or through other headers
+# (tests/architecture/check_window_includes.py walks the build's recorded includes): the
+# framework's window classes, and every header of the GUI library and of the targets on it.
+set(MOVANTO_WINDOW_HEADERS "")
+foreach(h afxwin afxwnd afxapp afxframe afxdocview afxdialog afxdlgs afxctl afxcmn afxcview afxext
+        afxcontrolbar afxrich afxanimate afxmsgthunks)
+  list(APPEND MOVANTO_WINDOW_HEADERS platform/mfc/include/${h}.h)
+endforeach()
+list(APPEND MOVANTO_WINDOW_HEADERS ${MOVANTO_GUI_TARGETS})
 
 # ---- the platform, the resources and the components ------------------------------------------
 movanto_layer(movanto_resources FOLDERS resources)
@@ -358,6 +367,7 @@ function(movanto_check_layers)
   endforeach()
 
   set(tsv "# target\tfolders\tuses\tmay use (closure)\n")
+  string(APPEND tsv "#engines\t${MOVANTO_ENGINE_TARGETS}\n#window headers\t${MOVANTO_WINDOW_HEADERS}\n")
   foreach(t ${rows})
     get_property(folders GLOBAL PROPERTY MOVANTO_LAYER_FOLDERS_${t})
     get_property(uses GLOBAL PROPERTY MOVANTO_LAYER_USES_${t})

@@ -821,7 +821,8 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     // The stored picture size is taken only when the persistent option asks for it; otherwise
     // (and when either value is 0, or a damaged file gives a negative one) the object measures its
     // media again on first use.
-    if (static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)) & kFlags3StoredPictureSize) {
+    if (static_cast<uint32_t>(CAppServices::ReadSettingInt("Factors", "Flags3", 0)) &
+        kFlags3StoredPictureSize) {
         const int32_t width = r.Get(fo::PictureWidth), height = r.Get(fo::PictureHeight);
         const bool both = width > 0 && height > 0;
         o->ple_OrigSize[0] = both ? width : 0;
