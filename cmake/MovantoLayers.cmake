@@ -188,7 +188,7 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
 movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
-movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate movanto_disc)
+movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate_ui movanto_disc)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
@@ -210,6 +210,9 @@ movanto_layer(easyfxdemo FOLDERS tools/easyfxdemo USES movanto_easyfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs qzexport)
+# The export dialogs no engine source calls, above the export engine.
+movanto_layer(movanto_Formate_ui FOLDERS movanto/Formate/DiscEncoderDialogs.cpp movanto/Formate/DiscEncoderDialogs.h
+  USES movanto_Formate movanto_dialogs)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # The DV templates are written at build time by the DV writer.
@@ -218,7 +221,7 @@ movanto_layer(make_dv_templates FOLDERS tools/make-dv-templates USES movanto_For
 movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
   USES movanto_Formate movanto_views movanto_vfx movanto_shell)
 # 25: disc authoring host.
-movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate_ui movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
