@@ -162,7 +162,8 @@ movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples p
 movanto_layer(movanto_frames_ui
   FOLDERS movanto/frames/bm_cdib.cpp movanto/frames/bm_cdib.h movanto/frames/BorderStretch.cpp
           movanto/frames/BorderStretch.h movanto/frames/CacheSettingsDialogs.cpp movanto/frames/CacheSettingsDialogs.h
-          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h
+          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h movanto/frames/WOXDebugDialog.cpp
+          movanto/frames/WOXDebugDialog.h
   USES movanto_frames movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface mpeg2props_interface)
@@ -170,7 +171,13 @@ movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
 movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32 movanto_woxgui)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import woxjpx_interface movanto_project)
-movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video)
+# Its dialogs, above it and the frames' windows.
+movanto_layer(movanto_video_ui
+  FOLDERS movanto/video/CVideoEngineOptionsDialog.cpp movanto/video/CVideoEngineOptionsDialog.h
+          movanto/video/PerformanceDialog.cpp movanto/video/PerformanceDialog.h
+          movanto/video/VideoAllocatorDebugDlg.cpp movanto/video/VideoAllocatorDebugDlg.h
+  USES movanto_video movanto_frames_ui)
+movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video_ui)
 # 9 to 13: the GUI library, over its bitmaps (no window among them, the frames use them); 27: the
 # media database.
 set(woxgui_bitmaps "")
@@ -192,7 +199,7 @@ movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs m
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
-       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui)
+       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
