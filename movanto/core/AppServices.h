@@ -13,6 +13,9 @@
 
 class CStringArray;
 
+// The application's name: the application object's (shell/AppObject.h) and the one messages name.
+inline constexpr char kApplicationName[] = "Movanto";
+
 // Scoped lock over a Windows critical section.
 class CAutoCriticalSection {
 public:

@@ -27,7 +27,7 @@ void SetRecentFileAdder(void (*add)(const char* path)) {
     g_recentFileAdder.store(add);
 }
 
-CNelk4App::CNelk4App() : CWinApp("Movanto") {}
+CNelk4App::CNelk4App() : CWinApp(kApplicationName) {}
 
 CNelk4App::~CNelk4App() = default;
 
