@@ -103,8 +103,8 @@ void ThreePlugIns(benchmark::State& state) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    CNelk4App::SetSettingsFile((std::string(dir) + "/settings.ini").c_str());
-    CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+    CAppServices::SetSettingsFile((std::string(dir) + "/settings.ini").c_str());
+    CAppServices::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
     setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
     setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 0);
     win32::SetAnswerHook([](const win32::Question&) { return IDOK; });

@@ -100,7 +100,7 @@ void BM_SettingsOpenCancelBesideSkinnedBuild(benchmark::State& state) {
         state.SkipWithError("scratch folder not prepared");
         return;
     }
-    CNelk4App::SetSettingsFile((s.dir / "settings.ini").string().c_str());
+    CAppServices::SetSettingsFile((s.dir / "settings.ini").string().c_str());
     ReloadProgramSystemSettings();
     RegisterSystemSettingsTemplates();
     CWnd owner;

@@ -44,7 +44,7 @@ std::string MakeSettings() {
 
 void BM_ReadAndWriteFiveTabStates(benchmark::State& state) {
     const std::string file = MakeSettings();
-    CNelk4App::SetSettingsFile(file.c_str());
+    CAppServices::SetSettingsFile(file.c_str());
     const InterleavedTimes t = TimeInterleaved(
         state,
         [&] {

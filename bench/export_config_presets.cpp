@@ -45,10 +45,10 @@ public:
         roots.programFileName = "movanto";
         manager = std::make_unique<CConfigurationManager>(roots);
         SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
+        CAppServices::SetSettingsFile(manager->GetUserIniPath());
     }
     ~Configuration() override {
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         SetConfigManFactory(nullptr);
         manager.reset();
         FreeIniFileRegistry();

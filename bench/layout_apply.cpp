@@ -75,7 +75,7 @@ const Files& MakeFiles() {
                   << "insertAfter=0\n";
             }
         }
-        CNelk4App::SetSettingsFile(f.settings.c_str());
+        CAppServices::SetSettingsFile(f.settings.c_str());
         return f;
     }();
     return files;
@@ -118,7 +118,7 @@ void BM_LoadLayouts(benchmark::State& state) {
         benchmark::DoNotOptimize(b.Load(f.settings.c_str()));
     };
     // The manager saves at its end; saving is switched off so that each round reads the same file.
-    CNelk4App::WriteSettingString("SaveLayout", "SaveLayout", "0");
+    CAppServices::WriteSettingString("SaveLayout", "SaveLayout", "0");
     const InterleavedTimes t = TimeInterleaved(state, ours, peer, 3);
     state.counters["ours_ms"] = t.oursMs;
     state.counters["peer_ms"] = t.peerMs;

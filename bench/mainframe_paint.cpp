@@ -2,7 +2,7 @@
 // as many pixels; and 100,000 status progress updates with the frame's bar shown beside the same
 // loop without a frame. The paint should stay within 2x, the progress within 1.05x.
 #include "audio/samples/StatusProgress.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "shell/MainFrame.h"
 
 #include <afxwin.h>

@@ -7,7 +7,7 @@
 // update pass of the frame's command states beside the update handlers called directly. No outside
 // program routes these commands: both pairs are two forms of our own code (routed beside direct), they
 // show what the routing costs, and name no goal.
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 

@@ -25,6 +25,15 @@ set(MOVANTO_ENGINE_TARGETS movanto_core movanto_RuViCore movanto_model_records m
     movanto_model movanto_AudioEffects movanto_project movanto_audio movanto_frames movanto_Formate_import
     movanto_video)
 set(MOVANTO_GUI_TARGETS movanto_woxgui)
+# The window and dialog headers no engine may include, directly or through other headers
+# (tests/architecture/check_window_includes.py walks the build's recorded includes): the
+# framework's window classes, and every header of the GUI library and of the targets on it.
+set(MOVANTO_WINDOW_HEADERS "")
+foreach(h afxwin afxwnd afxapp afxframe afxdocview afxdialog afxdlgs afxctl afxcmn afxcview afxext
+        afxcontrolbar afxrich afxanimate afxmsgthunks)
+  list(APPEND MOVANTO_WINDOW_HEADERS platform/mfc/include/${h}.h)
+endforeach()
+list(APPEND MOVANTO_WINDOW_HEADERS ${MOVANTO_GUI_TARGETS})
 
 # ---- the platform, the resources and the components ------------------------------------------
 movanto_layer(movanto_resources FOLDERS resources)
@@ -153,7 +162,8 @@ movanto_layer(movanto_frames FOLDERS movanto/frames USES movanto_audio_samples p
 movanto_layer(movanto_frames_ui
   FOLDERS movanto/frames/bm_cdib.cpp movanto/frames/bm_cdib.h movanto/frames/BorderStretch.cpp
           movanto/frames/BorderStretch.h movanto/frames/CacheSettingsDialogs.cpp movanto/frames/CacheSettingsDialogs.h
-          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h
+          movanto/frames/CacheMonitor.cpp movanto/frames/CacheMonitor.h movanto/frames/WOXDebugDialog.cpp
+          movanto/frames/WOXDebugDialog.h
   USES movanto_frames movanto_woxgui)
 movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
   USES movanto_frames movanto_audio_samples platform_dshow mp3util_interface mpeg2props_interface)
@@ -161,7 +171,13 @@ movanto_layer(movanto_Formate_import FOLDERS movanto/Formate/import
 movanto_layer(movanto_Formate_audioimport FOLDERS movanto/Formate/audioimport USES movanto_audio Dac32 movanto_woxgui)
 # 8: the video engine.
 movanto_layer(movanto_video FOLDERS movanto/video USES movanto_model movanto_Formate_import woxjpx_interface movanto_project)
-movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video)
+# Its dialogs, above it and the frames' windows.
+movanto_layer(movanto_video_ui
+  FOLDERS movanto/video/CVideoEngineOptionsDialog.cpp movanto/video/CVideoEngineOptionsDialog.h
+          movanto/video/PerformanceDialog.cpp movanto/video/PerformanceDialog.h
+          movanto/video/VideoAllocatorDebugDlg.cpp movanto/video/VideoAllocatorDebugDlg.h
+  USES movanto_video movanto_frames_ui)
+movanto_layer(perfmonitor FOLDERS tools/perfmonitor USES movanto_video_ui)
 # 9 to 13: the GUI library, over its bitmaps (no window among them, the frames use them); 27: the
 # media database.
 set(woxgui_bitmaps "")
@@ -179,11 +195,11 @@ movanto_layer(movanto_layout FOLDERS movanto/layout USES movanto_woxgui)
 movanto_layer(movanto_dialogs FOLDERS movanto/dialogs USES movanto_layout movanto_woxgui movanto_project quorvane)
 movanto_layer(reqdemo FOLDERS tools/reqdemo USES movanto_dialogs)
 movanto_layer(dirdemo FOLDERS tools/dirdemo USES movanto_dialogs)
-movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate movanto_disc)
+movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs movanto_vfx movanto_Formate_ui movanto_disc)
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
-       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui)
+       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
@@ -201,6 +217,9 @@ movanto_layer(easyfxdemo FOLDERS tools/easyfxdemo USES movanto_easyfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
   USES movanto_audio movanto_video movanto_dialogs qzexport)
+# The export dialogs no engine source calls, above the export engine.
+movanto_layer(movanto_Formate_ui FOLDERS movanto/Formate/DiscEncoderDialogs.cpp movanto/Formate/DiscEncoderDialogs.h
+  USES movanto_Formate movanto_dialogs)
 # The export tool loads movies with the shell's import services.
 movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
 # The DV templates are written at build time by the DV writer.
@@ -209,7 +228,7 @@ movanto_layer(make_dv_templates FOLDERS tools/make-dv-templates USES movanto_For
 movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
   USES movanto_Formate movanto_views movanto_vfx movanto_shell)
 # 25: disc authoring host.
-movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
+movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate_ui movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
 movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
@@ -358,6 +377,7 @@ function(movanto_check_layers)
   endforeach()
 
   set(tsv "# target\tfolders\tuses\tmay use (closure)\n")
+  string(APPEND tsv "#engines\t${MOVANTO_ENGINE_TARGETS}\n#window headers\t${MOVANTO_WINDOW_HEADERS}\n")
   foreach(t ${rows})
     get_property(folders GLOBAL PROPERTY MOVANTO_LAYER_FOLDERS_${t})
     get_property(uses GLOBAL PROPERTY MOVANTO_LAYER_USES_${t})

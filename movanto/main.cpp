@@ -9,7 +9,7 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"

@@ -1,7 +1,7 @@
 #include "ExplorerV3/ExplorerContentFolders.h"
 
 #include "ExplorerV3/ExplorerServices.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "explorer/engine/ExplorerPaths.h"

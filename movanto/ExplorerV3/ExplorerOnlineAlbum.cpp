@@ -12,7 +12,7 @@
 #include "explorer/engine/IScanner.h"
 
 #include "RuViCore/CoreFile.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"

@@ -1,6 +1,6 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/SettingsFileCache.h"
 
 #include <windows.h>

@@ -58,7 +58,7 @@ int64_t LengthMs(const ProjektInfo* a, int64_t samples) {
 } // namespace
 
 void StartBouncePerformanceLog(ProjektInfo* a) {
-    g_on = a && CNelk4App::ReadSettingInt("Special", "BouncingPerformanceLog", 0) != 0;
+    g_on = a && CAppServices::ReadSettingInt("Special", "BouncingPerformanceLog", 0) != 0;
     if (!g_on)
         return;
     Write("\n" + std::string(102, '-') + "\nbounce performance logging of '" + std::string(a->pi_FileName) +

@@ -859,7 +859,7 @@ void CExportQuickConfDlg::OnReset() {
 
 void CExportQuickConfDlg::OnHelpButton() {
     // Each form has its topic.
-    CNelk4App::WinHelp(DWORD_PTR(m_templateId) + 0x20000u, HELP_CONTEXT);
+    CAppServices::WinHelp(DWORD_PTR(m_templateId) + 0x20000u, HELP_CONTEXT);
 }
 
 void CExportQuickConfDlg::OnToExportFolder() {

@@ -44,7 +44,7 @@ void Fail(HRESULT hr, const char* text) {
 
 CDVBRingBuffer::CDVBRingBuffer(CMPEGMuxExport* owner, bool audioOnly) : m_owner(owner) {
     m_buffer = static_cast<uint8_t*>(CoreAlloc(int32_t(kSize), kRingMemory));
-    const int setting = CNelk4App::ReadSettingInt("Video", "DVBPreBufferSizeInBytes", 250000);
+    const int setting = CAppServices::ReadSettingInt("Video", "DVBPreBufferSizeInBytes", 250000);
     m_threshold = setting > 0 ? setting : 250000;
     if (audioOnly)
         m_threshold = int64_t(double(m_threshold) * 0.05);

@@ -165,9 +165,9 @@ HRESULT OpenHelp(uint32_t type, const void* buffer, uint32_t size) {
     uint32_t topic = 0;
     std::memcpy(&topic, buffer, 4);
     if (topic == 32)
-        CNelk4App::WinHelp(100423, HELP_CONTEXT);
+        CAppServices::WinHelp(100423, HELP_CONTEXT);
     else if (topic == 0x10000 || topic == 0x2000000)
-        CNelk4App::WinHelp(100428, HELP_CONTEXT);
+        CAppServices::WinHelp(100428, HELP_CONTEXT);
     else
         return S_FALSE;
     return S_OK;

@@ -43,7 +43,8 @@ bool HasStreamingExtensions() {
 }
 
 void ReloadFastMemorySettings() {
-    const bool allowed = HasStreamingExtensions() && CNelk4App::ReadSettingInt("system", "usekatmai", 1) != 0;
+    const bool allowed =
+        HasStreamingExtensions() && CAppServices::ReadSettingInt("system", "usekatmai", 1) != 0;
     g_streaming.store(allowed ? 1 : 0);
 }
 

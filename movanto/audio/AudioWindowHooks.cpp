@@ -50,4 +50,9 @@ INT_PTR OpenReverbDialog(UINT templateId, EchoRecord* echo, ReverbState* reverb)
     return h && h->openReverbDialog ? h->openReverbDialog(templateId, echo, reverb) : -1;
 }
 
+void RunIdleWork() {
+    if (const AudioWindowHooks* h = Hooks(); h && h->runIdleWork)
+        h->runIdleWork();
+}
+
 } // namespace audiowindows

@@ -1,7 +1,8 @@
 // The audio engine's windows: the plug-in editor, the plug-ins' property windows and the reverb
 // dialog live in the audio windows' library above the engine, which hands them in here at start
-// (RegisterAudioWindows). Until then the engine opens none: the editor and the reverb dialog
-// answer -1 (cannot be made), closing and refreshing do nothing.
+// (RegisterAudioWindows), with the application's idle work. Until then the engine opens none: the
+// editor and the reverb dialog answer -1 (cannot be made), closing, refreshing and the idle work
+// do nothing.
 #pragma once
 
 #include "audio/Forward.h"
@@ -39,6 +40,9 @@ struct AudioWindowHooks {
     void (*closePropertyWindows)(FilterGraph* graph);
     // The reverb dialog on the record and the reverb: the modal result, -1 when it cannot be made.
     INT_PTR (*openReverbDialog)(UINT templateId, EchoRecord* echo, ReverbState* reverb);
+    // The application's idle work (the controls' command states) between the steps of a shuttle
+    // drag.
+    void (*runIdleWork)();
 };
 // The table stays the caller's (a static one); null: none (the answers above). The plug-ins'
 // property windows open through SetPlugInWindowOpener (PlugInSlots.h).
@@ -51,4 +55,6 @@ void RefreshEditor(FilterGraph* graph);
 void ClosePropertyWindow(PInNode* node);
 void ClosePropertyWindows(FilterGraph* graph);
 INT_PTR OpenReverbDialog(UINT templateId, EchoRecord* echo, ReverbState* reverb);
+// Nothing without the windows.
+void RunIdleWork();
 } // namespace audiowindows

@@ -5,10 +5,18 @@
 #include "audio/PlugInPropertyWindow.h"
 #include "audio/ReverbDialog.h"
 
+#include <afxwin.h>
+
 namespace {
 
+void RunApplicationIdleWork() {
+    if (CWinApp* app = AfxGetApp())
+        app->OnIdle(0);
+}
+
 const AudioWindowHooks kAudioWindows{
-    &RunPlugInEditor, &RefreshEditorDialog, &ClosePropertyWindow, &ClosePropertyWindows, &OpenReverbDialog,
+    &RunPlugInEditor,      &RefreshEditorDialog, &ClosePropertyWindow,
+    &ClosePropertyWindows, &OpenReverbDialog,    &RunApplicationIdleWork,
 };
 
 } // namespace

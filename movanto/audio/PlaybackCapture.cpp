@@ -176,7 +176,7 @@ int32_t StartCaptureFile(ProjektInfo* project, PlayUnit* unit) {
         ShowWithPaths(IDS_CAPTURE_OPEN_FAILED, g_capture.path.c_str(), nullptr);
         return -1;
     }
-    const bool forced16 = (CNelk4App::ReadSettingInt("Factors", "Flags4NoDSP", 0) & 0x20000) != 0;
+    const bool forced16 = (CAppServices::ReadSettingInt("Factors", "Flags4NoDSP", 0) & 0x20000) != 0;
     const uint32_t channels = static_cast<uint32_t>(unit->pu_Channels);
     const uint32_t bits = forced16 ? 16u : static_cast<uint32_t>(unit->pu_BitsPerSample);
     const uint32_t rate = static_cast<uint32_t>(unit->pu_SampleRate);

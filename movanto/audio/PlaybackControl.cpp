@@ -64,7 +64,7 @@ PlayModeEntry g_playModes[16];
 constexpr int32_t kMaxBufferFrames = 1 << 20;
 
 int32_t CheckedSetting(const char* key, int32_t fallback) {
-    const int32_t v = CNelk4App::ReadSettingInt("Factors", key, fallback);
+    const int32_t v = CAppServices::ReadSettingInt("Factors", key, fallback);
     if (v > 0 && v <= kMaxBufferFrames)
         return v;
     char line[160];
@@ -114,7 +114,7 @@ const PlayBufferSettings& ReadPlayBufferSettings() {
 
 int32_t GetPlayDevice() {
     // -1 would mean "no output device" to the play unit, so the default is the first device.
-    return CNelk4App::ReadSettingInt("Special", "PlayDevice", 0);
+    return CAppServices::ReadSettingInt("Special", "PlayDevice", 0);
 }
 
 bool IsPlayingFlagSet() {

@@ -184,13 +184,13 @@ int32_t InitAM() {
     Host& h = H();
     if (h.initialised)
         return 0;
-    if (CNelk4App::ReadSettingInt("Setup", "NoDirectXInit", 0) != 0)
+    if (CAppServices::ReadSettingInt("Setup", "NoDirectXInit", 0) != 0)
         return 0;
     // The scan takes moments; the please-wait window comes with the shell's dialogs.
     RegisterPlugInChainChunks();
     ReadPlugInFolders();
-    SetPlugInLogging(CNelk4App::ReadSettingInt("DirectX", "Logging", 0) == 1);
-    SetImmObjectStart(CNelk4App::ReadSettingInt("DirectX", "ImmObjectStart", 0) == 1 ? 1 : 0);
+    SetPlugInLogging(CAppServices::ReadSettingInt("DirectX", "Logging", 0) == 1);
+    SetImmObjectStart(CAppServices::ReadSettingInt("DirectX", "ImmObjectStart", 0) == 1 ? 1 : 0);
     PlugInLogText("COM initialization");
     HRESULT hr = CoInitialize(nullptr);
     if (SUCCEEDED(hr))
@@ -230,11 +230,11 @@ int32_t ScanAudioPlugIns() {
         PlugInMessage("Could not get FilterMapper!", nullptr);
         return 1;
     }
-    if (CNelk4App::ReadSettingInt("DirectX", "IgnoreOldRuntime", 0) == 0) {
+    if (CAppServices::ReadSettingInt("DirectX", "IgnoreOldRuntime", 0) == 0) {
         IFilterMapper2* newer = nullptr;
         if (FAILED(mapper->QueryInterface(IID_IFilterMapper2, reinterpret_cast<void**>(&newer))) || !newer) {
             if (!AskQuestionByID(472, 473, 474))
-                CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+                CAppServices::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
         } else {
             newer->Release();
         }
@@ -288,7 +288,7 @@ bool IsPlugInExcluded(const char* name, const CLSID& clsid) {
     for (const char* prefix : kExcludedPrefixes)
         if (StartsWith(name, prefix))
             return true;
-    if (CNelk4App::ReadSettingInt("DirectX", name, 0) != 0)
+    if (CAppServices::ReadSettingInt("DirectX", name, 0) != 0)
         return true;
     return GetPrivateProfileIntA("DirectX_Hide", name, 0, DxPluginsIniPath()) != 0;
 }

@@ -10,6 +10,8 @@
 #include "model/SearchServices.h"
 #include "model/records/ProjektInfo.h"
 
+#include <afxwin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -6,9 +6,12 @@
 
 #include "audio/Forward.h"
 
-#include <afxwin.h>
+#include <windows.h>
+#include <afxstr.h>
 
 #include <cstdint>
+
+class CWnd;
 
 // The position as the time display and the broadcast write it, hours, minutes, seconds and
 // frames ("%02d:%02d:%02d:%02d", frames at the project's frame rate, 25 without video); empty

@@ -3,6 +3,7 @@
 #include "audio/TransportShuttle.h"
 
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "audio/AudioWindowHooks.h"
 #include "audio/Playback.h"
 #include "audio/TransportServices.h"
 #include "audio/TransportState.h"
@@ -17,8 +18,6 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "RuViCore/NumericHelpers.h"
-
-#include <afxwin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +37,7 @@ bool ShiftDown() {
 }
 
 void IdleUpdate() {
-    if (CWinApp* app = AfxGetApp())
-        app->OnIdle(0);
+    audiowindows::RunIdleWork();
 }
 
 int32_t Nearest(double v) {

@@ -1,5 +1,7 @@
 #include "core/AppServices.h"
 
+#include <afxcoll.h>
+
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "core/SettingsFileCache.h"
@@ -98,17 +100,17 @@ CString DecodeSettingValue(const char* stored) {
     return out;
 }
 
-void CNelk4App::SetSettingsFile(const char* path) {
+void CAppServices::SetSettingsFile(const char* path) {
     std::lock_guard<std::mutex> g(g_settingsLock);
     g_settingsFile = path ? path : "";
 }
 
-CString CNelk4App::GetSettingsFile() {
+CString CAppServices::GetSettingsFile() {
     std::lock_guard<std::mutex> g(g_settingsLock);
     return CString(g_settingsFile.c_str());
 }
 
-int CNelk4App::ReadSettingInt(const char* section, const char* key, int defaultValue) {
+int CAppServices::ReadSettingInt(const char* section, const char* key, int defaultValue) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     std::string stored;
     if (file.empty() || !section || !key || !ReadStored(file, section, key, stored))
@@ -121,7 +123,7 @@ int CNelk4App::ReadSettingInt(const char* section, const char* key, int defaultV
     return static_cast<int>(v);
 }
 
-int CNelk4App::ReadSettingIntAsText(const char* section, const char* key, int defaultValue) {
+int CAppServices::ReadSettingIntAsText(const char* section, const char* key, int defaultValue) {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", defaultValue);
     CString stored = ReadSettingString(section, key, text);
@@ -131,7 +133,7 @@ int CNelk4App::ReadSettingIntAsText(const char* section, const char* key, int de
     return end == s ? defaultValue : static_cast<int>(v);
 }
 
-CString CNelk4App::ReadSettingString(const char* section, const char* key, const char* defaultValue) {
+CString CAppServices::ReadSettingString(const char* section, const char* key, const char* defaultValue) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     std::string stored;
     if (file.empty() || !section || !key || !ReadStored(file, section, key, stored))
@@ -139,14 +141,14 @@ CString CNelk4App::ReadSettingString(const char* section, const char* key, const
     return DecodeSettingValue(stored.c_str());
 }
 
-CString& CNelk4App::ReadSettingString(CString& out, const char* section, const char* key,
-                                      const char* defaultValue) {
+CString& CAppServices::ReadSettingString(CString& out, const char* section, const char* key,
+                                         const char* defaultValue) {
     out = ReadSettingString(section, key, defaultValue);
     return out;
 }
 
-int CNelk4App::ReadSettingRaw(const char* section, const char* key, const char* defaultValue, char* buffer,
-                              DWORD size) {
+int CAppServices::ReadSettingRaw(const char* section, const char* key, const char* defaultValue, char* buffer,
+                                 DWORD size) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     std::string stored;
     const bool present = !file.empty() && section && key && ReadStored(file, section, key, stored);
@@ -160,7 +162,7 @@ int CNelk4App::ReadSettingRaw(const char* section, const char* key, const char* 
     return present ? 1 : 0;
 }
 
-double CNelk4App::ReadSettingDouble(const char* section, const char* key) {
+double CAppServices::ReadSettingDouble(const char* section, const char* key) {
     CString text = ReadSettingString(section, key, "");
     const char* s = text;
     char* end = nullptr;
@@ -168,7 +170,7 @@ double CNelk4App::ReadSettingDouble(const char* section, const char* key) {
     return end == s ? 0.0 : v;
 }
 
-DWORD CNelk4App::ReadSettingSectionRaw(const char* section, char* buffer, DWORD size) {
+DWORD CAppServices::ReadSettingSectionRaw(const char* section, char* buffer, DWORD size) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     if (!buffer || size < 2) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -181,7 +183,7 @@ DWORD CNelk4App::ReadSettingSectionRaw(const char* section, char* buffer, DWORD 
     return GetPrivateProfileSectionA(section, buffer, size, file.c_str());
 }
 
-bool CNelk4App::ReadSettingSection(const char* section, CStringArray& keys, CStringArray& values) {
+bool CAppServices::ReadSettingSection(const char* section, CStringArray& keys, CStringArray& values) {
     keys.RemoveAll();
     values.RemoveAll();
     std::string buffer(1 << 16, '\0');
@@ -208,20 +210,20 @@ bool CNelk4App::ReadSettingSection(const char* section, CStringArray& keys, CStr
     return keys.GetSize() > 0;
 }
 
-bool CNelk4App::WriteSettingInt(const char* section, const char* key, int value, const int* previous) {
+bool CAppServices::WriteSettingInt(const char* section, const char* key, int value, const int* previous) {
     if (previous && *previous == value)
         return true;
     return DoWriteSettingInt(section, key, value);
 }
 
-bool CNelk4App::DoWriteSettingInt(const char* section, const char* key, int value) {
+bool CAppServices::DoWriteSettingInt(const char* section, const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof(text), "%d", value);
     return WriteSettingString(section, key, text, nullptr);
 }
 
-bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double value,
-                                   const double* previous) {
+bool CAppServices::WriteSettingDouble(const char* section, const char* key, double value,
+                                      const double* previous) {
     if (previous && *previous == value)
         return true;
     char text[64];
@@ -229,8 +231,8 @@ bool CNelk4App::WriteSettingDouble(const char* section, const char* key, double 
     return WriteSettingString(section, key, text, nullptr);
 }
 
-bool CNelk4App::WriteSettingString(const char* section, const char* key, const char* value,
-                                   const char* previous) {
+bool CAppServices::WriteSettingString(const char* section, const char* key, const char* value,
+                                      const char* previous) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     if (file.empty() || !section || !key) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -246,7 +248,7 @@ bool CNelk4App::WriteSettingString(const char* section, const char* key, const c
     return ok;
 }
 
-bool CNelk4App::ClearSettingSection(const char* section) {
+bool CAppServices::ClearSettingSection(const char* section) {
     std::string file = static_cast<const char*>(GetSettingsFile());
     if (file.empty() || !section) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -283,7 +285,7 @@ void SetMessageServices(const TMessageServices* services) {
     g_messageServices.store(&g_messageTable);
 }
 
-BOOL CNelk4App::WinHelp(DWORD_PTR context, UINT command, BOOL) {
+BOOL CAppServices::WinHelp(DWORD_PTR context, UINT command, BOOL) {
     GlobalLogPrintf(5, "help requested: context %d, command %u (no help content)", static_cast<int>(context),
                     command);
     return FALSE;
@@ -399,80 +401,4 @@ bool IsGuiThread() {
     DWORD gui = g_guiThread.load();
     // Before start-up has named the GUI thread, the calling thread counts as it.
     return gui == 0 || gui == GetCurrentThreadId();
-}
-
-// --- The application object ----------------------------------------------------------------
-
-namespace {
-std::mutex g_hooksLock;
-TApplicationHooks g_hooks{};
-std::atomic<void (*)(const char*)> g_recentFileAdder{nullptr};
-
-TApplicationHooks Hooks() {
-    std::lock_guard<std::mutex> g(g_hooksLock);
-    return g_hooks;
-}
-} // namespace
-
-void SetApplicationHooks(const TApplicationHooks* hooks) {
-    NoteServiceSeam("SetApplicationHooks", hooks != nullptr);
-    std::lock_guard<std::mutex> g(g_hooksLock);
-    g_hooks = hooks ? *hooks : TApplicationHooks{};
-    NoteServiceTable("SetApplicationHooks", &g_hooks);
-}
-
-void SetRecentFileAdder(void (*add)(const char* path)) {
-    g_recentFileAdder.store(add);
-}
-
-CNelk4App::CNelk4App() : CWinApp("Movanto") {}
-
-CNelk4App::~CNelk4App() = default;
-
-CNelk4App* CNelk4App::GetRunning() {
-    CWinApp* app = AfxGetApp();
-    return dynamic_cast<CNelk4App*>(app);
-}
-
-BOOL CNelk4App::InitInstance() {
-    const TApplicationHooks h = Hooks();
-    return h.initInstance ? h.initInstance(*this) : TRUE;
-}
-
-int CNelk4App::ExitInstance() {
-    const TApplicationHooks h = Hooks();
-    if (h.exitInstance)
-        m_exitCode = h.exitInstance(*this);
-    CWinApp::ExitInstance();
-    return m_exitCode;
-}
-
-BOOL CNelk4App::OnIdle(LONG lCount) {
-    BOOL more = CWinApp::OnIdle(lCount);
-    const TApplicationHooks h = Hooks();
-    if (h.onIdle && h.onIdle(*this, lCount))
-        more = TRUE;
-    return more;
-}
-
-BOOL CNelk4App::PreTranslateMessage(MSG* pMsg) {
-    const TApplicationHooks h = Hooks();
-    if (pMsg && h.preTranslateMessage && h.preTranslateMessage(pMsg))
-        return TRUE;
-    return CWinApp::PreTranslateMessage(pMsg);
-}
-
-BOOL CNelk4App::PumpMessage() {
-    const BOOL result = CWinApp::PumpMessage();
-    ClearWinApiErrorTrace();
-    return result;
-}
-
-int CNelk4App::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
-    return SkinnedMessageBox(lpszPrompt, nType, nIDPrompt);
-}
-
-void CNelk4App::AddToRecentFileList(LPCTSTR lpszPathName) {
-    if (void (*add)(const char*) = g_recentFileAdder.load())
-        add(lpszPathName);
 }

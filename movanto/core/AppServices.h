@@ -2,11 +2,19 @@
 // exist: scoped critical sections, the settings file, the message services and the main frame.
 // The shell and the requester dialogs later take these over; until then they do their job
 // plainly (settings through the profile functions, messages through the answer hook).
+// This is the engines' part: no window class. The application object itself (the program's
+// CWinApp) is the shell's, in shell/AppObject.h.
 #pragma once
 
 #include <windows.h>
-#include <afx.h>
-#include <afxwin.h>
+#include "core/Forward.h"
+
+#include <afxstr.h>
+
+class CStringArray;
+
+// The application's name: the application object's (shell/AppObject.h) and the one messages name.
+inline constexpr char kApplicationName[] = "Movanto";
 
 // Scoped lock over a Windows critical section.
 class CAutoCriticalSection {
@@ -28,50 +36,13 @@ private:
     bool m_held = false;
 };
 
-class CNelk4App;
-
-// What the application object runs at its framework points; the shell registers them (the core
-// knows nothing of the program's start-up). A null entry leaves the framework's own behaviour.
-struct TApplicationHooks {
-    // The start-up; FALSE ends the program (exitInstance then runs, its answer the exit code).
-    BOOL (*initInstance)(CNelk4App& app);
-    // The shut-down; the exit code.
-    int (*exitInstance)(CNelk4App& app);
-    // The program's idle work after the framework's (command states, temporary objects); TRUE
-    // while more idle work is wanted.
-    BOOL (*onIdle)(CNelk4App& app, LONG count);
-    // A look at each message before the framework's pre-translation (accelerators); TRUE when it
-    // took the message.
-    BOOL (*preTranslateMessage)(MSG* msg);
-};
-// The table is copied; null removes the hooks.
-void SetApplicationHooks(const TApplicationHooks* hooks);
-
-// The application object: the program's one CWinApp (made by the program's main), with the
-// settings operations over the one settings file as static members. The writes take the value
-// the caller last read (previous): equal to the new value, nothing is written; null always writes.
-class CNelk4App : public CWinApp {
+// The services of the application object the engines reach without its window side: the settings
+// operations over the one settings file and the help request. The application object
+// (shell/AppObject.h) stands on them, so `CNelk4App::ReadSettingInt` and the others are the same
+// functions. The writes take the value the caller last read (previous): equal to the new value,
+// nothing is written; null always writes.
+class CAppServices {
 public:
-    CNelk4App();
-    ~CNelk4App() override;
-
-    BOOL InitInstance() override;
-    int ExitInstance() override;
-    BOOL OnIdle(LONG lCount) override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-    // One message; afterwards the WinApiErrorTrace text is emptied.
-    BOOL PumpMessage() override;
-    // The framework's questions (save the changes of a document, ...) are the program's skinned
-    // message boxes.
-    int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) override;
-    // The shell's recent-file list takes the path (nothing before it exists).
-    void AddToRecentFileList(LPCTSTR lpszPathName) override;
-    // The exit code InitInstance or ExitInstance left.
-    int GetExitCode() const { return m_exitCode; }
-    void SetExitCode(int code) { m_exitCode = code; }
-    // The running application object, null when there is none (or another CWinApp runs).
-    static CNelk4App* GetRunning();
-
     // The settings file (the user ini of the configuration manager); set at start-up.
     static void SetSettingsFile(const char* path);
     static CString GetSettingsFile();
@@ -107,21 +78,11 @@ public:
     static bool ClearSettingSection(const char* section);
     static bool DeleteSettingSection(const char* section) { return ClearSettingSection(section); }
 
-    // The new-window command (57648): a new document from GlobalNewProjekt. Defined with the
-    // document views (movanto/views), which take the application's commands.
-    static void OnWindowNew();
-
     // The program's help at a context (HELP_CONTEXT). There is no help content yet: the request
     // is logged and FALSE answered.
     // The third argument only keeps this static form apart from the framework's virtual one.
     static BOOL WinHelp(DWORD_PTR context, UINT command, BOOL logged = TRUE);
-
-private:
-    int m_exitCode = 0;
 };
-
-// Where the recent-file list of the shell is reached from the application object.
-void SetRecentFileAdder(void (*add)(const char* path));
 
 // Line breaks inside setting values are stored as the two characters "\n".
 CString EncodeSettingValue(const char* value);

@@ -75,16 +75,16 @@ const TConfiguredDirectoryKey* GetConfiguredDirectoryKeys(size_t* count) {
 
 bool InitDefaultDataFolders() {
     CConfigurationManager* manager = GetConfigurationManager();
-    if (!manager || CNelk4App::GetSettingsFile().IsEmpty())
+    if (!manager || CAppServices::GetSettingsFile().IsEmpty())
         return false;
     for (const TDefault& d : kDefaults) {
         CString folder;
         manager->MakeUserDataPath(folder, d.relative, CONFIG_PATH_NONE);
         folder = StoredFolder(folder);
         const TConfiguredDirectoryKey& key = *KeyOf(d.kind);
-        CString stored = CNelk4App::ReadSettingString(key.section, key.key, "");
+        CString stored = CAppServices::ReadSettingString(key.section, key.key, "");
         if (d.kind == CONFIGURED_DIR_TV && (stored.IsEmpty() || stored == CONFIGURED_DIR_NOT_INITIALIZED))
-            stored = CNelk4App::ReadSettingString("Paths", key.key, "");
+            stored = CAppServices::ReadSettingString("Paths", key.key, "");
         if (!stored.IsEmpty() && stored != CONFIGURED_DIR_NOT_INITIALIZED && !StoredFolder(stored).IsEmpty())
             folder = StoredFolder(stored);
         SetConfiguredDirectory(d.kind, nullptr, folder, 0);
@@ -97,7 +97,7 @@ bool InitDefaultDataFolders() {
     if (GetSpecialWindowsFolder(pictures, SPECIAL_FOLDER_PICTURES))
         picture = StoredFolder(CString(pictures));
     const CString storedPicture =
-        StoredFolder(CNelk4App::ReadSettingString("ContentPath", "PicturePath", ""));
+        StoredFolder(CAppServices::ReadSettingString("ContentPath", "PicturePath", ""));
     if (!storedPicture.IsEmpty())
         picture = storedPicture;
     SetConfiguredDirectory(CONFIGURED_DIR_PICTURES, nullptr, picture, 0);

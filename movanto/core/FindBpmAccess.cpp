@@ -1,5 +1,7 @@
 #include "core/FindBpmAccess.h"
 
+#include <afxwin.h>
+
 #include <atomic>
 #include <cstring>
 

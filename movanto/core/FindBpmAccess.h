@@ -2,9 +2,11 @@
 // arrangement editing and the main frame learn whether it is open and switch its tool tips.
 #pragma once
 
-#include <afxwin.h>
+#include <windows.h>
 
 #include <cstddef>
+
+class CWnd;
 
 // Sets size bytes to zero. 0.
 int ClearMemory(void* buffer, size_t size);

@@ -24,7 +24,7 @@ void CopyCut(const CString& text, char* buffer, int size) {
 }
 
 bool SettingsKnown() {
-    return !CNelk4App::GetSettingsFile().IsEmpty();
+    return !CAppServices::GetSettingsFile().IsEmpty();
 }
 
 // Request codes of the configuration manager for the resolve kinds.
@@ -242,7 +242,7 @@ void ReadFolderSetting(Tree tree, CConfigurationManager* manager, CNelk4App* app
     resolved = WithSlash(resolved);
     CString value = resolved;
     if (section && *section && key && *key)
-        value = CNelk4App::ReadSettingString(section, key, resolved);
+        value = CAppServices::ReadSettingString(section, key, resolved);
     value = WithSlash(Native(value));
     CopyCut(value, buffer, MAX_PATH);
     if (prepare && buffer[0]) {

@@ -134,7 +134,7 @@ CString ProfileSecondaryFile(DWORD code) {
     if ((code & 3) == PROFILE_READ_PRIMARY)
         return CString();
     if (SecondaryIsSettings(code))
-        return CNelk4App::GetSettingsFile();
+        return CAppServices::GetSettingsFile();
     DWORD category = PROFILE_CATEGORY(code);
     if (category == 0x0B) {
         CString folder = ProfileLocationFolder(code);
@@ -165,8 +165,8 @@ CString ProfileReadString(DWORD code, const char* section, const char* key, cons
     if (code & PROFILE_USE_SECONDARY) {
         if (SecondaryIsSettings(code)) {
             // The settings file is held open by the program: read it through its settings.
-            if (!CNelk4App::GetSettingsFile().IsEmpty())
-                value = CNelk4App::ReadSettingString(section, key, value);
+            if (!CAppServices::GetSettingsFile().IsEmpty())
+                value = CAppServices::ReadSettingString(section, key, value);
         } else {
             CString secondary = ProfileSecondaryFile(code);
             if (!secondary.IsEmpty())
@@ -198,7 +198,8 @@ bool ProfileWriteString(DWORD code, const char* section, const char* key, const 
     if (!(code & PROFILE_USE_SECONDARY) || (code & 3) == PROFILE_READ_PRIMARY)
         return false;
     if (SecondaryIsSettings(code))
-        return !CNelk4App::GetSettingsFile().IsEmpty() && CNelk4App::WriteSettingString(section, key, value);
+        return !CAppServices::GetSettingsFile().IsEmpty() &&
+               CAppServices::WriteSettingString(section, key, value);
     CString secondary = ProfileSecondaryFile(code);
     if (secondary.IsEmpty())
         return false;

@@ -450,7 +450,7 @@ std::shared_ptr<const CHDCFolderRules> CHDCFolderRules::Read() {
     AddFolder(r->program, content.GetString());
     AddFolder(r->program, userData.GetString());
     AddFolder(r->styleAudio,
-              CNelk4App::ReadSettingString("Paths", "AudioDirectoryForStyles", "").GetString());
+              CAppServices::ReadSettingString("Paths", "AudioDirectoryForStyles", "").GetString());
     AddFolder(r->exportDir, Configured(CONFIGURED_DIR_EXPORT).c_str());
     AddFolder(r->discImages, ProgramSubfolder("Disc Images/").c_str());
     AddFolder(r->myRecord, ProgramSubfolder("My Record/").c_str());

@@ -39,7 +39,7 @@ void AddPlaces(CWoxFileDialog& box) {
     char projects[MAX_PATH] = {};
     if (GetConfiguredDirectory(CONFIGURED_DIR_PROJECTS, nullptr, projects, MAX_PATH, 0) == S_OK)
         box.AddDirectory(projects, 0);
-    const CString video = CNelk4App::ReadSettingString("ContentPath", "VideoPath", "");
+    const CString video = CAppServices::ReadSettingString("ContentPath", "VideoPath", "");
     if (!video.IsEmpty())
         box.AddDirectory(video, 0);
 }

@@ -47,7 +47,7 @@ BOOL CopyOut(const char* text, char* buffer, int size) {
 }
 
 bool HasApplication() {
-    return !CNelk4App::GetSettingsFile().IsEmpty();
+    return !CAppServices::GetSettingsFile().IsEmpty();
 }
 
 // A remembered requester code: a button 1-4 or closed (6), ticked.
@@ -226,7 +226,7 @@ BOOL CFlexReq::LookUpRemembered(int* value) const {
         *value = FLEXREQ_FORGOTTEN;
     if (!HasApplication() || !m_rememberKey || !*m_rememberKey)
         return FALSE;
-    const int stored = CNelk4App::ReadSettingInt(kHiddenDialogsSection, m_rememberKey, FLEXREQ_FORGOTTEN);
+    const int stored = CAppServices::ReadSettingInt(kHiddenDialogsSection, m_rememberKey, FLEXREQ_FORGOTTEN);
     if (value)
         *value = stored;
     return stored != FLEXREQ_FORGOTTEN;
@@ -235,7 +235,7 @@ BOOL CFlexReq::LookUpRemembered(int* value) const {
 void CFlexReq::StoreRemembered(int value) {
     if (!HasApplication() || !m_rememberKey || !*m_rememberKey)
         return;
-    if (!CNelk4App::WriteSettingInt(kHiddenDialogsSection, m_rememberKey, value))
+    if (!CAppServices::WriteSettingInt(kHiddenDialogsSection, m_rememberKey, value))
         GlobalLogPrintf(3, "requester: answer under \"%s\" not stored", m_rememberKey);
 }
 

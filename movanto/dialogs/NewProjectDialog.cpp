@@ -352,7 +352,7 @@ void CNewProjDefSetDlg::DoDataExchange(CDataExchange* dx) {
         DDX_Check(dx, IDC_NP_16_9, m_b16to9);
     // The remembered answer of "do not show again"; OK stores it (typing into the dialog reads
     // it back too, and a cancelled dialog keeps the settings as they were).
-    if (!dx->m_bSaveAndValidate && CNelk4App::ReadSettingInt("Hidden Dialogs", RememberKey(), 0) != 0)
+    if (!dx->m_bSaveAndValidate && CAppServices::ReadSettingInt("Hidden Dialogs", RememberKey(), 0) != 0)
         EndDialog(IDOK);
 }
 
@@ -397,7 +397,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
     RegisterControl("IDC_DISCTYPE_SELECTOR_COMBO", IDC_NP_DISC_KIND, &m_discKinds);
     RegisterControl("IDC_NEWPROJ_ARRANGEMENT_PRESETS", IDC_NP_PRESETS, &m_presets);
     m_oldProjects.GetDropDownMenu().GetListeners().AddListenerWithMask(static_cast<CWOX_MenuListener*>(this), 0);
-    const int flags = CNelk4App::ReadSettingInt("Project", "NewProjDlgFlags", 0);
+    const int flags = CAppServices::ReadSettingInt("Project", "NewProjDlgFlags", 0);
     const bool small = !(flags & NEWPROJ_FLAG_FULL_VIEW) && GetDlgItem(IDC_NP_FULL_VIEW);
     if (LoadSkin(small))
         SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
@@ -428,7 +428,7 @@ BOOL CNewProjDefSetDlg::OnInitDialog() {
         w->SetWindowText(welcome);
     }
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {
-        const int length = CNelk4App::ReadSettingInt("Project", "DefaultSlideLength", 7);
+        const int length = CAppServices::ReadSettingInt("Project", "DefaultSlideLength", 7);
         m_bFrames = length < 0;
         m_strSlideLength.Format("%d", length < 0 ? -length : length);
         if (CWnd* unit = GetDlgItem(IDC_NP_SLIDE_UNIT))
@@ -750,23 +750,24 @@ void CNewProjDefSetDlg::OnOK() {
     if (!UpdateData(TRUE))
         return;
     if (GetDlgItem(IDC_NP_DONT_SHOW))
-        CNelk4App::WriteSettingInt("Hidden Dialogs", RememberKey(), IsDlgButtonChecked(IDC_NP_DONT_SHOW) ? 1 : 0);
+        CAppServices::WriteSettingInt("Hidden Dialogs", RememberKey(),
+                                      IsDlgButtonChecked(IDC_NP_DONT_SHOW) ? 1 : 0);
     if (GetDlgItem(IDC_NP_SLIDE_LENGTH)) {
         const int32_t length = ParseSlideLengthText(m_strSlideLength, m_bFrames);
-        CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", length);
+        CAppServices::WriteSettingInt("Project", "DefaultSlideLength", length);
     }
     char name[MAX_PATH] = {};
     SafeStrCopy(name, m_strName, sizeof name);
     RemoveInvalidFileNameChars(name);
-    int flags = CNelk4App::ReadSettingInt("Project", "NewProjDlgFlags", 0);
+    int flags = CAppServices::ReadSettingInt("Project", "NewProjDlgFlags", 0);
     if (GetDlgItem(IDC_NP_FULL_VIEW)) {
         if (IsDlgButtonChecked(IDC_NP_FULL_VIEW) == BST_CHECKED)
             flags |= NEWPROJ_FLAG_FULL_VIEW;
         else
             flags &= ~NEWPROJ_FLAG_FULL_VIEW;
     }
-    CNelk4App::WriteSettingInt("Project", "NewProjDlgFlags", flags);
-    CNelk4App::WriteSettingString("Project", "Name", name);
+    CAppServices::WriteSettingInt("Project", "NewProjDlgFlags", flags);
+    CAppServices::WriteSettingString("Project", "Name", name);
     if (SampleBase)
         SafeStrCopy(SampleBase->sb_DefaultProjectName, name, sizeof SampleBase->sb_DefaultProjectName);
     if (GetDlgItem(IDC_NP_PRESETS)) {
@@ -777,7 +778,7 @@ void CNewProjDefSetDlg::OnOK() {
             SaveSampleBase.ssb_VideoWidth = p->width;
             SaveSampleBase.ssb_VideoHeight = p->height;
             SaveSampleBase.ssb_FrameRate = p->frameRate;
-            CNelk4App::WriteSettingDouble("Project", "FrameRate", p->frameRate);
+            CAppServices::WriteSettingDouble("Project", "FrameRate", p->frameRate);
         }
     }
     if (m_pResult) {
@@ -873,7 +874,7 @@ int ShowNewProjectDialog(NewProjectRequest* request) {
     }
     if (placeholder != result && IsExistingFile(result)) {
         const std::string name = WithoutExtension(FileNamePart(result));
-        CNelk4App::WriteSettingString("Project", "Name", name.c_str());
+        CAppServices::WriteSettingString("Project", "Name", name.c_str());
         if (request)
             SafeStrCopy(request->path, result, sizeof request->path);
         return -1;
@@ -883,7 +884,7 @@ int ShowNewProjectDialog(NewProjectRequest* request) {
         SafeStrCopy(name, SampleBase->sb_DefaultProjectName, sizeof name);
     RemoveInvalidFileNameChars(name);
     const std::string base = WithoutExtension(name);
-    CNelk4App::WriteSettingString("Project", "Name", base.c_str());
+    CAppServices::WriteSettingString("Project", "Name", base.c_str());
     if (request && request->keepDiscProjectName == 0) {
         SetDiscProjectFileName(SampleBase ? SampleBase->sb_DefaultProjectName : "");
         DlgRefreshMainTitle();

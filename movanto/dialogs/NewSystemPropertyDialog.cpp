@@ -479,7 +479,7 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
     // Hardware 3D: the settings file itself, not the copy.
     ExchangeOnPage(dx, 3758, [&] {
         if (!IsSaving(dx)) {
-            const int stored = CNelk4App::ReadSettingInt("Special", "UseSoftwareRendering", 0);
+            const int stored = CAppServices::ReadSettingInt("Special", "UseSoftwareRendering", 0);
             if (stored == 0)
                 g_software3DState = 1;
             else if (stored == 1 || stored == 2)
@@ -489,7 +489,7 @@ void CNewSystemPropertyDialog::ExchangeArranger(CDataExchange* dx) {
         }
         const bool checked = IsChecked(3758);
         Defer("UseSoftwareRendering", [checked] {
-            CNelk4App::DoWriteSettingInt("Special", "UseSoftwareRendering", checked ? 0 : 2);
+            CAppServices::DoWriteSettingInt("Special", "UseSoftwareRendering", checked ? 0 : 2);
             if ((checked ? 1 : 0) != g_software3DState) {
                 g_software3DState = checked ? 1 : 0;
                 ShowMessageByID(5480, MB_OK | MB_ICONINFORMATION);
@@ -634,7 +634,8 @@ void CNewSystemPropertyDialog::ExchangeFurther(CDataExchange* dx) {
     }
     if (!IsSaving(dx)) {
         CStringArray keys, values;
-        const bool any = CNelk4App::ReadSettingSection("Hidden Dialogs", keys, values) && keys.GetSize() > 0;
+        const bool any =
+            CAppServices::ReadSettingSection("Hidden Dialogs", keys, values) && keys.GetSize() > 0;
         ExchangeOnPage(dx, 2382, [&] { Enable(2382, any); });
     }
     // The slide length: an absolute value 1..999, 2427 marks it negative.
@@ -1271,7 +1272,7 @@ void CNewSystemPropertyDialog::OnResetDialogs() {
     if (s.clearHiddenDialogs)
         s.clearHiddenDialogs();
     else
-        CNelk4App::ClearSettingSection("Hidden Dialogs");
+        CAppServices::ClearSettingSection("Hidden Dialogs");
     Enable(2382, false);
 }
 
@@ -1498,7 +1499,7 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
         ReleaseActiveVideoOutput();
         chosen.Save();
         program->VideoOptimizationMode() = mode;
-        CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationMode", mode);
+        CAppServices::DoWriteSettingInt("Video", "VideoOptimizationMode", mode);
         if (!SwitchActiveVideoMode(mode)) {
             UsageValue("SYSTEM", "ViewMode", ViewModeName(mode, true));
             bool reselect = false;
@@ -1532,7 +1533,7 @@ void ApplySystemSettingsAfterOK(const CNewSystemPropertyDialog& dialog, const TS
     if (capture.IsSet() && !capture.Equals(captureWork)) {
         capture.Save();
         program->VideoOptimizationModeCapture() = capture.GetModeId();
-        CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationModeCapture", capture.GetModeId());
+        CAppServices::DoWriteSettingInt("Video", "VideoOptimizationModeCapture", capture.GetModeId());
     }
     // 6, 7: the arranger's drawing.
     const bool oldSub = (before.DrawModeArranger() & 0x6) != 0,

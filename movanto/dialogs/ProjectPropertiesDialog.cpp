@@ -169,7 +169,7 @@ void ApplyArrangementPage(ProjektInfo* a, const CArrangementProperties& page, in
     const int height = std::atoi(page.m_strHeight);
 
     SaveSampleBase.ssb_UseCustomSettings = page.m_bUseAsDefault ? 1 : 0;
-    CNelk4App::WriteSettingInt("Project", "UseCustomSettings", SaveSampleBase.ssb_UseCustomSettings);
+    CAppServices::WriteSettingInt("Project", "UseCustomSettings", SaveSampleBase.ssb_UseCustomSettings);
     if (page.m_bUseAsDefault) {
         TSaveSampleBase& s = SaveSampleBase;
         s.ssb_Volume = page.m_nLevelChoice;
@@ -184,12 +184,12 @@ void ApplyArrangementPage(ProjektInfo* a, const CArrangementProperties& page, in
         }
         s.ssb_SampleRate = a->pi_Periods;
         s.ssb_PlayLoop = (a->pi_ViewFlags & PI_VIEW_NO_PLAYLOOP) ? 0 : 1;
-        CNelk4App::WriteSettingInt("Project", "Volume", s.ssb_Volume);
-        CNelk4App::WriteSettingInt("Project", "AutoSaveActive", s.ssb_AutoSaveActive);
-        CNelk4App::WriteSettingDouble("Project", "FrameRate", s.ssb_FrameRate);
-        CNelk4App::WriteSettingInt("Project", "TrackNumber", s.ssb_TrackNumber);
-        CNelk4App::WriteSettingInt("Project", "SampleRate", s.ssb_SampleRate);
-        CNelk4App::WriteSettingInt("Project", "PlayLoop", s.ssb_PlayLoop);
+        CAppServices::WriteSettingInt("Project", "Volume", s.ssb_Volume);
+        CAppServices::WriteSettingInt("Project", "AutoSaveActive", s.ssb_AutoSaveActive);
+        CAppServices::WriteSettingDouble("Project", "FrameRate", s.ssb_FrameRate);
+        CAppServices::WriteSettingInt("Project", "TrackNumber", s.ssb_TrackNumber);
+        CAppServices::WriteSettingInt("Project", "SampleRate", s.ssb_SampleRate);
+        CAppServices::WriteSettingInt("Project", "PlayLoop", s.ssb_PlayLoop);
     }
 
     SetArrangementTrackCount(a, TrackCountOfChoice(page.m_nTrackChoice));

@@ -112,7 +112,7 @@ int CReq::CodeOfHookAnswer(int answer) const {
         code = EscapeCode(m_style);
     else if (button >= 1 && button <= 4 && (parts & kShowBits[button - 1])) {
         // A help button: the help opens and the requester stays; what follows is the default.
-        CNelk4App::WinHelp(static_cast<DWORD_PTR>(m_buttonHelp[button - 1]), HELP_CONTEXT);
+        CAppServices::WinHelp(static_cast<DWORD_PTR>(m_buttonHelp[button - 1]), HELP_CONTEXT);
         const int fallback = MakeQuestion().defaultAnswer;
         return CodeOfHookAnswer(fallback == button ? win32::kAnswerClosed : fallback);
     } else {
@@ -306,7 +306,7 @@ BOOL CReq::OnCommand(WPARAM wParam, LPARAM lParam) {
                 if (!(m_visibleParts & kShowBits[i]))
                     return TRUE;
                 if (m_buttonHelp[i] != 0)
-                    CNelk4App::WinHelp(static_cast<DWORD_PTR>(m_buttonHelp[i]), HELP_CONTEXT);
+                    CAppServices::WinHelp(static_cast<DWORD_PTR>(m_buttonHelp[i]), HELP_CONTEXT);
                 else
                     End(i + 1);
                 return TRUE;

@@ -294,7 +294,7 @@ BOOL CReqWOXGUI::OnCommand(WPARAM wParam, LPARAM lParam) {
             }
         if (id == IDC_REQ_HELP) {
             if (m_style & REQW_HELP)
-                CNelk4App::WinHelp(static_cast<DWORD_PTR>(m_helpContext), HELP_CONTEXT);
+                CAppServices::WinHelp(static_cast<DWORD_PTR>(m_helpContext), HELP_CONTEXT);
             return TRUE;
         }
         if (id == IDC_REQ_CLOSE) {

@@ -35,19 +35,19 @@ std::string ResOr(UINT id, const char* fallback) {
 }
 
 bool HasApplication() {
-    return !CNelk4App::GetSettingsFile().IsEmpty();
+    return !CAppServices::GetSettingsFile().IsEmpty();
 }
 
 int ReadHidden(const std::string& key) {
     if (!HasApplication() || key.empty())
         return 0;
-    return CNelk4App::ReadSettingInt(kHiddenDialogsSection, key.c_str(), 0);
+    return CAppServices::ReadSettingInt(kHiddenDialogsSection, key.c_str(), 0);
 }
 
 void WriteHidden(const std::string& key, int value) {
     if (!HasApplication() || key.empty())
         return;
-    if (!CNelk4App::WriteSettingInt(kHiddenDialogsSection, key.c_str(), value))
+    if (!CAppServices::WriteSettingInt(kHiddenDialogsSection, key.c_str(), value))
         GlobalLogPrintf(3, "requester: answer under \"%s\" not stored", key.c_str());
 }
 

@@ -330,19 +330,19 @@ void LoadSystemSettings(TSystemSettings* settings) {
         switch (k.kind) {
         case ProgramSettingKind::Int: {
             int32_t* v = static_cast<int32_t*>(field);
-            *v = CNelk4App::ReadSettingInt(k.section, k.key, k.ownDefault == kNone ? *v : k.ownDefault);
+            *v = CAppServices::ReadSettingInt(k.section, k.key, k.ownDefault == kNone ? *v : k.ownDefault);
             break;
         }
         case ProgramSettingKind::Double: {
             double* v = static_cast<double*>(field);
             if (k.ownDefault != kNone)
                 *v = k.ownDefaultDouble;
-            if (!CNelk4App::ReadSettingString(k.section, k.key, "").IsEmpty())
-                *v = CNelk4App::ReadSettingDouble(k.section, k.key);
+            if (!CAppServices::ReadSettingString(k.section, k.key, "").IsEmpty())
+                *v = CAppServices::ReadSettingDouble(k.section, k.key);
             break;
         }
         case ProgramSettingKind::Text:
-            CNelk4App::ReadSettingRaw(k.section, k.key, "", static_cast<char*>(field), SYSSET_PATH_SIZE);
+            CAppServices::ReadSettingRaw(k.section, k.key, "", static_cast<char*>(field), SYSSET_PATH_SIZE);
             break;
         }
     }
@@ -357,13 +357,13 @@ bool StoreSystemSettings(const TSystemSettings& settings, const TSystemSettings*
         case ProgramSettingKind::Int: {
             const int32_t v = *static_cast<const int32_t*>(now);
             if (!old || *static_cast<const int32_t*>(old) != v)
-                ok = CNelk4App::DoWriteSettingInt(k.section, k.key, v) && ok;
+                ok = CAppServices::DoWriteSettingInt(k.section, k.key, v) && ok;
             break;
         }
         case ProgramSettingKind::Double: {
             const double v = *static_cast<const double*>(now);
             if (!old || *static_cast<const double*>(old) != v)
-                ok = CNelk4App::WriteSettingDouble(k.section, k.key, v) && ok;
+                ok = CAppServices::WriteSettingDouble(k.section, k.key, v) && ok;
             break;
         }
         case ProgramSettingKind::Text: {
@@ -371,10 +371,10 @@ bool StoreSystemSettings(const TSystemSettings& settings, const TSystemSettings*
             // A text the file does not hold yet (a default folder on a fresh account) is written
             // too: the file then says which folders the user confirmed.
             char stored[SYSSET_PATH_SIZE] = "";
-            CNelk4App::ReadSettingRaw(k.section, k.key, "", stored, SYSSET_PATH_SIZE);
+            CAppServices::ReadSettingRaw(k.section, k.key, "", stored, SYSSET_PATH_SIZE);
             if (!old || std::strncmp(static_cast<const char*>(old), v, SYSSET_PATH_SIZE) != 0 ||
                 std::strncmp(stored, v, SYSSET_PATH_SIZE) != 0)
-                ok = CNelk4App::WriteSettingString(k.section, k.key, v) && ok;
+                ok = CAppServices::WriteSettingString(k.section, k.key, v) && ok;
             break;
         }
         }

@@ -268,7 +268,7 @@ void LoadVideoOptiModeSection(VideoOptiModeMapType& target, const VideoOptiModeM
         g_mapLoaded = true;
     std::vector<char> buffer(32766, '\0');
     const DWORD n =
-        CNelk4App::ReadSettingSectionRaw(kSection, buffer.data(), static_cast<DWORD>(buffer.size()));
+        CAppServices::ReadSettingSectionRaw(kSection, buffer.data(), static_cast<DWORD>(buffer.size()));
     // A section that did not fit comes back cut at size - 2 (its last line may be partial).
     if (n >= buffer.size() - 2)
         TraceLog("WoxVideoMode: section %s is longer than %u bytes, the rest is not read\n", kSection,
@@ -280,7 +280,7 @@ bool SaveVideoOptiModeSection(const VideoOptiModeMapType& map) {
     bool ok = true;
     for (const auto& [key, value] : map)
         if (!value.empty() && !key.empty())
-            ok = CNelk4App::WriteSettingString(kSection, key.c_str(), value.c_str()) && ok;
+            ok = CAppServices::WriteSettingString(kSection, key.c_str(), value.c_str()) && ok;
     return ok;
 }
 
@@ -448,7 +448,7 @@ int SetVideoOptiModeFallback(int failedModeId, bool reselect, const char* file, 
             continue;
         if (SwitchActiveVideoMode(m.modeId)) {
             if (reselect)
-                CNelk4App::DoWriteSettingInt("Video", "VideoOptimizationMode", m.modeId);
+                CAppServices::DoWriteSettingInt("Video", "VideoOptimizationMode", m.modeId);
             return m.modeId;
         }
     }

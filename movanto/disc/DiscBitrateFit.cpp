@@ -3,7 +3,7 @@
 #include "disc/DiscSizeEstimate.h"
 
 #include "Formate/ExportInterfaces.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Exceptions.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscMaker.h"

@@ -12,7 +12,7 @@
 #include "disc/DiscMediaCallbacks.h"
 
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ComponentLibrary.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"

@@ -15,7 +15,7 @@
 #include "project/SaveLinks.h"
 #include "project/ProjectFileName.h"
 #include "disc/DiscSpace.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "Formate/ExportJob.h"
 #include "Formate/ExportEngine.h"

@@ -2,8 +2,6 @@
 
 #include "core/AppServices.h"
 
-#include <afxwin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -228,8 +226,7 @@ bool WorkAreaFor(const MonitorList* list, const RECT& rect, RECT* area) {
 } // namespace
 
 bool FitMainFrameToMonitor(const MonitorList* list, RECT* out) {
-    CWnd* main = AfxGetMainWnd();
-    HWND window = main ? main->GetSafeHwnd() : nullptr;
+    HWND window = GetMainFrameHwnd();
     RECT frame{}, area{};
     if (!window || !GetWindowRect(window, &frame) || !WorkAreaFor(list, frame, &area))
         return false;
@@ -287,8 +284,8 @@ bool ConfirmVideoOutputDisplay() {
     EnumerateMonitors(&list);
     const char* name = "DISPLAY1";
     RECT frame{};
-    CWnd* main = AfxGetMainWnd();
-    if (main && main->GetSafeHwnd() && GetWindowRect(main->GetSafeHwnd(), &frame)) {
+    const HWND main = GetMainFrameHwnd();
+    if (main && GetWindowRect(main, &frame)) {
         const int index = FindMonitorIndex(&list, frame);
         if (index >= 0 && list.deviceName[index][0])
             name = list.deviceName[index];

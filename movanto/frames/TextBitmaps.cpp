@@ -1,9 +1,8 @@
 #include "frames/TextBitmaps.h"
 
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "frames/bm_lpbi.h"
-
-#include <afxwin.h>
 
 #include <algorithm>
 #include <array>
@@ -161,8 +160,7 @@ void FreeGlyphs() {
 
 void DrawText(int fontHeight, COLORREF textColour, COLORREF backgroundColour) {
     FreeGlyphs();
-    CWnd* main = AfxGetMainWnd();
-    HWND window = main ? main->GetSafeHwnd() : nullptr;
+    HWND window = GetMainFrameHwnd();
     if (!window)
         return;
     HDC windowDC = GetDC(window);

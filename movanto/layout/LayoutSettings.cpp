@@ -396,7 +396,8 @@ int ReadLayoutText(char* buffer, int size, DWORD location, const char* section, 
             // The settings file through the application's reads: "key=value" lines into names.
             CWOXIniFileReader section_reader;
             std::vector<char> raw(LAYOUT_SECTION_MAX * 4);
-            const DWORD n = CNelk4App::ReadSettingSectionRaw(section, raw.data(), static_cast<DWORD>(raw.size()));
+            const DWORD n =
+                CAppServices::ReadSettingSectionRaw(section, raw.data(), static_cast<DWORD>(raw.size()));
             std::string text = "[s]\n";
             for (const char* p = raw.data(); p < raw.data() + n && *p; p += std::strlen(p) + 1)
                 text += std::string(p) + "\n";
@@ -486,7 +487,8 @@ bool TargetOf(DWORD location, const char* value, std::string* file, std::string*
     if (!(location & PROFILE_USE_SECONDARY) || (location & 3) == PROFILE_READ_PRIMARY)
         return false;
     const bool settings = (location & 0xC) == PROFILE_SECONDARY_SETTINGS;
-    *file = static_cast<const char*>(settings ? CNelk4App::GetSettingsFile() : ProfileSecondaryFile(location));
+    *file =
+        static_cast<const char*>(settings ? CAppServices::GetSettingsFile() : ProfileSecondaryFile(location));
     if (value)
         *stored = settings ? std::string(static_cast<const char*>(EncodeSettingValue(value))) : std::string(value);
     return !file->empty();
@@ -625,7 +627,7 @@ bool WriteLayoutText(DWORD location, const char* section, const char* key, const
         return LayoutWriteBatch::Gather(file, std::move(change));
     }
     if (!key && !value && IsUserLocation(location) && (location & PROFILE_USE_SECONDARY))
-        return CNelk4App::ClearSettingSection(section);
+        return CAppServices::ClearSettingSection(section);
     return ProfileWriteString(location, section, key, value);
 }
 
@@ -641,7 +643,7 @@ bool LayoutSectionExists(DWORD location, const char* section) {
 }
 
 bool IsLayoutSavingEnabled() {
-    return CNelk4App::ReadSettingInt("SaveLayout", "SaveLayout", 1) != 0;
+    return CAppServices::ReadSettingInt("SaveLayout", "SaveLayout", 1) != 0;
 }
 
 bool ReadLayoutDescription(DWORD location, _tLayoutDescription* d, DWORD mode) {
@@ -862,7 +864,7 @@ bool WriteLayoutWindowInfo(DWORD location, const char* layoutName, tLayoutWndID 
 CLayoutReadScope::CLayoutReadScope() {
     if (g_readScopes++ == 0) {
         g_presetChecked = false;
-        const std::string file = static_cast<const char*>(CNelk4App::GetSettingsFile());
+        const std::string file = static_cast<const char*>(CAppServices::GetSettingsFile());
         auto reader = std::make_unique<CWOXIniFileReader>();
         if (!file.empty() && reader->Load(file.c_str()))
             g_userReader = std::move(reader);

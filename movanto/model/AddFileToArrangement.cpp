@@ -788,7 +788,7 @@ HRESULT CreateAddFileObject(REFCLSID classId, IAddFileToArrangement** object) {
 
 int32_t GetInsertMode() {
     if (!g_current) {
-        int32_t mode = CNelk4App::ReadSettingInt("Project", "InsertMode", 0);
+        int32_t mode = CAppServices::ReadSettingInt("Project", "InsertMode", 0);
         if (mode == 0) {
             mode = ADD_MODE_APPEND;
         } else if (mode < ADD_MODE_APPEND || mode > ADD_MODE_TEMPLATE) {

@@ -184,7 +184,7 @@ int32_t GetDefaultPresetIndex() {
     const int32_t mode = SampleBase ? SampleBase->sb_ProgramMode : 0;
     if (mode == 2 || mode == 3)
         return 3;
-    switch (CNelk4App::ReadSettingInt("Project", "TrackNumber", 2)) {
+    switch (CAppServices::ReadSettingInt("Project", "TrackNumber", 2)) {
     case 0:
         return 2;
     case 2:
@@ -352,7 +352,7 @@ CString MakeMovieNameFromDisc(const ProjektInfo* except) {
     if (disc.IsEmpty()) {
         if (SampleBase && SampleBase->sb_DefaultMovieName[0])
             return Text(SampleBase->sb_DefaultMovieName);
-        return CNelk4App::ReadSettingString("Project", "Name", "");
+        return CAppServices::ReadSettingString("Project", "Name", "");
     }
     char base[MAX_PATH];
     SanitizeFileNameCopy(base, LastComponentOf(disc));
@@ -434,7 +434,7 @@ bool FillDefaultNewProjektDescription(ProjektDescription* d, ProjektInfo* projec
     d->pd_TrackCount = GetDefaultTrackCount(d->pd_PresetIndex);
     d->pd_Sample.sd_Bits = 16;
     d->pd_Sample.sd_Flags = SI_CONTAINER;
-    d->pd_SampleRate = CNelk4App::ReadSettingInt("Project", "SampleRate", 48000);
+    d->pd_SampleRate = CAppServices::ReadSettingInt("Project", "SampleRate", 48000);
     d->pd_Sample.sd_Length = 8 * d->pd_SampleRate;
     return true;
 }
@@ -576,11 +576,11 @@ ProjektInfo* CreateNewArrangement(ProjektInfo* folderProject, uint32_t flags,
     ProcessMonitorStep("theApp.OnCreateNewProjekt", "NewProjects", __LINE__, 33);
     ProjektInfo* a = HandOverNewProjekt(&d);
     if (a) {
-        const bool autoSave = CNelk4App::ReadSettingInt("Project", "AutoSaveActive", 1) != 0;
+        const bool autoSave = CAppServices::ReadSettingInt("Project", "AutoSaveActive", 1) != 0;
         if (autoSave) {
             a->pi_Flags |= 0x4000000u;
             a->pi_Flags |=
-                CNelk4App::ReadSettingInt("Project", "AutoSaveOverwrite", 0) ? 0x8000000u : 0x10000000u;
+                CAppServices::ReadSettingInt("Project", "AutoSaveOverwrite", 0) ? 0x8000000u : 0x10000000u;
         }
         if (current && IsOpenArrangement(current))
             g_rememberedDrawMode = current->pi_DrawMode;

@@ -91,7 +91,7 @@ int32_t DefaultTrackCount() {
 }
 
 double SettingDouble(const char* section, const char* key, double defaultValue) {
-    const CString text = CNelk4App::ReadSettingString(section, key, "");
+    const CString text = CAppServices::ReadSettingString(section, key, "");
     if (text.IsEmpty())
         return defaultValue;
     char* end = nullptr;
@@ -171,17 +171,17 @@ void SetVideoDefaults(ProjektInfo* p) {
     p->pi_AspectRatio = kDefaultAspectRatio;
     p->pi_FrameRate = SettingDouble("Project", "FrameRate", kDefaultFrameRate);
     p->pi_VideoDefaultOne = 1;
-    if (CNelk4App::ReadSettingInt("Project", "AntiCroppingBmps", 0))
+    if (CAppServices::ReadSettingInt("Project", "AntiCroppingBmps", 0))
         p->pi_Flags2 |= PI2_ANTICROP_BMPS;
-    if (CNelk4App::ReadSettingInt("Project", "AntiCroppingVideos", 0))
+    if (CAppServices::ReadSettingInt("Project", "AntiCroppingVideos", 0))
         p->pi_Flags2 |= PI2_ANTICROP_VIDEOS;
-    if (CNelk4App::ReadSettingInt("Project", "AntiCroppingTitles", 0))
+    if (CAppServices::ReadSettingInt("Project", "AntiCroppingTitles", 0))
         p->pi_Flags2 |= PI2_ANTICROP_TITLES;
 }
 
 void SetDrawModeOfArrangement(ProjektInfo* p, uint32_t flags) {
     p->pi_DiscProjectInfo = SampleBase ? SampleBase->sb_DiscProjectValue : nullptr;
-    if (!CNelk4App::ReadSettingInt("Project", "PlayLoop", 1))
+    if (!CAppServices::ReadSettingInt("Project", "PlayLoop", 1))
         p->pi_ViewFlags |= PI_VIEW_NO_PLAYLOOP;
     else
         p->pi_ViewFlags &= ~PI_VIEW_NO_PLAYLOOP;

@@ -22,7 +22,7 @@ std::string HiddenKey(const char* key) {
 int RememberedAnswer(const char* key) {
     if (!key || !*key)
         return -1;
-    return CNelk4App::ReadSettingInt(kHiddenDialogs, HiddenKey(key).c_str(), -1);
+    return CAppServices::ReadSettingInt(kHiddenDialogs, HiddenKey(key).c_str(), -1);
 }
 
 // A chosen path through the hook; empty when cancelled.
@@ -110,7 +110,7 @@ int CFolderChoice::DoModal() {
 
 void RememberDialogAnswer(const char* key, int answer) {
     if (key && *key)
-        CNelk4App::WriteSettingInt(kHiddenDialogs, HiddenKey(key).c_str(), answer ? 1 : 0);
+        CAppServices::WriteSettingInt(kHiddenDialogs, HiddenKey(key).c_str(), answer ? 1 : 0);
 }
 
 bool AskYesNoRemembered(UINT yesTextId, UINT noTextId, const char* message, const char* key, bool forceYes) {

@@ -38,8 +38,8 @@ ArrangerViewPainter g_painter{};
 bool g_hasPainter = false;
 
 void LoadSnapSettings() {
-    g_alwaysSnapToFrames = CNelk4App::ReadSettingInt("Special", "AlwaysSnapToFrames", 0);
-    g_gridFlags = static_cast<uint32_t>(CNelk4App::ReadSettingInt("Special", "GridFlags", 0));
+    g_alwaysSnapToFrames = CAppServices::ReadSettingInt("Special", "AlwaysSnapToFrames", 0);
+    g_gridFlags = static_cast<uint32_t>(CAppServices::ReadSettingInt("Special", "GridFlags", 0));
 }
 
 void EnsureSnapSettings() {

@@ -6,7 +6,7 @@
 #include "audio/TransportState.h"
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ServiceSeams.h"
 #include "dialogs/ProjectDialogServices.h"
 #include "frames/DisplayGeometry.h"

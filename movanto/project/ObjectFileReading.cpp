@@ -176,7 +176,7 @@ void ApplyAntiCropping(const std::vector<PlayListEntry*>& collected) {
                       : modelwalk::IsKind(*leader, SI_TITLE) ? "AntiCroppingTitles"
                       : modelwalk::IsKind(*leader, SI_VIDEO) ? "AntiCroppingVideos"
                                                              : nullptr;
-    const bool on = key && CNelk4App::ReadSettingInt("Project", key, 0) != 0;
+    const bool on = key && CAppServices::ReadSettingInt("Project", key, 0) != 0;
     for (PlayListEntry* o : collected)
         if (modelwalk::IsKind(o, SI_PICTURE | SI_TITLE | SI_VIDEO)) {
             if (on)

@@ -20,7 +20,6 @@
 #include "project/SaveLinks.h"
 
 #include <afx.h>
-#include <afxwin.h>
 
 #include <algorithm>
 #include <climits>
@@ -71,7 +70,7 @@ bool ReadArrangementHeader(TFormWalk& w, const MMCKINFO& ck, FOURCC id) {
 
     if (plainArrangement && !(w.openFlags & PRF_NO_KIND_CHECK) && !IsAcceptedHeaderKind(h.Get(svip::Kind))) {
         CString text;
-        text.Format(LoadResString(IDS_FILE_NOT_SUPPORTED), AfxGetAppName() ? AfxGetAppName() : "");
+        text.Format(LoadResString(IDS_FILE_NOT_SUPPORTED), kApplicationName);
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
     }
     if (plainArrangement && !(w.openFlags & PRF_NO_TRACK_CHECK)) {

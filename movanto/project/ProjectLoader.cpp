@@ -214,7 +214,7 @@ HRESULT CProjectLoader::LoadVirtual(ProjektInfo** out, int mode, DWORD loadFlags
         CountImport();
         ApplyPlaceholderIni(*out);
         if (!(options & PLO_QUIET) && m_FileName.IsArrangementFile(FALSE) &&
-            CNelk4App::ReadSettingInt("Hidden Dialogs", "DONT_SHOW_AGAIN_FilmLoadingHint", 0) != 1) {
+            CAppServices::ReadSettingInt("Hidden Dialogs", "DONT_SHOW_AGAIN_FilmLoadingHint", 0) != 1) {
             ShowMessage(
                 "Votre fichier film a été chargé correctement.\nVous pouvez poursuivre l'édition de ce "
                 "film normalement, mais un nouveau fichier projet sera créé lors de son "

@@ -181,8 +181,8 @@ DWORD DefaultEnabledFormatMask() {
 }
 
 DWORD GetEnabledFormatMask() {
-    return static_cast<DWORD>(CNelk4App::ReadSettingInt("DrawModeOptions", "NoSubsampleStreamsIndex",
-                                                        static_cast<int>(DefaultEnabledFormatMask())));
+    return static_cast<DWORD>(CAppServices::ReadSettingInt("DrawModeOptions", "NoSubsampleStreamsIndex",
+                                                           static_cast<int>(DefaultEnabledFormatMask())));
 }
 
 bool IsEnabledMediaFormatKey(uint32_t key) {

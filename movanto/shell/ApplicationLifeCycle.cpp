@@ -22,7 +22,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/ProcessorFeatures.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "dialogs/DirDialog.h"
 #include "dialogs/FileDialogs.h"
 #include "dialogs/FileUtilities.h"

@@ -2,7 +2,7 @@
 
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ModelFileServices.h"

@@ -1,6 +1,6 @@
 #include "shell/CrashHandler.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"

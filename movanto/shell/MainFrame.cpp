@@ -8,7 +8,7 @@
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/StatusProgress.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/MessageDrain.h"
 #include "core/ServiceSeams.h"

@@ -3,7 +3,7 @@
 #include "audio/TransportCommands.h"
 #include "audio/TransportShuttle.h"
 #include "audio/samples/SampleBaseHelpers.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"

@@ -2,7 +2,7 @@
 
 #include "audio/RemoteControl.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/ServiceSeams.h"

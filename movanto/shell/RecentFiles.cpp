@@ -1,7 +1,7 @@
 #include "shell/RecentFiles.h"
 
 #include "RuViCore/CoreFile.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 

@@ -1,6 +1,6 @@
 #include "shell/ShellEventReactions.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramListeners.h"
 #include "model/ProjektConstruction.h"
 

@@ -3,7 +3,7 @@
 
 #include "titles/TitlePlacement.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/EffectPointsServices.h"

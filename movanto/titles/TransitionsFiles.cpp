@@ -3,7 +3,7 @@
 #include "titles/Transitions.h"
 #include "titles/TransitionsInternal.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfigPathText.h"
 #include "core/ProgramPaths.h"
 #include "core/ServiceSeams.h"

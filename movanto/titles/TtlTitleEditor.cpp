@@ -10,7 +10,7 @@
 #include "titles/TtlVideoTitle.h"
 
 #include "audio/Playback.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ArrangementEditing.h"

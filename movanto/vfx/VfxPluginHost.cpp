@@ -2,7 +2,7 @@
 
 #include "Formate/import/ImportModuleTests.h"
 #include "RuViCore/CoreMemory.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ComponentLibrary.h"
 #include "core/IniFileReader.h"
 #include "core/Logger.h"

@@ -2,7 +2,7 @@
 
 #include "RuViCore/NumericHelpers.h"
 #include "audio/samples/SaveSampleBase.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "model/EffectPoints.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"

@@ -215,8 +215,8 @@ void SetSecondMediaFolderQuery(TSecondMediaFolderQuery query) {
 }
 
 void GetProjectThumbnailSize(int32_t* width, int32_t* height) {
-    const int w = CNelk4App::ReadSettingInt("Project", "ProjectThumbnailX", 128);
-    const int h = CNelk4App::ReadSettingInt("Project", "ProjectThumbnailY", 128);
+    const int w = CAppServices::ReadSettingInt("Project", "ProjectThumbnailX", 128);
+    const int h = CAppServices::ReadSettingInt("Project", "ProjectThumbnailY", 128);
     // A thumbnail is at least one pixel and never larger than a stored thumbnail may be.
     if (width)
         *width = w < 1 ? 1 : (w > 1024 ? 1024 : w);

@@ -196,7 +196,7 @@ BOOL CVideoEngineOptionsDialog::PreTranslateMessage(MSG* msg) {
 void CVideoEngineOptionsDialog::CloseAndStore() {
     if (m_ownerSlot && *m_ownerSlot == this)
         *m_ownerSlot = nullptr;
-    CNelk4App::DoWriteSettingInt("Video Settings", "VEFlags", static_cast<int>(VideoEngineFlags.load()));
+    CAppServices::DoWriteSettingInt("Video Settings", "VEFlags", static_cast<int>(VideoEngineFlags.load()));
     DestroyWindow();
 }
 

@@ -203,7 +203,7 @@ END_MESSAGE_MAP()
 
 CPerformanceDialog::CPerformanceDialog(CWnd* parent)
     : CWOX_DebugDialog(IDD_PERFORMANCE_MONITOR, parent, WOXDBG_FLAG_KEEP_PLACEMENT) {
-    m_updatePeriod = CNelk4App::ReadSettingInt("Video Settings", "Performance Update Period", 500);
+    m_updatePeriod = CAppServices::ReadSettingInt("Video Settings", "Performance Update Period", 500);
     RegisterPerformanceMonitorTemplate();
     m_created = CreateDebugDialog() != FALSE;
 }
@@ -588,7 +588,7 @@ BOOL CPerformanceDialog::PreTranslateMessage(MSG* pMsg) {
 void CPerformanceDialog::CloseMonitor() {
     if (GetPerfMonitorWindow() == GetSafeHwnd())
         SetPerfMonitorWindow(nullptr);
-    CNelk4App::WriteSettingInt("Video Settings", "Performance Update Period", m_updatePeriod, nullptr);
+    CAppServices::WriteSettingInt("Video Settings", "Performance Update Period", m_updatePeriod, nullptr);
     m_closedByUser = 1;
     DestroyWindow();
 }

@@ -157,7 +157,7 @@ bool HasRestoredFields(IWOXVideoFrame* frame) {
 
 // The program's setting "DoYUY2Restore" (section "Video"), read once.
 int32_t YUY2RestoreSetting() {
-    static const int32_t setting = CNelk4App::ReadSettingInt("Video", "DoYUY2Restore", 0);
+    static const int32_t setting = CAppServices::ReadSettingInt("Video", "DoYUY2Restore", 0);
     return setting;
 }
 

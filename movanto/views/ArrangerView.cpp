@@ -41,7 +41,7 @@
 #include "views/TrackViewLayout.h"
 #include "views/WaveformColumns.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "layout/RuviToolTip.h"
 #include "model/MarkerListEntry.h"
 #include "model/ObjectSearch.h"

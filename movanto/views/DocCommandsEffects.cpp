@@ -8,7 +8,7 @@
 
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramPaths.h"
 #include "model/DocumentNavigation.h"
 #include "model/EffectParams.h"

@@ -5,7 +5,7 @@
 #include "views/DocCommands.h"
 
 #include "audio/samples/PlaybackState.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "dialogs/EpisodeProperties.h"
 #include "dialogs/SkinnedRequesters.h"

@@ -8,7 +8,7 @@
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SampleBaseHelpers.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/ProjectPropertiesDialog.h"
 #include "layout/LayoutAccess.h"

@@ -1,6 +1,6 @@
 #include "views/DocumentInterface.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "layout/LayoutAccess.h"
 #include "model/ModelWalk.h"

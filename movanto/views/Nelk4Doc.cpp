@@ -1,7 +1,7 @@
 #include "views/Nelk4Doc.h"
 #include "views/ModelDumpDialog.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 #include "model/ModelFileServices.h"

@@ -32,10 +32,10 @@ protected:
         roots.programFileName = "movanto";
         manager = std::make_unique<CConfigurationManager>(roots);
         SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
+        CAppServices::SetSettingsFile(manager->GetUserIniPath());
     }
     void TearDown() override {
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         SetConfigManFactory(nullptr);
         manager.reset();
         FreeIniFileRegistry();

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     win32::StartPresenter();
     SetGuiThreadId(GetCurrentThreadId());
     if (!settings.empty())
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
     if (!InitRequesters()) {
         std::fprintf(stderr, "dirdemo: the requesters could not start\n");
         return 1;

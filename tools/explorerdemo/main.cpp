@@ -80,7 +80,7 @@
 #include "ExplorerV3/ExplorerPageStore.h"
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerFileTypes.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/IniFile.h"
 #include "explorer/database/DBExplorerAccess.h"
 #include "explorer/database/DBSearch.h"

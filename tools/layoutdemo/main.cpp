@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    CNelk4App::SetSettingsFile(argv[1]);
+    CAppServices::SetSettingsFile(argv[1]);
     const win32::PresenterMode mode = win32::StartPresenter();
     std::printf("layoutdemo: %s\n", mode == win32::PresenterMode::Display ? "on the display" : "headless");
     if (!StartScreenLayout(screen)) {

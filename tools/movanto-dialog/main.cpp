@@ -58,7 +58,7 @@
 
 #include "audio/samples/SaveSampleBase.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/EffectPoints.h"
 #include "model/Markers.h"

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     win32::StartPresenter();
     SetGuiThreadId(GetCurrentThreadId());
     if (!settings.empty())
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
     RegisterStartupMeasuringPoints();
     TogglePerformanceMonitor(nullptr);
     CPerformanceDialog* monitor = GetPerformanceMonitor();
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("period %d\n", CNelk4App::ReadSettingInt("Video Settings", "Performance Update Period", -1));
+    std::printf("period %d\n",
+                CAppServices::ReadSettingInt("Video Settings", "Performance Update Period", -1));
     std::fflush(stdout);
     FreePerformanceTree();
     return 0;

@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "reqdemo: the display could not be opened; the default answer is taken\n");
     SetGuiThreadId(GetCurrentThreadId());
     if (!settings.empty())
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
     if (!InitRequesters()) {
         std::fprintf(stderr, "reqdemo: the requesters could not start\n");
         return 1;

@@ -156,7 +156,7 @@ ProcessorFeatures& GetProcessorFeatures() {
     static ProcessorFeatures features = [] {
         ProcessorFeatures f{};
         InitProcessorFeatures(&f, HardwareCpuid, HardwareSseProbe, HardwareHasAvx2());
-        ApplyUseKatmaiSetting(&f, CNelk4App::ReadSettingInt("system", "usekatmai", 1));
+        ApplyUseKatmaiSetting(&f, CAppServices::ReadSettingInt("system", "usekatmai", 1));
         PublishImageKernelLevel(f);
         return f;
     }();
@@ -165,7 +165,7 @@ ProcessorFeatures& GetProcessorFeatures() {
 
 void ReloadProcessorSettings() {
     ProcessorFeatures& f = GetProcessorFeatures();
-    ApplyUseKatmaiSetting(&f, CNelk4App::ReadSettingInt("system", "usekatmai", 1));
+    ApplyUseKatmaiSetting(&f, CAppServices::ReadSettingInt("system", "usekatmai", 1));
     PublishImageKernelLevel(f);
 }
 

@@ -83,7 +83,7 @@ void StartPointerProgress(VPointer* pointer, int32_t start, int32_t end, const c
                           int32_t m, int32_t mode) {
     std::lock_guard<std::mutex> guard(g_stateLock);
     g_running = true;
-    g_removeTimers = CNelk4App::ReadSettingInt("Special", "RemoveTimerMessages", 1);
+    g_removeTimers = CAppServices::ReadSettingInt("Special", "RemoveTimerMessages", 1);
     if (pointer) {
         pointer->vp_ProgressStart = start;
         pointer->vp_ProgressPos = start;
@@ -198,7 +198,7 @@ int PumpPaintMessages() {
         break;
     }
     if (g_removeTimers < 0)
-        g_removeTimers = CNelk4App::ReadSettingInt("Special", "RemoveTimerMessages", 1);
+        g_removeTimers = CAppServices::ReadSettingInt("Special", "RemoveTimerMessages", 1);
     if (g_removeTimers)
         while (PeekMessageKeepingQuit(&msg, nullptr, WM_TIMER, WM_TIMER)) {
         }

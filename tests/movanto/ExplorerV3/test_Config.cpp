@@ -15,8 +15,8 @@ class ExplorerConfigZeza : public testsupport::ConfigurationTest {
 protected:
     void SetUp() override {
         ConfigurationTest::SetUp();
-        CNelk4App::WriteSettingString("Paths", "TitleDirectory", P("Titles").c_str());
-        CNelk4App::WriteSettingString("Paths", "SlideDirectory", P("Slides").c_str());
+        CAppServices::WriteSettingString("Paths", "TitleDirectory", P("Titles").c_str());
+        CAppServices::WriteSettingString("Paths", "SlideDirectory", P("Slides").c_str());
         config.SetPageState(&state);
     }
     ExplorerPageState state;
@@ -109,7 +109,7 @@ TEST_F(ExplorerConfigZeza, UnknownOrEmptySortingStrategies) {
 TEST_F(ExplorerConfigZeza, AStylesFilesAreNamedByTheFirstElementListingThem) {
     const std::string styles = P("prog") + "/Styles";
     std::filesystem::create_directories(styles + "/Mariage");
-    CNelk4App::WriteSettingString("Paths", "StyleDirectory", (styles + "/").c_str());
+    CAppServices::WriteSettingString("Paths", "StyleDirectory", (styles + "/").c_str());
     static std::vector<std::string> asked;
     asked.clear();
     TExplorerServices services = ExplorerServices();

@@ -84,9 +84,9 @@ TEST(ExplorerContentFolders, StatusTextsKeepTheirSecondLineOnlyWithAShortcut) {
 class ExplorerContentFolderSettings : public testsupport::ConfigurationTest {};
 
 TEST_F(ExplorerContentFolderSettings, FoldersComeFromTheSettingsWithTheirSeparator) {
-    CNelk4App::WriteSettingString("Paths", "TitleDirectory", P("titles").c_str());
-    CNelk4App::WriteSettingString("Paths", "SlideDirectory", P("slides").c_str());
-    CNelk4App::WriteSettingString("ContentPath", "AudioPath", P("music").c_str());
+    CAppServices::WriteSettingString("Paths", "TitleDirectory", P("titles").c_str());
+    CAppServices::WriteSettingString("Paths", "SlideDirectory", P("slides").c_str());
+    CAppServices::WriteSettingString("ContentPath", "AudioPath", P("music").c_str());
     const ContentFolderPaths p = CurrentContentFolders();
     EXPECT_EQ(p[kFolderTitles], P("titles") + "/");
     EXPECT_EQ(p[kFolderTransitions], P("slides") + "/");
@@ -100,10 +100,10 @@ TEST_F(ExplorerContentFolderSettings, FoldersComeFromTheSettingsWithTheirSeparat
 }
 
 TEST_F(ExplorerContentFolderSettings, APageTableMadeAgainReadsChangedFoldersAnew) {
-    CNelk4App::WriteSettingString("ContentPath", "AudioPath", P("music").c_str());
+    CAppServices::WriteSettingString("ContentPath", "AudioPath", P("music").c_str());
     CExplorerConfigZezaHRTQ config(0);
     // Changed after the configuration was made: its first table keeps the folders it was made with.
-    CNelk4App::WriteSettingString("ContentPath", "AudioPath", P("songs").c_str());
+    CAppServices::WriteSettingString("ContentPath", "AudioPath", P("songs").c_str());
     config.BuildPages();
     const std::string first = config.Pages().at("IDC_BUTTON_OWN_MUSIC").location;
     EXPECT_NE(first.find(P("music") + "/"), std::string::npos) << first;

@@ -151,7 +151,7 @@ protected:
 TEST_F(ExplorerFileFilter, TheTitlesFolderShowsTitleFilesOutsideItsIcons) {
     const std::string titles = P("Titles");
     std::filesystem::create_directories(titles + "/Fancy/ICONS");
-    CNelk4App::WriteSettingString("Paths", "TitleDirectory", titles.c_str());
+    CAppServices::WriteSettingString("Paths", "TitleDirectory", titles.c_str());
     EXPECT_TRUE(ExplorerFilterFile((titles + "/Fancy").c_str(), "intro.tfx"));
     EXPECT_TRUE(ExplorerFilterFile(titles.c_str(), "Big.TPT"));
     EXPECT_TRUE(ExplorerFilterFile(titles.c_str(), "text.rtf"));

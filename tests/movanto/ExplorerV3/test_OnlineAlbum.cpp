@@ -10,7 +10,7 @@
 #include "explorer/engine/CWOXExplorerFileEntry.h"
 #include "explorer/engine/CWOXExplorerWoxtlcFileList.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ExplorerV3/ExplorerPageStore.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 
 #include <gtest/gtest.h>
 

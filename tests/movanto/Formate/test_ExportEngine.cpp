@@ -568,7 +568,7 @@ TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
     ProjektInfo* a = ToneMovie("synth 0.5 sine 440");
     ASSERT_NE(a, nullptr);
     const std::string settings = dir.file("settings.ini");
-    CNelk4App::SetSettingsFile(settings.c_str());
+    CAppServices::SetSettingsFile(settings.c_str());
     const std::string log = std::string(GetProgramFolder()) + "performance.log";
     ::unlink(log.c_str());
     for (const bool on : {false, true}) {
@@ -590,7 +590,7 @@ TEST_F(ExportTest, PerformanceLogOnlyWhenAsked) {
         }
     }
     ::unlink(log.c_str());
-    CNelk4App::SetSettingsFile(nullptr);
+    CAppServices::SetSettingsFile(nullptr);
 }
 
 // An exporter that splits by itself gets the size limit (a WAV file's at most 2000000000 bytes, a

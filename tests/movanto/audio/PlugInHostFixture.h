@@ -61,9 +61,9 @@ protected:
     void SetUp() override {
         setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
         setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+        saved = CAppServices::GetSettingsFile();
+        CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
+        CAppServices::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
         ASSERT_EQ(InitSampleBase(), 1);
         // A playback stopped by an earlier test leaves its stop request; these tests fill blocks
         // themselves, without the start that clears it.
@@ -95,7 +95,7 @@ protected:
             DeleteProjekt(p);
         FreeSampleBase();
         win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
+        CAppServices::SetSettingsFile(saved);
         CoUninitialize();
     }
 

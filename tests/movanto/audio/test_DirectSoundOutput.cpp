@@ -516,9 +516,9 @@ TEST_F(RingBufferTest, TheEngineLockHeldOnTheGuiThreadLeavesNoGap) {
 TEST_F(RingBufferTest, AGuiThreadBusyFor200MsLeavesNoGapInWaveOut) {
     if (!HaveNumpy())
         GTEST_SKIP() << "python3 with numpy is not installed";
-    const CString savedSettings = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-    CNelk4App::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
+    const CString savedSettings = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
+    CAppServices::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
     const std::string src = Sox("tone.wav", "synth 1 sine 440 vol 0.5", 48000);
     const std::string looped = dir.file("looped.wav");
     ASSERT_EQ(std::system(("sox " + src + " " + looped + " repeat 2").c_str()), 0);
@@ -551,7 +551,7 @@ TEST_F(RingBufferTest, AGuiThreadBusyFor200MsLeavesNoGapInWaveOut) {
         Pump(2);
     }
     win32::audio::ResetBackendForTesting();
-    CNelk4App::SetSettingsFile(savedSettings);
+    CAppServices::SetSettingsFile(savedSettings);
     std::string report;
     EXPECT_EQ(RunCheck("same " + looped + " " + out + " 72000", &report), 0) << report;
 }

@@ -556,12 +556,12 @@ TEST_F(PlaybackTest, MarkersPastTheEndAndBadBufferSettings) {
         ReleasePlayUnit(&u);
     }
     const std::string ini = dir.file("settings.ini");
-    const CString saved = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile(ini.c_str());
+    const CString saved = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(ini.c_str());
     for (const int32_t bad : {0, -4096, 1 << 24}) {
         SCOPED_TRACE(bad);
-        CNelk4App::WriteSettingInt("Factors", "StudioBuffer", bad, nullptr);
-        CNelk4App::WriteSettingInt("Factors", "TestBuffer1", bad, nullptr);
+        CAppServices::WriteSettingInt("Factors", "StudioBuffer", bad, nullptr);
+        CAppServices::WriteSettingInt("Factors", "TestBuffer1", bad, nullptr);
         const PlayBufferSettings& b = ReadPlayBufferSettings();
         EXPECT_EQ(b.studioBuffer, 32768);
         EXPECT_EQ(b.testBuffer1, 4096);
@@ -570,9 +570,9 @@ TEST_F(PlaybackTest, MarkersPastTheEndAndBadBufferSettings) {
         EXPECT_EQ(PlayUnits[0].pu_SamplesPerBuffer, 4096);
         ReleasePlayUnit(&PlayUnits[0]);
     }
-    CNelk4App::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
+    CAppServices::WriteSettingInt("Factors", "TestBuffer1", 1024, nullptr);
     EXPECT_EQ(ReadPlayBufferSettings().testBuffer1, 1024);
-    CNelk4App::SetSettingsFile(saved);
+    CAppServices::SetSettingsFile(saved);
 }
 
 // The position queue keeps the newest 10000 stamps, the meter queue takes no more than 5000. A

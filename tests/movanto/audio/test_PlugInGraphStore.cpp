@@ -70,9 +70,9 @@ protected:
     void SetUp() override {
         setenv("MOVANTO_COMPONENT_DIR", DXLADSPA_DIR, 1);
         setenv("LADSPA_PATH", "/usr/lib/ladspa", 1);
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+        saved = CAppServices::GetSettingsFile();
+        CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
+        CAppServices::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
         ASSERT_EQ(InitSampleBase(), 1);
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
@@ -105,7 +105,7 @@ protected:
         FreeSampleBase();
         PlayUnits[0].pu_SamplesPerBuffer = 0;
         win32::SetAnswerHook(previousHook);
-        CNelk4App::SetSettingsFile(saved);
+        CAppServices::SetSettingsFile(saved);
         CoUninitialize();
     }
     FilterGraph** Slot() { return reinterpret_cast<FilterGraph**>(&track->si_MixerBlock.tf_Plugin); }

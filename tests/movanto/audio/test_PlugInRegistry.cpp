@@ -53,8 +53,8 @@ std::vector<std::string> RegistryNames() {
 class PlugInRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = CNelk4App::GetSettingsFile();
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+        saved = CAppServices::GetSettingsFile();
+        CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
         ClearPlugInRegistry();
         ResetPlugInFolders();
         SetPlugInMenuTarget(nullptr, 0, 0, nullptr);
@@ -63,7 +63,7 @@ protected:
         ClearPlugInRegistry();
         ResetPlugInFolders();
         SetSlotRegistryValueQuery(nullptr);
-        CNelk4App::SetSettingsFile(saved);
+        CAppServices::SetSettingsFile(saved);
     }
     testsupport::ScopedTempDir dir;
     CString saved;
@@ -110,8 +110,8 @@ TEST_F(PlugInRegistryTest, ScanSortsNumbersAndHides) {
             << f.name;
     }
     ScopedIni ini("[DirectX_Hide]\nHidden By Ini=1\nMid Chorus=0\n");
-    CNelk4App::WriteSettingInt("DirectX", "Hidden By Setting", 1);
-    CNelk4App::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
+    CAppServices::WriteSettingInt("DirectX", "Hidden By Setting", 1);
+    CAppServices::WriteSettingInt("DirectX", "IgnoreOldRuntime", 1);
 
     EXPECT_EQ(ScanAudioPlugIns(), 0);
     // Equal names keep the order found; hidden and excluded filters take no number.
@@ -147,7 +147,7 @@ TEST_F(PlugInRegistryTest, ScanSortsNumbersAndHides) {
     for (const Filter& f : filters)
         mapper->UnregisterFilter(nullptr, nullptr, f.clsid);
     mapper->Release();
-    CNelk4App::WriteSettingInt("DirectX", "Hidden By Setting", 0);
+    CAppServices::WriteSettingInt("DirectX", "Hidden By Setting", 0);
     CoUninitialize();
 }
 

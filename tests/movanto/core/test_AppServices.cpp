@@ -1,6 +1,8 @@
 #include "core/AppServices.h"
 #include "core/SettingsFileCache.h"
 
+#include <afxcoll.h>
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +28,21 @@ struct ScriptedAnswers {
 struct SettingsFile {
     testsupport::ScopedTempDir dir;
     std::string path = dir.file("movanto.ini");
-    SettingsFile() { CNelk4App::SetSettingsFile(path.c_str()); }
-    ~SettingsFile() { CNelk4App::SetSettingsFile(nullptr); }
+    SettingsFile() { CAppServices::SetSettingsFile(path.c_str()); }
+    ~SettingsFile() { CAppServices::SetSettingsFile(nullptr); }
 };
 
 } // namespace
 
 TEST(AppSettings, ValuesRoundTripWithLineBreaksStoredAsBackslashN) {
     SettingsFile f;
-    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "GridFlags", 42), 42);
-    EXPECT_STREQ(CNelk4App::ReadSettingString("Paths", "VipDirectory", "dflt"), "dflt");
+    EXPECT_EQ(CAppServices::ReadSettingInt("Special", "GridFlags", 42), 42);
+    EXPECT_STREQ(CAppServices::ReadSettingString("Paths", "VipDirectory", "dflt"), "dflt");
 
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("Special", "GridFlags", -7));
-    ASSERT_TRUE(CNelk4App::WriteSettingString("COMMON", "Note", "line one\nline two"));
-    EXPECT_EQ(CNelk4App::ReadSettingInt("special", "gridflags", 0), -7);
-    EXPECT_STREQ(CNelk4App::ReadSettingString("COMMON", "Note", ""), "line one\nline two");
+    ASSERT_TRUE(CAppServices::WriteSettingInt("Special", "GridFlags", -7));
+    ASSERT_TRUE(CAppServices::WriteSettingString("COMMON", "Note", "line one\nline two"));
+    EXPECT_EQ(CAppServices::ReadSettingInt("special", "gridflags", 0), -7);
+    EXPECT_STREQ(CAppServices::ReadSettingString("COMMON", "Note", ""), "line one\nline two");
 
     std::string text = testsupport::ReadFileText(f.path);
     EXPECT_NE(text.find("Note=line one\\nline two"), std::string::npos) << text;
@@ -48,62 +50,62 @@ TEST(AppSettings, ValuesRoundTripWithLineBreaksStoredAsBackslashN) {
 
 TEST(AppSettings, PreviousValueSkipsUnchangedWritesAndNullAlwaysWrites) {
     SettingsFile f;
-    ASSERT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/films"));
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 2));
-    ASSERT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 2.0));
+    ASSERT_TRUE(CAppServices::WriteSettingString("Paths", "ExportDirectory", "/srv/films"));
+    ASSERT_TRUE(CAppServices::WriteSettingInt("Special", "PlayDevice", 2));
+    ASSERT_TRUE(CAppServices::WriteSettingDouble("Sync", "SyncFX", 2.0));
     // The caller says the stored value equals the new one: nothing is written, so the file
     // keeps what it really holds.
-    EXPECT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/other", "/srv/other"));
+    EXPECT_TRUE(CAppServices::WriteSettingString("Paths", "ExportDirectory", "/srv/other", "/srv/other"));
     const int previous = 5;
-    EXPECT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 5, &previous));
+    EXPECT_TRUE(CAppServices::WriteSettingInt("Special", "PlayDevice", 5, &previous));
     const double previousSync = 1.0;
-    EXPECT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 1.0, &previousSync));
-    EXPECT_STREQ(CNelk4App::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/films");
-    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "PlayDevice", 0), 2);
-    EXPECT_DOUBLE_EQ(CNelk4App::ReadSettingDouble("Sync", "SyncFX"), 2.0);
+    EXPECT_TRUE(CAppServices::WriteSettingDouble("Sync", "SyncFX", 1.0, &previousSync));
+    EXPECT_STREQ(CAppServices::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/films");
+    EXPECT_EQ(CAppServices::ReadSettingInt("Special", "PlayDevice", 0), 2);
+    EXPECT_DOUBLE_EQ(CAppServices::ReadSettingDouble("Sync", "SyncFX"), 2.0);
     // A different previous value or none: written.
     const int older = 4;
-    EXPECT_TRUE(CNelk4App::WriteSettingInt("Special", "PlayDevice", 5, &older));
-    EXPECT_TRUE(CNelk4App::WriteSettingString("Paths", "ExportDirectory", "/srv/other"));
-    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "PlayDevice", 0), 5);
-    EXPECT_STREQ(CNelk4App::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/other");
+    EXPECT_TRUE(CAppServices::WriteSettingInt("Special", "PlayDevice", 5, &older));
+    EXPECT_TRUE(CAppServices::WriteSettingString("Paths", "ExportDirectory", "/srv/other"));
+    EXPECT_EQ(CAppServices::ReadSettingInt("Special", "PlayDevice", 0), 5);
+    EXPECT_STREQ(CAppServices::ReadSettingString("Paths", "ExportDirectory", ""), "/srv/other");
 }
 
 TEST(AppSettings, DoublesSectionsAndKeyRemoval) {
     SettingsFile f;
-    ASSERT_TRUE(CNelk4App::WriteSettingDouble("Sync", "SyncFX", 0.5));
+    ASSERT_TRUE(CAppServices::WriteSettingDouble("Sync", "SyncFX", 0.5));
     EXPECT_NE(testsupport::ReadFileText(f.path).find("SyncFX=0.5000000000000000"), std::string::npos);
-    EXPECT_DOUBLE_EQ(CNelk4App::ReadSettingDouble("Sync", "SyncFX"), 0.5);
-    EXPECT_EQ(CNelk4App::ReadSettingDouble("Sync", "Missing"), 0.0);
+    EXPECT_DOUBLE_EQ(CAppServices::ReadSettingDouble("Sync", "SyncFX"), 0.5);
+    EXPECT_EQ(CAppServices::ReadSettingDouble("Sync", "Missing"), 0.0);
 
-    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "A", "1"));
-    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "B", "two\nlines"));
+    ASSERT_TRUE(CAppServices::WriteSettingString("Hidden Dialogs", "A", "1"));
+    ASSERT_TRUE(CAppServices::WriteSettingString("Hidden Dialogs", "B", "two\nlines"));
     char raw[64];
-    DWORD n = CNelk4App::ReadSettingSectionRaw("Hidden Dialogs", raw, sizeof raw);
+    DWORD n = CAppServices::ReadSettingSectionRaw("Hidden Dialogs", raw, sizeof raw);
     EXPECT_EQ(std::string(raw, n + 1), std::string("A=1\0B=two\\nlines\0", 18));
     EXPECT_EQ(raw[n], '\0');
     CStringArray keys, values;
-    ASSERT_TRUE(CNelk4App::ReadSettingSection("Hidden Dialogs", keys, values));
+    ASSERT_TRUE(CAppServices::ReadSettingSection("Hidden Dialogs", keys, values));
     ASSERT_EQ(keys.GetSize(), 2);
     EXPECT_STREQ(values[1], "two\nlines");
 
     char buffer[4];
-    EXPECT_EQ(CNelk4App::ReadSettingRaw("Hidden Dialogs", "B", "x", buffer, sizeof buffer), 1);
+    EXPECT_EQ(CAppServices::ReadSettingRaw("Hidden Dialogs", "B", "x", buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, "two");
-    EXPECT_EQ(CNelk4App::ReadSettingRaw("Hidden Dialogs", "C", "x", buffer, sizeof buffer), 0);
+    EXPECT_EQ(CAppServices::ReadSettingRaw("Hidden Dialogs", "C", "x", buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "x");
 
-    ASSERT_TRUE(CNelk4App::WriteSettingString("Hidden Dialogs", "A", nullptr));
-    EXPECT_STREQ(CNelk4App::ReadSettingString("Hidden Dialogs", "A", "gone"), "gone");
-    ASSERT_TRUE(CNelk4App::ClearSettingSection("Hidden Dialogs"));
-    EXPECT_FALSE(CNelk4App::ReadSettingSection("Hidden Dialogs", keys, values));
-    EXPECT_EQ(CNelk4App::ReadSettingIntAsText("Special", "UseSoftwareRendering", -3), -3);
+    ASSERT_TRUE(CAppServices::WriteSettingString("Hidden Dialogs", "A", nullptr));
+    EXPECT_STREQ(CAppServices::ReadSettingString("Hidden Dialogs", "A", "gone"), "gone");
+    ASSERT_TRUE(CAppServices::ClearSettingSection("Hidden Dialogs"));
+    EXPECT_FALSE(CAppServices::ReadSettingSection("Hidden Dialogs", keys, values));
+    EXPECT_EQ(CAppServices::ReadSettingIntAsText("Special", "UseSoftwareRendering", -3), -3);
 }
 
 TEST(AppSettings, WithoutSettingsFileReadsGiveDefaultsAndWritesFail) {
-    CNelk4App::SetSettingsFile(nullptr);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("Special", "x", 3), 3);
-    EXPECT_FALSE(CNelk4App::WriteSettingInt("Special", "x", 4));
+    CAppServices::SetSettingsFile(nullptr);
+    EXPECT_EQ(CAppServices::ReadSettingInt("Special", "x", 3), 3);
+    EXPECT_FALSE(CAppServices::WriteSettingInt("Special", "x", 4));
 }
 
 TEST(MessageServices, MonitorStepByIdFailsForAMissingString) {
@@ -208,7 +210,7 @@ TEST(AppSettingsFileCopy, LooksUpAsTheProfileFunctionsDo) {
         GetPrivateProfileStringA(section, key, "\x01", direct, sizeof direct, f.path.c_str());
         const bool present = std::string(direct) != "\x01";
         char raw[256];
-        const int found = CNelk4App::ReadSettingRaw(section, key, "\x01", raw, sizeof raw);
+        const int found = CAppServices::ReadSettingRaw(section, key, "\x01", raw, sizeof raw);
         EXPECT_EQ(found != 0, present) << section << "/" << key;
         EXPECT_STREQ(raw, direct) << section << "/" << key;
     }
@@ -218,36 +220,36 @@ TEST(AppSettingsFileCopy, ReadOnceAndAgainAfterEveryChange) {
     SettingsFile f;
     testsupport::WriteFileText(f.path, "[A]\nx=1\ny=2\n[B]\nz=3\n");
     const uint64_t start = settingsfile::ReadCount();
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 1);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "y", 0), 2);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("B", "z", 0), 3);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("B", "w", 9), 9);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 1);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "y", 0), 2);
+    EXPECT_EQ(CAppServices::ReadSettingInt("B", "z", 0), 3);
+    EXPECT_EQ(CAppServices::ReadSettingInt("B", "w", 9), 9);
     EXPECT_EQ(settingsfile::ReadCount() - start, 1u);
 
     // Another program rewrites the file in place, same size, within the same clock tick.
     testsupport::WriteFileText(f.path, "[A]\nx=5\ny=2\n[B]\nz=3\n");
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 5);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 5);
     EXPECT_EQ(settingsfile::ReadCount() - start, 2u);
 
     // A new file renamed over it.
     const std::string other = f.path + ".new";
     testsupport::WriteFileText(other, "[A]\nx=7\n");
     ASSERT_EQ(std::rename(other.c_str(), f.path.c_str()), 0);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 7);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "y", 0), 0);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 7);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "y", 0), 0);
 
     // Our own writes read back at once.
-    EXPECT_TRUE(CNelk4App::DoWriteSettingInt("A", "x", 8));
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 8);
-    EXPECT_TRUE(CNelk4App::WriteSettingString("A", "x", nullptr));
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 4), 4);
+    EXPECT_TRUE(CAppServices::DoWriteSettingInt("A", "x", 8));
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 8);
+    EXPECT_TRUE(CAppServices::WriteSettingString("A", "x", nullptr));
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 4), 4);
 
     // Gone, then back.
     std::remove(f.path.c_str());
-    EXPECT_EQ(CNelk4App::ReadSettingString("A", "x", "none"), "none");
+    EXPECT_EQ(CAppServices::ReadSettingString("A", "x", "none"), "none");
     testsupport::WriteFileText(f.path, "[A]\nx=3\n");
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 3);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 3);
     const uint64_t settled = settingsfile::ReadCount();
-    EXPECT_EQ(CNelk4App::ReadSettingInt("A", "x", 0), 3);
+    EXPECT_EQ(CAppServices::ReadSettingInt("A", "x", 0), 3);
     EXPECT_EQ(settingsfile::ReadCount(), settled);
 }

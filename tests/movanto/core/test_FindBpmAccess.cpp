@@ -1,5 +1,6 @@
 #include "core/FindBpmAccess.h"
 
+#include <afxwin.h>
 #include <gtest/gtest.h>
 
 TEST(FindBpmAccess, OnlyAnOpenWindowIsHandedOut) {

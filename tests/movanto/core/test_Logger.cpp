@@ -533,11 +533,11 @@ TEST(GlobalLogger, RealTimeLinesAreCountedAndWrittenOnceAfterTheSection) {
 namespace {
 
 TEST(LoggerDefaultName, ProgramFileNameWithLogInTheUserDirectoriesFolder) {
-    const CString oldSettings = CNelk4App::GetSettingsFile();
+    const CString oldSettings = CAppServices::GetSettingsFile();
     char name[MAX_PATH + 1];
 
     // Before the settings are known there is no user directories folder: no name, no lines.
-    CNelk4App::SetSettingsFile("");
+    CAppServices::SetSettingsFile("");
     {
         CLogger logger;
         logger.GetFileName(name, sizeof(name));
@@ -546,7 +546,7 @@ TEST(LoggerDefaultName, ProgramFileNameWithLogInTheUserDirectoriesFolder) {
         EXPECT_EQ(logger.SetFileName(nullptr), LOGGER_ERR_EMPTY);
     }
 
-    CNelk4App::SetSettingsFile(GetUserIniPath());
+    CAppServices::SetSettingsFile(GetUserIniPath());
     {
         CLogger logger;
         std::string folder = GetConfigurationManager()->GetUserDirectoriesFolder().GetString();
@@ -559,7 +559,7 @@ TEST(LoggerDefaultName, ProgramFileNameWithLogInTheUserDirectoriesFolder) {
         logger.GetFileName(name, sizeof(name));
         EXPECT_EQ(std::string(name), folder + "test_core.log");
     }
-    CNelk4App::SetSettingsFile(oldSettings);
+    CAppServices::SetSettingsFile(oldSettings);
 }
 
 } // namespace

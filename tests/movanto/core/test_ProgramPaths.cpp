@@ -117,7 +117,7 @@ TEST_F(ProgramPathsTest, ResolveMapsIntoTheTrees) {
     ResolveUserDirectoriesPath(out, nullptr, 1);
     EXPECT_TRUE(out.IsEmpty());
 
-    CNelk4App::SetSettingsFile(""); // before the settings are loaded nothing is resolved
+    CAppServices::SetSettingsFile(""); // before the settings are loaded nothing is resolved
     ResolveContentPath(out, "Effects", RESOLVE_FOLDER);
     EXPECT_TRUE(out.IsEmpty());
 }
@@ -190,9 +190,9 @@ TEST_F(ProgramPathsTest, WritesGoToTheSecondaryFileOnly) {
 
     // Bits 2-3 equal to 4: the program's settings file.
     const DWORD settings = 0x00030006;
-    EXPECT_EQ(S(ProfileSecondaryFile(settings)), S(CNelk4App::GetSettingsFile()));
+    EXPECT_EQ(S(ProfileSecondaryFile(settings)), S(CAppServices::GetSettingsFile()));
     ASSERT_TRUE(ProfileWriteString(settings, "Special", "Value", "42"));
-    EXPECT_EQ(S(CNelk4App::ReadSettingString("Special", "Value", "")), "42");
+    EXPECT_EQ(S(CAppServices::ReadSettingString("Special", "Value", "")), "42");
     EXPECT_EQ(ProfileReadInt(settings, "Special", "Value", 0), 42);
 
     const BYTE data[5] = {0, 1, 0xAB, 0xFF, 7};

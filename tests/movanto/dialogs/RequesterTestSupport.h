@@ -49,13 +49,13 @@ class RequesterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = dir.file("settings.ini");
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
         SetGuiThreadId(GetCurrentThreadId());
         ASSERT_TRUE(InitRequesters());
     }
     void TearDown() override {
         ExitRequesters();
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         SetGuiThreadId(0);
     }
     testsupport::ScopedTempDir dir;

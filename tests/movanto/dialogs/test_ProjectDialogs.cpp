@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         ArrangementTest::SetUp();
         settings = dir.file("settings.ini");
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
         SetGuiThreadId(GetCurrentThreadId());
         ASSERT_TRUE(InitRequesters());
         ClearRecordedProjectDialogCalls();
@@ -95,7 +95,7 @@ protected:
         SetDefaultAspectRatio(savedAspect);
         SetProjectDialogHooks(nullptr);
         ExitRequesters();
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         SetGuiThreadId(0);
         ArrangementTest::TearDown();
     }
@@ -460,7 +460,7 @@ TEST_F(ProjectDialogsTest, NameInUseIsRefusedAndTheFullViewRemembered) {
     EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_NP_DONT_SHOW), 0u);
     CWnd* presets = dialog.GetDlgItem(IDC_NP_PRESETS);
     EXPECT_TRUE(!presets || !(presets->GetStyle() & WS_VISIBLE));
-    CNelk4App::WriteSettingInt("Project", "NewProjDlgFlags", NEWPROJ_FLAG_FULL_VIEW | 0x10);
+    CAppServices::WriteSettingInt("Project", "NewProjDlgFlags", NEWPROJ_FLAG_FULL_VIEW | 0x10);
     dialog.OnOK();
     EXPECT_EQ(Crudini("Project", "NewProjDlgFlags"), "16");
 }
@@ -602,7 +602,7 @@ TEST_F(ProjectDialogsTest, IntroMenuTakesTheSkinsMenuLookAndOffersTheVideosFound
 }
 
 TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
-    CNelk4App::WriteSettingInt("Project", "DefaultSlideLength", -25);
+    CAppServices::WriteSettingInt("Project", "DefaultSlideLength", -25);
     char result[MAX_PATH] = " ----- ";
     CNewProjDefSetDlg dialog(result, nullptr, &owner);
     ASSERT_TRUE(dialog.CreateModeless(IDD_NEW_PROJECT, &owner));
@@ -617,7 +617,7 @@ TEST_F(ProjectDialogsTest, FramesCountedDisplayLengthShowsItsUnit) {
 
 TEST_F(ProjectDialogsTest, RememberedAnswerEndsTheDialogAtOnce) {
     EXPECT_EQ(MakeBoxKey(IDD_NEW_PROJECT, "", ""), "0x0b17");
-    CNelk4App::WriteSettingInt("Hidden Dialogs", "0x0b17", 1);
+    CAppServices::WriteSettingInt("Hidden Dialogs", "0x0b17", 1);
     int asked = 0;
     ScopedAnswers answers([&asked](const win32::Question&) {
         ++asked;

@@ -198,7 +198,7 @@ TEST_F(SkinnedMessageBoxTest, BoxKeysAreTheDigestsPythonComputes) {
     }
     // Stored values that are no answer (0, text, 7) ask again.
     for (const char* stored : {"0", "abc", "7"}) {
-        CNelk4App::WriteSettingString("Hidden Dialogs", k1.c_str(), stored);
+        CAppServices::WriteSettingString("Hidden Dialogs", k1.c_str(), stored);
         ScopedAnswers answers([](const win32::Question&) { return 1; });
         EXPECT_EQ(SkinnedAskDontShowAgain("Écraser ?", "Oui", "Non", 1, 188, FALSE), 1) << stored;
         EXPECT_EQ(answers.asked.size(), 1u) << stored;
@@ -229,7 +229,7 @@ TEST_F(SkinnedMessageBoxTest, NamedAndSourceLineKeysHoldTheRequesterCodes) {
         EXPECT_TRUE(answers.asked.empty());
     }
     // The section cleared (as the application does for its event 51): asked again.
-    ASSERT_TRUE(CNelk4App::ClearSettingSection("Hidden Dialogs"));
+    ASSERT_TRUE(CAppServices::ClearSettingSection("Hidden Dialogs"));
     EXPECT_EQ(HiddenDialogsByPython(settings), "NONE\n");
     ScopedAnswers answers([](const win32::Question&) { return 1; });
     EXPECT_EQ(AskTwoWayRemembered("q", 1638, 1940, "DONT_SHOW_AGAIN_TEST", nullptr, 0), 1);
@@ -250,7 +250,7 @@ TEST_F(SkinnedMessageBoxTest, YesNoRememberedStoresOneOrTwo) {
 
 TEST_F(SkinnedMessageBoxTest, AnUnwritableSettingsFileGivesTheAnswerAndStoresNothing) {
     const std::string blocked = dir.file("no/such/folder/settings.ini");
-    CNelk4App::SetSettingsFile(blocked.c_str());
+    CAppServices::SetSettingsFile(blocked.c_str());
     ScopedAnswers answers([](const win32::Question&) { return 2 | kTicked; });
     EXPECT_EQ(AskTwoWayRemembered("q", 1638, 1940, "KEY", nullptr, 0), 2);
     EXPECT_EQ(SkinnedAskDontShowAgain("m", "a", "b", 1, 188, FALSE), 2);
@@ -316,9 +316,9 @@ TEST_F(FlexReqTest, RunModesAndRememberedCodes) {
         {"zero", 0x402500, 2, "0", 1, 0, "0", false},
     };
     for (const Case& c : cases) {
-        CNelk4App::ClearSettingSection("Hidden Dialogs");
+        CAppServices::ClearSettingSection("Hidden Dialogs");
         if (c.stored)
-            CNelk4App::WriteSettingString("Hidden Dialogs", "FLEX", c.stored);
+            CAppServices::WriteSettingString("Hidden Dialogs", "FLEX", c.stored);
         ScopedAnswers answers([&](const win32::Question&) { return c.answer; });
         CFlexReq req(nullptr, c.buttons);
         req.SetText("question");
@@ -333,7 +333,7 @@ TEST_F(FlexReqTest, RunModesAndRememberedCodes) {
         if (c.remembered) {
             EXPECT_TRUE(req.IsChecked()) << c.name;
         }
-        const CString after = CNelk4App::ReadSettingString("Hidden Dialogs", "FLEX", "(none)");
+        const CString after = CAppServices::ReadSettingString("Hidden Dialogs", "FLEX", "(none)");
         EXPECT_STREQ(after, c.after ? c.after : "(none)") << c.name;
     }
 }

@@ -30,14 +30,14 @@ class VideoModeSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = dir.file("settings.ini");
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
         ResetVideoModesForTesting();
         SetVideoModeBackendForTesting(&kBackend);
     }
     void TearDown() override {
         SetVideoModeBackendForTesting(nullptr);
         ResetVideoModesForTesting();
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
     }
     std::string Crudini(const std::string& key) {
         std::string out;

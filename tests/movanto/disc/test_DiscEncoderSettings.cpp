@@ -2,7 +2,7 @@
 // of a movie file's disc-project list (read from outside with a struct walker and base64), the
 // ini form (read with crudini), the program's settings file, and the refusal of bad texts.
 #include "TestSupport.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Base64.h"
 #include "disc/DiscEncoderSettings.h"
 #include "disc/DiscMaker.h"

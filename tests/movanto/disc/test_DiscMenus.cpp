@@ -10,7 +10,7 @@
 #include "Formate/ExportInterfaces.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "core/Exceptions.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "Formate/ExportJob.h"
 #include "project/SaveLinks.h"
 #include "model/ArrangementEditing.h"

@@ -15,7 +15,7 @@
 #include "project/ProjectWriter.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfiguredDirectories.h"
 #include "views/DocCommands.h"
 #include "project/ProjectFileName.h"

@@ -1,6 +1,7 @@
 // The cache reader threads (queue order, duplicates, superseded engine frames, the switches,
 // the bounded cooperative stop, crashes) and the threaded frame requests with their results.
 #include "PumpUntil.h"
+#include "core/AppServices.h"
 #include "frames/AviCache.h"
 #include "frames/FrameCache.h"
 
@@ -411,11 +412,11 @@ struct MainWindow {
     CWnd window;
     MainWindow() {
         window.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
-        app.m_pMainWnd = &window;
+        SetMainFrameHwnd(window.GetSafeHwnd());
     }
     ~MainWindow() {
         FreeGlyphs();
-        app.m_pMainWnd = nullptr;
+        SetMainFrameHwnd(nullptr);
         window.DestroyWindow();
     }
 };

@@ -2,6 +2,7 @@
 // rectangle, work areas, the nearest other monitor, and the question confirming the video
 // output answered by a fake requester.
 #include "frames/DisplayGeometry.h"
+#include "core/AppServices.h"
 
 #include <afxwin.h>
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST(FitToMonitorTest, MainFrameAskedOrMovedIntoTheWorkArea) {
     CWnd main;
     ASSERT_TRUE(
         main.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr));
-    app.m_pMainWnd = &main;
+    SetMainFrameHwnd(main.GetSafeHwnd());
     EXPECT_FALSE(FitMainFrameToMonitor(&list, &area));
     EXPECT_TRUE(EqualRect(&area, &work));
     RECT frame{};
@@ -179,7 +180,7 @@ TEST(FitToMonitorTest, MainFrameAskedOrMovedIntoTheWorkArea) {
     GetWindowRect(main.GetSafeHwnd(), &frame);
     EXPECT_TRUE(EqualRect(&frame, &work));
     EXPECT_TRUE(FitMainFrameToMonitor(&list, &area)) << "fills its work area now";
-    app.m_pMainWnd = nullptr;
+    SetMainFrameHwnd(nullptr);
     main.DestroyWindow();
 }
 

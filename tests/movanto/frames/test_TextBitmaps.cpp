@@ -2,6 +2,7 @@
 // pictures, "---" for text too wide, rebuilding for another height, and the white-on-black line
 // in the luminance plane of a 12-bit frame.
 #include "frames/TextBitmaps.h"
+#include "core/AppServices.h"
 #include "frames/bm_lpbi.h"
 
 #include <afxwin.h>
@@ -24,11 +25,11 @@ struct MainWindow {
     CWnd window;
     MainWindow() {
         window.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
-        app.m_pMainWnd = &window;
+        SetMainFrameHwnd(window.GetSafeHwnd());
     }
     ~MainWindow() {
         FreeGlyphs();
-        app.m_pMainWnd = nullptr;
+        SetMainFrameHwnd(nullptr);
         window.DestroyWindow();
     }
 };

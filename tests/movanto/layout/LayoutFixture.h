@@ -52,7 +52,9 @@ protected:
         std::filesystem::create_directories(P("prog/bitmaps/default"));
         testsupport::WriteFileText(SurfacePath(), text);
     }
-    std::string SettingsPath() { return std::string(static_cast<const char*>(CNelk4App::GetSettingsFile())); }
+    std::string SettingsPath() {
+        return std::string(static_cast<const char*>(CAppServices::GetSettingsFile()));
+    }
     void WriteSettings(const std::string& text) { testsupport::WriteFileText(SettingsPath(), text); }
     std::string ReadSettings() { return testsupport::ReadFileText(SettingsPath()); }
 

@@ -38,13 +38,13 @@ protected:
     void SetUp() override {
         ArrangementTest::SetUp();
         settings = folder.file("settings.ini");
-        CNelk4App::SetSettingsFile(settings.c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
         liveObjects = CBaseObject::ObjectsActive();
     }
     void TearDown() override {
         ReleaseCurrentAddFileObject();
         EXPECT_EQ(CBaseObject::ObjectsActive(), liveObjects);
-        CNelk4App::SetSettingsFile(nullptr);
+        CAppServices::SetSettingsFile(nullptr);
         SetClipGuidSource(nullptr);
         ArrangementTest::TearDown();
     }

@@ -476,7 +476,7 @@ TEST_F(FileListsTest, ADoubleClickedFileIsAppendedWithItsLoopAndOneUndoStep) {
     ASSERT_NE(a, nullptr);
     SetCurrentArrangement(a);
     const std::string settings = folder.file("settings.ini");
-    CNelk4App::SetSettingsFile(settings.c_str());
+    CAppServices::SetSettingsFile(settings.c_str());
     char loops[MAX_PATH] = "";
     ResolveProgramContentPathInto("My Audio Video/Video-Loops/aquarium", loops, MAX_PATH, 0);
     ASSERT_NE(loops[0], '\0');
@@ -506,7 +506,7 @@ TEST_F(FileListsTest, ADoubleClickedFileIsAppendedWithItsLoopAndOneUndoStep) {
     }
     // A track outside the arrangement is no choice: the default track takes the file.
     EXPECT_EQ(ExplorerOpenFile("/media/other.wav", 7, 0), 1);
-    CNelk4App::SetSettingsFile("");
+    CAppServices::SetSettingsFile("");
 }
 
 TEST_F(FileListsTest, SmallAnswers) {

@@ -34,15 +34,15 @@ protected:
     void SetUp() override {
         ArrangementTest::SetUp();
         settings = folder.file("settings.ini");
-        CNelk4App::SetSettingsFile(settings.c_str());
-        CNelk4App::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
+        CAppServices::SetSettingsFile(settings.c_str());
+        CAppServices::WriteSettingString("Paths", "VipDirectory", folder.str().c_str());
         SetAppCommandHandler(&DocumentStandIn);
     }
     void TearDown() override {
         SetAppCommandHandler(nullptr);
         SetNewProjectServices(nullptr);
         SetNewProjectOptionWord(0);
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         ArrangementTest::TearDown();
     }
     std::string settings;
@@ -182,7 +182,7 @@ TEST_F(NewProjectsTest, DefaultDiscNameIsDisqueAndTheDate) {
 }
 
 TEST_F(NewProjectsTest, ANewMovieTakesTheDefaults) {
-    CNelk4App::WriteSettingInt("Project", "AutoSaveActive", 0);
+    CAppServices::WriteSettingInt("Project", "AutoSaveActive", 0);
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GlobalNewProjekt, nullptr);
@@ -198,7 +198,7 @@ TEST_F(NewProjectsTest, ANewMovieTakesTheDefaults) {
     EXPECT_EQ(a->pi_CursorList.count, 2);
 
     // Auto-save on, overwrite off; the draw mode of the current arrangement carries over.
-    CNelk4App::WriteSettingInt("Project", "AutoSaveActive", 1);
+    CAppServices::WriteSettingInt("Project", "AutoSaveActive", 1);
     a->pi_DrawMode = 2;
     SetCurrentArrangement(a);
     ProjektInfo* b = CreateNewArrangement(nullptr, NEWARR_NO_MARKERS, nullptr);
@@ -240,12 +240,12 @@ TEST_F(NewProjectsTest, TrackNumberSettingsGivePresetsAndTrackCounts) {
     // preset 12 would make a movie that does not open again.
     EXPECT_EQ(ARRANGEMENT_TRACK_LIMIT, 16);
     for (const Case& c : cases) {
-        CNelk4App::WriteSettingInt("Project", "TrackNumber", c.setting);
+        CAppServices::WriteSettingInt("Project", "TrackNumber", c.setting);
         EXPECT_EQ(GetDefaultPresetIndex(), c.preset) << c.setting;
         EXPECT_EQ(GetDefaultTrackCount(GetDefaultPresetIndex()), c.tracks) << c.setting;
     }
     // The presets of 0 tracks leave the count to project construction: such a movie gets none.
-    CNelk4App::WriteSettingInt("Project", "TrackNumber", 5);
+    CAppServices::WriteSettingInt("Project", "TrackNumber", 5);
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->pi_PresetIndex, 13);

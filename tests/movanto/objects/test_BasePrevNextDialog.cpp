@@ -5,7 +5,7 @@
 
 #include "ObjectsFixture.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "model/RequesterServices.h"
 #include "model/UndoHistory.h"
 

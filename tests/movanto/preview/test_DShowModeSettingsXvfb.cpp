@@ -5,7 +5,7 @@
 // dialog lives in a second run of this test program (the peer below), which writes the rows it
 // shows; the rows are read from the shown controls.
 #include "TestSupport.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/TextHelpers.h"
 #include "dialogs/NewSystemPropertyDialog.h"
 #include "dialogs/RequesterSetup.h"

@@ -6,7 +6,7 @@
 #include "frames/VideoSettings.h"
 
 #include "audio/TransportServices.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramPaths.h"
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"

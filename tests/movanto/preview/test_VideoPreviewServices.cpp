@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "VfWTestSupport.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramListeners.h"
 #include "dialogs/VideoModeServices.h"
 #include "preview/VfWVideoMode.h"

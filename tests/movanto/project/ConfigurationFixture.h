@@ -28,10 +28,10 @@ public:
         roots.programFileName = "movanto";
         manager = std::make_unique<CConfigurationManager>(roots);
         SetConfigManFactory(this);
-        CNelk4App::SetSettingsFile(manager->GetUserIniPath());
+        CAppServices::SetSettingsFile(manager->GetUserIniPath());
     }
     ~ScopedConfiguration() override {
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         SetConfigManFactory(nullptr);
         manager.reset();
         FreeIniFileRegistry();

@@ -98,14 +98,15 @@ TEST_F(ProjectLookupTest, ArrangementsUsingAWaveProject) {
 
 TEST(EnabledMediaFormats, DefaultAndSetting) {
     testsupport::ScopedTempDir dir;
-    const CString previous = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
+    const CString previous = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
     EXPECT_EQ(DefaultEnabledFormatMask(), 0x1Fu);
     EXPECT_EQ(GetEnabledFormatMask(), 0x1Fu);
     EXPECT_TRUE(IsEnabledMediaFormatKey(0x0A000000));
     EXPECT_FALSE(IsEnabledMediaFormatKey(0x10));
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("DrawModeOptions", "NoSubsampleStreamsIndex", 0x1D)); // bit 1 off
+    ASSERT_TRUE(
+        CAppServices::WriteSettingInt("DrawModeOptions", "NoSubsampleStreamsIndex", 0x1D)); // bit 1 off
     EXPECT_FALSE(IsEnabledMediaFormatKey(0x2000));
     EXPECT_TRUE(IsEnabledMediaFormatKey(4));
-    CNelk4App::SetSettingsFile(previous);
+    CAppServices::SetSettingsFile(previous);
 }

@@ -350,11 +350,11 @@ TEST_F(ObjectChunksTest, StoredPictureSizeIsTakenWhenTheOptionAsksForIt) {
         int32_t cx, cy;
     };
     const Want withOption[] = {{640, 480}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}; // a negative width: damaged
-    const CString previousSettings = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile((folder.path().string() + "/settings.ini").c_str());
+    const CString previousSettings = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile((folder.path().string() + "/settings.ini").c_str());
     for (const int option : {0x4000000, 0x0}) {
         SCOPED_TRACE(option);
-        ASSERT_TRUE(CNelk4App::WriteSettingInt("Factors", "Flags3", option));
+        ASSERT_TRUE(CAppServices::WriteSettingInt("Factors", "Flags3", option));
         auto read = ReadObjects(path, Track(target, 0));
         ASSERT_EQ(read.size(), std::size(withOption));
         for (size_t i = 0; i < read.size(); ++i) {
@@ -369,7 +369,7 @@ TEST_F(ObjectChunksTest, StoredPictureSizeIsTakenWhenTheOptionAsksForIt) {
             o = CountedListFirst<PlayListEntry>(Track(target, 0)->si_PlayListEntryList);
         }
     }
-    CNelk4App::SetSettingsFile(previousSettings);
+    CAppServices::SetSettingsFile(previousSettings);
 
     // Written back, the measured size sits at its offsets.
     PlayListEntry* o = MakeObject();

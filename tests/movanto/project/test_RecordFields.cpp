@@ -552,11 +552,11 @@ TEST_F(RecordFieldsTest, EveryFieldOfEveryRecordKindIsStoredAtItsOffsetAndReadBa
 
     // Read back: every value as it was set.
     // Objects take their stored picture size when the persistent option asks for it.
-    const CString previousSettings = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile(folder.file("settings.ini").c_str());
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("Factors", "Flags3", 0x4000000));
+    const CString previousSettings = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(folder.file("settings.ini").c_str());
+    ASSERT_TRUE(CAppServices::WriteSettingInt("Factors", "Flags3", 0x4000000));
     ProjektInfo* q = Read(path);
-    CNelk4App::SetSettingsFile(previousSettings);
+    CAppServices::SetSettingsFile(previousSettings);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->pi_Periods, 48000);
     EXPECT_DOUBLE_EQ(q->pi_FrameRate, p->pi_FrameRate);

@@ -2,7 +2,7 @@
 // program folder of its own.
 #pragma once
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfigurationManager.h"
 
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 // The application object runs what the shell registers at the framework's points: the start-up
 // and shut-down, the idle work after the framework's, and a look at each message before the
 // accelerators; after each pumped message the WinApiErrorTrace is empty again.
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/Exceptions.h"
 
 #include <afxwin.h>

@@ -12,7 +12,7 @@
 #include "ShellTestFixture.h"
 #include "audio/Playback.h"
 #include "audio/samples/StatusProgress.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
 #include "layout/Layout.h"

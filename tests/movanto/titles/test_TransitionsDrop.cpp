@@ -3,7 +3,7 @@
 // onto that pair.
 #include "TransitionsFixture.h"
 
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "dialogs/RequesterSetup.h"
 #include "model/CursorStepping.h"
 #include "model/FileImport.h"

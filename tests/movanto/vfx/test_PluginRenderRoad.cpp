@@ -2,7 +2,7 @@
 // "wipe.vfx" module against ffmpeg's xfade wipe, the COM dissolve against xfade's fade, the second
 // direction swapping the inputs, and a failing module stopping the mixing of its holder.
 #include "VfxArrangement.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ProgramPaths.h"
 #include "dialogs/RequesterSetup.h"
 #include "model/ObjectsOnTracksServices.h"

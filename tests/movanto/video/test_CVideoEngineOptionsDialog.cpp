@@ -14,7 +14,7 @@ bool g_sse2 = true;
 
 struct DialogTest : ::testing::Test {
     void SetUp() override {
-        CNelk4App::SetSettingsFile(dir.file("movanto.ini").c_str());
+        CAppServices::SetSettingsFile(dir.file("movanto.ini").c_str());
         CVideoEngineOptionsDialog::s_hasSSE2 = [] { return g_sse2; };
         g_sse2 = true;
         VideoEngineFlags.store(VIDENG_FLAGS_DEFAULT);
@@ -91,7 +91,7 @@ TEST_F(DialogTest, ClosingStoresTheWordAndClearsTheOwnersPointer) {
     Click(IDC_VEO_SUPERSAMPLE); // off
     ::SendMessageA(dialog->GetSafeHwnd(), WM_CLOSE, 0, 0);
     EXPECT_EQ(dialog, nullptr);
-    EXPECT_EQ(CNelk4App::ReadSettingInt("Video Settings", "VEFlags", 0), int(0x10000013u));
+    EXPECT_EQ(CAppServices::ReadSettingInt("Video Settings", "VEFlags", 0), int(0x10000013u));
     // Space goes to the active view, or nowhere.
     dialog = new CVideoEngineOptionsDialog(nullptr, &dialog);
     MSG m{dialog->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0, 0, {}};

@@ -45,7 +45,7 @@ protected:
         m_debugIni = CWOX_DebugDialog::GetDebugIniPath();
         std::filesystem::remove(m_settings);
         std::filesystem::remove(m_debugIni);
-        CNelk4App::SetSettingsFile(m_settings.c_str());
+        CAppServices::SetSettingsFile(m_settings.c_str());
         WNDCLASSA wc{};
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = "PerfMonitorTestWindow";
@@ -65,7 +65,7 @@ protected:
         DestroyWindow(g_arrangerView);
         win32::PumpPendingMessages();
         FreePerformanceTree();
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
     }
     CPerformanceDialog* Open() {
         TogglePerformanceMonitor(m_owner);

@@ -5,6 +5,7 @@
 #include "video/PerformanceTree.h"
 
 #include "../model/ArrangementFixture.h"
+#include "core/AppServices.h"
 #include "frames/TextBitmaps.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
@@ -395,7 +396,7 @@ TEST_F(ExportStampDrawing, DrawsTheLineCentredAtTheTopInWhite) {
     StampApp app;
     CWnd window;
     window.CreateEx(0, AfxRegisterWndClass(0), "Main", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr);
-    app.m_pMainWnd = &window;
+    SetMainFrameHwnd(window.GetSafeHwnd());
     ProjektInfo* arrangement = NewArrangement(1);
     ASSERT_NE(arrangement, nullptr);
     SetCurrentArrangement(arrangement);
@@ -407,6 +408,6 @@ TEST_F(ExportStampDrawing, DrawsTheLineCentredAtTheTopInWhite) {
     EXPECT_TRUE(stamped == expected);
     EXPECT_FALSE(stamped == black);
     FreeGlyphs();
-    app.m_pMainWnd = nullptr;
+    SetMainFrameHwnd(nullptr);
     window.DestroyWindow();
 }

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/MarkerListEntry.h"
 #include "model/DocumentNavigation.h"

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "audio/samples/SbGlobals.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "model/NewProjects.h"
 #include "model/ObjectSearch.h"
 #include "model/ProjektConstruction.h"

@@ -7,7 +7,6 @@
 #include "Forward.h"
 
 #include <afx.h>
-#include <afxwin.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "WOXDIBLoaders.h"
 #include "WOXDIBPixels.h"
 
+#include <afxgdi.h>
+
 #include <cstring>
 
 namespace {

@@ -80,8 +80,8 @@ class AlbumTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(InitSampleBase(), 1);
-        CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-        CNelk4App::WriteSettingString("Paths", "VipDirectory", dir.str().c_str());
+        CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
+        CAppServices::WriteSettingString("Paths", "VipDirectory", dir.str().c_str());
         SetAppCommandHandler(&DocumentStandIn);
         RegisterProjectLoaderServices();
         m_previous = win32::SetAnswerHook([this](const win32::Question& q) {
@@ -102,7 +102,7 @@ protected:
     void TearDown() override {
         win32::SetAnswerHook(m_previous);
         SetAppCommandHandler(nullptr);
-        CNelk4App::SetSettingsFile("");
+        CAppServices::SetSettingsFile("");
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
             DeleteProjekt(p);
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList)) {

@@ -6,7 +6,7 @@
 
 #include "Formate/ExportServices.h"
 #include "Formate/commands/ExportCommands.h"
-#include "core/AppServices.h"
+#include "shell/AppObject.h"
 #include "core/ConfigurationManager.h"
 #include "core/ProgramPaths.h"
 #include "dialogs/RequesterIds.h"

@@ -2,6 +2,7 @@
 #include "WOXDIB.h"
 #include "WOXDIBLoaders.h"
 
+#include <afxgdi.h>
 #include <gtest/gtest.h>
 
 namespace {

@@ -145,15 +145,15 @@ TEST(ProcessorDetection, UseFlagsProbeAndSetting) {
 // The setting reaches the process-wide record, and with it the kernels fall back to the plain form.
 TEST(ProcessorDetection, UseKatmaiSettingSwitchesTheKernels) {
     testsupport::ScopedTempDir dir;
-    const CString previous = CNelk4App::GetSettingsFile();
-    CNelk4App::SetSettingsFile(dir.file("settings.ini").c_str());
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("system", "usekatmai", 0));
+    const CString previous = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(dir.file("settings.ini").c_str());
+    ASSERT_TRUE(CAppServices::WriteSettingInt("system", "usekatmai", 0));
     ReloadProcessorSettings();
     EXPECT_FALSE(IsSsePathEnabled(GetProcessorFeatures()));
     EXPECT_STREQ(ActiveImageKernels().name, "plain");
-    ASSERT_TRUE(CNelk4App::WriteSettingInt("system", "usekatmai", 1));
+    ASSERT_TRUE(CAppServices::WriteSettingInt("system", "usekatmai", 1));
     ReloadProcessorSettings();
-    CNelk4App::SetSettingsFile(previous);
+    CAppServices::SetSettingsFile(previous);
     EXPECT_EQ(IsSsePathEnabled(GetProcessorFeatures()), GetProcessorFeatures().pf_HasSSE != 0);
 }
 

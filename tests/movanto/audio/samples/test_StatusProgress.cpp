@@ -102,9 +102,9 @@ TEST_F(StatusProgressTest, PointersDriveTheBarPageByPage) {
 TEST_F(StatusProgressTest, PumpingDropsTimersAndKeepsInputAndTheQuit) {
     testsupport::ScopedTempDir dir;
     const std::string ini = dir.file("settings.ini");
-    CNelk4App::SetSettingsFile(ini.c_str());
+    CAppServices::SetSettingsFile(ini.c_str());
     for (int setting : {1, 0}) {
-        CNelk4App::WriteSettingInt("Special", "RemoveTimerMessages", setting);
+        CAppServices::WriteSettingInt("Special", "RemoveTimerMessages", setting);
         StartStatusProgressText(0, 10, "x", 0, 0, PROGRESS_MODE_PLAIN);
         const DWORD thread = GetCurrentThreadId();
         ASSERT_TRUE(PostThreadMessageA(thread, WM_TIMER, 1, 0));
@@ -123,7 +123,7 @@ TEST_F(StatusProgressTest, PumpingDropsTimersAndKeepsInputAndTheQuit) {
     EXPECT_EQ(quit.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(quit.wParam, 5u);
     EndStatusProgress();
-    CNelk4App::SetSettingsFile(nullptr);
+    CAppServices::SetSettingsFile(nullptr);
 }
 
 } // namespace
