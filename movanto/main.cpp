@@ -136,7 +136,6 @@ void SetProgramDocumentNeighbours() {
     n.canRunProgramTool = &CanRunProgramTool;
     // The movies of the disc project: a movie carries the disc project's mark, a new movie is
     // marked as carrying none, and a movie on the disc is taken off it (true when it was on it).
-    n.isMovieOnDisc = [](ProjektInfo* movie) { return movie && VIPHasDiscProject(movie) != 0; };
     n.setMovieOnDisc = [](ProjektInfo* movie, bool on) { SetVIPHasDiscProject(movie, on ? 1 : 0); };
     n.takeDiscMenuOff = [](ProjektInfo* movie) {
         if (!movie || !VIPHasDiscProject(movie))

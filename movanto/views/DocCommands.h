@@ -171,9 +171,8 @@ struct DocumentNeighbours {
     // The commercial-break search and markers, by command id.
     void (*commercialCommand)(ProjektInfo* arrangement, UINT id);
     // --- Movies, discs, export and online services ---
-    // The disc project: whether the movie is one of its movies, marking it so, taking its menu off
-    // (true when it had one).
-    bool (*isMovieOnDisc)(ProjektInfo* movie);
+    // The disc project: marking a movie as one of its movies or not, taking its menu off (true
+    // when it had one).
     void (*setMovieOnDisc)(ProjektInfo* movie, bool on);
     bool (*takeDiscMenuOff)(ProjektInfo* movie);
     // The export engine: an export type with a default job (jobValue 0 for the default), the batch

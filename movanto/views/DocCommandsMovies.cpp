@@ -51,6 +51,7 @@ namespace {
 #define IDS_BUTTON_CLOSE_ALL 9287
 
 #define NEW_MOVIE_MODE 4u
+constexpr uint32_t kEmbeddedInDiscFlag = 0x40000u;
 #define ICON_EXCLAMATION 48u
 #define FIRST_EXPORT_TYPE_ID 34845u
 #define QUICK_EXPORT_OFFSET 481u
@@ -98,7 +99,9 @@ void NewMovie(ProjektInfo* p, UINT id) {
     if (movies == 1)
         SetRememberedDrawMode(modelwalk::FirstArrangement()->pi_DrawMode);
     bool replaceMenu = false;
-    if (IsOpenArrangement(p) && N().isMovieOnDisc && N().isMovieOnDisc(p)) {
+    // A movie embedded in the disc project (the disc-menu flag, as the film loading reads it):
+    // whether its disc menu goes with the new movie.
+    if (IsOpenArrangement(p) && (p->pi_Flags & kEmbeddedInDiscFlag)) {
         const int answer = AskThreeWayRemembered(LoadText(IDS_REPLACE_DISC_MENU), IDS_BUTTON_REPLACE_MENU,
                                                  IDS_BUTTON_CANCEL, IDS_BUTTON_KEEP_MENU, "CheckReplaceDiscMenu",
                                                  AfxGetMainWnd(), ICON_EXCLAMATION);

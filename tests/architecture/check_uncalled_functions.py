@@ -50,23 +50,33 @@ def declared(root):
             if n in in_header and n not in ENTRY and not n.startswith(("~", "operator"))}
 
 
+MACRO_DEFINITION = re.compile(r"^\s*#\s*define\s+([A-Za-z_]\w*)\(", re.M)
+
+
 def uses(root, names):
-    """{name: {(file, line)}} of every occurrence of the names in the program's code."""
-    found = {}
+    """({name: {(file, line)}} of every occurrence of the names in the program's code,
+    {name: {(file, line)}} of the definitions a macro of the same file writes: a row such as
+    `MAKE_SETTER(SetName, ...)` of a macro defined in that file defines SetName, it calls nothing)."""
+    found, made = {}, {}
     for path in sources(root, PROGRAM):
         text = open(os.path.join(root, path), encoding="latin-1").read()
         text = CODE.sub(lambda m: "\n" * m.group(0).count("\n"), text)
+        macros = set(MACRO_DEFINITION.findall(text))
+        row = re.compile(r"^\s*(?:%s)\(\s*([A-Za-z_]\w*)\s*," % "|".join(map(re.escape, macros))) if macros else None
         for number, line in enumerate(text.split("\n"), 1):
+            defined = row.match(line) if row else None
+            if defined and defined.group(1) in names:
+                made.setdefault(defined.group(1), set()).add((path, number))
             for word in WORD.findall(line):
                 if word in names:
                     found.setdefault(word, set()).add((path, number))
-    return found
+    return found, made
 
 
 def uncalled(root):
     names = declared(root)
-    seen = uses(root, names)
-    return sorted(n for n, places in names.items() if not (seen.get(n, set()) - places))
+    seen, made = uses(root, names)
+    return sorted(n for n, places in names.items() if not (seen.get(n, set()) - places - made.get(n, set())))
 
 
 def listed(path):

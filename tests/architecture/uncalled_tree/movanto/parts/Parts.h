@@ -5,6 +5,8 @@ int CountParts(int n);
 int PartsForTests(int n);
 int PartsInWords(int n);
 int NowCalled(int n);
+// Written by a macro row of the source: still called by nobody.
+int MadeByRow(int n);
 struct CParts {
     int Member() const;
     int MemberFromTool() const;
