@@ -220,9 +220,10 @@ void ConnectEffectPagesToExplorer() {
         return true;
     };
     SetExplorerServices(&services);
-    // The effect pages hear which of the explorer's views became active.
+    // The effect pages hear which of the explorer's views became active (the view is shown before
+    // it is announced: the pages it shows take it as theirs).
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(
-        [](int viewId) { CEffectPageHost::Get().SetView(viewId); });
+        [](int viewId) { CEffectPageHost::Get().AnnounceShownView(viewId); });
 }
 
 void ConnectMonitorToViews() {

@@ -200,6 +200,12 @@ void CEffectPageHost::SetView(int view) {
             w->OnExplorerViewChanged(view);
 }
 
+void CEffectPageHost::AnnounceShownView(int view) {
+    for (CNonModalObjectDialog* w : m_watchers)
+        w->TakeViewIfShown(view);
+    SetView(view);
+}
+
 void CEffectPageHost::AddViewWatcher(CNonModalObjectDialog* dialog) {
     if (std::find(m_watchers.begin(), m_watchers.end(), dialog) == m_watchers.end())
         m_watchers.push_back(dialog);

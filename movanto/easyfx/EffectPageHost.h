@@ -37,6 +37,8 @@ public:
     // The view the explorer shows; switching it tells every watcher.
     int CurrentView() const override { return m_view; }
     void SetView(int view);
+    // The explorer has shown the view: the pages it shows take it as theirs, then SetView.
+    void AnnounceShownView(int view);
     void AddViewWatcher(CNonModalObjectDialog* dialog) override;
     void RemoveViewWatcher(CNonModalObjectDialog* dialog) override;
 

@@ -105,6 +105,12 @@ public:
     // it does not take to the window's parent and its frame; space and the arrows typed into an
     // edit stay there.
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The explorer shows the view: a page that can be seen now stands in it and takes it as its
+    // own (one page can stand in more than one view, a floating page in none of them).
+    void TakeViewIfShown(int viewId) {
+        if (GetSafeHwnd() && IsWindowVisible())
+            m_viewId = viewId;
+    }
 
 protected:
     void SetViewId(int viewId) { m_viewId = viewId; }

@@ -144,6 +144,24 @@ TEST_F(EffectPagesTest, HiddenViewDeactivatesThePageAndSelectionChangesDoNotReac
     EXPECT_NE(page->GetBoundObject(), nullptr);
 }
 
+// A view the explorer has shown takes the pages that can be seen in it (the move view shows the
+// move-and-zoom page of the effects view): they stay bound; a page out of sight lets go.
+TEST_F(EffectPagesTest, AShownViewKeepsThePagesItShowsAndDropsTheOthers) {
+    constexpr int kMoveView = 1395;
+    auto* page = Open<CZezaFxBrightnessPage>(IDD_EASYFX_BRIGHTNESS);
+    ASSERT_EQ(page->GetBoundObject(), video);
+    page->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(page->IsWindowVisible());
+    host.AnnounceShownView(kMoveView);
+    EXPECT_TRUE(page->IsActive()) << "shown in the move view";
+    EXPECT_EQ(page->GetBoundObject(), video);
+    EXPECT_EQ(page->GetViewId(), kMoveView);
+    page->ShowWindow(SW_HIDE);
+    host.AnnounceShownView(EXPLORER_VIEW_QUICK_TITLE);
+    EXPECT_FALSE(page->IsActive()) << "out of sight with the view it stood in";
+    EXPECT_EQ(page->GetBoundObject(), nullptr);
+}
+
 TEST_F(EffectPagesTest, APictureGetsItsOwnCacheLevelBackWheneverThePageLetsItGo) {
     // The picture's photo cache, kept beside a project of the test's own.
     ProjektInfo key{};
