@@ -22,8 +22,7 @@
 int GetMonitorToolState();
 void SetMonitorToolState(int state);
 
-// The film overview mark of an arrangement (pi_StateFlags), set by "Aperçu film".
-#define PI_STATE_FILM_OVERVIEW 0x80u
+// The film overview mark of an arrangement: PI_STATE_FILM_OVERVIEW (model/records/ProjektInfo.h).
 
 // The commands.
 #define ID_ZOOM_TIMES_2 33502

@@ -592,6 +592,13 @@ void PaintVideoDirect(VideoOutputDevice* device, ProjektInfo* project, IWOXVideo
         TraceLog("%s(%ld): ERROR: PaintVideoDirect called with bad parameters\n", kUnit, __LINE__);
         return;
     }
+    // While the monitor shows the film overview a still frame (one that arrives late, a repaint)
+    // leaves it there; playback takes the monitor back.
+    if (project && (project->pi_StateFlags & PI_STATE_FILM_OVERVIEW)) {
+        if (!IsPlaying(project, 0))
+            return;
+        project->pi_StateFlags &= ~PI_STATE_FILM_OVERVIEW;
+    }
     bool painted = false;
     if (device->mode) {
         Held<IWOXVideoModePaint> paint(Query<IWOXVideoModePaint>(device->mode, IID_IWOXVideoModePaint));

@@ -61,6 +61,9 @@
 #define PI_STATE_STOP_CLOSE_ALL 0x40000u
 #define PI_STATE_CHANGED 0x80080000u
 #define PI_STATE_NOT_ON_DISC 0x200u // left out of the disc project while a disc piece is saved
+// The video monitor shows the film overview ("Aperçu film"): a still frame does not replace it,
+// playback does.
+#define PI_STATE_FILM_OVERVIEW 0x80u
 
 // Sizes of blocks a project owns.
 #define PI_BLOCK9600_SIZE 9600
