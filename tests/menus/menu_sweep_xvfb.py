@@ -114,6 +114,17 @@ class Program:
         return self.demo is not None and self.demo.process.poll() is None
 
     def start(self):
+        # A fresh start whose saves never agree is started once more before the sweep gives up:
+        # the note says so, and a second failure fails the sweep.
+        try:
+            self.start_once()
+        except RuntimeError as first:
+            if "saves in a row" not in str(first):
+                raise
+            print("NOTE: start %d: %s; started again" % (self.starts, first))
+            self.start_once()
+
+    def start_once(self):
         self.stop()
         self.stale = False
         shutil.copy(self.pristine, self.film)
