@@ -49,10 +49,12 @@ namespace {
 constexpr DWORD kSecondaryFlags = 0x41E8u; // software, frequency, pan, volume, notify, sticky focus
 constexpr UINT kFeederMs = 2;
 
+// The library and the device list: loaded, enumerated and chosen on the GUI thread only.
 HMODULE g_library = nullptr;
 LPDIRECTSOUNDCREATE g_create = nullptr;
 LPDIRECTSOUNDENUMERATEA g_enumerate = nullptr;
 
+// GUI thread only, as the library above.
 DirectSoundDevice g_devices[DS_MAX_DEVICES];
 int32_t g_deviceCount = 0;
 DirectSoundDevice g_selected{};
@@ -62,20 +64,23 @@ std::atomic<bool> g_timerVideo{false};
 
 // The feeder.
 std::mutex g_feederLock; // the timer's id and period; never held while waiting for a tick
-UINT g_feederId = 0;
-UINT g_feederPeriod = 0;
+UINT g_feederId = 0;     // guarded by g_feederLock
+UINT g_feederPeriod = 0; // guarded by g_feederLock
 std::atomic<DWORD> g_feederThread{0};
 std::atomic<LONG> g_feeding{0};
 std::atomic<bool> g_firstTick{false};
 
 // The mixer thread, started and stopped with the feeder's timer.
-std::thread g_mixer;
+std::thread g_mixer; // guarded by g_feederLock
 std::atomic<bool> g_mixerQuit{false};
-HANDLE g_mixerStop = nullptr; // set to end the thread's wait between passes
+// Set to end the thread's wait between passes; guarded by g_feederLock (made before the thread it
+// wakes).
+HANDLE g_mixerStop = nullptr;
 constexpr DWORD kMixerMs = 2;
 
 // What the mixer thread mixed ahead for the tick: whole quarters in order, one producer (the
-// mixer's pass) and one consumer (the tick). Sized at the play's start, while no tick runs.
+// mixer's pass) and one consumer (the tick). Sized at the play's start, while no tick runs:
+// ordered by g_armed.
 constexpr int64_t kMixAheadMs = 300; // longer than the GUI thread holds the engine lock
 struct MixAheadRing {
     std::vector<char> bytes;
@@ -84,7 +89,7 @@ struct MixAheadRing {
     std::atomic<uint32_t> written{0}; // slots the mixer published
     std::atomic<uint32_t> taken{0};   // slots the tick copied into the device's ring
 };
-MixAheadRing g_ahead;
+MixAheadRing g_ahead;             // ordered by g_armed
 std::atomic<bool> g_armed{false}; // the ring is sized: the tick may feed
 // The slot after the last one the output plays (the mix saw the stop request in the one before);
 // kNoEnd while it plays on.
@@ -98,7 +103,7 @@ struct TickCounts {
     int64_t end = -1;
     DWORD cursor = 0;
 };
-TickCounts g_tick;
+TickCounts g_tick; // the tick's alone once the ring is sized: ordered by g_armed
 
 // Kept by the GUI thread (NoteEscapeKeyState): the tick asks no window.
 std::atomic<bool> g_escapeHeld{false};
@@ -126,7 +131,7 @@ std::atomic<bool> g_endedPending{false};
 
 // A file preview's next quarter, read by the feeder before its mix takes it region by region.
 // Every reader and writer holds the engine lock (the mixer's pass, the prefill, the secondary
-// buffer's making); the tick never touches it.
+// buffer's making); the tick never touches it: guarded by ENGINE_LOCK.
 struct PreviewStage {
     std::vector<char> bytes; // sized with the secondary buffer
     int32_t filled = 0;      // bytes read ahead for this feed
@@ -135,7 +140,7 @@ struct PreviewStage {
     bool ends = false;       // the preview ends within the filled bytes
     bool active = false;
 };
-PreviewStage g_preview;
+PreviewStage g_preview; // guarded by ENGINE_LOCK
 std::atomic<int64_t> g_lastEstimate{0};
 
 CRITICAL_SECTION* EngineSection() {

@@ -1,0 +1,32 @@
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+constexpr int kLimit = 4;
+const char kName[] = "unit";
+std::atomic<int> g_count{0};
+std::mutex g_lock;
+thread_local int g_scratch = 0;
+
+int g_guarded = 0; // guarded by g_lock
+
+// The window's state: GUI thread only.
+int g_first = 0;
+int g_second = 0;
+
+int g_loose = 0;
+
+int g_wrongLock = 0; // guarded by g_absentLock
+
+bool g_published = false; // ordered by g_count
+
+int g_sortedButListed = 0; // set at start-up
+
+} // namespace
+
+int Use() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_guarded + g_first + g_second + g_loose + g_wrongLock + g_published + g_sortedButListed + kLimit +
+           kName[0] + g_count + g_scratch;
+}
