@@ -28,7 +28,10 @@ namespace {
 
 const char kUnit[] = "OfflineEditing.cpp";
 
-FilterGraph* g_offlineGraph = nullptr;
+// The editing's graph: written on the GUI thread under g_previewStepLock (its own reads take no
+// lock); the preview step reads it under that lock, after it saw the preview active.
+FilterGraph* g_offlineGraph = nullptr; // guarded by g_previewStepLock
+// The editing's chain, runner and answer: GUI thread only.
 PersistGraf* g_rememberedChain = nullptr;
 OfflineEditorRunner g_editorRunner = nullptr;
 bool g_applyOnOk = false;
@@ -38,8 +41,10 @@ bool g_applyOnOk = false;
 std::mutex g_offlineLock;
 // Held through a preview step, so that the graph is not closed under it.
 std::mutex g_previewStepLock;
-std::vector<float> g_previewOutput;
+std::vector<float> g_previewOutput; // guarded by g_offlineLock
 std::atomic<bool> g_previewActive{false};
+// Where the preview reads: the step's, guarded by g_previewStepLock (the GUI thread resets them
+// under it too).
 bool g_previewFirstStep = true;
 int64_t g_previewPosition = 0;
 int64_t g_previewLoopStart = 0;
@@ -47,9 +52,10 @@ int64_t g_previewEnd = 0;
 int32_t g_previewBlockFrames = 0;
 
 void ResetPreview() {
+    g_previewActive = false;
+    std::lock_guard<std::mutex> step(g_previewStepLock);
     std::lock_guard<std::mutex> lock(g_offlineLock);
     std::vector<float>().swap(g_previewOutput);
-    g_previewActive = false;
     g_previewFirstStep = true;
     g_previewPosition = g_previewLoopStart = g_previewEnd = 0;
     g_previewBlockFrames = 0;
@@ -231,7 +237,12 @@ int32_t OfflineEditPlugIns(ProjektInfo* project) {
     if (g_offlineGraph)
         CloseOfflineGraph();
     g_applyOnOk = false;
-    InitializeGraf(&g_offlineGraph, project, GRAPH_TYPE_OFFLINE, 4, 0);
+    {
+        FilterGraph* made = nullptr;
+        InitializeGraf(&made, project, GRAPH_TYPE_OFFLINE, 4, 0);
+        std::lock_guard<std::mutex> step(g_previewStepLock);
+        g_offlineGraph = made;
+    }
     ResetPreview();
     FilterGraph* graph = g_offlineGraph;
     int answer = IDCANCEL;
@@ -335,6 +346,7 @@ bool BeginOfflinePreview() {
     StopGraph(g);
     g->fg_Type = GRAPH_TYPE_PREVIEW;
     {
+        std::lock_guard<std::mutex> step(g_previewStepLock);
         std::lock_guard<std::mutex> lock(g_offlineLock);
         std::vector<float>().swap(g_previewOutput);
         g_previewFirstStep = true;
@@ -367,9 +379,11 @@ int32_t OfflinePreviewOutputFloats() {
 }
 
 int32_t OfflinePreviewStep(PlayUnit* unit) {
+    if (!unit || !g_previewActive || unit->pu_BufferCount <= 0)
+        return 0;
     std::lock_guard<std::mutex> step(g_previewStepLock);
     FilterGraph* g = g_offlineGraph;
-    if (!unit || !g || !g_previewActive || unit->pu_BufferCount <= 0)
+    if (!g)
         return 0;
     ProjektInfo* project = unit->pu_Project;
     OfflineRangeParams range{};

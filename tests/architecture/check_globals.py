@@ -16,9 +16,9 @@ A variable that says none of these is named in unsorted_globals.txt until it is 
 check fails on one missing there and on a listed one that is in order now (the list stays true),
 and on a "guarded by" or "ordered by" naming what the file's code does not have.
 
-usage: check_globals.py SOURCE_DIR [--list] [--known FILE]
-  --list prints the variables not in order; --known reads another list in place of
-  unsorted_globals.txt"""
+usage: check_globals.py SOURCE_DIR [--list] [--prune] [--known FILE]
+  --list prints the variables not in order; --prune takes the sorted ones off the list; --known
+  reads another list in place of unsorted_globals.txt"""
 import json
 import os
 import re
@@ -107,9 +107,14 @@ def main(argv):
         return 0
     known = set()
     with open(known_path, encoding="utf-8") as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                known.add(" ".join(line.split()[:2]))
+        text = f.readlines()
+    for line in text:
+        if line.strip() and not line.startswith("#"):
+            known.add(" ".join(line.split()[:2]))
+    if "--prune" in argv:
+        with open(known_path, "w", encoding="utf-8") as f:
+            f.writelines(l for l in text if l.startswith("#") or " ".join(l.split()[:2]) in loose)
+        known &= set(loose)
     for key in sorted(set(loose) - known):
         faults.append(f"{loose[key]}: {key.split()[0]} says no owner: name the thread it belongs to "
                       "(\"GUI thread only\"), the lock that guards it (\"guarded by g_lock\"), or "
