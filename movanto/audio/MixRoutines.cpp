@@ -372,6 +372,8 @@ template <int Channels> struct ResamplerState {
     int32_t previous[Channels] = {};
 };
 
+// The block resamplers' places: GUI thread only (a wave's tempo change converts through them,
+// reset before and after).
 ResamplerState<2> gStereo16;
 ResamplerState<1> gMono16;
 ResamplerState<2> gStereo24;

@@ -46,7 +46,7 @@ CList<FilterGraph*>& RegisteredGraphs() {
 
 float* g_offlineBuffer = nullptr;
 int32_t g_offlineFloats = 0;
-bool g_removeFailureShown = false;
+bool g_removeFailureShown = false; // GUI thread only, as the box it stands for
 
 void AllocOfflineBuffer() {
     if (g_offlineBuffer)

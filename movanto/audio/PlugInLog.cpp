@@ -15,6 +15,8 @@
 namespace {
 
 std::atomic<bool> g_on{false};
+// Built on the GUI thread before the log is switched on, read by the appends after they saw it
+// on: ordered by g_on.
 char g_path[260] = {};
 std::atomic<int32_t> g_immObjectStart{0};
 
@@ -46,9 +48,15 @@ template <class... Args> int32_t Append(const char* format, Args... args) {
 } // namespace
 
 int32_t SetPlugInLogging(bool on) {
-    g_on = on;
-    if (on)
-        OpenPlugInLog();
+    if (!on) {
+        g_on = false;
+        return 0;
+    }
+    // The path is in place before an append can see the log on.
+    if (!g_on)
+        BuildPath();
+    g_on = true;
+    OpenPlugInLog();
     return 0;
 }
 
@@ -57,7 +65,7 @@ bool IsPlugInLogging() {
 }
 
 const char* PlugInLogPath() {
-    if (!g_path[0])
+    if (!g_path[0] && !g_on)
         BuildPath();
     return g_path;
 }
@@ -65,7 +73,6 @@ const char* PlugInLogPath() {
 int32_t OpenPlugInLog() {
     if (!g_on)
         return 1;
-    BuildPath();
     if (FILE* f = std::fopen(g_path, "w"))
         std::fclose(f);
     else

@@ -27,7 +27,7 @@ const char kMissingText[] =
 
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 
-PersistGraf* g_clipboard[2] = {};
+PersistGraf* g_clipboard[2] = {}; // the chain clipboard of the editor's commands: GUI thread only
 
 // A bounded run of bytes: memory or the rest of a file chunk.
 class Source {

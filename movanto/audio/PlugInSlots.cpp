@@ -31,7 +31,8 @@
 namespace {
 
 std::atomic<int32_t> g_amStarted{0};
-PlugInWindowOpener g_windowOpener = nullptr;
+PlugInWindowOpener g_windowOpener = nullptr; // set at start-up
+// The mixer's menu target and the redraws its commands ask for: GUI thread only.
 int32_t g_pendingContext = 0;
 int32_t g_pendingPosition = 0;
 SampleInfo* g_pendingTrack = nullptr;

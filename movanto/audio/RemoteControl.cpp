@@ -81,7 +81,7 @@ constexpr CommandName kCommandTable[] = {
 };
 static_assert(sizeof(kCommandTable) / sizeof(kCommandTable[0]) == 49, "every command is in the table");
 
-RemoteControlManager* g_manager = nullptr;
+RemoteControlManager* g_manager = nullptr; // made and timed by window messages: GUI thread only
 
 int32_t TypeFromText(const char* text) {
     if (!strcasecmp(text, "REMOTE_TYPE_INFRARED"))
@@ -534,7 +534,7 @@ void DispatchRemoteCommand(int32_t command, int32_t phase) {
 }
 
 namespace {
-char g_preset[256] = "";
+char g_preset[256] = ""; // GUI thread only, with the manager
 } // namespace
 
 void SetRemoteControlPreset(const char* name) {

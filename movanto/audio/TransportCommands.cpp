@@ -27,7 +27,7 @@
 namespace {
 
 thread_local bool t_suppressNext = false;
-bool (*g_isShuttleControl)(HWND) = nullptr;
+bool (*g_isShuttleControl)(HWND) = nullptr; // set at start-up
 
 bool IsArrangerClass(PreviewState s) {
     return PreviewStateClass(s) == PREVIEW_STATECLASS_ARRANGER_PLAYBACK;

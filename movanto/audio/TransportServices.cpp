@@ -33,6 +33,7 @@ bool ToolTipsShown() {
     return false;
 }
 
+// Filled by the shell's registration: set at start-up.
 TTransportShellServices g_shell{
     NoSkin,       PathUnchanged,  DefaultFont, CountNothing, DefaultPreviewParameter,
     NoBasicFlags, NoShortcutText, NoPopupMenu, NoToolTip,    SetMainFrameInfoText,
@@ -160,10 +161,11 @@ constexpr TTransportNeighbours kAbsent{NoProject,
                                        ModelInsertMode,
                                        ModelInsert};
 
-TTransportNeighbours g_neighbours = kAbsent;
+TTransportNeighbours g_neighbours = kAbsent; // set at start-up
 
 } // namespace
 
+// The transport's flag words, kept by its commands: GUI thread only.
 uint32_t TutorialFlagWord = 0;
 uint32_t DisplayFlagWord = 0;
 uint8_t ProgramOptionByte = 0;

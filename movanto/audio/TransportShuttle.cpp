@@ -56,7 +56,7 @@ void MoveCursorWithoutFollow(ProjektInfo* project, double position) {
     DisplayFlagWord = saved;
 }
 
-int g_keyboardPeriod = 0; // 0: not read yet
+int g_keyboardPeriod = 0; // 0: not read yet; GUI thread only
 
 // Frames per second of a video project; 0 for anything else (no frame steps then).
 double FrameRateOf(const ProjektInfo* project) {

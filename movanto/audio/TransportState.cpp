@@ -27,6 +27,7 @@
 
 namespace {
 
+// The file preview's state, kept by the transport's commands: GUI thread only.
 std::string g_previewFile;
 std::string g_pendingFile;
 bool g_startsPending = false;

@@ -156,8 +156,7 @@ void LoadPictureOrThrow(const char* path, CWOX_DIB* out) {
         AfxThrowResourceException();
 }
 
-
-bool g_extendedMode = false;
+bool g_extendedMode = false; // GUI thread only
 
 std::set<CNewZavirWindowBase*>& WindowRegistry() {
     static std::set<CNewZavirWindowBase*> registry;

@@ -38,7 +38,7 @@
 namespace {
 
 // The last command of the monitor menu that the window forwarded; the take button repeats it.
-int32_t g_lastTakeCommand = 0;
+int32_t g_lastTakeCommand = 0; // GUI thread only
 
 constexpr UINT kMonitorMenu = 910;
 constexpr UINT kSliderId = 52402;

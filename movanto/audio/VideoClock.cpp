@@ -31,12 +31,15 @@ namespace {
 constexpr UINT kVideoTimerMs = 2;
 constexpr COLORREF kClockTickColour = 0x000000;
 
+// The clock's timer, drawing object and last frame, guarded by CLOCK_LOCK (the start, the stop
+// and each tick hold it).
 UINT g_timerId = 0;
 UINT g_timerPeriod = 0;
 IDirectDraw* g_directDraw = nullptr;
 int32_t g_rememberedFrame = -1;
 DWORD g_rememberedTime = 0;
-// Vertical blanks seen by the clock's ticks, for the frame cache's timing display.
+// Vertical blanks seen by the clock's ticks, for the frame cache's timing display; guarded by
+// CLOCK_LOCK.
 uint32_t g_blanksSeen = 0;
 std::atomic<uint32_t> g_ticks{0};
 

@@ -59,7 +59,8 @@ def note_of(lines, number):
     while i >= 0 and COMMENT.match(lines[i]):
         text.append(lines[i])
         i -= 1
-    return " ".join(t.strip() for t in text)
+    # Comment lines above run in the order they are read, without their markers.
+    return " ".join(re.sub(r"^\s*(//+|/\*+|\*+/?)\s*", "", t).strip() for t in reversed(text))
 
 
 CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"', re.S)

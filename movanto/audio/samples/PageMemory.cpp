@@ -26,7 +26,7 @@ constexpr uint32_t kTransferErrorQuiet = 0x8u;
 // Project state bit that holds back the writing of its pages.
 constexpr uint32_t kProjektNoPageWrite = 0x1u;
 
-TSampleHeaderUpdate g_headerUpdate = nullptr;
+TSampleHeaderUpdate g_headerUpdate = nullptr; // set at start-up
 
 bool IsEightBit(const SampleInfo* s) {
     return s->si_Bits < 9;

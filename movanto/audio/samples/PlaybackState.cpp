@@ -11,6 +11,7 @@
 
 namespace {
 
+// The playback's hooks and broadcast, filled by the engine's registration: set at start-up.
 TPlaybackHooks g_hooks{};
 void (*g_broadcast)(ProjektInfo*, int32_t, int32_t) = nullptr;
 

@@ -19,8 +19,8 @@ constexpr int32_t kMaxSpans = 64;
 
 // Readers are opened on first use and kept per sample; playback reads from its own threads.
 std::mutex g_readerLock;
-CompressedSampleReaderOps g_readerOps{nullptr, nullptr, nullptr};
-bool g_haveReader = false;
+CompressedSampleReaderOps g_readerOps{nullptr, nullptr, nullptr}; // guarded by g_readerLock
+bool g_haveReader = false;                                        // guarded by g_readerLock
 std::map<const SampleInfo*, void*> g_readers;
 
 // The sample's reader, opened when it has none yet; null when none can be opened.

@@ -17,7 +17,8 @@ struct Window {
 };
 
 // Written by the feeder before its mix and read by the mix on the same thread. The table grows
-// on the reading side to as many spans as a block of the arrangement needs, and keeps them.
+// on the reading side to as many spans as a block of the arrangement needs, and keeps them:
+// feeder thread only.
 std::vector<Window> g_windows;
 int32_t g_used = 0;
 std::atomic<int32_t> g_misses{0};

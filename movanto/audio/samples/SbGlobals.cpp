@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <new>
 
-SbGlobals* SampleBase = nullptr;
+SbGlobals* SampleBase = nullptr; // set at start-up
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int kFirstPages = 2;
 constexpr UINT IDS_DISC_WORD = 7322;
 constexpr UINT IDS_DATE_FORMAT = 7291;
 
-OSVERSIONINFOA g_osVersion{};
+OSVERSIONINFOA g_osVersion{}; // set at start-up, with the sample base
 
 void InitLists(SbGlobals* sb) {
     TCountedList* lists[] = {&sb->sb_ProjektList,   &sb->sb_PLProjektList, &sb->sb_RecordList,

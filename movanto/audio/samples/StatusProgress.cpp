@@ -18,16 +18,18 @@ constexpr UINT IDS_PROGRESS_COUNTER = 3523;   // "%s %d de %d"
 constexpr UINT IDS_PROGRESS_REMAINING = 3524; // "%s, temps restant: %s"
 constexpr DWORD kRedrawMillis = 25;
 
+// The progress as it runs, guarded by g_stateLock (a processing thread may move it).
 bool g_running = false;
-bool g_continue = true;
 VPointer g_statusRecord{};
 StatusProgressState g_state;
 int32_t g_mode = 0;
 DWORD g_startTime = 0;
 DWORD g_lastRedraw = 0;
 std::mutex g_stateLock;
+// Cleared by the GUI thread to stop a processing run, which asks it between its blocks.
+std::atomic<bool> g_continue{true};
 // "Special"/"RemoveTimerMessages", read at each start: pumping runs once per page.
-int g_removeTimers = -1;
+std::atomic<int> g_removeTimers{-1};
 
 int32_t BarPixels(int64_t start, int64_t end, int64_t position) {
     if (end <= start)

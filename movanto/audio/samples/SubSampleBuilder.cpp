@@ -11,6 +11,7 @@
 #include "model/records/SampleInfo.h"
 
 #include <algorithm>
+#include <atomic>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,7 +24,7 @@ const char kUnit[] = "SubSamples";
 constexpr UINT IDS_BUILDING_OVERVIEW = 1551;
 constexpr float kNoLimit = std::numeric_limits<float>::max();
 
-bool g_enabled = true;
+std::atomic<bool> g_enabled{true}; // switched by the settings, read by every builder
 
 template <typename T> float Peak(const T* d, int32_t count, int32_t step, float limit) {
     float largest = 0.0f;
