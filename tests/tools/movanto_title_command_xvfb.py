@@ -62,7 +62,12 @@ def saved_titles(path):
                     f.write(data[at:at + n])
                     f.flush()
                     shown = subprocess.run(["unrtf", "--text", f.name], capture_output=True, check=True).stdout
-                lines = [l for l in shown.decode("utf-8", "replace").splitlines()
+                # unrtf passes an RTF's \'xx characters on as the document's code page bytes.
+                try:
+                    shown = shown.decode("utf-8")
+                except UnicodeDecodeError:
+                    shown = shown.decode("cp1252")
+                lines = [l for l in shown.splitlines()
                          if l.strip() and not l.startswith(("###", "---"))]
                 texts.append(" ".join(l.strip() for l in lines))
         elif ckid == b"file" and size >= 2296:

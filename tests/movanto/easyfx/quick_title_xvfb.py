@@ -5,7 +5,8 @@ title through the quick title line as a person does: a click on that tab shows t
 line below its list, a click on the picture in the first track makes it the line's object, a
 click into the line and "Salut" typed. Half a second after the last key the text is the title's: Ctrl+S writes the movie, whose
 struct walk finds one title object that unrtf reads as "Salut". Emptying the line (End and
-BackSpace) removes the title: the movie saved again holds none. Alt+F4 ends the program with 0.
+BackSpace) removes the title: the movie saved again holds none. "Noël Été Ça" typed with Shift for
+the capitals is saved with its case. Alt+F4 ends the program with 0.
 
 Usage: quick_title_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -115,6 +116,21 @@ def main():
                     print("after emptying the line the saved movie's titles read", texts)
                     if texts is not None and texts:
                         failures.append(f"the emptied line left the titles {texts}")
+                    # Capitals with accents keep their case. xdotool types a character its keymap
+                    # lacks through a scratch key without Shift, so "Ç" arrives as "ç" (xev shows
+                    # it): the capitals are pressed as a person presses them, with Shift.
+                    xdo(env, "mousemove", str(left + LINE_FIELD[0]), str(bottom + LINE_FIELD[1]), "click", "1")
+                    time.sleep(0.3)
+                    xdo(env, "type", "--delay", "40", "Noël ")
+                    xdo(env, "key", "shift+eacute")
+                    xdo(env, "type", "--delay", "40", "té ")
+                    xdo(env, "key", "shift+ccedilla")
+                    xdo(env, "type", "--delay", "40", "a")
+                    time.sleep(1.5)
+                    texts = save(env, frame, film, failures, "after typing accented capitals")
+                    print("after typing 'Noël Été Ça' the saved movie's titles read", texts)
+                    if texts is not None and texts != ["Noël Été Ça"]:
+                        failures.append(f"the saved movie's titles read {texts}, not one 'Noël Été Ça'")
             close_with_alt_f4(env, demo, frame, failures, "quick title line")
         finally:
             xvfb.terminate()
