@@ -74,12 +74,18 @@ TLifeCycleResult MainFrameLayoutStep(CApplicationLifeCycle&) {
     TMainFramePlacement placement{};
     RECT rect = kFirstRect;
     bool maximized = false;
-    if (ReadMainFramePlacement(&placement)) {
+    const bool kept = ReadMainFramePlacement(&placement);
+    if (kept) {
         rect = placement.rect;
         maximized = placement.maximized;
     }
-    if (FitRectToMonitors(&rect))
-        GlobalLogPrintfOwnLevel("start-up: the main frame's place is on no monitor; moved onto the first");
+    // The first place stands wholly on the screen; a kept one stays where the user put it unless it
+    // is on no monitor or larger than its monitor.
+    if (FitRectToMonitors(&rect, !kept))
+        GlobalLogPrintfOwnLevel(
+            "start-up: the main frame's place did not fit its monitor; fitted to %dx%d at %d,%d",
+            static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top),
+            static_cast<int>(rect.left), static_cast<int>(rect.top));
     frame->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                         SWP_NOZORDER | SWP_NOACTIVATE);
     if (maximized)
@@ -455,18 +461,37 @@ void WriteMainFramePlacement(const TMainFramePlacement& placement) {
     CNelk4App::WriteSettingInt(kPlacementSection, "Maximized", placement.maximized ? 1 : 0);
 }
 
-bool FitRectToMonitors(RECT* rect) {
-    if (!rect || ::MonitorFromRect(rect, MONITOR_DEFAULTTONULL))
+bool FitRectToMonitors(RECT* rect, bool wholly) {
+    if (!rect)
         return false;
+    HMONITOR monitor = ::MonitorFromRect(rect, MONITOR_DEFAULTTONULL);
+    const bool onNone = monitor == nullptr;
+    if (onNone)
+        monitor = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (!primary || !::GetMonitorInfoA(primary, &info))
+    if (!monitor || !::GetMonitorInfoA(monitor, &info))
         return false;
     const RECT& work = info.rcWork;
     const LONG width = std::min(rect->right - rect->left, work.right - work.left);
     const LONG height = std::min(rect->bottom - rect->top, work.bottom - work.top);
-    *rect = RECT{work.left, work.top, work.left + width, work.top + height};
+    RECT fitted{};
+    if (onNone) {
+        fitted = RECT{work.left, work.top, work.left + width, work.top + height};
+    } else {
+        // On its monitor the window keeps its place; one larger than the work area shrinks to it,
+        // moved only as far as its new size needs (or wholly inside, when asked).
+        const bool shrinks = width < rect->right - rect->left || height < rect->bottom - rect->top;
+        if (!shrinks && !wholly)
+            return false;
+        const LONG left = std::clamp(rect->left, work.left, work.right - width);
+        const LONG top = std::clamp(rect->top, work.top, work.bottom - height);
+        fitted = RECT{left, top, left + width, top + height};
+    }
+    if (fitted.left == rect->left && fitted.top == rect->top && fitted.right == rect->right &&
+        fitted.bottom == rect->bottom)
+        return false;
+    *rect = fitted;
     return true;
 }
 

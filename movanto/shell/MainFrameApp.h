@@ -39,8 +39,9 @@ struct TMainFramePlacement {
 bool ReadMainFramePlacement(TMainFramePlacement* out);
 void WriteMainFramePlacement(const TMainFramePlacement& placement);
 // The rectangle moved onto the primary monitor's work area when it stands on no monitor (its size
-// kept as far as it fits); true when it was moved.
-bool FitRectToMonitors(RECT* rect);
+// kept as far as it fits); on a monitor, shrunk to that monitor's work area when it is larger, and
+// with `wholly` moved inside it as well. True when it was changed.
+bool FitRectToMonitors(RECT* rect, bool wholly = false);
 
 // The main screen: 0 import and recording, 1 editing, 2 disc; 0 without a main frame.
 int GetMainScreenMode();

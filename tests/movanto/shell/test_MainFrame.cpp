@@ -1334,7 +1334,7 @@ TEST(MainFrameRouting, AnApplicationMadeAfterAWayWasKeptIsAskedByTheNextCommand)
     doc->OnCloseDocument();
 }
 
-TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff) {
+TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryALargerOneShrinksAndSavingCanBeOff) {
     shelltest::SettingsFile settings;
     RECT off{-5000, -5000, -4000, -4300};
     EXPECT_TRUE(FitRectToMonitors(&off));
@@ -1343,6 +1343,29 @@ TEST(MainFramePlacement, APlaceOnNoMonitorIsMovedOntoThePrimaryAndSavingCanBeOff
     RECT on{10, 10, 500, 400};
     EXPECT_FALSE(FitRectToMonitors(&on));
     EXPECT_EQ(on.left, 10);
+
+    // On a monitor: a window larger than the work area shrinks to it, one that only reaches over
+    // an edge keeps its place unless it is to stand wholly inside (the first start's place).
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(::GetMonitorInfoA(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info));
+    const RECT work = info.rcWork;
+    const LONG w = work.right - work.left, h = work.bottom - work.top;
+    RECT wide{work.left + 40, work.top + 30, work.left + 40 + w + 300, work.top + 30 + h / 2};
+    EXPECT_TRUE(FitRectToMonitors(&wide));
+    EXPECT_EQ(wide.left, work.left);
+    EXPECT_EQ(wide.right, work.right);
+    EXPECT_EQ(wide.top, work.top + 30);
+    EXPECT_EQ(wide.bottom - wide.top, h / 2);
+    RECT over{work.right - 100, work.top + 10, work.right + 100, work.top + 210};
+    EXPECT_FALSE(FitRectToMonitors(&over));
+    EXPECT_EQ(over.right, work.right + 100);
+    EXPECT_TRUE(FitRectToMonitors(&over, true));
+    EXPECT_EQ(over.right, work.right);
+    EXPECT_EQ(over.right - over.left, 200);
+    EXPECT_EQ(over.top, work.top + 10);
+    RECT inside{work.left + 5, work.top + 5, work.left + 105, work.top + 105};
+    EXPECT_FALSE(FitRectToMonitors(&inside, true));
 
     TMainFramePlacement none{};
     EXPECT_FALSE(ReadMainFramePlacement(&none));
