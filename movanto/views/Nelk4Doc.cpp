@@ -49,7 +49,8 @@ CMDIFrameWnd* MainMDIFrame() {
     return main && main->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)) ? static_cast<CMDIFrameWnd*>(main) : nullptr;
 }
 
-// New arrangements beside others: the MDI windows are tiled horizontally. On a screen whose
+// New arrangements beside others: the MDI windows are tiled horizontally (one above another, each
+// the whole width). On a screen whose
 // layout shows the movie window, the movie windows share the client with the explorer, the
 // monitor and the movie selector: they are tiled within the layout's movie place, which stays
 // the layout's (tiled over the whole client they would lie under those windows, and the place
@@ -61,10 +62,10 @@ void TileWindows() {
         return;
     CScreenLayoutManager* layout = GetScreenLayoutManager();
     if (!layout || !(GetActiveLayoutWindows() & LAYOUT_WINDOW_VISIBLE_PROJECT)) {
-        ::SendMessageA(client, WM_MDITILE, 1 /* horizontally */, 0);
+        ::SendMessageA(client, WM_MDITILE, MDITILE_HORIZONTAL, 0);
         return;
     }
-    // Every movie window in the movie place first, then side by side within it.
+    // Every movie window in the movie place first, then one above another within it.
     layout->RecalculateLayout(true);
     const HWND active = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
     RECT place{};
@@ -76,10 +77,10 @@ void TileWindows() {
         if (::IsWindowVisible(h) && !::IsIconic(h))
             shown.push_back(h);
     const int saving = layout->EnablePositionSaving(0);
-    const int n = static_cast<int>(shown.size()), width = place.right - place.left;
+    const int n = static_cast<int>(shown.size()), height = place.bottom - place.top;
     for (int i = 0; i < n; ++i)
-        ::MoveWindow(shown[size_t(i)], place.left + width * i / n, place.top,
-                     width * (i + 1) / n - width * i / n, place.bottom - place.top, TRUE);
+        ::MoveWindow(shown[size_t(i)], place.left, place.top + height * i / n, place.right - place.left,
+                     height * (i + 1) / n - height * i / n, TRUE);
     layout->EnablePositionSaving(saving);
 }
 

@@ -291,7 +291,8 @@ LRESULT CALLBACK ClientProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_MDITILE:
-        Arrange(hWnd, s, true, (wParam & 0x0001u) != 0);
+        // Horizontally: rows one above another; vertically (0): columns side by side.
+        Arrange(hWnd, s, true, (wParam & MDITILE_HORIZONTAL) == 0);
         return TRUE;
     case WM_MDICASCADE:
         Arrange(hWnd, s, false, false);

@@ -158,6 +158,10 @@ TEST_F(Nelk4DocTest, ASecondMovieTilesTheWindowsAndTheMenuBarGoes) {
     ::GetClientRect(main->m_hWndMDIClient, &client);
     EXPECT_FALSE(both.IntersectRect(&ra, &rb));
     EXPECT_EQ(ra.Width() * ra.Height() + rb.Width() * rb.Height(), client.Width() * client.Height());
+    // Horizontally: one above the other, each the client's whole width.
+    EXPECT_EQ(ra.Width(), client.Width());
+    EXPECT_EQ(rb.Width(), client.Width());
+    EXPECT_EQ(ra.left, rb.left);
     // The model brings either movie's window forward.
     ActivateProjektWindow(a);
     EXPECT_EQ(main->MDIGetActive(), MovieFrameOf(a));

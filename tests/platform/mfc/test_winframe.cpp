@@ -263,6 +263,24 @@ TEST_F(WinFrameTest, SeveralDocumentsAndFramesOfOneDocument) {
     EXPECT_EQ(main->MDIGetActive(), secondChild);
     EXPECT_EQ(main->GetMDIChildCount(), 2);
 
+    // Tiled horizontally the frames lie one above the other, each the client's width; vertically
+    // side by side, each its height.
+    CRect client, a, b;
+    ::GetClientRect(main->m_hWndMDIClient, &client);
+    const struct {
+        int kind;
+        bool stacked;
+    } tilings[] = {{MDITILE_HORIZONTAL, true}, {MDITILE_VERTICAL, false}};
+    for (const auto& tiling : tilings) {
+        main->MDITile(tiling.kind);
+        firstChild->GetWindowRect(&a);
+        secondChild->GetWindowRect(&b);
+        EXPECT_EQ(a.Width() == client.Width() && b.Width() == client.Width(), tiling.stacked) << tiling.kind;
+        EXPECT_EQ(a.Height() == client.Height() && b.Height() == client.Height(), !tiling.stacked)
+            << tiling.kind;
+        EXPECT_EQ(a.left == b.left, tiling.stacked) << tiling.kind;
+    }
+
     // A second frame on the second document numbers the titles.
     main->SendMessage(WM_COMMAND, ID_WINDOW_NEW, 0);
     EXPECT_EQ(main->GetMDIChildCount(), 3);

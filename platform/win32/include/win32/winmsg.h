@@ -145,6 +145,9 @@
 #define WM_MDINEXT 0x0224u
 #define WM_MDIMAXIMIZE 0x0225u
 #define WM_MDITILE 0x0226u
+// WM_MDITILE's kinds: columns side by side, or rows one above another (each the client's width).
+#define MDITILE_VERTICAL 0x0000u
+#define MDITILE_HORIZONTAL 0x0001u
 #define WM_MDICASCADE 0x0227u
 #define WM_MDIICONARRANGE 0x0228u
 #define WM_MDIGETACTIVE 0x0229u
