@@ -146,6 +146,10 @@ enum TObjectRegion : int32_t {
     OR_FADE_OUT,        // 12 x 8 at the start of the fade-out
     OR_EFFECT_SWITCH,   // 10 wide, 10 pixels from the left edge
     OR_MENU_BUTTON,     // 20 x 12 left of the end square
+    // the crossfade from the previous clip and into the next: their spans between the edge strips,
+    // above the squares' row
+    OR_CROSSFADE_START,
+    OR_CROSSFADE_END,
     // storyboard clips
     OR_SB_TRANSITION_LEFT,
     OR_SB_TRANSITION_RIGHT,

@@ -45,6 +45,9 @@ CursorArea AreaOfRegion(int32_t region) {
     case OR_EFFECT_SWITCH:
     case OR_MENU_BUTTON:
         return CursorArea::Body;
+    case OR_CROSSFADE_START:
+    case OR_CROSSFADE_END:
+        return CursorArea::Crossfade;
     default:
         return CursorArea::Other;
     }

@@ -226,6 +226,24 @@ int32_t CalcObjectHitRects(ObjectHitRegions* regions, const PlayListEntry* objec
                   Rect(x1 - HIT_SQUARE_SIZE - HIT_MENU_BUTTON_WIDTH, bottom - HIT_MENU_BUTTON_HEIGHT,
                        HIT_MENU_BUTTON_WIDTH, HIT_MENU_BUTTON_HEIGHT));
     }
+    // The crossfades with the neighbours, as the last update established them.
+    const int64_t fadeHeight = height - HIT_SQUARE_SIZE;
+    if (fadeHeight > 0) {
+        if (object->ple_StartXFadeLen > 0) {
+            const int64_t left = x0 + HIT_STRIP_WIDTH;
+            const int64_t right =
+                std::min(PositionX(*row, int64_t{start} + object->ple_StartXFadeLen), x1 - HIT_STRIP_WIDTH);
+            if (right > left)
+                putInView(OR_CROSSFADE_START, Rect(left, top, right - left, fadeHeight));
+        }
+        if (object->ple_EndXFadeLen > 0) {
+            const int64_t left =
+                std::max(PositionX(*row, int64_t{end} - object->ple_EndXFadeLen), x0 + HIT_STRIP_WIDTH);
+            const int64_t right = x1 - HIT_STRIP_WIDTH;
+            if (right > left)
+                putInView(OR_CROSSFADE_END, Rect(left, top, right - left, fadeHeight));
+        }
+    }
     if (HasEffectSwitch(object) && height > kEffectSwitchMinHeight && width > kEffectSwitchMinWidth)
         putInView(OR_EFFECT_SWITCH,
                   Rect(x0 + kEffectSwitchOffset, top + height / 2 - HIT_EFFECT_SWITCH_WIDTH / 2,

@@ -60,6 +60,8 @@ std::string TipText(TipPart part, uint32_t mediaFlags, const TipTags& tags, cons
         return Text(204, "Éditeur de titres");
     case TipPart::LengthButton:
         return Text(208, "Adapter la longueur d'objet");
+    case TipPart::Crossfade:
+        return Text(209, "Fondu enchaîné");
     case TipPart::None:
         break;
     }
@@ -118,7 +120,9 @@ PlayListEntry* TipHitAt(ProjektInfo* a, int32_t x, int32_t y, TipPart* part) {
         const struct {
             TObjectRegion region;
             TipPart part;
-        } buttons[] = {{OR_EFFECT_SWITCH, TipPart::EffectButton},
+        } buttons[] = {{OR_CROSSFADE_START, TipPart::Crossfade},
+                       {OR_CROSSFADE_END, TipPart::Crossfade},
+                       {OR_EFFECT_SWITCH, TipPart::EffectButton},
                        {OR_VOLUME, TipPart::VolumeButton},
                        {OR_SB_TITLE, TipPart::TitleButton}};
         *part = o->ple_Placeholder ? TipPart::Placeholder : TipPart::Body;

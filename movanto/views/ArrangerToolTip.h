@@ -18,7 +18,16 @@
 namespace views {
 
 // The part of an object that carries a tip.
-enum class TipPart { None, Body, Placeholder, EffectButton, VolumeButton, TitleButton, LengthButton };
+enum class TipPart {
+    None,
+    Body,
+    Placeholder,
+    EffectButton,
+    VolumeButton,
+    TitleButton,
+    LengthButton,
+    Crossfade
+};
 
 // The texts of a media object's tags; null or empty when missing.
 struct TipTags {

@@ -1,7 +1,9 @@
 // The arranger views: the hit regions of objects, grid lines, the window's layout and painting,
 // the object menus and the inverted cursor line; the services reach the model once registered.
 #include "views/ArrangerDrawModeWindow.h"
+#include "views/ArrangerCursors.h"
 #include "views/ArrangerGeometry.h"
+#include "views/ArrangerToolTip.h"
 #include "views/ArrangerView.h"
 #include "views/ArrangerToolStrip.h"
 #include "views/ArrangerMenus.h"
@@ -98,6 +100,30 @@ TEST_F(HitRegionsTest, AWideObjectGetsEveryRegionAtItsSize) {
     o->ple_Volume = 0; // the handle follows the volume line down, inside the row
     views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
     EXPECT_EQ(regions.ohr_Rects[OR_VOLUME].bottom, 110);
+}
+
+// The crossfades with the neighbours are areas of their own between the edge strips, above the
+// squares' row: the cursor over them is the crossfade's and its tip "Fondu enchaîné"; the handles
+// standing in them keep theirs.
+TEST_F(HitRegionsTest, ACrossfadeIsAnAreaWithItsCursorAndTip) {
+    PlayListEntry* o = Object(10000, 30000); // x 200 .. 400
+    o->ple_StartXFadeLen = 5000;             // to x 250
+    o->ple_EndXFadeLen = 2000;               // from x 380
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    ASSERT_TRUE(HasRegion(regions, OR_CROSSFADE_START));
+    ASSERT_TRUE(HasRegion(regions, OR_CROSSFADE_END));
+    EXPECT_TRUE(Same(regions.ohr_Rects[OR_CROSSFADE_START], RECT{206, 50, 250, 98}));
+    EXPECT_TRUE(Same(regions.ohr_Rects[OR_CROSSFADE_END], RECT{380, 50, 394, 98}));
+    o->ple_StartXFadeLen = o->ple_EndXFadeLen = 0;
+    views::CalcObjectHitRects(&regions, o, &row, model.Track(a, 0), a);
+    EXPECT_FALSE(HasRegion(regions, OR_CROSSFADE_START));
+    EXPECT_FALSE(HasRegion(regions, OR_CROSSFADE_END));
+
+    views::ObjectCursorInput in;
+    in.area = views::CursorArea::Crossfade;
+    EXPECT_EQ(views::ObjectCursor(in), IDC_ARRANGER_CROSS);
+    EXPECT_TRUE(views::TipCounts(views::TipPart::Crossfade, 0, {}));
+    EXPECT_EQ(views::TipText(views::TipPart::Crossfade, 0, {}, ""), "Fondu enchaîné");
 }
 
 TEST_F(HitRegionsTest, NarrowObjectsHaveNoRegionsAndMiddleOnesOnlyStrips) {
