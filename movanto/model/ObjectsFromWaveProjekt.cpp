@@ -160,7 +160,7 @@ PlayListEntry* InsertObjectForProjekt(ProjektInfo* a, int32_t position, int32_t 
         return nullptr;
     }
     if (a->pi_Type != PI_TYPE_ARRANGEMENT) {
-        ShowMessageByID(IDS_ONLY_FOR_MOVIES, MB_OK);
+        ShowMessageByID(IDS_FUNCTION_ONLY_FOR_MOVIES, MB_OK);
         return nullptr;
     }
     ProjektInfo* w = SampleBase ? SampleBase->sb_HandOverWaveProjekt : nullptr;

@@ -43,5 +43,5 @@ bool IsPluginEffectPath(const char* path);
 void ApplyKeyingFromFileName(PlayListEntry* object);
 
 #define IDS_NO_ROOM_FOR_SOUND 1730
-#define IDS_ONLY_FOR_MOVIES 1600
+#define IDS_FUNCTION_ONLY_FOR_MOVIES 1600
 #define IDS_NO_ACTIVE_MOVIE 1496
