@@ -21,6 +21,7 @@
 #include "project/ProjectFileName.h"
 #include "project/ProjectLoader.h"
 #include "project/ProjectReader.h"
+#include "project/ProjectSaver.h"
 #include "project/SaveLinks.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
@@ -289,6 +290,22 @@ const TMainFrameOwnerCommands kNewDiscProjectCommand{
 
 void ConnectDiscToProjectFiles(bool connect) {
     SetDiscChunkServices(connect ? &kServices : nullptr);
+    // The model's backup of the whole disc project: the disc project saved with its movies first
+    // (false when that failed or was cancelled), then copied with every movie and its media into
+    // the chosen folder.
+    TModelFileServices files = ModelFileServices();
+    files.saveVIPWithDiscProject =
+        connect ? [] { return SaveDiscProjectAsMovieFile(nullptr, false, nullptr, nullptr); }
+                : static_cast<bool (*)()>(nullptr);
+    files.saveDiscProjectInto = connect ? [](const char* folder, const int32_t options[8]) -> HRESULT {
+        DiscProjectInfo* disc = GetDiscProjectInfo();
+        if (!IsDiscProjectInfo(disc) || !disc->dpi_HasDiscProject)
+            return E_FAIL;
+        CProjectSaver saver(nullptr);
+        return saver.SaveMovieWithMedia(disc, folder, options);
+    }
+    : static_cast<HRESULT (*)(const char*, const int32_t*)>(nullptr);
+    SetModelFileServices(&files);
     if (connect)
         AddMainFrameOwnerCommands(&kNewDiscProjectCommand);
     else

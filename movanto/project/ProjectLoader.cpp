@@ -1,4 +1,5 @@
 #include "project/ProjectLoader.h"
+#include "project/ProjectSaver.h"
 #include "project/ObjectFileReading.h"
 
 #include "project/DiscMediaCopy.h"
@@ -582,6 +583,12 @@ void RegisterProjectLoaderServices() {
     // arrangement's movie file with the media projects it needs.
     services.saveHdpHeader = &SaveWaveProjektHeader;
     services.saveArrangementFile = &SaveArrangementWithMedia;
+    // A movie copied with every medium it uses into a folder (the backup command).
+    services.saveArrangementInto = [](ProjektInfo* arrangement, const char* folder,
+                                      const int32_t options[8]) {
+        CProjectSaver saver(arrangement);
+        return saver.SaveProjectWithMedia(folder, options);
+    };
     // A project read from or written to a file has the file mark: the next save writes in place.
     services.hasFileMark = &VIPHasDiscProject;
     services.setFileMark = [](ProjektInfo* p, int on) { SetVIPHasDiscProject(p, on); };
