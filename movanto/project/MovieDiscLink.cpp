@@ -26,7 +26,7 @@ DiscProjectInfo::DiscProjectInfo() : ProjektInfo{} {
 namespace {
 DiscProjectInfo g_disc;
 int32_t g_movies = 0;
-DiscChunkServices g_chunkServices{};
+DiscChunkServices g_chunkServices{}; // set at start-up, by the disc host
 
 DiscProjectInfo* g_current = nullptr;
 CRestoreContext* g_restoreContext = nullptr;

@@ -55,7 +55,7 @@ bool IsDiskStreamedWaveProject(const ProjektInfo* p) {
     return first && (first->si_Flags & SI_KIND_WAVEFILE);
 }
 
-MediaBuilderServices g_MediaBuilders;
+MediaBuilderServices g_MediaBuilders; // set at start-up, by the video engine
 std::mutex g_MediaBuildersLock;
 
 MediaBuilderServices MediaBuilders() {
@@ -63,7 +63,7 @@ MediaBuilderServices MediaBuilders() {
     return g_MediaBuilders;
 }
 
-TitleProjectBuilder g_TitleBuilder = nullptr;
+TitleProjectBuilder g_TitleBuilder = nullptr; // set at start-up
 
 } // namespace
 
@@ -94,7 +94,7 @@ void ForgetImportFolders(const ProjektInfo* arrangement) {
 
 namespace {
 std::mutex g_plugInLock;
-VideoEffectPlugInServices g_plugIns;
+VideoEffectPlugInServices g_plugIns; // set at start-up, by the plug-in host
 
 VideoEffectPlugInServices PlugInServices() {
     std::lock_guard<std::mutex> g(g_plugInLock);
@@ -321,7 +321,7 @@ ProjektInfo* LoadDiscProjectFile(const char*, DWORD) {
 }
 
 namespace {
-bool (*g_explorerModeFive)() = nullptr;
+bool (*g_explorerModeFive)() = nullptr; // set at start-up
 } // namespace
 
 bool IsExplorerModeFive() {

@@ -33,7 +33,7 @@ constexpr uint32_t kVideoSound = 0x2000000u;
 // The largest number a clashing name gets.
 constexpr int kLastNumber = 998;
 
-MediaToWaveConverter g_converter = nullptr;
+MediaToWaveConverter g_converter = nullptr; // set at start-up, by the audio engine
 
 std::string Join(const char* folder, const char* name) {
     char path[MAX_PATH] = {};
