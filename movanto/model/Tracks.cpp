@@ -22,6 +22,9 @@ using namespace sample_memory;
 
 namespace {
 
+// The mixer frees the strip records it keeps in tracks (set once, before the first strip).
+TrackMixerReleaseHook g_mixerRelease = nullptr;
+
 void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     for (uint8_t& b : t->si_ByteValues)
         b = 255;
@@ -152,6 +155,11 @@ void DeleteSample(ProjektInfo* project, SampleInfo* t) {
     }
     FreeObjectList(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count);
     FreeObjectList(&t->si_ParkedList.list, &t->si_ParkedList.count);
+    if (t->si_MixerChannelRecord.tmc_Strip) {
+        if (g_mixerRelease)
+            g_mixerRelease(t->si_MixerChannelRecord.tmc_Strip);
+        t->si_MixerChannelRecord.tmc_Strip = nullptr;
+    }
     ReleaseTrackViewDCs(t->si_DrawContexts);
     t->si_DrawContexts = nullptr;
     for (void*& bitmap : t->si_Bitmaps) {
@@ -383,6 +391,10 @@ void SetSampleFormat(SampleInfo* t, int32_t bits, int32_t bytesPerSample) {
         t->si_MinValue = 0;
         t->si_MaxValue = 0;
     }
+}
+
+void SetTrackMixerReleaseHook(TrackMixerReleaseHook hook) {
+    g_mixerRelease = hook;
 }
 
 TrackMixerChannel* GetTrackMixerRecord(SampleInfo* t) {
