@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,16 +49,22 @@ bool FindInFolder(const std::string& folder, const char* name, std::string* foun
         *found = candidate;
         return true;
     }
-    if (file.find_first_of("*?") != std::string::npos)
-        return false;
+    // Another case of the name: the folder's entries are compared without regard to case.
+    const size_t cut = candidate.find_last_of('/');
+    const std::string dir = candidate.substr(0, cut + 1), leaf = candidate.substr(cut + 1);
     WIN32_FIND_DATAA data{};
-    HANDLE search = FindFirstFileA(candidate.c_str(), &data);
+    HANDLE search = FindFirstFileA((dir + "*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return false;
+    std::string real;
+    do {
+        if (_stricmp(data.cFileName, leaf.c_str()) == 0) {
+            real = dir + data.cFileName;
+            break;
+        }
+    } while (FindNextFileA(search, &data));
     FindClose(search);
-    const size_t cut = candidate.find_last_of('/');
-    std::string real = candidate.substr(0, cut + 1) + data.cFileName;
-    if (real.size() >= kNSMPathLimit || !CoreFileExists(real.c_str()))
+    if (real.empty() || real.size() >= kNSMPathLimit || !CoreFileExists(real.c_str()))
         return false;
     *found = real;
     return true;
@@ -568,25 +575,23 @@ void NSMInitDIB24Header(const RECT* rect, BITMAPINFOHEADER* header) {
 
 namespace {
 
-// One destination row from the two source rows a (lower) and b (upper) with vertical weight m.
-void ScaleRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width, int srcWidth, uint32_t stepX, uint32_t m) {
-    const uint32_t im = 65536 - m;
-    uint64_t pos = 0;
-    for (int i = 0; i < width; ++i, pos += stepX) {
-        const uint32_t sx = uint32_t(pos >> 16);
-        const uint32_t w = uint32_t(pos & 0xFFFF), iw = 65536 - w;
-        const uint32_t x0 = std::min<uint32_t>(sx, uint32_t(srcWidth - 1));
-        const uint32_t x1 = std::min<uint32_t>(sx + 1, uint32_t(srcWidth - 1));
-        const uint8_t* pa0 = a + 3 * x0;
-        const uint8_t* pa1 = a + 3 * x1;
-        const uint8_t* pb0 = b + 3 * x0;
-        const uint8_t* pb1 = b + 3 * x1;
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t lo = (pa0[c] * iw + pa1[c] * w) >> 16;
-            const uint32_t hi = (pb0[c] * iw + pb1[c] * w) >> 16;
-            out[3 * i + c] = uint8_t((lo * im + hi * m) >> 16);
-        }
+// Where destination pixel i of n samples a source of m pixels: pixel centres meet (the picture
+// tools' bilinear), as a source index and a weight of 0..256 towards the next pixel.
+struct Sample {
+    int32_t index;
+    uint32_t weight;
+};
+
+Sample Centred(int i, int n, int m) {
+    int64_t pos = ((int64_t(2 * i + 1) * m) << 15) / n - 32768;
+    if (pos < 0)
+        pos = 0;
+    Sample s{int32_t(pos >> 16), uint32_t((pos & 0xFFFF) >> 8)};
+    if (s.index >= m - 1) {
+        s.index = m - 1;
+        s.weight = 0;
     }
+    return s;
 }
 
 } // namespace
@@ -621,32 +626,56 @@ int NSMScaleDIB24(const BITMAPINFOHEADER* srcHeader, const uint8_t* srcBits, con
             FastCopyMemory(dst + size_t(r) * dstStride, srcBits + size_t(r) * srcStride, size_t(w) * 3);
         return 1;
     }
-    uint64_t m = 0;
-    int srcRow = 0;
-    uint8_t* marked = nullptr;
+    // Each source row is scaled across once into 8.8 fixed point; two of them make a row.
+    std::vector<Sample> columns(static_cast<size_t>(w));
+    for (int i = 0; i < w; ++i)
+        columns[size_t(i)] = Centred(i, width, srcWidth);
+    std::vector<uint16_t> lower(size_t(w) * 3), upper(size_t(w) * 3);
+    int lowerRow = -1, upperRow = -1;
+    auto across = [&](int row, std::vector<uint16_t>& out) {
+        const uint8_t* in = srcBits + size_t(row) * srcStride;
+        for (int i = 0; i < w; ++i) {
+            const Sample& c = columns[size_t(i)];
+            const uint8_t* a = in + 3 * c.index;
+            const uint8_t* b = c.weight ? a + 3 : a;
+            const uint32_t wb = c.weight, wa = 256 - wb;
+            out[3 * size_t(i)] = uint16_t(a[0] * wa + b[0] * wb);
+            out[3 * size_t(i) + 1] = uint16_t(a[1] * wa + b[1] * wb);
+            out[3 * size_t(i) + 2] = uint16_t(a[2] * wa + b[2] * wb);
+        }
+    };
+    Sample previous{-1, 0};
     for (int r = 0; r < rows; ++r) {
         uint8_t* out = dst + size_t(r) * dstStride;
-        uint64_t t = m + stepY;
-        if (r == 0 || t > 65535) {
-            const uint8_t* a = srcBits + size_t(std::min(srcRow, srcHeight - 1)) * srcStride;
-            const uint8_t* b = srcBits + size_t(std::min(srcRow + 1, srcHeight - 1)) * srcStride;
-            ScaleRow(a, b, out, w, srcWidth, stepX, uint32_t(std::min<uint64_t>(m, 65536)));
-            if (marked) {
-                for (int i = 0; i < w * 3; ++i)
-                    marked[i] = uint8_t((marked[i] + out[i]) >> 1);
-                marked = nullptr;
-            }
-            if (t >= 65537) {
-                const uint64_t advance = (t - 1) >> 16;
-                srcRow += int(advance);
-                t -= advance << 16;
-            }
-        } else {
-            // The source row stays: the row above is repeated and later averaged with the next.
+        const Sample v = Centred(r, height, srcHeight);
+        if (r > 0 && v.index == previous.index && v.weight == previous.weight) {
+            // The same source position as the row before: its bytes again.
             std::memcpy(out, out - dstStride, size_t(w) * 3);
-            marked = out;
+            continue;
         }
-        m = t;
+        previous = v;
+        const int y1 = std::min(v.index + 1, srcHeight - 1);
+        if (lowerRow != v.index) {
+            if (upperRow == v.index) {
+                lower.swap(upper);
+                std::swap(lowerRow, upperRow);
+            } else {
+                across(v.index, lower);
+                lowerRow = v.index;
+            }
+        }
+        if (v.weight && upperRow != y1) {
+            across(y1, upper);
+            upperRow = y1;
+        }
+        const uint32_t wb = v.weight, wa = 256 - wb;
+        if (!wb) {
+            for (int i = 0; i < w * 3; ++i)
+                out[i] = uint8_t((lower[size_t(i)] + 128) >> 8);
+        } else {
+            for (int i = 0; i < w * 3; ++i)
+                out[i] = uint8_t((lower[size_t(i)] * wa + upper[size_t(i)] * wb + 32768) >> 16);
+        }
     }
     return 1;
 }
