@@ -1,0 +1,144 @@
+// Painting a surface offscreen: meters (full and incremental bands), buttons and their parent's
+// images, fader thumbs by value, link group numbers and label shadows by zoom.
+#include "MixerTestFiles.h"
+#include "NewStyleMixer/nsm_fonts.h"
+#include "NewStyleMixer/nsm_state.h"
+#include "NewStyleMixer/sctrl.h"
+
+#include "DibSurface.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::DibSurface;
+
+namespace {
+
+constexpr uint32_t kBack = 0xFF101010;
+constexpr uint32_t kLit = 0x00FF0000, kDark = 0x000000FF, kParentOn = 0x0000FF00;
+
+class SCtrlPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NSMState().layoutReady = true;
+        NSMSetZoom(1.0, 1.0);
+        const auto& d = scratch.dir;
+        mixertest::WriteBmp24(d / "lit.bmp", 8, 50, [](int, int) { return kLit; });
+        mixertest::WriteBmp24(d / "dark.bmp", 8, 50, [](int, int) { return kDark; });
+        mixertest::WriteBmp24(d / "on.bmp", 100, 60, [](int x, int y) { return kParentOn + uint32_t(x + 256 * y); });
+        mixertest::WriteBmp24(d / "thumb1.bmp", 10, 5, [](int, int) { return 0x00111111u; });
+        mixertest::WriteBmp24(d / "thumb2.bmp", 10, 5, [](int, int) { return 0x00222222u; });
+        root = static_cast<SCtrlSurface*>(SCtrlAlloc(SCTRL_ROOT));
+        SCtrlInit(root, SCTRL_ROOT, 0, 0, 100, 60);
+        NSMInitBitmapCache(&root->cache, d.c_str());
+        root->dc = surface.dc;
+        group = SCtrlCreate(root, SCTRL_GROUP, 0, 0, 100, 60);
+        for (int i = 0; i < surface.w * surface.h; ++i)
+            surface.bits[i] = kBack;
+    }
+    void TearDown() override {
+        SCtrlFree(root);
+        NSMState().layoutReady = false;
+        NSMSetZoom(1.0, 1.0);
+    }
+    uint32_t At(int x, int y) const { return surface.bits[y * surface.w + x] & 0xFFFFFF; }
+    mixertest::Scratch scratch;
+    DibSurface surface{100, 60};
+    SCtrlSurface* root = nullptr;
+    SCtrl* group = nullptr;
+};
+
+} // namespace
+
+TEST_F(SCtrlPaintTest, MeterLightsItsBandAndRedrawsOnlyTheChange) {
+    auto* m = static_cast<SCtrlMeter*>(SCtrlCreate(group, SCTRL_METER, 4, 5, 8, 50));
+    m->meterFlags = SCM_OWNBAR | SCM_NOSOURCE;
+    SCtrlSetBitmaps(m, "dark.bmp", "lit.bmp", nullptr);
+    m->level = 0.8;
+    SCtrlPaint(root);
+    // trunc(50 x 0.8) = 40 lit rows at the bottom.
+    for (int y = 5; y < 55; ++y)
+        ASSERT_EQ(At(6, y), y < 5 + 10 ? kDark : kLit) << y;
+    for (int i = 0; i < surface.w * surface.h; ++i)
+        surface.bits[i] = kBack;
+    m->level = 0.5;
+    SCtrlDrawMeter(m, surface.dc, true, false);
+    for (int y = 0; y < 60; ++y)
+        ASSERT_EQ(At(6, y), y >= 15 && y < 30 ? kDark : (kBack & 0xFFFFFF)) << y;
+    EXPECT_EQ(m->drawnLevel, 25);
+    // A level that is no fraction lights nothing beyond the meter.
+    m->level = 7.0;
+    m->drawnLevel = -1;
+    SCtrlDrawMeter(m, surface.dc, false, false);
+    EXPECT_EQ(At(6, 5), kLit);
+    EXPECT_EQ(At(6, 4), kBack & 0xFFFFFF);
+}
+
+TEST_F(SCtrlPaintTest, ButtonOnWithoutItsImageShowsTheParentsOnImage) {
+    SCtrlSetBitmap(group, 1, "on.bmp");
+    auto* b = SCtrlAsButton(SCtrlCreate(group, SCTRL_BUTTON, 30, 20, 10, 6));
+    b->buttonState = 1;
+    SCtrlPaint(root);
+    for (int y = 20; y < 26; ++y)
+        for (int x = 30; x < 40; ++x)
+            ASSERT_EQ(At(x, y), kParentOn + uint32_t(x + 256 * y)) << x << "," << y;
+    EXPECT_EQ(At(29, 20), kBack & 0xFFFFFF);
+}
+
+TEST_F(SCtrlPaintTest, FaderThumbFollowsValueAndDefault) {
+    auto* f = SCtrlAsFader(SCtrlCreate(group, SCTRL_VFADER, 10, 0, 14, 44));
+    SCtrlSetBitmap(f, 1, "thumb1.bmp");
+    SCtrlSetBitmap(f, 2, "thumb2.bmp");
+    f->geometry[kVThumbLength] = 5;
+    f->geometry[kVThumbX] = 2;
+    const struct {
+        double value;
+        int thumbTop;
+        uint32_t colour;
+    } cases[] = {{1.0, 0, 0x222222}, {0.5, 19, 0x111111}, {0.0, 39, 0x111111}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < surface.w * surface.h; ++i)
+            surface.bits[i] = kBack;
+        f->value = c.value;
+        SCtrlPaint(root);
+        EXPECT_EQ(At(14, c.thumbTop), c.colour) << c.value;
+        EXPECT_EQ(At(14, c.thumbTop + 4), c.colour) << c.value;
+        if (c.thumbTop > 0)
+            EXPECT_EQ(At(14, c.thumbTop - 1), kBack & 0xFFFFFF) << c.value;
+    }
+}
+
+TEST(SCtrlLinkNumbers, GroupsShowTheirNumber) {
+    const struct {
+        int32_t group;
+        int shown;
+    } cases[] = {{70005, 6}, {70999, 1000}, {71000, 1}, {76010, 11}, {75999, 1000}, {65000, 0}, {69999, 0}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SCtrlLinkGroupNumber(c.group), c.shown) << c.group;
+}
+
+TEST_F(SCtrlPaintTest, LabelShadowOnlyAboveZoom08) {
+    NSMInitFontTable();
+    NSMBuildFonts(1.0);
+    SCtrl* label = SCtrlCreate(group, SCTRL_STATIC, 5, 5, 60, 20);
+    SCtrlSetLabel(label, "MMMM", 0, 0);
+    label->style |= SCS_SHADOW;
+    label->colours[2] = 0x00000080;
+    const auto whites = [&] {
+        int n = 0;
+        for (int i = 0; i < surface.w * surface.h; ++i)
+            n += (surface.bits[i] & 0xFFFFFF) == 0xFFFFFF;
+        return n;
+    };
+    for (double zoom : {1.0, 0.75}) {
+        for (int i = 0; i < surface.w * surface.h; ++i)
+            surface.bits[i] = kBack;
+        root->zoomX = root->zoomY = zoom;
+        NSMBuildFonts(zoom);
+        SCtrlPaint(root);
+        if (zoom > 0.8)
+            EXPECT_GT(whites(), 0) << zoom;
+        else
+            EXPECT_EQ(whites(), 0) << zoom;
+    }
+    NSMDeleteFonts();
+}
