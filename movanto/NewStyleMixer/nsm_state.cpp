@@ -1,6 +1,7 @@
 #include "NewStyleMixer/nsm_state.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXGuiThread.h"
+#include "core/ServiceSeams.h"
 
 #include <cmath>
 
@@ -35,6 +36,8 @@ void NSMSetZoom(double x, double y) {
 }
 
 void SetNSMEngineServices(const NSMEngineServices& services) {
+    NoteServiceSeam("SetNSMEngineServices", true);
+    NoteServiceTable("SetNSMEngineServices", &g_services);
     g_services = services;
 }
 

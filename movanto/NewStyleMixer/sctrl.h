@@ -247,6 +247,8 @@ void SCtrlSetLabel(SCtrl* control, const char* text, int x, int y);
 int SCtrlSetText(SCtrl* control, const char* text, int length);
 void SCtrlSetValueBox(SCtrl* control, int x, int y, int width, int32_t colour);
 void SCtrlErrorBox(const char* text);
+// Gives the model the hook through which a track frees its strip record.
+void RegisterMixerModelHooks();
 // The track's strip record (made on first use, freed with the track), null for a null track.
 SCtrl* GetTrackStrip(SampleInfo* track);
 // Walks the tracks of the mixer's arrangement: the strip of the node's track when it has a

@@ -34,10 +34,6 @@ RECT ZoomedRect(const SCtrlSurface* s, int l, int t, int r, int b) {
     return RECT{ZX(s, l), ZY(s, t), ZX(s, r), ZY(s, b)};
 }
 
-HDC DrawDC(const SCtrl* c) {
-    return c->surface ? c->surface->dc : nullptr;
-}
-
 HPEN Pen(int index) {
     if (index < 0 || index >= kNSMPenSlots)
         return nullptr;
@@ -310,7 +306,6 @@ void PaintRootBackground(SCtrlSurface* s, HDC dc) {
         if (!b)
             return;
         const RECT& part = s->parts[0];
-        const int tw = part.right > 0 ? part.right - part.left : b->width > 0 ? b->width : 95;
         const int th = part.right > 0 ? part.bottom - part.top : b->height > 0 ? b->height : 95;
         RECT client{};
         if (s->window)

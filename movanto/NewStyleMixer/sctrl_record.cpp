@@ -377,13 +377,14 @@ void SCtrlChangeFaderKind(SCtrl* c, int32_t kind) {
         return;
     auto* f = static_cast<SCtrlFader*>(c);
     // Everything before the kind geometry stays; the geometry takes the new kind's defaults.
-    const size_t kept = offsetof(SCtrlFader, geometry);
+    const size_t kept = size_t(reinterpret_cast<const unsigned char*>(f->geometry) -
+                               reinterpret_cast<const unsigned char*>(static_cast<SCtrl*>(f)));
     unsigned char saved[sizeof(SCtrlFader)];
-    std::memcpy(saved, static_cast<void*>(f), kept);
+    std::memcpy(saved, static_cast<void*>(static_cast<SCtrl*>(f)), kept);
     const uint32_t oldFlags = f->faderFlags;
     SCtrlInit(f, kind, 0, 0, 0, 0);
     const uint32_t newDefaults = f->faderFlags;
-    std::memcpy(static_cast<void*>(f), saved, kept);
+    std::memcpy(static_cast<void*>(static_cast<SCtrl*>(f)), saved, kept);
     f->kind = kind;
     f->faderFlags = (oldFlags & ~(SCFF_ANGLE | SCFF_VERTICALTOO)) | (newDefaults & (SCFF_ANGLE | SCFF_VERTICALTOO));
     f->state |= SCF_KINDCHANGED;
@@ -617,13 +618,17 @@ void SCtrlErrorBox(const char* text) {
     MessageBoxA(nullptr, text ? text : "", "sctrl Error", MB_OK);
 }
 
+void RegisterMixerModelHooks() {
+    SetTrackMixerReleaseHook(ReleaseStrip);
+}
+
 SCtrl* GetTrackStrip(SampleInfo* track) {
     TrackMixerChannel* slot = GetTrackMixerRecord(track);
     if (!slot)
         return nullptr;
     if (!slot->tmc_Strip) {
         // The strip record is the mixer's: the model frees it through the hook with the track.
-        SetTrackMixerReleaseHook(ReleaseStrip);
+        RegisterMixerModelHooks();
         SCtrl* strip = SCtrlAlloc(SCTRL_GROUP);
         if (!strip)
             return nullptr;

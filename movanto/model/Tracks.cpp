@@ -1,6 +1,8 @@
 // Tracks and samples: creation, deletion, users, length and format.
 #include "model/Tracks.h"
 
+#include "core/ServiceSeams.h"
+
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/PageMemory.h"
@@ -394,6 +396,7 @@ void SetSampleFormat(SampleInfo* t, int32_t bits, int32_t bytesPerSample) {
 }
 
 void SetTrackMixerReleaseHook(TrackMixerReleaseHook hook) {
+    NoteServiceSeam("SetTrackMixerReleaseHook", hook != nullptr);
     g_mixerRelease = hook;
 }
 

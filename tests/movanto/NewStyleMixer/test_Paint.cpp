@@ -102,8 +102,9 @@ TEST_F(SCtrlPaintTest, FaderThumbFollowsValueAndDefault) {
         SCtrlPaint(root);
         EXPECT_EQ(At(14, c.thumbTop), c.colour) << c.value;
         EXPECT_EQ(At(14, c.thumbTop + 4), c.colour) << c.value;
-        if (c.thumbTop > 0)
+        if (c.thumbTop > 0) {
             EXPECT_EQ(At(14, c.thumbTop - 1), kBack & 0xFFFFFF) << c.value;
+        }
     }
 }
 
@@ -135,10 +136,11 @@ TEST_F(SCtrlPaintTest, LabelShadowOnlyAboveZoom08) {
         root->zoomX = root->zoomY = zoom;
         NSMBuildFonts(zoom);
         SCtrlPaint(root);
-        if (zoom > 0.8)
+        if (zoom > 0.8) {
             EXPECT_GT(whites(), 0) << zoom;
-        else
+        } else {
             EXPECT_EQ(whites(), 0) << zoom;
+        }
     }
     NSMDeleteFonts();
 }
