@@ -139,7 +139,8 @@ void DrawKeyedOrGrey(const DibView& v, HDC dc, int x, int y, const RECT& part, b
     CWOXDCPixels target(dc);
     if (target.Copy(rows, x, y, w, h, part.left, part.top, keyed, key, grey))
         return;
-    const uint32_t keyValue = (uint32_t(GetBValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetRValue(key);
+    const uint32_t keyValue =
+        (uint32_t(GetBValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetRValue(key);
     for (int r = 0; r < h; ++r) {
         const uint8_t* row = rows.top + ptrdiff_t(part.top + r) * rows.step + size_t(part.left) * 3;
         for (int c = 0; c < w; ++c, row += 3) {
@@ -187,8 +188,8 @@ void DrawScaled(const DibView& v, HDC dc, int x, int y, const RECT& part, int w,
     if (!bits)
         return;
     if (NSMScaleDIB24(&src, srcBits, &dst, bits, 0, 0, w, h, v.stride))
-        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits, reinterpret_cast<BITMAPINFO*>(&dst),
-                          DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits,
+                          reinterpret_cast<BITMAPINFO*>(&dst), DIB_RGB_COLORS);
     CountedFree(bits);
 }
 
@@ -463,7 +464,8 @@ void NSMDrawBitmapPart(NSMBitmap* b, HDC dc, int x, int y, const RECT* part, uin
     Draw(b, dc, x, y, part, flags, false);
 }
 
-void NSMDrawBitmapStretched(NSMBitmap* b, HDC dc, int x, int y, int left, int right, int srcLeft, int srcRight) {
+void NSMDrawBitmapStretched(NSMBitmap* b, HDC dc, int x, int y, int left, int right, int srcLeft,
+                            int srcRight) {
     if (!b || !dc)
         return;
     const double zx = NSMZoomX(), zy = NSMZoomY();
@@ -596,8 +598,9 @@ Sample Centred(int i, int n, int m) {
 
 } // namespace
 
-int NSMScaleDIB24(const BITMAPINFOHEADER* srcHeader, const uint8_t* srcBits, const BITMAPINFOHEADER* dstHeader,
-                  uint8_t* dstBits, int dstX, int dstY, int width, int height, int srcStride) {
+int NSMScaleDIB24(const BITMAPINFOHEADER* srcHeader, const uint8_t* srcBits,
+                  const BITMAPINFOHEADER* dstHeader, uint8_t* dstBits, int dstX, int dstY, int width,
+                  int height, int srcStride) {
     if (!srcHeader || srcHeader->biSize != 40 || srcHeader->biCompression == BI_RLE8 ||
         srcHeader->biCompression == BI_RLE4 || width <= 0 || height <= 0)
         return 0;

@@ -34,9 +34,9 @@ struct NSMBitmap {
     int32_t userValue;
     char name[260];
     HPALETTE palette;
-    HGLOBAL dib;          // the packed DIB: header, colour table, rows
-    HBITMAP device;       // the off-screen bitmap of states 3, 10, 11
-    HGLOBAL header;       // header and colour table read first
+    HGLOBAL dib;    // the packed DIB: header, colour table, rows
+    HBITMAP device; // the off-screen bitmap of states 3, 10, 11
+    HGLOBAL header; // header and colour table read first
     int32_t paletteIndices;
     uint16_t backgroundMode;
     int32_t width, height;
@@ -86,5 +86,6 @@ inline int32_t NSMStride24(int32_t width) {
 // Scales the 24-bit source into the width x height region at (dstX, dstY) of the 24-bit
 // destination (rows counted from the top). 1 when done; 0 for a missing, compressed or not
 // 24-bit source or an empty region (nothing written).
-int NSMScaleDIB24(const BITMAPINFOHEADER* srcHeader, const uint8_t* srcBits, const BITMAPINFOHEADER* dstHeader,
-                  uint8_t* dstBits, int dstX, int dstY, int width, int height, int srcStride);
+int NSMScaleDIB24(const BITMAPINFOHEADER* srcHeader, const uint8_t* srcBits,
+                  const BITMAPINFOHEADER* dstHeader, uint8_t* dstBits, int dstX, int dstY, int width,
+                  int height, int srcStride);

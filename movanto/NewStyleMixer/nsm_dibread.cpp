@@ -114,10 +114,14 @@ uint32_t NSMDibNumColors(const void* header) {
         bits = info->biBitCount;
     }
     switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -132,7 +136,8 @@ uint32_t NSMDibPaletteSize(const void* header) {
 uint32_t NSMDibBitsOffset(const BITMAPINFOHEADER* header) {
     if (!header)
         return 0;
-    return header->biSize + NSMDibPaletteSize(header) + (header->biCompression == BI_BITFIELDS ? kMaskBytes : 0);
+    return header->biSize + NSMDibPaletteSize(header) +
+           (header->biCompression == BI_BITFIELDS ? kMaskBytes : 0);
 }
 
 HGLOBAL NSMReadDibHeaderBytes(const uint8_t* data, size_t size, uint32_t* pixelStart) {
@@ -182,7 +187,8 @@ HGLOBAL NSMReadDibHeader(HANDLE file) {
     if (start == INVALID_SET_FILE_POINTER || total == INVALID_FILE_SIZE || total < start)
         return nullptr;
     // The headers and the colour table lie in the first bytes; the rows are not needed here.
-    const DWORD want = std::min<DWORD>(total - start, DWORD(kFileHeaderBytes + 124 + kMaskBytes + 4 + 256 * 4));
+    const DWORD want =
+        std::min<DWORD>(total - start, DWORD(kFileHeaderBytes + 124 + kMaskBytes + 4 + 256 * 4));
     std::vector<uint8_t> bytes(want);
     DWORD got = 0;
     if (want && (!ReadFile(file, bytes.data(), want, &got, nullptr) || got != want))
@@ -263,7 +269,8 @@ HPALETTE NSMCreateDibPalette(const BITMAPINFOHEADER* header) {
         auto* lp = reinterpret_cast<LOGPALETTE*>(raw.data());
         lp->palVersion = 0x300;
         lp->palNumEntries = WORD(n);
-        const auto* quads = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + kInfoBytes);
+        const auto* quads =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + kInfoBytes);
         for (uint32_t i = 0; i < n; ++i) {
             lp->palPalEntry[i].peRed = quads[i].rgbRed;
             lp->palPalEntry[i].peGreen = quads[i].rgbGreen;
@@ -307,8 +314,8 @@ HBITMAP NSMBitmapFromDib(HGLOBAL block, HPALETTE palette) {
         old = SelectPalette(screen, palette, FALSE);
         RealizePalette(screen);
     }
-    HBITMAP bitmap = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(p), CBM_INIT, p + offset,
-                                    reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS);
+    HBITMAP bitmap = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(p), CBM_INIT,
+                                    p + offset, reinterpret_cast<const BITMAPINFO*>(p), DIB_RGB_COLORS);
     if (palette)
         SelectPalette(screen, old, FALSE);
     ReleaseDC(nullptr, screen);

@@ -59,8 +59,9 @@ int32_t NSMBuildFonts(double zoom) {
         if (i == 2) {
             const int quality = services.fontQuality ? services.fontQuality() : CLEARTYPE_QUALITY;
             const char* face = services.programFontName ? services.programFontName(0) : nullptr;
-            slot.font = CreateFontA(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                    CLIP_DEFAULT_PRECIS, DWORD(quality), FF_SWISS, face ? face : "Arial");
+            slot.font =
+                CreateFontA(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, DWORD(quality), FF_SWISS, face ? face : "Arial");
             if (!slot.font) {
                 SetFace(lf, "SMALL FONTS");
                 lf.lfHeight = -16;

@@ -14,10 +14,10 @@ struct SCtrl;
 struct SCtrlSurface;
 
 // NSMMixerFlags bits.
-inline constexpr uint32_t NSM_FLAG_KNOB_WARP = 0x01;   // the cursor was just moved onto a knob's tip
-inline constexpr uint32_t NSM_FLAG_SKIP_KNOB = 0x02;   // the next knob move is ignored
+inline constexpr uint32_t NSM_FLAG_KNOB_WARP = 0x01;      // the cursor was just moved onto a knob's tip
+inline constexpr uint32_t NSM_FLAG_SKIP_KNOB = 0x02;      // the next knob move is ignored
 inline constexpr uint32_t NSM_FLAG_REPORT_MISSING = 0x04; // the next missing bitmap is reported
-inline constexpr uint32_t NSM_FLAG_EDIT_COMMIT = 0x10; // a click elsewhere commits the value editor
+inline constexpr uint32_t NSM_FLAG_EDIT_COMMIT = 0x10;    // a click elsewhere commits the value editor
 
 // Repeat codes the window's timer turns into ticks.
 inline constexpr int32_t NSM_TICK_PAGE_DOWN = 528;
@@ -33,15 +33,15 @@ struct NSMFontSlot {
 };
 
 struct NSMProgramState {
-    uint32_t mixerFlags = 0;     // NSMMixerFlags
-    int32_t repeatCode = 0;      // NSMRepeatCode
-    int32_t lastMouseX = 0;      // NSMLastMouseX, skin coordinates of the last non-move message
-    int32_t lastMouseY = 0;      // NSMLastMouseY
-    double zoomX = 1.0;          // NSMZoomX
-    double zoomY = 1.0;          // NSMZoomY
+    uint32_t mixerFlags = 0; // NSMMixerFlags
+    int32_t repeatCode = 0;  // NSMRepeatCode
+    int32_t lastMouseX = 0;  // NSMLastMouseX, skin coordinates of the last non-move message
+    int32_t lastMouseY = 0;  // NSMLastMouseY
+    double zoomX = 1.0;      // NSMZoomX
+    double zoomY = 1.0;      // NSMZoomY
     NSMFontSlot fonts[kNSMFontSlots] = {};
-    LOGFONTA logFont = {};       // the one LOGFONT every slot is made from
-    int32_t fontZoom = -1;       // NSMFontZoom: the zoom of the last build, in thousandths
+    LOGFONTA logFont = {};           // the one LOGFONT every slot is made from
+    int32_t fontZoom = -1;           // NSMFontZoom: the zoom of the last build, in thousandths
     NSMBitmapCache sharedCache = {}; // the knob bitmaps of every window
     bool sharedCacheReady = false;
     HPEN pens[kNSMPenSlots] = {};
@@ -49,9 +49,9 @@ struct NSMProgramState {
     COLORREF activeSnapshotText = 0x0000C8FF; // clr_active_snapshot_text
     int32_t zoomedFaderScale = 0;             // percentage below which faders use their small image
     int32_t selectionPaintLevel = 5;
-    bool layoutReady = false;                 // a layout record exists: controls are painted
-    int32_t faderMaxWidth = 150;              // NSMFaderMaxWidth
-    int32_t faderMaxHeight = 300;             // NSMFaderMaxHeight
+    bool layoutReady = false;     // a layout record exists: controls are painted
+    int32_t faderMaxWidth = 150;  // NSMFaderMaxWidth
+    int32_t faderMaxHeight = 300; // NSMFaderMaxHeight
 };
 
 // The record; GUI thread only.

@@ -55,13 +55,14 @@ inline constexpr uint32_t SCF_WANTED = 0x01, SCF_VISIBLE = 0x02, SCF_MOVED = 0x0
 inline constexpr uint32_t SCB_EDGE = 0x01, SCB_PUSH = 0x02, SCB_MOMENTARY = 0x04, SCB_REPEAT = 0x10,
                           SCB_FIXED = 0x20, SCB_NOON = 0x80, SCB_NOOFF = 0x100;
 // Fader flags.
-inline constexpr uint32_t SCFF_VALUEBOX = 0x01, SCFF_BOXRESTORE = 0x02, SCFF_NOBOXBKG = 0x04, SCFF_ANGLE = 0x08,
-                          SCFF_NOINVERTTOGGLE = 0x10, SCFF_DIRECTSET = 0x20, SCFF_VERTICALTOO = 0x40,
-                          SCFF_BARFRAME = 0x80;
+inline constexpr uint32_t SCFF_VALUEBOX = 0x01, SCFF_BOXRESTORE = 0x02, SCFF_NOBOXBKG = 0x04,
+                          SCFF_ANGLE = 0x08, SCFF_NOINVERTTOGGLE = 0x10, SCFF_DIRECTSET = 0x20,
+                          SCFF_VERTICALTOO = 0x40, SCFF_BARFRAME = 0x80;
 // Change flags of values and notifications.
 inline constexpr uint32_t SCV_CALLBACK = 0x01, SCV_PROPAGATE = 0x02, SCV_SELECTION = 0x04, SCV_FINAL = 0x10,
-                          SCV_FORMAT = 0x20, SCV_UP = 0x100, SCV_DOWN = 0x200, SCV_FINE = 0x400, SCV_COARSE = 0x800,
-                          SCV_USERUNITS = 0x1000, SCV_HELD = 0x20000, SCV_MARK = 0x40000, SCV_USERVALUE = 0x80000;
+                          SCV_FORMAT = 0x20, SCV_UP = 0x100, SCV_DOWN = 0x200, SCV_FINE = 0x400,
+                          SCV_COARSE = 0x800, SCV_USERUNITS = 0x1000, SCV_HELD = 0x20000, SCV_MARK = 0x40000,
+                          SCV_USERVALUE = 0x80000;
 // Link options.
 inline constexpr uint32_t SCL_INVERTED = 0x02;
 
@@ -95,7 +96,7 @@ struct SCtrl {
     NSMBitmap* bitmaps[10];
     RECT parts[10];
     int32_t colours2[7]; // [1] fill, [2], [3] more fills, [4] fill at the default, [5] frame
-    int32_t buttonState;  // a button's state; the fader family's image selector
+    int32_t buttonState; // a button's state; the fader family's image selector
     int32_t id, index, extra;
     int32_t linkGroup;
     uint32_t linkOptions;
@@ -267,11 +268,12 @@ void SCtrlNotify(SCtrl* control, uint32_t flags);
 void SCtrlPropagate(SCtrl* control, uint32_t flags);
 int SCtrlBroadcastValue(SCtrl* tree, int32_t id, int32_t index, int32_t extra, int32_t group, double value,
                         SCtrl* source, uint32_t flags);
-void SCtrlSetValueByIds(SampleInfo* track, int32_t id, int32_t index, int32_t extra, double value, uint32_t flags);
+void SCtrlSetValueByIds(SampleInfo* track, int32_t id, int32_t index, int32_t extra, double value,
+                        uint32_t flags);
 void SCtrlSetLinkGroup(SCtrl* control, int32_t group, uint32_t options);
 int32_t SCtrlSelect(SCtrl* control, int on);
-void SCtrlSelectWhere(SCtrl* tree, int32_t group, int mode, int32_t lowIndex, int32_t highIndex, int32_t lowExtra,
-                      int32_t highExtra);
+void SCtrlSelectWhere(SCtrl* tree, int32_t group, int mode, int32_t lowIndex, int32_t highIndex,
+                      int32_t lowExtra, int32_t highExtra);
 void SCtrlTakeReference(SCtrl* tree, int32_t group, int all);
 void SCtrlFormatValue(SCtrl* control);
 // Whether the fader's value lies off its default.

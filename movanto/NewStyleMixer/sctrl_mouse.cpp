@@ -309,7 +309,8 @@ int ValueBoxMouse(SCtrlFader* f, int x, int y, UINT message, UINT keys) {
         NSMState().repeatCode = NSM_TICK_PAGE_DOWN;
         f->boxValue = f->value;
         f->state &= ~SCF_CHANGEDINPRESS;
-        f->userAtPress = (f->toUser && f->fromUser) ? f->toUser(f, s->owner, f->index, f->extra, f->value) : f->value;
+        f->userAtPress =
+            (f->toUser && f->fromUser) ? f->toUser(f, s->owner, f->index, f->extra, f->value) : f->value;
         f->anchorX = x;
         f->anchorY = y;
         TakeCapture(f);
@@ -346,8 +347,10 @@ int ValueBoxMouse(SCtrlFader* f, int x, int y, UINT message, UINT keys) {
         NSMState().repeatCode = NSM_TICK_PAGE_UP;
         return 1;
     }
-    case SCM_RUP: break;
-    default: return 1;
+    case SCM_RUP:
+        break;
+    default:
+        return 1;
     }
     Changed(f, 0x13);
     return 1;
@@ -539,12 +542,14 @@ int DragBarMouse(SCtrlDragBar* d, int x, int y, UINT message, UINT keys) {
         RECT r{};
         GetWindowRect(s->window, &r);
         const int w = r.right - r.left, h = r.bottom - r.top;
-        RECT moved{d->windowAtPress.x + (p.x - d->cursorAtPress.x), d->windowAtPress.y + (p.y - d->cursorAtPress.y), 0, 0};
+        RECT moved{d->windowAtPress.x + (p.x - d->cursorAtPress.x),
+                   d->windowAtPress.y + (p.y - d->cursorAtPress.y), 0, 0};
         moved.right = moved.left + w;
         moved.bottom = moved.top + h;
         const auto allowed = NSMServices().placementAllowed;
         if (!allowed || allowed(s->window, moved))
-            SetWindowPos(s->window, nullptr, moved.left, moved.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(s->window, nullptr, moved.left, moved.top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 1;
     }
     return hit ? 1 : 0;
@@ -576,7 +581,9 @@ int StaticMouse(SCtrl* c, int x, int y, UINT message, UINT keys) {
             return 0;
         SCtrlCall(c, c->onRightClick, 0);
         return 1;
-    default: SCtrlSetHover(s, c); return 0;
+    default:
+        SCtrlSetHover(s, c);
+        return 0;
     }
 }
 
@@ -588,15 +595,19 @@ int LeafMouse(SCtrl* c, int x, int y, UINT message, UINT keys) {
     if (SCtrlFader* f = SCtrlAsFader(c))
         return FaderMouse(f, x, y, message, keys);
     switch (c->kind) {
-    case SCTRL_SCROLLBAR: return ScrollMouse(static_cast<SCtrlScrollBar*>(c), x, y, message, keys);
-    case SCTRL_DRAGBAR: return DragBarMouse(static_cast<SCtrlDragBar*>(c), x, y, message, keys);
+    case SCTRL_SCROLLBAR:
+        return ScrollMouse(static_cast<SCtrlScrollBar*>(c), x, y, message, keys);
+    case SCTRL_DRAGBAR:
+        return DragBarMouse(static_cast<SCtrlDragBar*>(c), x, y, message, keys);
     case SCTRL_STATIC:
     case SCTRL_METER:
     case SCTRL_POINTS:
     case SCTRL_TEXT:
     case SCTRL_CUSTOM:
-    case SCTRL_WINDOW: return StaticMouse(c, x, y, message, keys);
-    default: return 0;
+    case SCTRL_WINDOW:
+        return StaticMouse(c, x, y, message, keys);
+    default:
+        return 0;
     }
 }
 
@@ -761,8 +772,9 @@ void SCtrlFocus(SCtrlSurface* s, SCtrl* c, UINT keys) {
             }
         } else if (c && shift && !ctrl && !SCtrlAltHeld() && SCtrlAsFader(c) && c->id == focused->id &&
                    !(s->interaction & SCI_NORANGE)) {
-            SCtrlSelectWhere(s, c->id, 3, std::min(c->index, focused->index), std::max(c->index, focused->index),
-                             std::min(c->extra, focused->extra), std::max(c->extra, focused->extra));
+            SCtrlSelectWhere(s, c->id, 3, std::min(c->index, focused->index),
+                             std::max(c->index, focused->index), std::min(c->extra, focused->extra),
+                             std::max(c->extra, focused->extra));
             SCtrlTakeReference(s, 0, 0);
             extend = true;
         }

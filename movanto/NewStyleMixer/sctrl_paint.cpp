@@ -58,7 +58,8 @@ NSMBitmap* SlotImage(SCtrl* c, int slot, RECT* part) {
     SCtrl* p = c->parent;
     for (int level = 0; p && level < 2; ++level, p = p->parent) {
         int s = slot;
-        if (level == 1 && c->parent && (c->parent->state & SCF_BKGBYSTATE) && p->bitmaps[c->parent->buttonState])
+        if (level == 1 && c->parent && (c->parent->state & SCF_BKGBYSTATE) &&
+            p->bitmaps[c->parent->buttonState])
             s = std::clamp(c->parent->buttonState, 0, 9);
         if (NSMBitmap* b = p->bitmaps[s]) {
             const RECT& own = p->parts[s];
@@ -86,7 +87,8 @@ struct FaderTarget {
 
 FaderTarget TargetOf(SCtrlFader* f) {
     SCtrlSurface* s = f->surface;
-    const bool memory = s->memoryDC && !(f->backgroundMode == 4 && s->directDrawing) && f->kind == SCTRL_VFADER;
+    const bool memory =
+        s->memoryDC && !(f->backgroundMode == 4 && s->directDrawing) && f->kind == SCTRL_VFADER;
     if (memory)
         return FaderTarget{s->memoryDC, 0, 0, true};
     return FaderTarget{s->dc, f->left, f->top, false};
@@ -146,10 +148,12 @@ void PaintVFader(SCtrlFader* f) {
             slot = 2;
         }
         if (!(f->style & SCS_DISABLED))
-            NSMDrawBitmap(f->bitmaps[slot], t.dc, t.x + f->geometry[kVThumbX], t.y + SCtrlThumbTop(f), &f->parts[slot], 0);
+            NSMDrawBitmap(f->bitmaps[slot], t.dc, t.x + f->geometry[kVThumbX], t.y + SCtrlThumbTop(f),
+                          &f->parts[slot], 0);
         if (f->marker >= 0 && f->markerBitmap)
             NSMDrawBitmap(f->markerBitmap, t.dc, t.x + f->geometry[kVThumbX],
-                          t.y + Trunc((f->height - f->geometry[kVThumbLength]) * (1 - f->marker)), nullptr, 0);
+                          t.y + Trunc((f->height - f->geometry[kVThumbLength]) * (1 - f->marker)), nullptr,
+                          0);
     }
     if (t.memory) {
         const int w = ZX(s, f->width), h = ZY(s, f->height);
@@ -182,7 +186,8 @@ void PaintHSlider(SCtrlFader* f, HDC dc) {
             SCtrlDrawBackground(f, nullptr);
         const int slot = f->bitmaps[2] ? 2 : 1;
         if (f->bitmaps[slot])
-            DrawSlot(f, dc, slot, f->left + Trunc((f->width - thumb) * f->value), f->top + f->geometry[kHThumbY]);
+            DrawSlot(f, dc, slot, f->left + Trunc((f->width - thumb) * f->value),
+                     f->top + f->geometry[kHThumbY]);
     }
     const bool noThumb = !f->bitmaps[2] && !f->bitmaps[1];
     if ((noThumb || f->colours2[1] != -1) && s->drawLines) {
@@ -196,7 +201,8 @@ void PaintHSlider(SCtrlFader* f, HDC dc) {
                 colour = f->colours2[1 + f->buttonState];
             if (!off && drewBitmaps && f->colours2[4] != -1)
                 colour = f->colours2[4];
-            Fill(dc, ZoomedRect(s, bar.left, bar.top, std::max<int>(bar.left, x), bar.bottom), COLORREF(colour));
+            Fill(dc, ZoomedRect(s, bar.left, bar.top, std::max<int>(bar.left, x), bar.bottom),
+                 COLORREF(colour));
         }
         HPEN pen = Pen(off ? 11 : 12);
         HGDIOBJ old = pen ? SelectObject(dc, pen) : nullptr;
@@ -246,27 +252,34 @@ void PaintScrollBar(SCtrlScrollBar* b, HDC dc) {
         b->thumbStart = b->thumbEnd = 0;
     }
     if (s->drawBitmaps && b->bitmaps[0]) {
-        NSMDrawBitmapStretched(b->bitmaps[0], dc, b->left, b->top, b->left, b->right, 0, b->bitmaps[0]->width);
+        NSMDrawBitmapStretched(b->bitmaps[0], dc, b->left, b->top, b->left, b->right, 0,
+                               b->bitmaps[0]->width);
         if (b->bitmaps[1]) {
             if (b->thumbEnd > b->thumbStart)
-                NSMDrawBitmapStretched(b->bitmaps[1], dc, b->left + b->thumbStart, b->top, b->left + b->thumbStart,
-                                       b->left + b->thumbEnd, 0, b->bitmaps[1]->width);
+                NSMDrawBitmapStretched(b->bitmaps[1], dc, b->left + b->thumbStart, b->top,
+                                       b->left + b->thumbStart, b->left + b->thumbEnd, 0,
+                                       b->bitmaps[1]->width);
             else
-                NSMDrawBitmapStretched(b->bitmaps[1], dc, b->left, b->top, b->left, b->right, 0, b->bitmaps[1]->width);
+                NSMDrawBitmapStretched(b->bitmaps[1], dc, b->left, b->top, b->left, b->right, 0,
+                                       b->bitmaps[1]->width);
         }
         return;
     }
     if (b->thumbEnd <= b->thumbStart)
         return;
-    const RECT thumb = ZoomedRect(s, b->left + b->thumbStart, b->top + 1, b->left + b->thumbEnd, b->bottom - 1);
+    const RECT thumb =
+        ZoomedRect(s, b->left + b->thumbStart, b->top + 1, b->left + b->thumbEnd, b->bottom - 1);
     Fill(dc, thumb, COLORREF(NSMZoomY() <= 0.4 ? b->smallThumbColour : b->thumbColour));
     if (!(b->frameFlags & 1)) {
         HGDIOBJ old = Pen(3) ? SelectObject(dc, Pen(3)) : nullptr;
-        POINT light[3] = {{thumb.left, thumb.bottom - 1}, {thumb.left, thumb.top}, {thumb.right - 1, thumb.top}};
+        POINT light[3] = {
+            {thumb.left, thumb.bottom - 1}, {thumb.left, thumb.top}, {thumb.right - 1, thumb.top}};
         Polyline(dc, light, 3);
         if (Pen(1))
             SelectObject(dc, Pen(1));
-        POINT dark[3] = {{thumb.left, thumb.bottom - 1}, {thumb.right - 1, thumb.bottom - 1}, {thumb.right - 1, thumb.top}};
+        POINT dark[3] = {{thumb.left, thumb.bottom - 1},
+                         {thumb.right - 1, thumb.bottom - 1},
+                         {thumb.right - 1, thumb.top}};
         Polyline(dc, dark, 3);
         if (old)
             SelectObject(dc, old);
@@ -341,7 +354,8 @@ void PaintDecorations(SCtrl* c) {
         SCtrlDrawFrame(c, s->focused == c ? 5 : 0, nullptr);
     } else if ((s->interaction & SCI_SELFRAMES) && c->id == 200) {
         const SCtrlFader* f = SCtrlAsFader(c);
-        const bool inverted = (c->linkOptions & SCL_INVERTED) && !(f && (f->faderFlags & SCFF_NOINVERTTOGGLE));
+        const bool inverted =
+            (c->linkOptions & SCL_INVERTED) && !(f && (f->faderFlags & SCFF_NOINVERTTOGGLE));
         if ((c->style & SCS_SELECTED) && s->selectedCount > 1)
             SCtrlDrawFrame(c, s->focused == c ? (inverted ? 9 : 10) : (inverted ? 8 : 7), nullptr);
         else if (!(c->style & SCS_SELECTED) && SCtrlLinkGroupNumber(c->linkGroup) > 0) {
@@ -371,13 +385,16 @@ void PaintValueBox(SCtrlFader* f) {
     SCtrlFormatValue(f);
     if (NSMZoomY() <= 0.6 || f->box[1] + f->top < 0)
         return;
-    RECT box{f->left + f->box[0], f->top + f->box[1], f->left + f->box[0] + f->box[2], f->top + f->box[1] + f->box[3]};
+    RECT box{f->left + f->box[0], f->top + f->box[1], f->left + f->box[0] + f->box[2],
+             f->top + f->box[1] + f->box[3]};
     if (!(f->faderFlags & SCFF_NOBOXBKG))
         SCtrlDrawBackground(f, &box);
     if (s->interaction & SCI_CLICKFOCUS)
         SCtrlDrawFrame(f, 5, &box);
     HDC dc = s->dc;
-    const int slot = (f->style & SCS_SMALLFONT) ? s->fontSlots[1] : (f->style & SCS_BOLDFONT) ? s->fontSlots[2] : s->fontSlots[0];
+    const int slot = (f->style & SCS_SMALLFONT)  ? s->fontSlots[1]
+                     : (f->style & SCS_BOLDFONT) ? s->fontSlots[2]
+                                                 : s->fontSlots[0];
     HGDIOBJ old = NSMFont(slot) ? SelectObject(dc, NSMFont(slot)) : nullptr;
     int32_t colour;
     if (f->style & SCS_DISABLED)
@@ -413,14 +430,16 @@ bool ClipSkips(SCtrl* c, HDC dc) {
         const auto* f = static_cast<SCtrlFader*>(c);
         if (!(f->faderFlags & SCFF_VALUEBOX))
             return true;
-        const RECT box = ZoomedRect(s, f->left + f->box[0], f->top + f->box[1], f->left + f->box[0] + f->box[2],
-                                    f->top + f->box[1] + f->box[3]);
+        const RECT box = ZoomedRect(s, f->left + f->box[0], f->top + f->box[1],
+                                    f->left + f->box[0] + f->box[2], f->top + f->box[1] + f->box[3]);
         return !RectVisible(dc, &box);
     }
     case SCTRL_STATIC:
     case SCTRL_CUSTOM:
-    case SCTRL_WINDOW: return !(c->height <= 1 && (c->style & SCS_FRAME));
-    default: return !IsContainer(c);
+    case SCTRL_WINDOW:
+        return !(c->height <= 1 && (c->style & SCS_FRAME));
+    default:
+        return !IsContainer(c);
     }
 }
 
@@ -508,14 +527,22 @@ void SCtrlPaint(SCtrl* c) {
     if (ClipSkips(c, dc))
         return;
     switch (c->kind) {
-    case SCTRL_BUTTON: PaintButton(static_cast<SCtrlButton*>(c), dc); break;
+    case SCTRL_BUTTON:
+        PaintButton(static_cast<SCtrlButton*>(c), dc);
+        break;
     case SCTRL_VFADER:
         if (s->drawBitmaps || s->memoryDC)
             PaintVFader(static_cast<SCtrlFader*>(c));
         break;
-    case SCTRL_HSLIDER: PaintHSlider(static_cast<SCtrlFader*>(c), dc); break;
-    case SCTRL_KNOB: PaintKnob(static_cast<SCtrlFader*>(c), dc); break;
-    case SCTRL_SCROLLBAR: PaintScrollBar(static_cast<SCtrlScrollBar*>(c), dc); break;
+    case SCTRL_HSLIDER:
+        PaintHSlider(static_cast<SCtrlFader*>(c), dc);
+        break;
+    case SCTRL_KNOB:
+        PaintKnob(static_cast<SCtrlFader*>(c), dc);
+        break;
+    case SCTRL_SCROLLBAR:
+        PaintScrollBar(static_cast<SCtrlScrollBar*>(c), dc);
+        break;
     case SCTRL_METER: {
         auto* m = static_cast<SCtrlMeter*>(c);
         if (!(m->meterFlags & SCM_NOSOURCE) && NSMServices().drawLevelSource)
@@ -524,7 +551,9 @@ void SCtrlPaint(SCtrl* c) {
             SCtrlDrawMeter(m, dc, false, (s->interaction & SCI_GREYED) != 0);
         break;
     }
-    case SCTRL_POINTS: PaintPoints(static_cast<SCtrlPoints*>(c), dc); break;
+    case SCTRL_POINTS:
+        PaintPoints(static_cast<SCtrlPoints*>(c), dc);
+        break;
     case SCTRL_CUSTOM:
         if (static_cast<SCtrlCustom*>(c)->draw) {
             static_cast<SCtrlCustom*>(c)->draw(c, dc);
@@ -631,12 +660,14 @@ void SCtrlDrawBevel(SCtrl* c, bool sunken) {
     HDC dc = s->dc;
     HPEN first = Pen(sunken ? 1 : 3), second = Pen(sunken ? 3 : 1);
     HGDIOBJ old = first ? SelectObject(dc, first) : nullptr;
-    POINT a[3] = {{ZX(s, c->left + 1), ZY(s, c->bottom - 1)}, {ZX(s, c->left + 1), ZY(s, c->top + 1)},
+    POINT a[3] = {{ZX(s, c->left + 1), ZY(s, c->bottom - 1)},
+                  {ZX(s, c->left + 1), ZY(s, c->top + 1)},
                   {ZX(s, c->right - 1), ZY(s, c->top + 1)}};
     Polyline(dc, a, 3);
     if (second)
         SelectObject(dc, second);
-    POINT b[3] = {{ZX(s, c->left + 1), ZY(s, c->bottom - 1)}, {ZX(s, c->right - 1), ZY(s, c->bottom - 1)},
+    POINT b[3] = {{ZX(s, c->left + 1), ZY(s, c->bottom - 1)},
+                  {ZX(s, c->right - 1), ZY(s, c->bottom - 1)},
                   {ZX(s, c->right - 1), ZY(s, c->top + 2)}};
     Polyline(dc, b, 3);
     if (old)
@@ -654,7 +685,8 @@ void SCtrlDrawFrame(SCtrl* c, int pen, const RECT* box) {
     if (greyed && pen != 5 && pen != 16 && pen != -1) {
         if (box)
             return;
-        const int n = std::min({NSMState().selectionPaintLevel, int(r.right - r.left), int(r.bottom - r.top)});
+        const int n =
+            std::min({NSMState().selectionPaintLevel, int(r.right - r.left), int(r.bottom - r.top)});
         HGDIOBJ old = Pen(9) ? SelectObject(dc, Pen(9)) : nullptr;
         for (int k = 1; k <= n; ++k) {
             POINT t[4] = {{r.left, r.top}, {r.left + k, r.top}, {r.left, r.top + k}, {r.left, r.top}};
@@ -685,7 +717,10 @@ void SCtrlDrawFrame(SCtrl* c, int pen, const RECT* box) {
         return;
     }
     HGDIOBJ old = Pen(pen) ? SelectObject(dc, Pen(pen)) : nullptr;
-    POINT outline[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1},
+    POINT outline[5] = {{r.left, r.top},
+                        {r.right - 1, r.top},
+                        {r.right - 1, r.bottom - 1},
+                        {r.left, r.bottom - 1},
                         {r.left, r.top}};
     Polyline(dc, outline, 5);
     if (old)
@@ -781,7 +816,8 @@ void SCtrlDrawMeter(SCtrl* c, HDC dc, bool incremental, bool greyed) {
             return;
         if (greyed) {
             if (!horizontal)
-                Fill(dc, ZoomedRect(s, m->left, m->top + from, m->right, m->top + to), NSMState().greyedPeakColour);
+                Fill(dc, ZoomedRect(s, m->left, m->top + from, m->right, m->top + to),
+                     NSMState().greyedPeakColour);
             return;
         }
         band(lit, litPart, from, to);
@@ -821,9 +857,11 @@ void SCtrlDrawMeter(SCtrl* c, HDC dc, bool incremental, bool greyed) {
         Fill(dc, ZoomedRect(s, m->left, m->bottom - 4, m->left + 4, m->bottom), COLORREF(m->colours2[1]));
 }
 
-void SCtrlDrawSections(SCtrlSurface* s, SCtrl* group, int x, int slot, int srcOffset, int width, int heightLimit) {
+void SCtrlDrawSections(SCtrlSurface* s, SCtrl* group, int x, int slot, int srcOffset, int width,
+                       int heightLimit) {
     (void)s;
-    if (!group || !(group->state & SCF_WANTED) || slot < 0 || slot > 9 || !group->bitmaps[slot] || !group->surface)
+    if (!group || !(group->state & SCF_WANTED) || slot < 0 || slot > 9 || !group->bitmaps[slot] ||
+        !group->surface)
         return;
     NSMBitmap* b = group->bitmaps[slot];
     RECT src = group->parts[slot].right > 0 ? group->parts[slot] : RECT{0, 0, b->width, b->height};

@@ -22,7 +22,8 @@ struct CallFrame {
 CallFrame* g_calls = nullptr;
 
 bool IsContainerKind(int32_t kind) {
-    return (kind >= SCTRL_GROUP && kind <= SCTRL_SECTION_LAST) || kind == SCTRL_ROOT_EMBEDDED || kind == SCTRL_ROOT;
+    return (kind >= SCTRL_GROUP && kind <= SCTRL_SECTION_LAST) || kind == SCTRL_ROOT_EMBEDDED ||
+           kind == SCTRL_ROOT;
 }
 
 bool IsFaderKind(int32_t kind) {
@@ -35,21 +36,45 @@ template <typename T> SCtrl* Make() {
 
 void Delete(SCtrl* c) {
     switch (c->kind) {
-    case SCTRL_BUTTON: delete static_cast<SCtrlButton*>(c); break;
+    case SCTRL_BUTTON:
+        delete static_cast<SCtrlButton*>(c);
+        break;
     case SCTRL_PLAIN:
     case SCTRL_VFADER:
     case SCTRL_HSLIDER:
-    case SCTRL_KNOB: delete static_cast<SCtrlFader*>(c); break;
-    case SCTRL_SCROLLBAR: delete static_cast<SCtrlScrollBar*>(c); break;
-    case SCTRL_METER: delete static_cast<SCtrlMeter*>(c); break;
-    case SCTRL_POINTS: delete static_cast<SCtrlPoints*>(c); break;
-    case SCTRL_TEXT: delete static_cast<SCtrlTextElement*>(c); break;
-    case SCTRL_CUSTOM: delete static_cast<SCtrlCustom*>(c); break;
-    case SCTRL_WINDOW: delete static_cast<SCtrlWindow*>(c); break;
-    case SCTRL_DRAGBAR: delete static_cast<SCtrlDragBar*>(c); break;
-    case SCTRL_GROUP: delete static_cast<SCtrlContainer*>(c); break;
-    case SCTRL_ROOT: delete static_cast<SCtrlSurface*>(c); break;
-    default: delete c; break;
+    case SCTRL_KNOB:
+        delete static_cast<SCtrlFader*>(c);
+        break;
+    case SCTRL_SCROLLBAR:
+        delete static_cast<SCtrlScrollBar*>(c);
+        break;
+    case SCTRL_METER:
+        delete static_cast<SCtrlMeter*>(c);
+        break;
+    case SCTRL_POINTS:
+        delete static_cast<SCtrlPoints*>(c);
+        break;
+    case SCTRL_TEXT:
+        delete static_cast<SCtrlTextElement*>(c);
+        break;
+    case SCTRL_CUSTOM:
+        delete static_cast<SCtrlCustom*>(c);
+        break;
+    case SCTRL_WINDOW:
+        delete static_cast<SCtrlWindow*>(c);
+        break;
+    case SCTRL_DRAGBAR:
+        delete static_cast<SCtrlDragBar*>(c);
+        break;
+    case SCTRL_GROUP:
+        delete static_cast<SCtrlContainer*>(c);
+        break;
+    case SCTRL_ROOT:
+        delete static_cast<SCtrlSurface*>(c);
+        break;
+    default:
+        delete c;
+        break;
     }
 }
 
@@ -209,22 +234,47 @@ bool SCtrlCall(SCtrl* c, SCtrlCallback callback, float value) {
 SCtrl* SCtrlAlloc(int32_t kind) {
     SCtrl* c = nullptr;
     switch (kind) {
-    case SCTRL_STATIC: c = Make<SCtrl>(); break;
-    case SCTRL_BUTTON: c = Make<SCtrlButton>(); break;
+    case SCTRL_STATIC:
+        c = Make<SCtrl>();
+        break;
+    case SCTRL_BUTTON:
+        c = Make<SCtrlButton>();
+        break;
     case SCTRL_PLAIN:
     case SCTRL_VFADER:
     case SCTRL_HSLIDER:
-    case SCTRL_KNOB: c = Make<SCtrlFader>(); break;
-    case SCTRL_SCROLLBAR: c = Make<SCtrlScrollBar>(); break;
-    case SCTRL_METER: c = Make<SCtrlMeter>(); break;
-    case SCTRL_POINTS: c = Make<SCtrlPoints>(); break;
-    case SCTRL_TEXT: c = Make<SCtrlTextElement>(); break;
-    case SCTRL_CUSTOM: c = Make<SCtrlCustom>(); break;
-    case SCTRL_WINDOW: c = Make<SCtrlWindow>(); break;
-    case SCTRL_DRAGBAR: c = Make<SCtrlDragBar>(); break;
-    case SCTRL_GROUP: c = Make<SCtrlContainer>(); break;
-    case SCTRL_ROOT: c = Make<SCtrlSurface>(); break;
-    default: return nullptr;
+    case SCTRL_KNOB:
+        c = Make<SCtrlFader>();
+        break;
+    case SCTRL_SCROLLBAR:
+        c = Make<SCtrlScrollBar>();
+        break;
+    case SCTRL_METER:
+        c = Make<SCtrlMeter>();
+        break;
+    case SCTRL_POINTS:
+        c = Make<SCtrlPoints>();
+        break;
+    case SCTRL_TEXT:
+        c = Make<SCtrlTextElement>();
+        break;
+    case SCTRL_CUSTOM:
+        c = Make<SCtrlCustom>();
+        break;
+    case SCTRL_WINDOW:
+        c = Make<SCtrlWindow>();
+        break;
+    case SCTRL_DRAGBAR:
+        c = Make<SCtrlDragBar>();
+        break;
+    case SCTRL_GROUP:
+        c = Make<SCtrlContainer>();
+        break;
+    case SCTRL_ROOT:
+        c = Make<SCtrlSurface>();
+        break;
+    default:
+        return nullptr;
     }
     if (!c)
         return nullptr;
@@ -314,7 +364,9 @@ void SCtrlInit(SCtrl* c, int32_t kind, int x, int y, int width, int height) {
         p->pointColours[1] = 0x00FF0000;
         break;
     }
-    case SCTRL_TEXT: static_cast<SCtrlTextElement*>(c)->colour = 0x0064FFFF; break;
+    case SCTRL_TEXT:
+        static_cast<SCtrlTextElement*>(c)->colour = 0x0064FFFF;
+        break;
     case SCTRL_ROOT:
     case SCTRL_ROOT_EMBEDDED: {
         auto* s = static_cast<SCtrlSurface*>(c);
@@ -345,7 +397,8 @@ void SCtrlInit(SCtrl* c, int32_t kind, int x, int y, int width, int height) {
         s->visibleStrips = s->firstStrip = s->totalStrips = 0;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -386,7 +439,8 @@ void SCtrlChangeFaderKind(SCtrl* c, int32_t kind) {
     const uint32_t newDefaults = f->faderFlags;
     std::memcpy(static_cast<void*>(static_cast<SCtrl*>(f)), saved, kept);
     f->kind = kind;
-    f->faderFlags = (oldFlags & ~(SCFF_ANGLE | SCFF_VERTICALTOO)) | (newDefaults & (SCFF_ANGLE | SCFF_VERTICALTOO));
+    f->faderFlags =
+        (oldFlags & ~(SCFF_ANGLE | SCFF_VERTICALTOO)) | (newDefaults & (SCFF_ANGLE | SCFF_VERTICALTOO));
     f->state |= SCF_KINDCHANGED;
 }
 
@@ -429,7 +483,8 @@ void SCtrlFree(SCtrl* c) {
             if (parent)
                 ListRemove(&c->node, &parent->count, 0);
             break;
-        default: break; // 102 and 1000 stay where they are
+        default:
+            break; // 102 and 1000 stay where they are
         }
         return;
     }

@@ -245,7 +245,8 @@ int SCtrlBroadcastValue(SCtrl* tree, int32_t id, int32_t index, int32_t extra, i
                 return;
             byLink = true;
         } else {
-            if (!((id == -1 || c->id == id) && (index < 0 || c->index == index) && (extra == -1 || c->extra == extra)))
+            if (!((id == -1 || c->id == id) && (index < 0 || c->index == index) &&
+                  (extra == -1 || c->extra == extra)))
                 return;
         }
         double v = value;
@@ -265,7 +266,8 @@ int SCtrlBroadcastValue(SCtrl* tree, int32_t id, int32_t index, int32_t extra, i
     return any;
 }
 
-void SCtrlSetValueByIds(SampleInfo* track, int32_t id, int32_t index, int32_t extra, double value, uint32_t flags) {
+void SCtrlSetValueByIds(SampleInfo* track, int32_t id, int32_t index, int32_t extra, double value,
+                        uint32_t flags) {
     SCtrl* strip = GetTrackStrip(track);
     if (strip)
         SCtrlBroadcastValue(strip, id, index, extra, 0, value, nullptr, flags);
@@ -309,8 +311,8 @@ int32_t SCtrlSelect(SCtrl* c, int on) {
     return 0;
 }
 
-void SCtrlSelectWhere(SCtrl* tree, int32_t group, int mode, int32_t lowIndex, int32_t highIndex, int32_t lowExtra,
-                      int32_t highExtra) {
+void SCtrlSelectWhere(SCtrl* tree, int32_t group, int mode, int32_t lowIndex, int32_t highIndex,
+                      int32_t lowExtra, int32_t highExtra) {
     Walk(tree, -1, true, [&](SCtrl* c) {
         if (mode == 1 || mode == 2) {
             if (group == 0 || group == c->linkGroup)

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!block)
             return;
         BITMAPINFOHEADER info{};
-        if (!NSMDibInfo(block, &info) || uint64_t(NSMDibBitsOffset(&info)) + info.biSizeImage > GlobalSize(block))
+        if (!NSMDibInfo(block, &info) ||
+            uint64_t(NSMDibBitsOffset(&info)) + info.biSizeImage > GlobalSize(block))
             __builtin_trap();
         const auto* p = static_cast<const uint8_t*>(GlobalLock(block));
         volatile uint8_t sum = 0;

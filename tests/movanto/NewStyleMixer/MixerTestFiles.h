@@ -47,7 +47,8 @@ inline void WriteBmp24(const fs::path& path, int w, int h, const std::function<u
             p[2] = uint8_t(c >> 16);
         }
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
 }
 
 // Bottom-up 24-bit rows (stride rounded to four) as a top-down P6 file.

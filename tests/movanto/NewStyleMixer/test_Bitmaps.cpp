@@ -88,7 +88,8 @@ TEST_F(NSMBitmaps, SearchPathFoldersAreTriedInOrder) {
     WriteBmp24(std::filesystem::path(tooLong) / "only.bmp", 5, 5, [](int, int) { return 0u; });
     std::string backslashed = (d / "b").string() + "\\";
     NSMBitmapCache three{};
-    const std::string path = (d / "a").string() + ";" + tooLong + ";" + backslashed + ";" + (d / "c").string() + "/";
+    const std::string path =
+        (d / "a").string() + ";" + tooLong + ";" + backslashed + ";" + (d / "c").string() + "/";
     NSMInitBitmapCache(&three, path.c_str());
     NSMBitmap* both = NSMFindBitmap(&three, "both.bmp", 0);
     ASSERT_NE(both, nullptr);

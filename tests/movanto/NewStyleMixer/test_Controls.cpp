@@ -119,10 +119,11 @@ TEST_F(SCtrlTest, FindWalksTheTreeAndRefusesAClosingSurface) {
     const struct {
         int32_t id, index, extra;
         SCtrl* want;
-    } finds[] = {{-1, -1, -1, a}, {200, -1, -1, b}, {200, 2, 1, b}, {200, 3, -1, nullptr},
+    } finds[] = {{-1, -1, -1, a},      {200, -1, -1, b},  {200, 2, 1, b},           {200, 3, -1, nullptr},
                  {301, 2, 5, nullptr}, {77, 0, 0, group}, {-1, 0xFFFF, -1, nullptr}};
     for (const auto& f : finds)
-        EXPECT_EQ(SCtrlFind(root, f.id, f.index, f.extra), f.want) << f.id << " " << f.index << " " << f.extra;
+        EXPECT_EQ(SCtrlFind(root, f.id, f.index, f.extra), f.want)
+            << f.id << " " << f.index << " " << f.extra;
     root->windowFlags |= SCW_CLOSING;
     EXPECT_EQ(SCtrlFind(root, -1, -1, -1), nullptr);
     root->windowFlags &= ~SCW_CLOSING;
@@ -180,8 +181,8 @@ TEST_F(SCtrlTest, SetValueOfButtonsAndFaders) {
         double value;
         uint32_t flags;
         int before, after;
-    } buttons[] = {{2.7, 0, 0, 2}, {0.6, 0, 0, 1}, {0.4, 0, 1, 0}, {-1, 0, 0, 1}, {-1, 0, 1, 0}, {-1, 2, 0, 0},
-                   {1.6, 0, 0, 1}};
+    } buttons[] = {{2.7, 0, 0, 2}, {0.6, 0, 0, 1}, {0.4, 0, 1, 0}, {-1, 0, 0, 1},
+                   {-1, 0, 1, 0},  {-1, 2, 0, 0},  {1.6, 0, 0, 1}};
     for (const auto& c : buttons) {
         b->buttonState = c.before;
         SCtrlSetValue(b, c.value, c.flags);
@@ -192,8 +193,8 @@ TEST_F(SCtrlTest, SetValueOfButtonsAndFaders) {
         double start, value;
         uint32_t flags;
         double want;
-    } faders[] = {{0.5, -1, 0, 0.5},   {0.5, std::nan(""), 0, 0.5}, {0.5, 1.7, 0, 1.0},
-                  {0.995, 0, SCV_UP, 1.0}, {0.3, 0, SCV_DOWN, 0.29}, {0.3, 0, SCV_UP | SCV_FINE, 0.301}};
+    } faders[] = {{0.5, -1, 0, 0.5},       {0.5, std::nan(""), 0, 0.5}, {0.5, 1.7, 0, 1.0},
+                  {0.995, 0, SCV_UP, 1.0}, {0.3, 0, SCV_DOWN, 0.29},    {0.3, 0, SCV_UP | SCV_FINE, 0.301}};
     for (const auto& c : faders) {
         f->value = c.start;
         SCtrlSetValue(f, c.value, c.flags);
@@ -245,7 +246,7 @@ TEST_F(SCtrlTest, LinkedFadersMoveRelativelyAndInverted) {
 // The drag rules of a vertical fader 100 high (thumb 39, travel 61).
 TEST_F(SCtrlTest, VerticalFaderDragRules) {
     SCtrlFader* f = Fader(SCTRL_VFADER, 0, 0, 30, 100); // at (10, 10) in the window
-    const int cx = 25, cy = 60, edge = 10 + 30 - 1; // the fader's last column
+    const int cx = 25, cy = 60, edge = 10 + 30 - 1;     // the fader's last column
     const struct {
         const char* what;
         double start;
@@ -256,15 +257,28 @@ TEST_F(SCtrlTest, VerticalFaderDragRules) {
     } cases[] = {
         {"61 px over the whole travel", 0.0, {{cx, cy - 30}, {cx, cy - 61}}, 0, 1.0},
         {"30 px down", 1.0, {{cx, cy + 30}}, 0, 1.0 - 30.0 / 61},
-        {"fine: the first move at full speed, then a tenth", 0.5, {{cx, cy - 10}, {cx, cy - 30}}, MK_SHIFT,
+        {"fine: the first move at full speed, then a tenth",
+         0.5,
+         {{cx, cy - 10}, {cx, cy - 30}},
+         MK_SHIFT,
          0.5 + 10.0 / 61 + 0.1 * 20 / 61},
-        {"40 px beside: 30/40 as fast", 0.5, {{edge + 40, cy}, {edge + 40, cy - 20}}, 0,
+        {"40 px beside: 30/40 as fast",
+         0.5,
+         {{edge + 40, cy}, {edge + 40, cy - 20}},
+         0,
          0.5 + 20.0 / 61 * 30 / 40},
         {"30 px beside is still on the fader", 0.5, {{edge + 30, cy - 20}}, 0, 0.5 + 20.0 / 61},
-        {"31 px beside uses the precision rule", 0.5, {{edge + 31, cy}, {edge + 31, cy - 20}}, 0,
+        {"31 px beside uses the precision rule",
+         0.5,
+         {{edge + 31, cy}, {edge + 31, cy - 20}},
+         0,
          0.5 + 20.0 / 61 * 30 / 31},
-        {"past the top and back: the reversal takes effect at once", 0.9, {{cx, 0}, {cx, 10 + 19 + 10}}, 0,
-         1.0 - 10.0 / 61, true},
+        {"past the top and back: the reversal takes effect at once",
+         0.9,
+         {{cx, 0}, {cx, 10 + 19 + 10}},
+         0,
+         1.0 - 10.0 / 61,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,7 +321,8 @@ TEST_F(SCtrlTest, PageZonesStepAndSetTheRepeat) {
         UINT keys;
         double want;
         int32_t repeat;
-    } zones[] = {{10 + 90, 0, 0.49, NSM_TICK_PAGE_DOWN}, {10 + 5, 0, 0.51, NSM_TICK_PAGE_UP},
+    } zones[] = {{10 + 90, 0, 0.49, NSM_TICK_PAGE_DOWN},
+                 {10 + 5, 0, 0.51, NSM_TICK_PAGE_UP},
                  {10 + 5, MK_SHIFT, 0.501, NSM_TICK_PAGE_UP}};
     for (const auto& z : zones) {
         f->value = 0.5;

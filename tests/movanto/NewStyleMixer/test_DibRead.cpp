@@ -43,12 +43,23 @@ std::vector<uint8_t> BlockToRgb(HGLOBAL block, int* width, int* height) {
             uint8_t* out = &rgb[(size_t(y) * w + x) * 3];
             const uint8_t* quad = nullptr;
             switch (h.biBitCount) {
-            case 1: quad = table + 4 * ((row[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: quad = table + 4 * ((row[x / 2] >> ((x & 1) ? 0 : 4)) & 15); break;
-            case 8: quad = table + 4 * row[x]; break;
-            case 24: quad = row + 3 * x; break;
-            case 32: quad = row + 4 * x; break;
-            default: break;
+            case 1:
+                quad = table + 4 * ((row[x / 8] >> (7 - x % 8)) & 1);
+                break;
+            case 4:
+                quad = table + 4 * ((row[x / 2] >> ((x & 1) ? 0 : 4)) & 15);
+                break;
+            case 8:
+                quad = table + 4 * row[x];
+                break;
+            case 24:
+                quad = row + 3 * x;
+                break;
+            case 32:
+                quad = row + 4 * x;
+                break;
+            default:
+                break;
             }
             out[0] = quad[2];
             out[1] = quad[1];
@@ -107,7 +118,8 @@ TEST(NSMDibFixtures, DecodedPixelsEqualPilAndBmptopnm) {
         SCOPED_TRACE(k.name);
         const fs::path bmp = s.dir / (std::string(k.name) + ".bmp");
         const bool runs = std::string(k.name) == "r8";
-        ASSERT_TRUE(Shell("/usr/bin/convert " + d + (runs ? "/src36.ppm " : "/src.ppm ") + k.options + bmp.string()));
+        ASSERT_TRUE(
+            Shell("/usr/bin/convert " + d + (runs ? "/src36.ppm " : "/src.ppm ") + k.options + bmp.string()));
         HGLOBAL block = NSMReadDibFile(bmp.c_str());
         ASSERT_NE(block, nullptr);
         int w = 0, h = 0;
@@ -134,7 +146,8 @@ TEST(NSMDibFixtures, DecodedPixelsEqualPilAndBmptopnm) {
         // The same DIB without its 14-byte file header.
         if (std::string(k.name) != "r8") {
             const fs::path bare = s.dir / (std::string("hl_") + k.name + ".dib");
-            ASSERT_TRUE(Shell("dd if=" + bmp.string() + " of=" + bare.string() + " bs=14 skip=1 status=none"));
+            ASSERT_TRUE(
+                Shell("dd if=" + bmp.string() + " of=" + bare.string() + " bs=14 skip=1 status=none"));
             HGLOBAL headerless = NSMReadDibFile(bare.c_str());
             ASSERT_NE(headerless, nullptr);
             const std::vector<uint8_t> again = BlockToRgb(headerless, &w, &h);

@@ -41,7 +41,8 @@ TEST(NSMFonts, ZoomedSlotsFollowTheZoomFixedOnesAreMadeOnce) {
     for (int i : {2, 3, 13})
         EXPECT_EQ(NSMFont(i), first[i]) << "fixed slot " << i << " made once";
     for (int i : {0, 1, 12, 14})
-        EXPECT_NE(GetObjectType(first[i]), DWORD(OBJ_FONT)) << "zoomed slot " << i << " deleted and made again";
+        EXPECT_NE(GetObjectType(first[i]), DWORD(OBJ_FONT))
+            << "zoomed slot " << i << " deleted and made again";
 
     // 1.25: slot 0 gets 12 and the face "ARIAL"; slot 12 -18 x 1.25 = 22.
     EXPECT_EQ(NSMBuildFonts(1.25), 1250);
@@ -49,7 +50,8 @@ TEST(NSMFonts, ZoomedSlotsFollowTheZoomFixedOnesAreMadeOnce) {
     EXPECT_EQ(std::string(FontOf(0).lfFaceName), "ARIAL");
     EXPECT_EQ(FontOf(12).lfHeight, 22);
     EXPECT_EQ(FontOf(3).lfHeight, 13);
-    EXPECT_EQ(NSMBuildFonts(std::numeric_limits<double>::infinity()), 1000) << "a zoom that is no number counts as 1";
+    EXPECT_EQ(NSMBuildFonts(std::numeric_limits<double>::infinity()), 1000)
+        << "a zoom that is no number counts as 1";
     NSMDeleteFonts();
     EXPECT_EQ(NSMFont(0), nullptr);
 }

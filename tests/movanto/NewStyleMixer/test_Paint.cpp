@@ -24,7 +24,8 @@ protected:
         const auto& d = scratch.dir;
         mixertest::WriteBmp24(d / "lit.bmp", 8, 50, [](int, int) { return kLit; });
         mixertest::WriteBmp24(d / "dark.bmp", 8, 50, [](int, int) { return kDark; });
-        mixertest::WriteBmp24(d / "on.bmp", 100, 60, [](int x, int y) { return kParentOn + uint32_t(x + 256 * y); });
+        mixertest::WriteBmp24(d / "on.bmp", 100, 60,
+                              [](int x, int y) { return kParentOn + uint32_t(x + 256 * y); });
         mixertest::WriteBmp24(d / "thumb1.bmp", 10, 5, [](int, int) { return 0x00111111u; });
         mixertest::WriteBmp24(d / "thumb2.bmp", 10, 5, [](int, int) { return 0x00222222u; });
         root = static_cast<SCtrlSurface*>(SCtrlAlloc(SCTRL_ROOT));
@@ -112,7 +113,8 @@ TEST(SCtrlLinkNumbers, GroupsShowTheirNumber) {
     const struct {
         int32_t group;
         int shown;
-    } cases[] = {{70005, 6}, {70999, 1000}, {71000, 1}, {76010, 11}, {75999, 1000}, {65000, 0}, {69999, 0}, {0, 0}};
+    } cases[] = {{70005, 6},    {70999, 1000}, {71000, 1}, {76010, 11},
+                 {75999, 1000}, {65000, 0},    {69999, 0}, {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(SCtrlLinkGroupNumber(c.group), c.shown) << c.group;
 }

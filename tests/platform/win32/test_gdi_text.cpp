@@ -113,8 +113,8 @@ TEST(GdiText, DisplayAndSmallFacesHaveTheirStandIns) {
     };
     const auto draw = [&](const char* face, int weight) {
         Canvas c(400, 60);
-        UseFont f(c.dc, CreateFontA(-30, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, NONANTIALIASED_QUALITY,
-                                    face));
+        UseFont f(c.dc, CreateFontA(-30, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                                    NONANTIALIASED_QUALITY, face));
         SIZE sz{};
         GetTextExtentPoint32(c.dc, text, int(strlen(text)), &sz);
         const COLORREF background = c.at(0, 0);

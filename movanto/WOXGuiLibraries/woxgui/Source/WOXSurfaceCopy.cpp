@@ -163,14 +163,16 @@ bool CWOXDCPixels::Copy(const CWOXPixelRows& rows, int x, int y, int w, int h, i
     const uint32_t keyValue =
         (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     // Row addresses step by a fixed amount in both pictures (upwards in memory for bottom-up ones).
-    const uint8_t* firstFrom = rows.top + ptrdiff_t(sy + (top - y)) * rows.step + size_t(sx + (left - x)) * step;
+    const uint8_t* firstFrom =
+        rows.top + ptrdiff_t(sy + (top - y)) * rows.step + size_t(sx + (left - x)) * step;
     const ptrdiff_t fromStep = rows.step;
     uint8_t* firstTo = m_bits + size_t(m_topDown ? top : m_height - 1 - top) * m_stride + size_t(left) * 4;
     const ptrdiff_t toStep = m_topDown ? m_stride : -ptrdiff_t(m_stride);
     if (grey) {
         for (int row = top; row < bottom; ++row)
             CopyRowGrey(firstFrom + (row - top) * fromStep,
-                        reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep), count, step, keyed, keyValue);
+                        reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep), count, step, keyed,
+                        keyValue);
         return true;
     }
     const CopyRowFn copyRow = PickCopyRow(step, keyed);

@@ -19,7 +19,7 @@ struct CWOXPixelRows {
     const uint8_t* top = nullptr; // the picture's top row
     ptrdiff_t step = 0;           // bytes from one row to the one below (negative for bottom-up rows)
     int width = 0, height = 0;
-    int bitCount = 0;             // 24 or 32
+    int bitCount = 0; // 24 or 32
 };
 
 class CWOXDCPixels {
@@ -33,8 +33,8 @@ public:
     bool Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy, bool keyed = false,
               COLORREF key = RGB(255, 0, 255)) const;
     // The same from rows; with grey every pixel drawn takes the grey level (r + g + b) / 3.
-    bool Copy(const CWOXPixelRows& rows, int x, int y, int w, int h, int sx, int sy, bool keyed,
-              COLORREF key, bool grey = false) const;
+    bool Copy(const CWOXPixelRows& rows, int x, int y, int w, int h, int sx, int sy, bool keyed, COLORREF key,
+              bool grey = false) const;
 
 private:
     uint8_t* m_bits = nullptr;
