@@ -157,9 +157,21 @@ void DrawKeyedOrGrey(const DibView& v, HDC dc, int x, int y, const RECT& part, b
     }
 }
 
-// The part of the DIB at (x, y) 1:1 (rows of a bottom-up DIB counted from its top here).
+// The part of the DIB at (x, y) 1:1 (rows of a bottom-up DIB counted from its top here): through
+// the surface's rows where the DC allows, else SetDIBitsToDevice.
 void CopyPartToDevice(const DibView& v, HDC dc, int x, int y, const RECT& part) {
     const int height = std::abs(v.header->biHeight);
+    if (v.header->biBitCount == 24 || (v.header->biBitCount == 32 && v.header->biCompression == BI_RGB)) {
+        CWOXPixelRows rows;
+        rows.bitCount = v.header->biBitCount;
+        rows.width = v.header->biWidth;
+        rows.height = height;
+        rows.top = v.bits + ptrdiff_t(height - 1) * v.stride;
+        rows.step = -ptrdiff_t(v.stride);
+        if (CWOXDCPixels(dc).Copy(rows, x, y, part.right - part.left, part.bottom - part.top, part.left, part.top,
+                                  false, 0))
+            return;
+    }
     SetDIBitsToDevice(dc, x, y, DWORD(part.right - part.left), DWORD(part.bottom - part.top), part.left,
                       height - part.bottom, 0, UINT(height), v.bits, reinterpret_cast<BITMAPINFO*>(v.header),
                       DIB_RGB_COLORS);
@@ -187,9 +199,13 @@ void DrawScaled(const DibView& v, HDC dc, int x, int y, const RECT& part, int w,
     uint8_t* bits = NSMInitDIB24(&dst, w, h);
     if (!bits)
         return;
-    if (NSMScaleDIB24(&src, srcBits, &dst, bits, 0, 0, w, h, v.stride))
-        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits,
-                          reinterpret_cast<BITMAPINFO*>(&dst), DIB_RGB_COLORS);
+    if (NSMScaleDIB24(&src, srcBits, &dst, bits, 0, 0, w, h, v.stride)) {
+        DibView scaled;
+        scaled.header = &dst;
+        scaled.bits = bits;
+        scaled.stride = NSMStride24(w);
+        CopyPartToDevice(scaled, dc, x, y, RECT{0, 0, w, h});
+    }
     CountedFree(bits);
 }
 
