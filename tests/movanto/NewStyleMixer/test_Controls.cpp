@@ -435,3 +435,57 @@ TEST_F(SCtrlTest, ACallbackThatFreesItsControl) {
     EXPECT_EQ(root->captured, nullptr);
     EXPECT_EQ(static_cast<SCtrlContainer*>(group)->count, 1);
 }
+
+namespace {
+
+// User units of ten per value: 0.37 is 3.7.
+double TenTimes(SCtrl*, void*, int32_t, int32_t, double v) {
+    return v * 10;
+}
+double Tenth(SCtrl*, void*, int32_t, int32_t, double v) {
+    return v / 10;
+}
+
+} // namespace
+
+// The step codes: plain, fine, in user units (fine, coarse), from the kept user value; and the
+// scroll bar's page codes.
+TEST_F(SCtrlTest, StepCodes) {
+    SCtrlFader* f = Fader(SCTRL_VFADER, 0, 0, 30, 100);
+    const struct {
+        uint32_t flags;
+        bool units;
+        double want;
+    } steps[] = {
+        {SCV_UP, false, 0.51},
+        {SCV_DOWN, false, 0.49},
+        {SCV_DOWN | SCV_FINE, false, 0.499},
+        {SCV_UP | SCV_USERUNITS, false, 0.51}, // without the unit callbacks: the plain step
+        {SCV_UP | SCV_USERUNITS, true, 0.51},  // 5.0 + 0.1 user units
+        {SCV_DOWN | SCV_USERUNITS | SCV_FINE, true, 0.499},
+        {SCV_UP | SCV_USERUNITS | SCV_COARSE, true, 0.6},
+        {SCV_UP | SCV_USERUNITS | SCV_USERVALUE, true, 0.71}, // from the kept 7.0
+    };
+    for (const auto& s : steps) {
+        f->value = 0.5;
+        f->userValue = 7.0;
+        f->toUser = s.units ? TenTimes : nullptr;
+        f->fromUser = s.units ? Tenth : nullptr;
+        EXPECT_NEAR(SCtrlStepValue(f, s.flags), s.want, 1e-6) << std::hex << s.flags << " " << s.units;
+    }
+    EXPECT_EQ(SCtrlStepValue(SCtrlCreate(group, SCTRL_BUTTON, 0, 0, 5, 5), SCV_UP), 0.0);
+
+    auto* bar = SCtrlAsScrollBar(SCtrlCreate(group, SCTRL_SCROLLBAR, 0, 200, 200, 10));
+    bar->onChange = OnChange;
+    const struct {
+        uint32_t flags;
+        std::vector<float> reported;
+    } pages[] = {{SCV_CALLBACK | SCV_DOWN, {16}}, {SCV_CALLBACK | SCV_UP, {17}},
+                 {SCV_CALLBACK | SCV_DOWN | SCV_FINE, {18}}, {SCV_CALLBACK | SCV_UP | SCV_FINE, {19}},
+                 {SCV_CALLBACK, {}}, {SCV_DOWN, {}}};
+    for (const auto& p : pages) {
+        calls.changes.clear();
+        SCtrlSetValue(bar, 0, p.flags);
+        EXPECT_EQ(calls.changes, p.reported) << std::hex << p.flags;
+    }
+}

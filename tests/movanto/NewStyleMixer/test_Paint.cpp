@@ -146,3 +146,56 @@ TEST_F(SCtrlPaintTest, LabelShadowOnlyAboveZoom08) {
     }
     NSMDeleteFonts();
 }
+
+// The image a button shows, by state, hover and the images it and its parent have: each slot is
+// a colour of its own, the parent's images carry a colour per slot too.
+TEST_F(SCtrlPaintTest, ButtonSlotChoice) {
+    const auto colourOf = [](int slot, bool parent) { return uint32_t((parent ? 0x800000 : 0x000000) | (slot + 1) * 0x10); };
+    for (int slot = 0; slot < 10; ++slot) {
+        mixertest::WriteBmp24(scratch.dir / ("own" + std::to_string(slot) + ".bmp"), 10, 6,
+                              [&](int, int) { return colourOf(slot, false); });
+        mixertest::WriteBmp24(scratch.dir / ("par" + std::to_string(slot) + ".bmp"), 100, 60,
+                              [&](int, int) { return colourOf(slot, true); });
+    }
+    const struct {
+        const char* what;
+        int state;
+        bool hover;
+        std::vector<int> own;    // the button's slots
+        std::vector<int> parent; // the parent's slots
+        bool parentFlag;
+        int slot;                // the slot shown (100 + n: the parent's slot n); -1 nothing
+    } cases[] = {
+        {"off", 0, false, {1, 2}, {1}, false, 1},
+        {"off without slot 1, parent image style", 0, false, {2}, {0}, false, 100},
+        {"hover, parent has slot 8", 0, true, {1, 8}, {8}, false, 108},
+        {"hover, own slot 8", 0, true, {1, 8}, {1}, false, 8},
+        {"on with slot 2", 1, false, {1, 2}, {1}, false, 2},
+        {"on without slot 2: the parent's on look", 1, false, {1}, {1}, false, 101},
+        {"state 2 with slot 3", 2, false, {1, 3}, {1}, false, 3},
+        {"state 2 without slot 3", 2, false, {1}, {1}, false, 1},
+        {"state 2 without slot 3, parent-image flag", 2, false, {1}, {1}, true, 101},
+        {"state 9", 9, false, {1, 2, 3}, {1}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCtrl* g = SCtrlCreate(root, SCTRL_GROUP, 0, 0, 100, 60);
+        for (int s : c.parent)
+            SCtrlSetBitmap(g, s, ("par" + std::to_string(s) + ".bmp").c_str());
+        auto* b = SCtrlAsButton(SCtrlCreate(g, SCTRL_BUTTON, 30, 20, 10, 6));
+        for (int s : c.own)
+            SCtrlSetBitmap(b, s, ("own" + std::to_string(s) + ".bmp").c_str());
+        if (std::string(c.what).find("parent image style") != std::string::npos)
+            b->style |= SCS_PARENTIMAGE;
+        b->buttonState = c.state;
+        b->parentImage = c.parentFlag;
+        if (c.hover)
+            b->state |= SCF_HOVER;
+        for (int i = 0; i < surface.w * surface.h; ++i)
+            surface.bits[i] = kBack;
+        SCtrlPaint(b);
+        const uint32_t want = c.slot < 0 ? (kBack & 0xFFFFFF) : colourOf(c.slot % 100, c.slot >= 100);
+        EXPECT_EQ(At(33, 22), want) << std::hex << At(33, 22);
+        SCtrlFree(g);
+    }
+}
