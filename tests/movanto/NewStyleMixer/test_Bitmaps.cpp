@@ -76,6 +76,41 @@ TEST_F(NSMBitmaps, CacheFindsEachNameOnceAlongTheSearchPath) {
     EXPECT_EQ(NSMFindBitmap(&cache, "missing.bmp", 0), nullptr);
 }
 
+// Each failure leaves the record empty with its own message.
+TEST_F(NSMBitmaps, LoadFailuresAreReported) {
+    ShownMessages shown;
+    NSMBitmap* b = NSMNewBitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->colourKey, kNSMDefaultKey);
+    EXPECT_EQ(b->backgroundMode, TRANSPARENT);
+    const std::string missing = (scratch.dir / "none.bmp").string();
+    EXPECT_EQ(NSMLoadBitmapFile(b, missing.c_str()), 0);
+    EXPECT_EQ(b->state, NSM_EMPTY);
+    ASSERT_EQ(shown.texts.size(), 1u);
+    EXPECT_EQ(shown.texts[0], "Can't open bitmapfile " + missing);
+    // Rows cut short: the picture is not drawn from bytes the file did not hold.
+    const auto good = scratch.dir / "skin" / "pattern.bmp";
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto cut = scratch.dir / "cut.bmp";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 5);
+    EXPECT_EQ(NSMLoadBitmapFile(b, cut.c_str()), 0);
+    EXPECT_EQ(b->state, NSM_EMPTY);
+    EXPECT_EQ(b->dib, nullptr);
+    ASSERT_EQ(shown.texts.size(), 2u);
+    EXPECT_EQ(shown.texts[1], cut.string() + " is not a Legitimate DIB File!");
+    EXPECT_EQ(NSMLoadBitmapFile(b, good.c_str()), 1);
+    EXPECT_EQ(b->state, NSM_DIB);
+    EXPECT_NE(b->palette, nullptr) << "a 24-bit DIB gets the colour cube";
+    NSMReleaseBitmap(b);
+    EXPECT_EQ(b->state, NSM_EMPTY);
+    EXPECT_EQ(b->dib, nullptr);
+    NSMFreeBitmap(nullptr, b);
+}
+
 // Folders split at ";", with or without their own separator, "\" accepted, tried in order; a
 // name is found whatever its case on disk; a candidate past the path limit is skipped.
 TEST_F(NSMBitmaps, SearchPathFoldersAreTriedInOrder) {
