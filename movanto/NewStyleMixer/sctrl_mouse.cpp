@@ -13,6 +13,8 @@ bool RealShift() {
     return (GetKeyState(VK_SHIFT) & 0x8000) != 0;
 }
 bool (*g_alt)() = RealAlt;
+// While a held press looks for a button to slide onto, the held button does not take the moves.
+bool g_slideWalk = false;
 bool (*g_shift)() = RealShift;
 
 bool IsContainer(const SCtrl* c) {
@@ -88,7 +90,7 @@ int ButtonMouse(SCtrlButton* b, int x, int y, UINT message, UINT keys) {
     const bool hit = SCtrlHitTest(b, x, y) != 0;
     const bool dragging = (b->state & SCF_DRAGGING) != 0;
     if (!hit) {
-        if (!dragging)
+        if (!dragging || g_slideWalk)
             return 0;
         // Outside while held: the press is taken back.
         const int32_t old = b->buttonState;
@@ -659,7 +661,9 @@ int RootMouse(SCtrlSurface* s, int x, int y, UINT message, UINT keys) {
                 return 1;
             slideOver = true;
         }
-        if (SCtrlMouse(c, x, y, message, keys))
+        // Armed, a move off the captured button is left for the slide-over check: the button would
+        // take every move while held, and no press could ever slide.
+        if (!(slideOver && !SCtrlHitTest(c, x, y)) && SCtrlMouse(c, x, y, message, keys))
             slideOver = false;
         if (message == SCM_LUP && s->captured == c)
             ReleaseCaptured(s, c);
@@ -671,7 +675,9 @@ int RootMouse(SCtrlSurface* s, int x, int y, UINT message, UINT keys) {
             NSMServices().endEditor(s, (st.mixerFlags & NSM_FLAG_EDIT_COMMIT) != 0);
         s->edited = nullptr;
     }
+    g_slideWalk = slideOver && message == SCM_MOVE;
     const int taken = ContainerMouse(s, x, y, message, keys, true);
+    g_slideWalk = false;
     if (!taken && message != SCM_MOVE)
         SCtrlFocus(s, nullptr, keys);
     if (slideOver && message == SCM_MOVE) {

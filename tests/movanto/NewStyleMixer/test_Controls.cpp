@@ -489,3 +489,70 @@ TEST_F(SCtrlTest, StepCodes) {
         EXPECT_EQ(calls.changes, p.reported) << std::hex << p.flags;
     }
 }
+
+// A horizontal slider 100 wide (thumb 3, travel 97) and a knob without angle mode.
+TEST_F(SCtrlTest, SliderAndLinearKnobDragRules) {
+    SCtrlFader* s = Fader(SCTRL_HSLIDER, 0, 0, 100, 10); // x 10..109, y 10..19
+    const struct {
+        const char* what;
+        std::vector<POINT> moves;
+        UINT keys;
+        double want;
+    } slider[] = {
+        {"20 px right", {{70, 15}}, 0, 0.5 + 20.0 / 97},
+        {"fine", {{60, 15}, {80, 15}}, MK_SHIFT, 0.5 + 10.0 / 97 + 0.1 * 20 / 97},
+        {"40 px below: 30/40", {{50, 19 + 40}, {70, 19 + 40}}, 0, 0.5 + 20.0 / 97 * 30 / 40},
+        {"past the right end and back", {{300, 15}, {109 - 1 - 10, 15}}, 0, 1.0 - 11.0 / 97},
+    };
+    for (const auto& c : slider) {
+        SCOPED_TRACE(c.what);
+        s->value = 0.5;
+        Drag(50, 15, c.moves, c.keys);
+        EXPECT_NEAR(s->value, c.want, 1e-9);
+    }
+    SCtrlFader* k = Fader(SCTRL_KNOB, 150, 0, 30, 32);
+    k->faderFlags &= ~SCFF_ANGLE;
+    const struct {
+        std::vector<POINT> moves;
+        UINT keys;
+        double want;
+    } knob[] = {{{{185, 26}, {185, 16}}, 0, 0.3 + 0.005 * 20},
+                {{{185, 26}}, MK_SHIFT, 0.3 + 0.0005 * 10},
+                {{{185, 26}}, MK_CONTROL, 0.3 + 0.05 * 10}};
+    for (const auto& c : knob) {
+        k->value = 0.3;
+        // The press is taken in the knob's middle, away from its page corners.
+        SCtrlMouse(root, 175, 26, SCM_LDOWN, c.keys & ~MK_CONTROL);
+        NSMState().mixerFlags &= ~NSM_FLAG_KNOB_WARP;
+        for (POINT p : c.moves)
+            SCtrlMouse(root, p.x, p.y, SCM_MOVE, c.keys);
+        SCtrlMouse(root, c.moves.back().x, c.moves.back().y, SCM_LUP, c.keys);
+        EXPECT_NEAR(k->value, c.want, 1e-9) << c.keys;
+    }
+}
+
+// With slide-over, a press moves along buttons with the same id: the first is released, the one
+// under the cursor pressed.
+TEST_F(SCtrlTest, PressSlidesOverButtonsOfTheSameId) {
+    root->interaction |= SCI_SLIDEOVER;
+    std::vector<SCtrlButton*> buttons;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = SCtrlAsButton(SCtrlCreate(group, SCTRL_BUTTON, i * 20, 0, 20, 20));
+        SCtrlSetIds(b, i < 2 ? 301 : 302, i, 0);
+        b->mode = SCB_MOMENTARY; // toggle mode, back to 0 at release
+        b->onRelease = OnRelease;
+        buttons.push_back(b);
+    }
+    SCtrlMouse(root, 15, 15, SCM_LDOWN, 0);
+    EXPECT_EQ(buttons[0]->buttonState, 1);
+    SCtrlMouse(root, 35, 15, SCM_MOVE, 0);
+    EXPECT_EQ(buttons[0]->buttonState, 0);
+    EXPECT_EQ(buttons[1]->buttonState, 1);
+    EXPECT_EQ(root->captured, buttons[1]);
+    SCtrlMouse(root, 55, 15, SCM_MOVE, 0);
+    EXPECT_EQ(root->captured, buttons[1]) << "another id: no slide";
+    EXPECT_EQ(buttons[2]->buttonState, 0);
+    SCtrlMouse(root, 55, 15, SCM_LUP, 0);
+    EXPECT_EQ(root->captured, nullptr);
+    EXPECT_EQ(calls.releases.size(), 2u);
+}
