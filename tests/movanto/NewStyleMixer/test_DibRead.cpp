@@ -292,3 +292,33 @@ TEST(NSMDibRead, HeaderReaderLeavesTheFileAtTheRows) {
     }
     fs::remove_all(dir);
 }
+
+// The device bitmap of a block holds its pixels the right way up.
+TEST(NSMDibRead, DeviceBitmapOfABlock) {
+    std::vector<uint8_t> file = EightBitFile(5, 3, 4);
+    // Colours: entry 1 red, entry 2 green; the top row (stored last) is entry 1, the rest 2.
+    const uint8_t quads[3][4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}};
+    std::memcpy(&file[54], quads, sizeof quads);
+    const int stride = 8;
+    for (int y = 0; y < 3; ++y)
+        std::memset(&file[54 + 16 + size_t(y) * stride], y == 2 ? 1 : 2, 5);
+    HGLOBAL block = NSMReadDibBytes(file.data(), file.size());
+    ASSERT_NE(block, nullptr);
+    HPALETTE palette = NSMCreateDibPaletteFromBlock(block);
+    ASSERT_NE(palette, nullptr);
+    HBITMAP bitmap = NSMBitmapFromDib(block, palette);
+    ASSERT_NE(bitmap, nullptr);
+    BITMAP info{};
+    ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 5);
+    EXPECT_EQ(info.bmHeight, 3);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    EXPECT_EQ(GetPixel(dc, 2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    DeleteObject(palette);
+    GlobalFree(block);
+}
