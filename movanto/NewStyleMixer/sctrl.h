@@ -260,6 +260,18 @@ void NSMStripIterNext(TListNode** node);
 // Calls a callback of the control; false when the control was freed inside it (nothing of it may
 // be read then).
 bool SCtrlCall(SCtrl* control, SCtrlCallback callback, float value);
+// Watches a control through calls that may free it (a notification's callbacks).
+class SCtrlWatch {
+public:
+    explicit SCtrlWatch(SCtrl* control);
+    ~SCtrlWatch();
+    SCtrlWatch(const SCtrlWatch&) = delete;
+    SCtrlWatch& operator=(const SCtrlWatch&) = delete;
+    bool Alive() const;
+
+private:
+    void* m_frame[3];
+};
 
 // ---- Values, links and notifications ---------------------------------------------------------
 void SCtrlSetValue(SCtrl* control, double value, uint32_t flags);

@@ -138,8 +138,9 @@ int ButtonMouse(SCtrlButton* b, int x, int y, UINT message, UINT keys) {
                 b->buttonState = (b->mode & SCB_MOMENTARY) ? 0 : !b->pressState;
             if (s->window && GetCapture() == s->window)
                 ReleaseCapture();
+            SCtrlWatch watch(b);
             SCtrlNotify(b, SCV_CALLBACK | SCV_PROPAGATE);
-            if (b->buttonState != old)
+            if (watch.Alive() && b->buttonState != old)
                 SCtrlRedraw(b);
         }
         return 1;
@@ -153,7 +154,10 @@ int ButtonMouse(SCtrlButton* b, int x, int y, UINT message, UINT keys) {
         else if (!(b->mode & SCB_FIXED))
             b->buttonState = b->buttonState ? 0 : 1;
         TakeCapture(b);
+        SCtrlWatch watch(b);
         SCtrlNotify(b, SCV_CALLBACK | SCV_PROPAGATE);
+        if (!watch.Alive())
+            return 1;
         SCtrlRedraw(b);
         if (b->mode & SCB_REPEAT)
             NSMState().repeatCode = NSM_TICK_BUTTON;
@@ -684,10 +688,12 @@ int RootMouse(SCtrlSurface* s, int x, int y, UINT message, UINT keys) {
         SCtrl* captured = s->captured;
         SCtrl* hover = s->hover;
         if (captured && hover && hover != captured && SCtrlAsButton(hover) && hover->id == captured->id) {
+            SCtrlWatch next(hover);
             SCtrlMouse(captured, captured->left + 1, captured->top + 1, SCM_LUP, keys);
             if (s->captured == captured)
                 ReleaseCaptured(s, captured);
-            SCtrlMouse(hover, x, y, SCM_LDOWN, keys);
+            if (next.Alive())
+                SCtrlMouse(hover, x, y, SCM_LDOWN, keys);
         }
     }
     return taken;

@@ -231,6 +231,22 @@ bool SCtrlCall(SCtrl* c, SCtrlCallback callback, float value) {
     return !frame.freed;
 }
 
+SCtrlWatch::SCtrlWatch(SCtrl* control) {
+    static_assert(sizeof(m_frame) >= sizeof(CallFrame), "a watch holds a call frame");
+    auto* frame = new (m_frame) CallFrame{control, false, g_calls};
+    g_calls = frame;
+}
+
+SCtrlWatch::~SCtrlWatch() {
+    auto* frame = reinterpret_cast<CallFrame*>(m_frame);
+    // Watches end in the reverse order of their start.
+    g_calls = frame->outer;
+}
+
+bool SCtrlWatch::Alive() const {
+    return !reinterpret_cast<const CallFrame*>(m_frame)->freed;
+}
+
 SCtrl* SCtrlAlloc(int32_t kind) {
     SCtrl* c = nullptr;
     switch (kind) {

@@ -434,6 +434,19 @@ TEST_F(SCtrlTest, ACallbackThatFreesItsControl) {
     SCtrlMouse(root, 115, 165, SCM_LDOWN, 0);
     EXPECT_EQ(root->captured, nullptr);
     EXPECT_EQ(static_cast<SCtrlContainer*>(group)->count, 1);
+    // A toggle button and a push button whose change frees them, on press and on release.
+    auto* toggle = SCtrlAsButton(SCtrlCreate(group, SCTRL_BUTTON, 100, 150, 20, 20));
+    toggle->mode = 0;
+    toggle->onChange = FreeItself;
+    SCtrlMouse(root, 115, 165, SCM_LDOWN, 0);
+    EXPECT_EQ(root->captured, nullptr);
+    auto* push = SCtrlAsButton(SCtrlCreate(group, SCTRL_BUTTON, 100, 150, 20, 20));
+    push->onChange = FreeItself;
+    SCtrlMouse(root, 115, 165, SCM_LDOWN, 0);
+    EXPECT_EQ(root->captured, push);
+    SCtrlMouse(root, 115, 165, SCM_LUP, 0);
+    EXPECT_EQ(root->captured, nullptr);
+    EXPECT_EQ(static_cast<SCtrlContainer*>(group)->count, 1);
 }
 
 namespace {
