@@ -84,7 +84,8 @@ void WriteBmp(const fs::path& path, int w, int h, const std::vector<uint8_t>& ro
     BITMAPINFOHEADER info{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     std::memcpy(&f[14], &info, 40);
     f.insert(f.end(), rows.begin(), rows.end());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
 }
 
 struct Folder {
@@ -104,12 +105,13 @@ void BM_ScaleSurface(benchmark::State& state) {
     BITMAPINFOHEADER dh24{};
     uint8_t* dst = NSMInitDIB24(&dh24, dw, dh);
     std::vector<uint8_t> peerDst(size_t(NSMStride24(dw)) * dh);
-    pixman_image_t* ps = pixman_image_create_bits(PIXMAN_r8g8b8, w, h, reinterpret_cast<uint32_t*>(src.data()),
-                                                  NSMStride24(w));
-    pixman_image_t* pd = pixman_image_create_bits(PIXMAN_r8g8b8, dw, dh, reinterpret_cast<uint32_t*>(peerDst.data()),
-                                                  NSMStride24(dw));
+    pixman_image_t* ps = pixman_image_create_bits(PIXMAN_r8g8b8, w, h,
+                                                  reinterpret_cast<uint32_t*>(src.data()), NSMStride24(w));
+    pixman_image_t* pd = pixman_image_create_bits(
+        PIXMAN_r8g8b8, dw, dh, reinterpret_cast<uint32_t*>(peerDst.data()), NSMStride24(dw));
     pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(w) / dw), pixman_double_to_fixed(double(h) / dh));
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(w) / dw),
+                                pixman_double_to_fixed(double(h) / dh));
     pixman_image_set_transform(ps, &t);
     pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     char what[96];
@@ -216,8 +218,8 @@ void BM_FaderDragStep(benchmark::State& state) {
             SCtrlPaint(f);
         },
         [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, s.surface.pix, nullptr, peer.pix, f->left, f->top, 0, 0, f->left,
-                                     f->top, f->width, f->height);
+            pixman_image_composite32(PIXMAN_OP_SRC, s.surface.pix, nullptr, peer.pix, f->left, f->top, 0, 0,
+                                     f->left, f->top, f->width, f->height);
         });
     SCtrlMouse(s.root, x, y0, SCM_LUP, 0);
 }
@@ -245,8 +247,8 @@ void BM_SixteenStripRepaint(benchmark::State& state) {
     };
     cairo_surface_t* strip = image(Picture(132, 419, false), 132, 419);
     cairo_surface_t* fader = image(Picture(30, 200, false), 30, 200);
-    cairo_surface_t* target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(peerTarget.bits),
-                                                                  CAIRO_FORMAT_RGB24, width, height, width * 4);
+    cairo_surface_t* target = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(peerTarget.bits), CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_t* cr = cairo_create(target);
     Interleave(
         state, "16-strip repaint at zoom 1.25 / cairo painting the 16 bitmaps scaled", 2.0, 3,
@@ -256,7 +258,8 @@ void BM_SixteenStripRepaint(benchmark::State& state) {
         },
         [&] {
             for (int i = 0; i < 16; ++i) {
-                for (auto [img, x, y] : {std::tuple{strip, i * 132, 0}, std::tuple{fader, i * 132 + 50, 150}}) {
+                for (auto [img, x, y] :
+                     {std::tuple{strip, i * 132, 0}, std::tuple{fader, i * 132 + 50, 150}}) {
                     cairo_save(cr);
                     cairo_scale(cr, zoom, zoom);
                     cairo_set_source_surface(cr, img, x, y);

@@ -168,8 +168,8 @@ void CopyPartToDevice(const DibView& v, HDC dc, int x, int y, const RECT& part) 
         rows.height = height;
         rows.top = v.bits + ptrdiff_t(height - 1) * v.stride;
         rows.step = -ptrdiff_t(v.stride);
-        if (CWOXDCPixels(dc).Copy(rows, x, y, part.right - part.left, part.bottom - part.top, part.left, part.top,
-                                  false, 0))
+        if (CWOXDCPixels(dc).Copy(rows, x, y, part.right - part.left, part.bottom - part.top, part.left,
+                                  part.top, false, 0))
             return;
     }
     SetDIBitsToDevice(dc, x, y, DWORD(part.right - part.left), DWORD(part.bottom - part.top), part.left,

@@ -493,9 +493,12 @@ TEST_F(SCtrlTest, StepCodes) {
     const struct {
         uint32_t flags;
         std::vector<float> reported;
-    } pages[] = {{SCV_CALLBACK | SCV_DOWN, {16}}, {SCV_CALLBACK | SCV_UP, {17}},
-                 {SCV_CALLBACK | SCV_DOWN | SCV_FINE, {18}}, {SCV_CALLBACK | SCV_UP | SCV_FINE, {19}},
-                 {SCV_CALLBACK, {}}, {SCV_DOWN, {}}};
+    } pages[] = {{SCV_CALLBACK | SCV_DOWN, {16}},
+                 {SCV_CALLBACK | SCV_UP, {17}},
+                 {SCV_CALLBACK | SCV_DOWN | SCV_FINE, {18}},
+                 {SCV_CALLBACK | SCV_UP | SCV_FINE, {19}},
+                 {SCV_CALLBACK, {}},
+                 {SCV_DOWN, {}}};
     for (const auto& p : pages) {
         calls.changes.clear();
         SCtrlSetValue(bar, 0, p.flags);

@@ -80,10 +80,11 @@ TEST(NSMWindowHelpers, ChildRectangleInTheParentsClientArea) {
 
 // The row under the position of the message just taken, among the visible rows only.
 TEST(NSMWindowHelpers, ListRowUnderTheMessagePosition) {
-    HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, 50, 40, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
-    HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, 10, 10,
-                                200, 100, dialog, reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "STATIC", "dialog", WS_POPUP | WS_VISIBLE, 50, 40, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND list =
+        CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_NOCOLUMNHEADER, 10, 10,
+                        200, 100, dialog, reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr);
     ASSERT_NE(list, nullptr);
     LVCOLUMNA column{};
     column.mask = LVCF_WIDTH;

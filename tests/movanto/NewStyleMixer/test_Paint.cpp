@@ -150,7 +150,9 @@ TEST_F(SCtrlPaintTest, LabelShadowOnlyAboveZoom08) {
 // The image a button shows, by state, hover and the images it and its parent have: each slot is
 // a colour of its own, the parent's images carry a colour per slot too.
 TEST_F(SCtrlPaintTest, ButtonSlotChoice) {
-    const auto colourOf = [](int slot, bool parent) { return uint32_t((parent ? 0x800000 : 0x000000) | (slot + 1) * 0x10); };
+    const auto colourOf = [](int slot, bool parent) {
+        return uint32_t((parent ? 0x800000 : 0x000000) | (slot + 1) * 0x10);
+    };
     for (int slot = 0; slot < 10; ++slot) {
         mixertest::WriteBmp24(scratch.dir / ("own" + std::to_string(slot) + ".bmp"), 10, 6,
                               [&](int, int) { return colourOf(slot, false); });
@@ -164,7 +166,7 @@ TEST_F(SCtrlPaintTest, ButtonSlotChoice) {
         std::vector<int> own;    // the button's slots
         std::vector<int> parent; // the parent's slots
         bool parentFlag;
-        int slot;                // the slot shown (100 + n: the parent's slot n); -1 nothing
+        int slot; // the slot shown (100 + n: the parent's slot n); -1 nothing
     } cases[] = {
         {"off", 0, false, {1, 2}, {1}, false, 1},
         {"off without slot 1, parent image style", 0, false, {2}, {0}, false, 100},
