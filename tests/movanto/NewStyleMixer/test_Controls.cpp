@@ -572,3 +572,37 @@ TEST_F(SCtrlTest, PressSlidesOverButtonsOfTheSameId) {
     EXPECT_EQ(root->captured, nullptr);
     EXPECT_EQ(calls.releases.size(), 2u);
 }
+
+// Ctrl-clicks extend the selection within a family, take a selected control out of it, and a
+// control of another family starts a new selection; links select their whole group.
+TEST_F(SCtrlTest, CtrlClicksAndLinkGroupsSelect) {
+    SCtrlFader* a = Fader(SCTRL_VFADER, 0, 0, 30, 100);
+    SCtrlFader* b = Fader(SCTRL_VFADER, 40, 0, 30, 100);
+    SCtrlFader* c = Fader(SCTRL_VFADER, 80, 0, 30, 100);
+    SCtrl* button = SCtrlCreate(group, SCTRL_BUTTON, 120, 0, 20, 20);
+    const auto click = [&](SCtrl* target, UINT keys) { SCtrlFocus(root, target, keys); };
+    const auto selected = [&] {
+        return std::vector<bool>{(a->style & SCS_SELECTED) != 0, (b->style & SCS_SELECTED) != 0,
+                                 (c->style & SCS_SELECTED) != 0, (button->style & SCS_SELECTED) != 0};
+    };
+    click(a, 0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false, false}));
+    click(b, MK_CONTROL);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(root->focused, b);
+    click(a, MK_CONTROL);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, true, false, false}));
+    click(button, MK_CONTROL);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, false, false, true})) << "another family";
+    EXPECT_EQ(root->selectedCount, 1);
+    // A control of a link group brings the whole group.
+    SCtrlSetLinkGroup(a, 4, 0);
+    SCtrlSetLinkGroup(c, 4, 0);
+    click(nullptr, 0);
+    EXPECT_EQ(root->selectedCount, 0);
+    click(c, 0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, true, false}));
+    // Shift and Ctrl toggle the inverted link of the focused control.
+    click(c, MK_SHIFT | MK_CONTROL);
+    EXPECT_EQ(c->linkOptions & SCL_INVERTED, SCL_INVERTED);
+}
