@@ -201,3 +201,41 @@ TEST_F(SCtrlPaintTest, ButtonSlotChoice) {
         SCtrlFree(g);
     }
 }
+
+// Hosted in a plain window: a change invalidates the control's zoomed rectangle (and its value box),
+// without erasing; the root invalidates all and asks for the background.
+TEST_F(SCtrlPaintTest, InvalidationInAPlainWindow) {
+    HWND window = CreateWindowExA(0, "STATIC", "mixer", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    root->window = window;
+    root->zoomX = root->zoomY = 1.25;
+    NSMSetZoom(1.25, 1.25);
+    auto* f = SCtrlAsFader(SCtrlCreate(group, SCTRL_VFADER, 8, 8, 30, 100));
+    ValidateRect(window, nullptr);
+    SCtrlSetValue(f, 0.3, 0);
+    RECT r{};
+    ASSERT_TRUE(GetUpdateRect(window, &r, FALSE));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.right, 47);
+    EXPECT_EQ(r.bottom, 135);
+    EXPECT_EQ(root->controlsNeedRepaint, 1);
+    ValidateRect(window, nullptr);
+    SCtrlSetValueBox(f, 0, 102, 30, -1);
+    SCtrlSetValue(f, 0.4, 0);
+    ASSERT_TRUE(GetUpdateRect(window, &r, FALSE));
+    EXPECT_EQ(r.bottom, 155) << "the box below the fader: (8 + 102 + 14) x 1.25";
+    // Hidden controls invalidate nothing.
+    ValidateRect(window, nullptr);
+    f->state &= ~SCF_VISIBLE;
+    SCtrlSetValue(f, 0.5, 0);
+    EXPECT_FALSE(GetUpdateRect(window, &r, FALSE));
+    SCtrlInvalidate(root);
+    ASSERT_TRUE(GetUpdateRect(window, &r, FALSE));
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(root->backgroundNeedsRepaint, 1);
+    EXPECT_EQ(root->controlsNeedRepaint, 0);
+    root->window = nullptr;
+    DestroyWindow(window);
+}
