@@ -49,6 +49,13 @@ TEST(TrackStrip, MadeOnceAndFreedWithTheTrack) {
     SCtrlSetIds(w, 301, 0, 0);
     EXPECT_EQ(SCtrlFindInStrip(track, 301, -1, -1, -1), w);
     EXPECT_EQ(SCtrlFindInStrip(track, 301, -1, -1, 0), nullptr);
+    // The program sets a track's controls from outside by their ids.
+    auto* volume = SCtrlAsFader(SCtrlCreate(strip, SCTRL_VFADER, 0, 20, 30, 100));
+    SCtrlSetIds(volume, 200, 0, 0);
+    SCtrlSetValueByIds(track, 200, -1, -1, 0.25, 0);
+    EXPECT_EQ(volume->value, 0.25);
+    SCtrlSetValueByIds(track, 201, -1, -1, 0.75, 0);
+    EXPECT_EQ(volume->value, 0.25);
     DeleteSample(nullptr, track);
     EXPECT_TRUE(gone);
     SCtrlFree(root);
