@@ -51,6 +51,9 @@
 #include "easyfx/ZezaFx_SizePos.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
+#include "NewStyleMixer/nsm_state.h"
+#include "NewStyleMixer/sctrl.h"
+#include "shell/ProgramFonts.h"
 #include "vfx/VfxProgramServices.h"
 #include "vfx/VideoCleaningDlg.h"
 
@@ -332,6 +335,15 @@ bool DisplayMissing(int argc, char** argv) {
     return true;
 }
 
+// The mixer's engine: strip records go with their tracks; its fonts take the program's face.
+void ConnectMixerEngine() {
+    RegisterMixerModelHooks();
+    NSMEngineServices services;
+    services.programFontName = &GetProgramFontName;
+    services.fontQuality = &GetFontQuality;
+    SetNSMEngineServices(services);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +397,7 @@ int main(int argc, char** argv) {
     RegisterMainScreenExplorer();
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
+    ConnectMixerEngine();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {

@@ -23,7 +23,7 @@ PACKAGES=(
   openbox
   # outside checks run by the tests (xvfb-run needs xauth, which xvfb only recommends; strace shows
   # the multiplexer tool's writes)
-  python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick strace
+  python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick netpbm strace
   # a fixed wall clock for the dialog checks whose pictures show the time to the second
   faketime
   # profiler for the speed work

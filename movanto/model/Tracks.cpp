@@ -1,6 +1,8 @@
 // Tracks and samples: creation, deletion, users, length and format.
 #include "model/Tracks.h"
 
+#include "core/ServiceSeams.h"
+
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/PageMemory.h"
@@ -21,6 +23,9 @@
 using namespace sample_memory;
 
 namespace {
+
+// The mixer frees the strip records it keeps in tracks (set once, before the first strip).
+TrackMixerReleaseHook g_mixerRelease = nullptr;
 
 void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {
     for (uint8_t& b : t->si_ByteValues)
@@ -152,6 +157,11 @@ void DeleteSample(ProjektInfo* project, SampleInfo* t) {
     }
     FreeObjectList(&t->si_PlayListEntryList.list, &t->si_PlayListEntryList.count);
     FreeObjectList(&t->si_ParkedList.list, &t->si_ParkedList.count);
+    if (t->si_MixerChannelRecord.tmc_Strip) {
+        if (g_mixerRelease)
+            g_mixerRelease(t->si_MixerChannelRecord.tmc_Strip);
+        t->si_MixerChannelRecord.tmc_Strip = nullptr;
+    }
     ReleaseTrackViewDCs(t->si_DrawContexts);
     t->si_DrawContexts = nullptr;
     for (void*& bitmap : t->si_Bitmaps) {
@@ -383,6 +393,11 @@ void SetSampleFormat(SampleInfo* t, int32_t bits, int32_t bytesPerSample) {
         t->si_MinValue = 0;
         t->si_MaxValue = 0;
     }
+}
+
+void SetTrackMixerReleaseHook(TrackMixerReleaseHook hook) {
+    NoteServiceSeam("SetTrackMixerReleaseHook", hook != nullptr);
+    g_mixerRelease = hook;
 }
 
 TrackMixerChannel* GetTrackMixerRecord(SampleInfo* t) {

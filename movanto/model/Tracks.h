@@ -34,3 +34,7 @@ void SetSampleFormat(SampleInfo* track, int32_t bits, int32_t bytesPerSample);
 
 // The track's embedded mixer channel record (also stored in its mixer pointer), or null.
 TrackMixerChannel* GetTrackMixerRecord(SampleInfo* track);
+// The mixer's hook that frees a track's strip record; DeleteSample calls it for a track whose slot
+// holds one (and clears the slot). Null: the slot's record is left alone.
+using TrackMixerReleaseHook = void (*)(void* strip);
+void SetTrackMixerReleaseHook(TrackMixerReleaseHook hook);

@@ -158,9 +158,12 @@ static_assert(sizeof(TrackViewState) == 20 * 4, "twenty 32-bit words");
 // Video level of a track whose picture passes unchanged (tf_Volume of its block).
 #define TRACK_VIDEO_LEVEL_FULL 0x7FFF
 
-// The mixer channel record embedded in a track, used by the mixer window; its fields come with
-// the mixer that reads them (no file stores it).
-struct TrackMixerChannel {};
+// The mixer's slot in a track: the mixer's strip record of the track, made by the mixer on first
+// use and freed through the release hook it gives the model (Tracks.h) when the track goes. Undo
+// copies and new tracks leave it null; no file stores it.
+struct TrackMixerChannel {
+    void* tmc_Strip;
+};
 
 // A track of an arrangement, or the sample of a wave project (memory type 8, zero-filled).
 struct SampleInfo {

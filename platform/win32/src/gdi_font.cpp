@@ -40,6 +40,7 @@ struct Alias {
     const char* fallback; // the nearest common face otherwise
     const char* strikes = nullptr; // the file of a face drawn from its fixed sizes (a screen
                                    // font's bitmaps, which fontconfig is set to pass over)
+    int weight = 0;                // the least weight of the stand-in (a face that is heavy by itself)
 };
 
 // Windows faces and the installed look-alikes that stand in for them. Text laid out for a face
@@ -69,6 +70,9 @@ const Alias kAliases[] = {
     {"times", "Liberation Serif", nullptr},
     {"ms serif", "Liberation Serif", nullptr},
     {"georgia", "Liberation Serif", nullptr},
+    // A heavy, narrow display face; the screen font of small labels.
+    {"impact", "DejaVu Sans Condensed", nullptr, nullptr, FW_BOLD},
+    {"small fonts", "Liberation Sans", nullptr},
 };
 
 // Folders of faces that fontconfig does not list by itself.
@@ -294,6 +298,9 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     bool known = false;
     std::string family = MapFaceName(faceName, lf.lfPitchAndFamily, &known);
     int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::min<int>(lf.lfWeight, 1000);
+    for (const Alias& a : kAliases)
+        if (strcasecmp(a.name, faceName) == 0)
+            weight = std::max(weight, a.weight);
     Match m;
     // A screen font drawn from its bitmaps serves only the sizes it has, upright and unstyled;
     // other requests take the face that stands in for it otherwise.

@@ -377,3 +377,41 @@ TEST_F(UndoHistoryTest, FreedObjectsAreAnnouncedWithTheProjectThatHeldThem) {
 }
 
 } // namespace
+
+namespace {
+
+int g_stripsReleased = 0;
+void CountStripRelease(void*) {
+    ++g_stripsReleased;
+}
+
+} // namespace
+
+// The mixer's strip record stays with the live track: undo copies have an empty slot, and neither
+// taking, trimming nor restoring steps releases it; deleting the track does, once.
+TEST_F(UndoHistoryTest, MixerSlotsStayWithTheLiveTracks) {
+    SetTrackMixerReleaseHook(CountStripRelease);
+    g_stripsReleased = 0;
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    int strip = 0;
+    Track(a, 0)->si_MixerChannelRecord.tmc_Strip = &strip;
+    AddObject(a, 0, 0, 1000);
+    ASSERT_NE(PushUndoProjekt(a), nullptr);
+    for (auto* c = CountedListFirst<ProjektInfo>(a->pi_UndoPIList); c; c = CountedListNext(c))
+        for (auto* t = CountedListFirst<SampleInfo>(c->pi_SampleInfoList); t; t = CountedListNext(t))
+            EXPECT_EQ(t->si_MixerChannelRecord.tmc_Strip, nullptr);
+    AddObject(a, 1, 500, 900);
+    ASSERT_NE(PushUndoProjekt(a), nullptr);
+    UndoProjekt(a);
+    RedoProjekt(a);
+    DeleteAllUndoProjekts(a);
+    EXPECT_EQ(Track(a, 0)->si_MixerChannelRecord.tmc_Strip, &strip);
+    EXPECT_EQ(g_stripsReleased, 0);
+    // Taken out of its arrangement and deleted, the track gives its record back.
+    SampleInfo* t = Track(a, 0);
+    ListRemove(&t->si_Node, &a->pi_SampleInfoList.count, 0);
+    DeleteSample(a, t);
+    EXPECT_EQ(g_stripsReleased, 1);
+    SetTrackMixerReleaseHook(nullptr);
+}

@@ -104,6 +104,35 @@ TEST(GdiText, WindowsFacesMapToInstalledLookAlikes) {
     EXPECT_GT(sz.cx, 0);
 }
 
+// "Impact" is drawn bold and narrow, "Small Fonts" as wide as "Arial".
+TEST(GdiText, DisplayAndSmallFacesHaveTheirStandIns) {
+    const char* text = "WMmwNHOo";
+    struct Drawn {
+        long width;
+        int ink;
+    };
+    const auto draw = [&](const char* face, int weight) {
+        Canvas c(400, 60);
+        UseFont f(c.dc, CreateFontA(-30, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
+                                    NONANTIALIASED_QUALITY, face));
+        SIZE sz{};
+        GetTextExtentPoint32(c.dc, text, int(strlen(text)), &sz);
+        const COLORREF background = c.at(0, 0);
+        TextOutA(c.dc, 5, 5, text, int(strlen(text)));
+        int ink = 0;
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                ink += c.at(x, y) != background;
+        return Drawn{sz.cx, ink};
+    };
+    const Drawn impact = draw("Impact", FW_NORMAL), wide = draw("DejaVu Sans", FW_BOLD),
+                plain = draw("DejaVu Sans Condensed", FW_NORMAL);
+    EXPECT_LT(impact.width, wide.width * 95 / 100) << "condensed";
+    EXPECT_GT(impact.ink, plain.ink * 115 / 100) << "bold";
+    EXPECT_EQ(draw("Small Fonts", FW_NORMAL).width, draw("Arial", FW_NORMAL).width);
+    EXPECT_EQ(draw("SMALL FONTS", FW_NORMAL).width, draw("Liberation Sans", FW_NORMAL).width);
+}
+
 TEST(GdiText, HeightsFollowGdiRules) {
     Canvas c(4, 4);
     {

@@ -121,10 +121,38 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
                         COLORREF key) const {
     if (!m_bits || bitmap.IsEmpty() || bitmap.IsPremultiplied())
         return false;
-    const int bpp = bitmap.GetBitCount();
+    CWOXPixelRows rows;
+    rows.bitCount = bitmap.GetBitCount();
+    rows.width = bitmap.GetWidth();
+    rows.height = bitmap.GetAbsHeight();
+    rows.top = bitmap.GetRowPointer(0);
+    rows.step = rows.height > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
+    return Copy(rows, x, y, w, h, sx, sy, keyed, key, false);
+}
+
+namespace {
+
+// Grey drawing sets each pixel to its grey level; with the key, key pixels are left out.
+void CopyRowGrey(const uint8_t* from, uint32_t* to, int count, int step, bool keyed, uint32_t key) {
+    for (int i = 0; i < count; ++i, from += step) {
+        const uint32_t colour = Colour24(from);
+        if (keyed && colour == key)
+            continue;
+        const uint32_t g = (uint32_t(from[0]) + from[1] + from[2]) / 3;
+        to[i] = (to[i] & kAlpha) | g | (g << 8) | (g << 16);
+    }
+}
+
+} // namespace
+
+bool CWOXDCPixels::Copy(const CWOXPixelRows& rows, int x, int y, int w, int h, int sx, int sy, bool keyed,
+                        COLORREF key, bool grey) const {
+    if (!m_bits || !rows.top)
+        return false;
+    const int bpp = rows.bitCount;
     if (bpp != 24 && bpp != 32)
         return false;
-    const int bw = bitmap.GetWidth(), bh = bitmap.GetAbsHeight();
+    const int bw = rows.width, bh = rows.height;
     const int left = std::max({x, int(m_clip.left), 0, x - sx}),
               top = std::max({y, int(m_clip.top), 0, y - sy});
     const int right = std::min({x + w, int(m_clip.right), m_width, x + (bw - sx)});
@@ -135,10 +163,18 @@ bool CWOXDCPixels::Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, 
     const uint32_t keyValue =
         (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     // Row addresses step by a fixed amount in both pictures (upwards in memory for bottom-up ones).
-    const uint8_t* firstFrom = bitmap.GetRowPointer(sy + (top - y)) + size_t(sx + (left - x)) * step;
-    const ptrdiff_t fromStep = bh > 1 ? bitmap.GetRowPointer(1) - bitmap.GetRowPointer(0) : 0;
+    const uint8_t* firstFrom =
+        rows.top + ptrdiff_t(sy + (top - y)) * rows.step + size_t(sx + (left - x)) * step;
+    const ptrdiff_t fromStep = rows.step;
     uint8_t* firstTo = m_bits + size_t(m_topDown ? top : m_height - 1 - top) * m_stride + size_t(left) * 4;
     const ptrdiff_t toStep = m_topDown ? m_stride : -ptrdiff_t(m_stride);
+    if (grey) {
+        for (int row = top; row < bottom; ++row)
+            CopyRowGrey(firstFrom + (row - top) * fromStep,
+                        reinterpret_cast<uint32_t*>(firstTo + (row - top) * toStep), count, step, keyed,
+                        keyValue);
+        return true;
+    }
     const CopyRowFn copyRow = PickCopyRow(step, keyed);
     for (int row = top; row < bottom; ++row)
         copyRow(firstFrom + (row - top) * fromStep,

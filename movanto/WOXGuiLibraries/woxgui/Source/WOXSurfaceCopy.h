@@ -11,7 +11,16 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+
+// Rows of a 24 or plain 32-bit picture held outside a bitmap object (a packed DIB's rows).
+struct CWOXPixelRows {
+    const uint8_t* top = nullptr; // the picture's top row
+    ptrdiff_t step = 0;           // bytes from one row to the one below (negative for bottom-up rows)
+    int width = 0, height = 0;
+    int bitCount = 0; // 24 or 32
+};
 
 class CWOXDCPixels {
 public:
@@ -23,6 +32,9 @@ public:
     // drawn) for a target that is not usable or a bitmap that is not 24 or plain 32 bits.
     bool Copy(const CWOX_DIBBase& bitmap, int x, int y, int w, int h, int sx, int sy, bool keyed = false,
               COLORREF key = RGB(255, 0, 255)) const;
+    // The same from rows; with grey every pixel drawn takes the grey level (r + g + b) / 3.
+    bool Copy(const CWOXPixelRows& rows, int x, int y, int w, int h, int sx, int sy, bool keyed, COLORREF key,
+              bool grey = false) const;
 
 private:
     uint8_t* m_bits = nullptr;
