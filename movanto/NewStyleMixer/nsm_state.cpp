@@ -7,7 +7,7 @@
 
 namespace {
 
-NSMEngineServices g_services;
+NSMEngineServices g_services; // set at start-up
 
 double Usable(double zoom) {
     return std::isfinite(zoom) && zoom != 0.0 ? zoom : 1.0;

@@ -12,8 +12,10 @@ bool RealAlt() {
 bool RealShift() {
     return (GetKeyState(VK_SHIFT) & 0x8000) != 0;
 }
+// The mixer's mouse input: GUI thread only.
 bool (*g_alt)() = RealAlt;
-// While a held press looks for a button to slide onto, the held button does not take the moves.
+// While a held press looks for a button to slide onto, the held button does not take the moves;
+// GUI thread only.
 bool g_slideWalk = false;
 bool (*g_shift)() = RealShift;
 

@@ -19,7 +19,7 @@ struct CallFrame {
     bool freed;
     CallFrame* outer;
 };
-CallFrame* g_calls = nullptr;
+CallFrame* g_calls = nullptr; // GUI thread only, as the controls
 
 bool IsContainerKind(int32_t kind) {
     return (kind >= SCTRL_GROUP && kind <= SCTRL_SECTION_LAST) || kind == SCTRL_ROOT_EMBEDDED ||

@@ -24,7 +24,8 @@ using namespace sample_memory;
 
 namespace {
 
-// The mixer frees the strip records it keeps in tracks (set once, before the first strip).
+// The mixer frees the strip records it keeps in tracks (set once, before the first strip): set at
+// start-up.
 TrackMixerReleaseHook g_mixerRelease = nullptr;
 
 void InitTrackRecord(ProjektInfo* project, SampleInfo* t) {

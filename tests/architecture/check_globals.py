@@ -48,6 +48,20 @@ def variables(root):
         yield tag
 
 
+def statement_head(lines, number, name):
+    """The statement's text before the name, from the statement's first line: a later declarator
+    of `constexpr int A = 1,\n B = 2;` is as constant as the first."""
+    first = number - 1
+    while first > 0:
+        above = lines[first - 1].split("//")[0].strip()
+        if not above or above.endswith((";", "{", "}")) or above.startswith("#") or COMMENT.match(lines[first - 1]):
+            break
+        first -= 1
+    text = " ".join(l.split("//")[0] for l in lines[first:number])
+    cut = text.rfind(name)
+    return text[:cut] if cut >= 0 else text
+
+
 def note_of(lines, number):
     """The comment that speaks for the definition on line `number` (1-based): its own trailing
     comment and the comment block above its run of definitions."""
@@ -82,8 +96,7 @@ def judge(root):
             with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                 cache[path] = f.read().split("\n")
         lines = cache[path]
-        definition = lines[number - 1] if number <= len(lines) else ""
-        head = definition.split("//")[0].split(name)[0]
+        head = statement_head(lines, number, name)
         if QUALIFIED.search(head) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
             continue
         note = note_of(lines, number)

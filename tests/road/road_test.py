@@ -27,6 +27,10 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
    ffprobe reads it, its length is the movie's within one frame, its sound holds the clip's tone.
 9. The "Graver" tab, its "Graver" button, a folder typed in "Graver le disque": a progress bar and
    "Gravure terminée" naming the folder; lsdvd -x reads one title of the movie's length.
+10. The "Montage" tab, File › "Enregistrer tout", a folder typed in "Sauvegarde dans un dossier":
+   the folder holds the movie, whose media records (struct walker) name only copies in the folder
+   (and the program's own title template), the photo among them, each copy byte for byte its
+   original.
 
 ROAD_STEPS (e.g. "1-4") runs only those steps, in order, for work on the first ones; the
 registered test names the steps the program walks today (tests/road/CMakeLists.txt). MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
@@ -51,7 +55,7 @@ import road_screen as rs
 from road_screen import centre, click, xdo
 from export_end_message import close_message, end_message_window, names_in, read_window
 from movanto_mainframe_xvfb import close_with_alt_f4, start
-from movanto_title_command_xvfb import saved_titles
+from movanto_title_command_xvfb import saved_titles, walk
 from project_tree_check import chunks, zstring
 from xvfb_support import key_to_closing_window, report_problem, start_display, wait_for
 
@@ -170,6 +174,48 @@ def type_into_file_dialog(road, title, path, failures, what):
         failures.append(f"{what}: the file dialog stayed open after the name and Return")
         return False
     return True
+
+
+def choose_folder(road, title, folder, failures, what):
+    """The program's folder dialog (its X window named by the title pattern): the folder typed into
+    its path line (the lowest white field), Return (its list moves there) and Return again (the
+    folder taken)."""
+    dialog = rs.new_window(road.env, title)
+    if not dialog:
+        failures.append(f"{what}: no window \"{title}\" opened within 15 s")
+        return False
+    time.sleep(0.5)
+    box = rs.window_rect(road.env, dialog)
+    fields = rs.edit_fields(road.shot("folder-dialog"), box)
+    if not fields:
+        failures.append(f"{what}: the folder dialog at {box} shows no path line")
+        return False
+    click(road.env, *centre(fields[-1]))
+    xdo(road.env, "key", "ctrl+a")
+    xdo(road.env, "type", "--delay", "15", folder)
+    xdo(road.env, "key", "Return")
+    time.sleep(0.5)
+    xdo(road.env, "key", "Return")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.window_rect(road.env, dialog):
+        time.sleep(0.3)
+    if rs.window_rect(road.env, dialog):
+        failures.append(f"{what}: the folder dialog stayed open after the folder and Return twice")
+        return False
+    return True
+
+
+def movie_media(path):
+    """The media files a movie file's "file" records name: the folder at the record's start, the
+    long name at 1780 (the title check's struct walker finds the records)."""
+    data = open(path, "rb").read()
+    named = []
+    for cid, _kind, body, size in walk(data, 0, len(data), []):
+        if cid == b"file" and size >= 2296:
+            folder = zstring(data, body, 130)
+            name = zstring(data, body + 1780, 256)
+            named.append(os.path.join(folder.replace("\\", "/"), name))
+    return named
 
 
 def drag(road, start_point, end_point):
@@ -941,6 +987,53 @@ def burn(road):
     length = int(h) * 3600 + int(m) * 60 + int(s) + int(ms) / 1000
     if abs(length - movie_length(road)) > 0.5:
         failures.append(f"the disc's title lasts {length:.3f} s, the movie {movie_length(road):.3f} s")
+    return failures
+
+
+# ---- step 10: the movie with its media into a folder ----
+
+
+@step(10, "Fichier › \"Enregistrer tout\" copies the movie with its clip, photo and MP3 into a folder")
+def save_all(road):
+    failures = []
+    if not road.running():
+        return ["the program is not running"]
+    folder = os.path.join(road.root, "Sauvegarde")
+    os.makedirs(folder)
+    # Back from the disc screen of step 9 to the editing screen, whose file menu holds the movie's
+    # commands.
+    tab, read = rs.find_word(road.env, road.root, road.frame_box(), "Montage", "edit-tab")
+    if not tab:
+        return [f"no \"Montage\" tab on the screen ({rs.shown(read)})"]
+    click(road.env, *centre(tab))
+    time.sleep(3.0)
+    road.focus()
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "tout", failures, "Fichier › Enregistrer tout"):
+        return failures
+    if not choose_folder(road, "^Sauvegarde", folder, failures, "Enregistrer tout"):
+        return failures
+    movies, deadline = [], time.monotonic() + 60
+    while time.monotonic() < deadline and not movies:
+        movies = [n for n in os.listdir(folder) if n.lower().endswith(".ovq")]
+        time.sleep(0.5)
+    time.sleep(2.0)  # the media copies end before the movie file is written
+    print("the folder holds", sorted(os.listdir(folder)))
+    if not movies:
+        return [f"Enregistrer tout wrote no movie into {folder}"]
+    named = movie_media(os.path.join(folder, movies[0]))
+    print("the copied movie names", named)
+    # The program's own content (the title's template in its share folder) stays where it is.
+    content = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(road.program))), "share")
+    outside = [n for n in named if os.path.dirname(n).rstrip("/") != folder.rstrip("/")
+               and not os.path.abspath(n).startswith(content + os.sep)]
+    if outside or not named:
+        failures.append(f"the copied movie names media outside {folder}: {outside or named}")
+    for original in (road.clip, road.photo, road.music):
+        copy = os.path.join(folder, os.path.basename(original))
+        if copy in named and (not os.path.exists(copy) or open(copy, "rb").read() != open(original, "rb").read()):
+            failures.append(f"{copy} is not a copy of {original}")
+    if not any(os.path.basename(road.photo) == os.path.basename(n) for n in named):
+        failures.append(f"the copied movie names no copy of the photo: {named}")
     return failures
 
 

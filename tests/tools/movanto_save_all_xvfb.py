@@ -23,7 +23,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "road"))
 import road_screen as rs  # noqa: E402
 import road_test as rt  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, testsrc_movie  # noqa: E402
-from movanto_title_command_xvfb import walk  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "ffmpeg")
@@ -32,47 +31,6 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "ffmpe
 def digest(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
-
-
-def media_names(movie):
-    """The media files the movie's "file" records name: the folder at the record's start, the
-    long name at 1780 (the title check's struct walker finds the records)."""
-    data = open(movie, "rb").read()
-    names = []
-    for ckid, _kind, payload, size in walk(data, 0, len(data), []):
-        if ckid == b"file" and size >= 2296:
-            folder = data[payload:payload + 130].split(b"\0", 1)[0].decode("cp1252")
-            name = data[payload + 1780:payload + 2036].split(b"\0", 1)[0].decode("cp1252")
-            names.append(os.path.join(folder.replace("\\", "/"), name))
-    return names
-
-
-def choose_folder(road, folder, failures):
-    """The folder dialog: the folder typed into its path line, Return (the list moves there) and
-    Return again (the folder taken)."""
-    dialog = rs.new_window(road.env, "^Sauvegarde")
-    if not dialog:
-        failures.append("Fichier › Enregistrer tout opened no window \"Sauvegarde dans un dossier\" within 15 s")
-        return False
-    time.sleep(0.5)
-    box = rs.window_rect(road.env, dialog)
-    fields = [f for f in rs.edit_fields(road.shot("dialog"), box)]
-    if not fields:
-        failures.append(f"the folder dialog at {box} shows no path line")
-        return False
-    rs.click(road.env, *rs.centre(fields[-1]))
-    rs.xdo(road.env, "key", "ctrl+a")
-    rs.xdo(road.env, "type", "--delay", "15", folder)
-    rs.xdo(road.env, "key", "Return")
-    time.sleep(0.5)
-    rs.xdo(road.env, "key", "Return")
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and rs.window_rect(road.env, dialog):
-        time.sleep(0.3)
-    if rs.window_rect(road.env, dialog):
-        failures.append("the folder dialog stayed open after the folder and Return twice")
-        return False
-    return True
 
 
 def main(program, edit):
@@ -104,7 +62,7 @@ def main(program, edit):
                 return report(["no main frame within 60 s"])
             time.sleep(3.0)
             if rs.choose(env, root, road.frame, "Fichier", "tout", failures, "Fichier › Enregistrer tout") and \
-                    choose_folder(road, target, failures):
+                    rt.choose_folder(road, "^Sauvegarde", target, failures, "the folder dialog"):
                 deadline = time.monotonic() + 30
                 copied = []
                 while time.monotonic() < deadline:
@@ -123,7 +81,7 @@ def main(program, edit):
                 else:
                     if digest(os.path.join(target, pictures[0])) != digest(picture):
                         failures.append(f"the copied picture {pictures[0]} differs from the original")
-                    named = media_names(os.path.join(target, movies[0]))
+                    named = rt.movie_media(os.path.join(target, movies[0]))
                     print("the copied movie names", named)
                     inside = [n for n in named if os.path.dirname(n.replace("\\", "/")).rstrip("/") ==
                               target.rstrip("/")]
