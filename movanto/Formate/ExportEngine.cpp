@@ -26,6 +26,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/CursorStepping.h"
 #include "model/EffectPointsServices.h"
+#include "model/EffectRenderTests.h"
 #include "model/GapDetector.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -36,7 +37,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
+#include "video/CPosSizeValues.h"
+#include "video/PicturePreprocess.h"
 #include "video/SampleReaders.h"
+#include "video/Video3.h"
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 #include "video/VideoFrameAllocator.h"
@@ -1544,6 +1548,7 @@ void CExportEngine::ExportLoop() {
     a->pi_FrameRate = m_vsi.vsi_FrameRate;
     // Each pass starts without a segment: the first frame of each is its first frame again.
     m_declinedSegment = m_smartSegment = m_stillSegment = -1;
+    m_noPictureNumbers.clear();
     HRESULT failure = S_OK;
     InitWriterStep();
     // A render of every frame makes the next picture (or field) ahead while this one is written,
@@ -1744,26 +1749,71 @@ bool CExportEngine::RendersEveryFrame() const {
     return true;
 }
 
+bool CExportEngine::ShowsOnePicture(int32_t a, int32_t b) {
+    PlayListEntry* object = m_segmenter.PlainVideoOver(std::min(a, b), std::max(a, b));
+    ProjektInfo* source = object ? object->ple_PI : nullptr;
+    IWOXVideoStream* reader = source ? source->pi_VideoReader : nullptr;
+    if (!reader || ObjectNeedsPreprocessing(object, 0) ||
+        std::find(m_noPictureNumbers.begin(), m_noPictureNumbers.end(), reader) != m_noPictureNumbers.end())
+        return false;
+    const SIZE frame{m_width, m_height};
+    const double aspect = m_vsi.vsi_AspectRatio;
+    DRECT placeA{}, placeB{};
+    uint32_t movesA = 0, movesB = 0;
+    GetPLEPosRectD(&placeA, object, m_arrangement, a, frame, aspect, &movesA, 0, 0);
+    GetPLEPosRectD(&placeB, object, m_arrangement, b, frame, aspect, &movesB, 0, 0);
+    if (((movesA | movesB) & POSRECT_ANIMATED_MASK) || std::memcmp(&placeA, &placeB, sizeof placeA) != 0)
+        return false;
+    int32_t fadeIn = 0;
+    if (GetObjectOpacityLevel256(object, m_arrangement, a, 0, 0, &fadeIn) !=
+        GetObjectOpacityLevel256(object, m_arrangement, b, 0, 0, &fadeIn))
+        return false;
+    int64_t start = 0;
+    if (reader->GetStreamTime(WOX_STREAM_TIME_START, WOX_UNIT_MILLISECONDS, &start) != S_OK)
+        return false;
+    // The picture the reader shows at the millisecond the engine asks it for at the position.
+    const auto number = [&](int32_t at, int64_t* n) {
+        int64_t ms =
+            SamplesToMilliSecondsForGetVideoFrame(object, CalcLocalPosition(object, at, CALC_LOCAL_LOOPING));
+        if (ms < start)
+            return false;
+        BITMAPINFOHEADER* picture = nullptr;
+        if (reader->GetVideoFrame(WOX_UNIT_MILLISECONDS, &ms, nullptr, &picture, 0,
+                                  WOX_READ_PICTURE_NUMBER) != S_OK)
+            return false;
+        if (picture) { // a reader that does not tell its pictures' numbers; not asked again
+            m_noPictureNumbers.push_back(reader);
+            return false;
+        }
+        *n = ms;
+        return true;
+    };
+    int64_t first = -1, second = -1;
+    return number(a, &first) && number(b, &second) && first >= 0 && first == second;
+}
+
 void CExportEngine::StepWriteVideoFrame(uint64_t frameIndex, int32_t position, int32_t next) {
-    const int32_t fields = HasFields() ? 2 : 1;
     const double rate = double(m_arrangement->pi_Periods);
     const int32_t fieldOffset = static_cast<int32_t>(rate / (2.0 * m_vsi.vsi_FrameRate) + 0.999999);
+    const int32_t secondAt = m_job.ejp_ModeFlags & EJM_SINGLE_FRAME ? position : position + fieldOffset;
+    // Both fields of one picture (a progressive source's frame shown throughout) are that
+    // picture: it is rendered once and written whole.
+    int32_t fields = HasFields() ? 2 : 1;
     uint8_t* target = FrameTarget();
     const int32_t rowBytes = (m_width * 3 + 3) & ~3;
     // What the writer gets: the export's own buffer, or the renderer's frame itself.
     BITMAPINFOHEADER* picture = reinterpret_cast<BITMAPINFOHEADER*>(target);
     IWOXVideoFrame* handedOver = nullptr;
     for (int32_t h = 0; h < fields; ++h) {
-        int32_t at = position;
-        if (h > 0 && !(m_job.ejp_ModeFlags & EJM_SINGLE_FRAME))
-            at = position + fieldOffset;
+        const int32_t at = h > 0 ? secondAt : position;
         IWOXVideoFrame* frame = m_ahead ? m_ahead->Take(at) : nullptr;
         if (!frame)
             frame = RenderPicture(at, "CExportEngine::StepWriteVideoFrame");
+        // Asked while no picture is being made: the reader is not busy for the engine.
+        if (h == 0 && fields == 2 && ShowsOnePicture(position, secondAt))
+            fields = 1;
         // Ahead: this frame's second field, else the next frame's first picture.
-        const int32_t then =
-            h + 1 < fields ? (m_job.ejp_ModeFlags & EJM_SINGLE_FRAME ? position : position + fieldOffset)
-                           : next;
+        const int32_t then = h + 1 < fields ? secondAt : next;
         if (m_ahead && then >= 0)
             m_ahead->Start(then);
         const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
