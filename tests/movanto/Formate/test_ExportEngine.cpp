@@ -465,6 +465,41 @@ TEST_F(ExportTest, FieldsOfOnePictureAreRenderedOnce) {
     }
 }
 
+// A source of the export's size shown whole, without effects, is written as it is stored: every
+// frame is the source's picture at the frame, byte for byte, interlaced or not.
+TEST_F(ExportTest, ASourceOfTheExportsSizeIsWrittenAsItIs) {
+    for (const uint32_t fieldOrder : {0u, 2u}) {
+        SCOPED_TRACE(fieldOrder);
+        ProjektInfo* a = ToneMovie("synth 0.4 sine 440");
+        ASSERT_NE(a, nullptr);
+        PlayListEntry* video = Place(a, Sox("v.wav", 2, "synth 0.4 sine 220"), 1, 0);
+        ASSERT_NE(video, nullptr);
+        NumberedReader reader(64, 48, 25.0);
+        const uint32_t kind = video->ple_Sample->si_Flags;
+        video->ple_Sample->si_Flags = SI_VIDEO;
+        video->ple_PI->pi_VideoReader = &reader;
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.SetVideo(64, 48, 25.0, fieldOrder);
+        exporter.info.vsi_AspectRatio = 4.0 / 3.0;
+        exporter.keepFrames = true;
+        ExportJobParams job = Job(a, &exporter, dir.file("s.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        ASSERT_GE(exporter.frames.size(), 9u);
+        for (size_t i = 0; i < exporter.frames.size(); ++i) {
+            int64_t ms = int64_t(i) * 40 + 1;
+            BITMAPINFOHEADER* picture = nullptr;
+            ASSERT_EQ(reader.GetVideoFrame(WOX_UNIT_MILLISECONDS, &ms, nullptr, &picture, 0, 0), S_OK);
+            const auto* bits = reinterpret_cast<const uint8_t*>(picture + 1);
+            EXPECT_EQ(exporter.frames[i], std::vector<uint8_t>(bits, bits + picture->biSizeImage))
+                << "frame " << i;
+        }
+        video->ple_Sample->si_Flags = kind;
+        video->ple_PI->pi_VideoReader = nullptr;
+    }
+}
+
 // Interlaced frames take every other row from the second field's picture: the even rows (from the
 // bottom) for field order 1, the odd rows for 2.
 TEST(ExportFields, CombineHalfPictures) {
