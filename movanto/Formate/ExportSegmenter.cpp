@@ -279,7 +279,8 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
     for (size_t i = 0; i < m_segments.size(); ++i) {
         PlayListEntry* plain = Decide(m_segments[i], objects[i]);
         const CExportSegment& s = m_segments[i];
-        if (!plain || !AloneInPicture(arrangement, plain, s.es_Start, s.es_End))
+        if (!plain || (plain->ple_Flags2 & PLE2_TRANSITION) ||
+            !AloneInPicture(arrangement, plain, s.es_Start, s.es_End))
             continue;
         if (!m_plain.empty() && m_plain.back().object == plain && m_plain.back().end + 1 >= s.es_Start)
             m_plain.back().end = std::max(m_plain.back().end, s.es_End);

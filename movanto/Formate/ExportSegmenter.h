@@ -115,9 +115,9 @@ public:
     bool IsSameSegment(int64_t a, int64_t b, int32_t* index, int32_t* mode) const;
     bool IsDp4SmartCopy() const { return m_dp4; }
     // The one video object that alone makes the picture over [a, b] (a <= b), as it is stored:
-    // no other picture, title, transition or effect object, none of its effects, fades, curves,
-    // speed change or track effects; null otherwise. What it shows is its source's picture,
-    // placed the same way throughout.
+    // no other picture, title, transition or effect object on any track, none of its effects,
+    // fades, curves, speed change, track effects or transition of its own; null otherwise. What it shows is
+    // its source's picture, placed the same way throughout.
     PlayListEntry* PlainVideoOver(int64_t a, int64_t b) const;
     // Announces the planned segments to the exporter's sink; throws on failure.
     void AnalyseSegments(IWOXSmartRenderSegmentSink* sink, ProjektInfo* arrangement, uint32_t flags);

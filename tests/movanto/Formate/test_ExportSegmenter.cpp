@@ -86,7 +86,7 @@ TEST(ExportSegmenter, SpansAtObjectAndFadeEdges) {
 // video (0 to 4000) found for a span inside such a stretch, and nothing for a span that meets a
 // fade or another picture, or reaches past the video; a title on a muted track (the plan is not cut
 // where it is, its picture is shown) leaves no plain stretch beside it; nothing for a video with an
-// effect or a curve; sound beside it changes nothing.
+// effect, a transition of its own or a curve; sound beside it changes nothing.
 TEST(ExportSegmenter, PlainVideoStretches) {
     Exporter e;
     const struct {
@@ -124,6 +124,10 @@ TEST(ExportSegmenter, PlainVideoStretches) {
          {{3990, 4010}}},
         {"an effect",
          [](Arrangement&, PlayListEntry* v) { v->ple_FXActive.OrWith(CEffFlags::FromFlagNumber(3)); },
+         {},
+         {{100, 200}}},
+        {"a transition of its own",
+         [](Arrangement&, PlayListEntry* v) { v->ple_Flags2 |= PLE2_TRANSITION; },
          {},
          {{100, 200}}},
         {"a curve",
