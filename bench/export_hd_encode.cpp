@@ -7,6 +7,10 @@
 // load. Beside each ratio the processors each used (processor time over wall time); where a ratio
 // misses its goal, the bound this machine allows is printed too: our processor time spread over
 // every processor the machine has, against ffmpeg's wall time.
+// Beside them, in the same rounds, the floor the source sets: ffmpeg decoding the clip into the RGB
+// pictures the program's reader makes of it (bicubic, the colour at every pixel, exactly rounded,
+// in eight slices as the reader does), writing nothing. Every export of the movie takes those
+// pictures; where a ratio misses its goal the floor's own ratio to the peer is printed beside it.
 // MOVANTO_BENCH_SECONDS sets the length (default 60).
 #include "CrossfadeMovie.h"
 #include "SideBySide.h"
@@ -58,6 +62,9 @@ struct Movie {
     int seconds = 60;
 } g_movie;
 
+// The floor's wall and processor seconds, over the rounds of both pairs.
+std::vector<double> g_floorWall, g_floorCpu;
+
 double ChildCpuSeconds() {
     rusage use{};
     getrusage(RUSAGE_CHILDREN, &use);
@@ -81,13 +88,18 @@ void BM_ExportBesideFfmpeg(benchmark::State& state) {
                              g_movie.folder + "/" + p.ours + "' >/dev/null";
     const std::string peer = "cd '" + g_movie.folder + "' && ffmpeg -nostdin -loglevel error -y -i '" +
                              g_movie.clip + "' " + p.peer;
+    const std::string floor = "ffmpeg -nostdin -loglevel error -y -i '" + g_movie.clip +
+                              "' -an -filter_threads 8 -sws_flags bicubic+full_chroma_int+accurate_rnd "
+                              "-pix_fmt bgr24 -f null -";
     int round = 0;
     for (auto _ : state) {
         bool ok = true;
         if (round++ % 2) {
-            ok = TimedCommand(ours, p.oursWall, p.oursCpu) && TimedCommand(peer, p.peerWall, p.peerCpu);
+            ok = TimedCommand(ours, p.oursWall, p.oursCpu) && TimedCommand(peer, p.peerWall, p.peerCpu) &&
+                 TimedCommand(floor, g_floorWall, g_floorCpu);
         } else {
-            ok = TimedCommand(peer, p.peerWall, p.peerCpu) && TimedCommand(ours, p.oursWall, p.oursCpu);
+            ok = TimedCommand(floor, g_floorWall, g_floorCpu) && TimedCommand(peer, p.peerWall, p.peerCpu) &&
+                 TimedCommand(ours, p.oursWall, p.oursCpu);
         }
         if (!ok) {
             state.SkipWithError("movanto-export or ffmpeg failed");
@@ -143,11 +155,14 @@ int main(int argc, char** argv) {
         const double ours = Median(p.oursWall), peer = Median(p.peerWall);
         const double ratio = ours / peer;
         const bool met = p.strictly ? ratio < p.goal : ratio <= p.goal;
-        char bound[160] = "";
+        char bound[320] = "";
         if (!met)
             std::snprintf(bound, sizeof bound,
-                          ", out of reach here: bound %.2fx (our %.1f processor s over %u processors)",
-                          Median(p.oursCpu) / processors / peer, Median(p.oursCpu), processors);
+                          ", out of reach here: bound %.2fx (our %.1f processor s over %u processors); the "
+                          "source's exact RGB pictures alone %.2fx (%.2f s)",
+                          Median(p.oursCpu) / processors / peer, Median(p.oursCpu), processors,
+                          g_floorWall.empty() ? 0.0 : Median(g_floorWall) / peer,
+                          g_floorWall.empty() ? 0.0 : Median(g_floorWall));
         std::printf("%s, %d s 1280x720 H.264 movie: %.2fx (goal %s%.1fx), ours %.2f s, ffmpeg %.2f s, "
                     "processors used %.1f / %.1f%s\n",
                     p.name, g_movie.seconds, ratio, p.strictly ? "< " : "", p.goal, ours, peer,

@@ -348,6 +348,12 @@ STDMETHODIMP CModuleVideoReader::GetVideoFrame(uint32_t unit, int64_t* position,
         return E_FAIL;
     if (flags & WOX_READ_KEY_FRAME)
         n = std::max<int64_t>(0, m_file->PrecedingKeyFrame(m_video, n));
+    if (flags & WOX_READ_PICTURE_NUMBER) {
+        *position = n;
+        if (duration)
+            *duration = int64_t(s.scale) * 1000 / s.rate;
+        return S_OK;
+    }
     dshow::MediaPixelFormat format = dshow::MediaPixelFormat::Bgr24;
     DWORD compression = BI_RGB;
     WORD bits = 24;

@@ -21,6 +21,7 @@
 struct PlayUnit;
 struct IWOXVideoAllocator;
 struct IWOXVideoFrame;
+struct IWOXVideoStream;
 class CSmartCopier;
 
 // The offline mixdown of the export, over the audio engine's export play unit.
@@ -166,6 +167,11 @@ private:
     IWOXVideoFrame* RenderPicture(int32_t at, const char* step);
     // A checked picture's rows, bottom-up, into the pixels of a frame buffer.
     void CopyPicture(IWOXVideoFrame* frame, uint8_t* into) const;
+    // Whether the arrangement's pictures at a and b are one picture: one plain video object
+    // makes both (CExportSegmenter::PlainVideoOver), placed and faded alike, with its stored
+    // picture needing no work that follows the time, and its reader shows one picture at both
+    // times. False whenever that cannot be told.
+    bool ShowsOnePicture(int32_t a, int32_t b);
     // The frame as its segment's mode says (still picture, YUY2 source frame, DV or MPEG copy);
     // false when it is to be rendered.
     bool StepFrameVariant(uint64_t frameIndex, int32_t position, int32_t samples);
@@ -207,6 +213,7 @@ private:
     std::unique_ptr<CSmartCopier> m_copier;
     std::unique_ptr<CPictureAhead> m_ahead;      // during the frame loop of a plain render
     std::vector<SourceVideoStream> m_references; // the last DV export by references
+    std::vector<IWOXVideoStream*> m_noPictureNumbers; // readers that hand out a picture for its number
     int32_t m_declinedSegment = -1;
     int32_t m_smartSegment = -1; // the last segment whose source the exporter was given
     int32_t m_stillSegment = -1; // the last segment whose still picture the exporter was given

@@ -69,6 +69,19 @@ uint32_t KindOf(const PlayListEntry* o) {
     return o->ple_Sample ? o->ple_Sample->si_Flags : 0;
 }
 
+// No object but sound on any track (a muted one too: its pictures are shown) meets [start, end]
+// beside the object.
+bool AloneInPicture(ProjektInfo* a, const PlayListEntry* object, int64_t start, int64_t end) {
+    for (auto* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList); t; t = CountedListNext(t))
+        for (auto* o = CountedListFirst<PlayListEntry>(t->si_PlayListEntryList); o; o = CountedListNext(o)) {
+            const uint32_t k = KindOf(o);
+            const bool sound = (k & 0x23u) && !(k & 0x2010u);
+            if (o != object && !sound && o->ple_StartZeit <= end && EndOf(o) >= start)
+                return false;
+        }
+    return true;
+}
+
 // A fade hits [start, end] when its closed interval meets the range.
 bool FadeHit(const PlayListEntry* o, int64_t start, int64_t end) {
     if (o->ple_StartOffset > 0) {
@@ -159,6 +172,7 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
                                IWOXVideoExport* exporter, IWOXCompressedVideoExport* compressed,
                                uint32_t flags) {
     m_segments.clear();
+    m_plain.clear();
     m_dp4 = false;
     if (end < start)
         throw CInfoException(E_INVALIDARG, "CExportSegmenter::Segment: end before start");
@@ -262,8 +276,17 @@ void CExportSegmenter::Segment(int64_t start, int64_t end, ProjektInfo* arrangem
             if (o->ple_StartZeit <= m_segments[i].es_Start && EndOf(o) >= m_segments[i].es_End)
                 objects[i].push_back(o);
     });
-    for (size_t i = 0; i < m_segments.size(); ++i)
-        Decide(m_segments[i], objects[i]);
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        PlayListEntry* plain = Decide(m_segments[i], objects[i]);
+        const CExportSegment& s = m_segments[i];
+        if (!plain || (plain->ple_Flags2 & PLE2_TRANSITION) ||
+            !AloneInPicture(arrangement, plain, s.es_Start, s.es_End))
+            continue;
+        if (!m_plain.empty() && m_plain.back().object == plain && m_plain.back().end + 1 >= s.es_Start)
+            m_plain.back().end = std::max(m_plain.back().end, s.es_End);
+        else
+            m_plain.push_back({s.es_Start, s.es_End, plain});
+    }
     if (flags & SEGF_MPEG_SMART)
         UpdateExportEngineMode(exporter, objects);
     if (flags & SEGF_STILL_PLANNING)
@@ -634,7 +657,7 @@ void CExportSegmenter::UpdateExportEngineMode(IWOXVideoExport* exporter,
             s.es_Mode = SEG_DP4_COPY;
 }
 
-void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects) {
+PlayListEntry* CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects) {
     const PlayListEntry *video = nullptr, *picture = nullptr, *audio = nullptr;
     int32_t videos = 0, pictures = 0, audios = 0;
     bool renderVideo = false;
@@ -682,7 +705,9 @@ void CExportSegmenter::Decide(CExportSegment& segment, const std::vector<PlayLis
     } else if (!renderVideo && videos == 1 && pictures == 0 && segment.es_Mode == SEG_RENDER) {
         if (!TrySmartCopy(segment, const_cast<PlayListEntry*>(video)))
             TryYuy2(segment, const_cast<PlayListEntry*>(video));
+        return const_cast<PlayListEntry*>(video);
     }
+    return nullptr;
 }
 
 void CExportSegmenter::PostProcess() {
@@ -785,6 +810,15 @@ void CExportSegmenter::PlanStills(std::vector<std::vector<PlayListEntry*>>& obje
     for (CExportSegment& s : out)
         s.es_Mode = SEG_STILL_FRAMES;
     m_segments.swap(out);
+}
+
+PlayListEntry* CExportSegmenter::PlainVideoOver(int64_t a, int64_t b) const {
+    auto it = std::upper_bound(m_plain.begin(), m_plain.end(), a,
+                               [](int64_t p, const PlainVideo& v) { return p < v.start; });
+    if (a > b || it == m_plain.begin())
+        return nullptr;
+    --it;
+    return a >= it->start && b <= it->end ? it->object : nullptr;
 }
 
 bool CExportSegmenter::GetSegment(int32_t index, CExportSegment* out) const {

@@ -114,6 +114,11 @@ public:
     bool FindSegment(int64_t position, int32_t* index, int64_t* start, int64_t* end, int32_t* mode) const;
     bool IsSameSegment(int64_t a, int64_t b, int32_t* index, int32_t* mode) const;
     bool IsDp4SmartCopy() const { return m_dp4; }
+    // The one video object that alone makes the picture over [a, b] (a <= b), as it is stored:
+    // no other picture, title, transition or effect object on any track, none of its effects,
+    // fades, curves, speed change, track effects or transition of its own; null otherwise. What it shows is
+    // its source's picture, placed the same way throughout.
+    PlayListEntry* PlainVideoOver(int64_t a, int64_t b) const;
     // Announces the planned segments to the exporter's sink; throws on failure.
     void AnalyseSegments(IWOXSmartRenderSegmentSink* sink, ProjektInfo* arrangement, uint32_t flags);
 
@@ -122,7 +127,8 @@ private:
         int64_t position;
         bool begin;
     };
-    void Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects);
+    // Sets the segment's mode; answers the segment's plain video object (PlainVideoOver), or null.
+    PlayListEntry* Decide(CExportSegment& segment, const std::vector<PlayListEntry*>& objects);
     void PostProcess();
     void PlanStills(std::vector<std::vector<PlayListEntry*>>& objects);
     bool TrySmartCopy(CExportSegment& segment, PlayListEntry* video);
@@ -139,6 +145,13 @@ private:
     ExporterStreamInfo m_exportInfo{};
     bool m_exportYuy2 = false, m_exportYv12 = false;
     std::vector<CExportSegment> m_segments;
+    // The stretches shown by one plain video object, in order, apart (the planned segments'
+    // first cut, before any are merged).
+    struct PlainVideo {
+        int64_t start, end; // inclusive
+        PlayListEntry* object;
+    };
+    std::vector<PlainVideo> m_plain;
     bool m_dp4 = false;
 };
 

@@ -97,6 +97,10 @@ public:
     IWOXVideoFrame* ReadSrcFrame();
     HRESULT DoFieldProcessing(IWOXVideoFrame** frame);
     HRESULT ResizePosRotate(IWOXVideoFrame** frame);
+    // Whether the frame is already what the step makes of it: the output's size, shown whole at
+    // its place, upright and opaque over the whole output, with no alpha plane to make, and a
+    // private frame (not read-only) of the output's layout.
+    bool IsOutputAsItStands(IWOXVideoFrame* frame) const;
     HRESULT ResizePosRotateCPU(IWOXVideoFrame* destination, IWOXVideoFrame* source);
     HRESULT DoEffects(IWOXVideoFrame** frame, uint32_t renderFlags);
     HRESULT DoSingleFX(IWOXVideoFrame** frame, uint32_t renderFlags);

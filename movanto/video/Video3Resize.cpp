@@ -310,6 +310,9 @@ HRESULT CVideoListEntry::ResizePosRotate(IWOXVideoFrame** frame) {
         return ResizePosRotateGPU(frame);
     if (!IsRGB24Frame(*frame))
         return 1;
+    // A source of the output's size shown as it is goes on itself: nothing to make or copy.
+    if (IsOutputAsItStands(*frame))
+        return 1;
     IWOXVideoFrame* dst = AllocFrame(DstVideoFrameInfoForFrame(*frame), kUnit, __LINE__);
     if (!dst)
         return E_OUTOFMEMORY;
@@ -330,6 +333,29 @@ HRESULT CVideoListEntry::ResizePosRotate(IWOXVideoFrame** frame) {
     (*frame)->SetRect(&r);
     dst->Release();
     return result;
+}
+
+bool CVideoListEntry::IsOutputAsItStands(IWOXVideoFrame* frame) const {
+    const BITMAPINFOHEADER* h = frame ? frame->GetBitmapInfo() : nullptr;
+    const SIZE out = GetDstSize();
+    const uint32_t needsAlpha = VLE_ALPHA_FLAGS | VLE_ALPHA_REQUIRED | VLE_TRANSPARENT | VLE_THREADED_FETCH;
+    if (!m_bPrepared || !h || h->biWidth != out.cx || h->biHeight != out.cy || (Kind() & VLE_KIND_TITLE) ||
+        !(m_dwFlags & VLE_AS_READ) || !(m_dwFlags & VLE_FULL_FRAME) || (m_dwFlags & needsAlpha) ||
+        m_lMixIndex > 0 || (m_dwScaleFlags & VLS_ANIMATED_MASK) || frame->GetAlphaBitmapInfo() ||
+        (frame->GetFlags() & VFF_READONLY) || NeedsResize())
+        return false;
+    VideoFrameRequest own{};
+    const VideoFrameRequest made = DstVideoFrameInfoForFrame(frame);
+    if (FAILED(frame->GetFormat(&own)) || !IsEqualGUID(own.subtype, made.subtype) ||
+        own.width != made.width || own.height != made.height ||
+        VideoFrameRequestBufferWidth(own) != VideoFrameRequestBufferWidth(made))
+        return false;
+    CVideoListEntry* self = const_cast<CVideoListEntry*>(this);
+    const RECT whole{0, 0, out.cx, out.cy};
+    const RECT source = self->GetSrcRectForFrame(frame), rect = FrameRect(frame),
+               shown = Intersect(m_rcDst, rect);
+    return EqualRect(&source, &whole) && EqualRect(&rect, &whole) && EqualRect(&shown, &whole) &&
+           EqualRect(&m_rcDstRounded, &whole);
 }
 
 HRESULT CVideoListEntry::ResizePosRotateCPU(IWOXVideoFrame* dst, IWOXVideoFrame* src) {

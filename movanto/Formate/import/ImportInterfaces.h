@@ -53,6 +53,9 @@ DEFINE_GUID(CLSID_WOXQtmReader, 0x9959C85D, 0x67A9, 0x4290, 0xBF, 0xFD, 0x57, 0x
 #define WOX_READ_CURRENT 0x1
 #define WOX_READ_SEQUENTIAL 0x2
 #define WOX_READ_KEY_FRAME 0x4
+// No picture: *position becomes the number (from 0) of the picture shown at the time, the same
+// number for every time it shows. A reader that does not know the flag hands out the picture.
+#define WOX_READ_PICTURE_NUMBER 0x1000
 // GetStreamTime's kinds.
 #define WOX_STREAM_TIME_START 1
 #define WOX_STREAM_TIME_END 2

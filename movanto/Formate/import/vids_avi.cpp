@@ -491,6 +491,13 @@ STDMETHODIMP CAVIStream::GetVideoFrame(uint32_t unit, int64_t* position, int64_t
             if (key >= 0)
                 sample = key;
         }
+        // A file read field by field shows another picture in each half of a frame: no number.
+        if (flags & WOX_READ_PICTURE_NUMBER) {
+            if (m_fieldMode)
+                return E_NOTIMPL;
+            *position = sample;
+            return S_OK;
+        }
         bitmap = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(m_getter, sample));
         if (bitmap && bitmap->biClrUsed > 0 && !m_paletteTarget.empty() && bitmap->biBitCount == 8) {
             // A frame with a colour table becomes a 24-bit picture.

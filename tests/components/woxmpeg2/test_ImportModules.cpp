@@ -154,6 +154,16 @@ TEST(ImportModules, MpegStreamsEqualFfmpeg) {
             EXPECT_EQ(duration, 40);
             EXPECT_EQ(MaxDifference(bmp, FfmpegFrame(dir, path, n)), 0);
         }
+        // The number of the picture shown at a time: the frame shown then, the same through its
+        // 40 ms; no picture is handed out for it.
+        for (const int64_t n : {int64_t{0}, int64_t{11}, int64_t{12}, frames - 1})
+            for (const int64_t into : {0, 20, 39}) {
+                int64_t at = start + n * 40 + into;
+                BITMAPINFOHEADER* none = nullptr;
+                ASSERT_EQ(s->GetVideoFrame(2, &at, nullptr, &none, 0, WOX_READ_PICTURE_NUMBER), S_OK);
+                EXPECT_EQ(at, n) << into;
+                EXPECT_EQ(none, nullptr);
+            }
         // Reading to the end gives ffprobe's frame count.
         int64_t read = 0;
         for (int64_t at = start;; at += 40) {

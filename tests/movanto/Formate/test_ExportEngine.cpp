@@ -2,6 +2,7 @@
 // the contract's calls, the samples of each frame, the checks made before anything is written,
 // mono and cancel, and the split into numbered files.
 #include "ExportFixture.h"
+#include "NumberedReader.h"
 
 #include "Formate/ExportFiles.h"
 #include "core/AppServices.h"
@@ -399,6 +400,104 @@ TEST_F(ExportTest, FramesAreTheRenderersPictures) {
     const std::vector<uint8_t> want(bits, bits + f->GetBitmapInfo()->biSizeImage);
     f->Release();
     EXPECT_EQ(exporter.frames[0], want);
+}
+
+// An interlaced export of a video alone writes, frame by frame, the two fields' pictures combined,
+// byte for byte: the renderer's picture at the frame and at half a frame later. Where the source
+// shows one picture at both times (25 pictures a second, its reader telling which it shows) that
+// picture is made once a frame; a source of 50 pictures a second, or a reader that does not tell
+// (asked once), has both fields made.
+TEST_F(ExportTest, FieldsOfOnePictureAreRenderedOnce) {
+    const struct {
+        double rate;
+        bool tells;
+        int rendersPerFrame;
+    } cases[] = {{25.0, true, 1}, {50.0, true, 2}, {25.0, false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + (c.tells ? " told" : " not told"));
+        ProjektInfo* a = ToneMovie("synth 0.4 sine 440");
+        ASSERT_NE(a, nullptr);
+        PlayListEntry* video = Place(a, Sox("v.wav", 2, "synth 0.4 sine 220"), 1, 0);
+        ASSERT_NE(video, nullptr);
+        NumberedReader reader(64, 48, c.rate);
+        reader.tellsNumbers = c.tells;
+        const uint32_t kind = video->ple_Sample->si_Flags;
+        video->ple_Sample->si_Flags = SI_VIDEO;
+        video->ple_PI->pi_VideoReader = &reader;
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.SetVideo(64, 48, 25.0, 1);
+        exporter.info.vsi_AspectRatio = 4.0 / 3.0;
+        exporter.keepFrames = true;
+        ExportJobParams job = Job(a, &exporter, dir.file("f.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        const int frames = int(exporter.frames.size());
+        ASSERT_GE(frames, 9);
+        EXPECT_EQ(reader.picturesGiven, c.rendersPerFrame * frames);
+        EXPECT_EQ(reader.numbersRefused, c.tells ? 0 : 1);
+
+        VideoFrameRequest request;
+        InitProjectFrameRequestRGB24(&request, a, 64, 48);
+        SetVideoFrameRequestAspect(&request, 4.0 / 3.0);
+        const auto picture = [&](int32_t at) {
+            IWOXVideoFrame* f = GetVideoFrameFromVIPDefault(a, at, &request, 2068, nullptr);
+            EXPECT_NE(f, nullptr);
+            if (!f)
+                return std::vector<uint8_t>();
+            const uint8_t* bits = f->GetBits();
+            std::vector<uint8_t> p(bits, bits + f->GetBitmapInfo()->biSizeImage);
+            f->Release();
+            return p;
+        };
+        const int32_t frame = a->pi_Periods / 25, field = (a->pi_Periods + 49) / 50;
+        for (int i = 0; i < frames; ++i) {
+            std::vector<uint8_t> want = picture(i * frame);
+            const std::vector<uint8_t> second = picture(i * frame + field);
+            ASSERT_EQ(want.size(), exporter.frames[size_t(i)].size());
+            // The fields differ exactly where the source changes its picture between them.
+            EXPECT_EQ(want != second, c.rate == 50.0) << i;
+            CombineHalfPictures(want.data(), second.data(), 64 * 3, 48, 1);
+            EXPECT_EQ(exporter.frames[size_t(i)], want) << "frame " << i;
+        }
+        video->ple_Sample->si_Flags = kind;
+        video->ple_PI->pi_VideoReader = nullptr;
+    }
+}
+
+// A source of the export's size shown whole, without effects, is written as it is stored: every
+// frame is the source's picture at the frame, byte for byte, interlaced or not.
+TEST_F(ExportTest, ASourceOfTheExportsSizeIsWrittenAsItIs) {
+    for (const uint32_t fieldOrder : {0u, 2u}) {
+        SCOPED_TRACE(fieldOrder);
+        ProjektInfo* a = ToneMovie("synth 0.4 sine 440");
+        ASSERT_NE(a, nullptr);
+        PlayListEntry* video = Place(a, Sox("v.wav", 2, "synth 0.4 sine 220"), 1, 0);
+        ASSERT_NE(video, nullptr);
+        NumberedReader reader(64, 48, 25.0);
+        const uint32_t kind = video->ple_Sample->si_Flags;
+        video->ple_Sample->si_Flags = SI_VIDEO;
+        video->ple_PI->pi_VideoReader = &reader;
+        MockExporter exporter;
+        exporter.SetAudio(2, 44100);
+        exporter.SetVideo(64, 48, 25.0, fieldOrder);
+        exporter.info.vsi_AspectRatio = 4.0 / 3.0;
+        exporter.keepFrames = true;
+        ExportJobParams job = Job(a, &exporter, dir.file("s.bin"));
+        CExport run;
+        ASSERT_EQ(run.Run(&job), S_OK);
+        ASSERT_GE(exporter.frames.size(), 9u);
+        for (size_t i = 0; i < exporter.frames.size(); ++i) {
+            int64_t ms = int64_t(i) * 40 + 1;
+            BITMAPINFOHEADER* picture = nullptr;
+            ASSERT_EQ(reader.GetVideoFrame(WOX_UNIT_MILLISECONDS, &ms, nullptr, &picture, 0, 0), S_OK);
+            const auto* bits = reinterpret_cast<const uint8_t*>(picture + 1);
+            EXPECT_EQ(exporter.frames[i], std::vector<uint8_t>(bits, bits + picture->biSizeImage))
+                << "frame " << i;
+        }
+        video->ple_Sample->si_Flags = kind;
+        video->ple_PI->pi_VideoReader = nullptr;
+    }
 }
 
 // Interlaced frames take every other row from the second field's picture: the even rows (from the

@@ -82,6 +82,91 @@ TEST(ExportSegmenter, SpansAtObjectAndFadeEdges) {
     }
 }
 
+// The stretches one video object shows alone and as it is stored, in changing arrangements: the
+// video (0 to 4000) found for a span inside such a stretch, and nothing for a span that meets a
+// fade or another picture, or reaches past the video; a title on a muted track (the plan is not cut
+// where it is, its picture is shown) leaves no plain stretch beside it; nothing for a video with an
+// effect, a transition of its own or a curve; sound beside it changes nothing.
+TEST(ExportSegmenter, PlainVideoStretches) {
+    Exporter e;
+    const struct {
+        const char* name;
+        void (*build)(Arrangement&, PlayListEntry* video);
+        std::vector<std::pair<int64_t, int64_t>> plain, other;
+    } cases[] = {
+        {"alone",
+         [](Arrangement&, PlayListEntry*) {},
+         {{0, 4000}, {100, 200}, {3999, 4000}},
+         {{3990, 4100}, {200, 100}}},
+        {"with its sound",
+         [](Arrangement& a, PlayListEntry*) { a.Object(a.Track(), 0x1u, 0, 4000); },
+         {{0, 4000}},
+         {}},
+        {"faded in",
+         [](Arrangement&, PlayListEntry* v) { v->ple_StartOffset = 1000; },
+         {{1000, 1200}, {1000, 4000}},
+         {{100, 200}, {900, 1100}}},
+        {"a picture above",
+         [](Arrangement& a, PlayListEntry*) { a.Object(a.Track(), SI_PICTURE, 2000, 3000); },
+         {{0, 1999}, {3001, 4000}},
+         {{1990, 2010}, {2500, 2600}, {0, 4000}}},
+        {"a title on a muted track",
+         [](Arrangement& a, PlayListEntry*) {
+             SampleInfo* t = a.Track();
+             t->si_MixerBlock.tf_Flags |= TFX_FLAG_MUTE;
+             a.Object(t, SI_TITLE, 2000, 3000);
+         },
+         {},
+         {{2500, 2600}, {0, 100}}},
+        {"the next video",
+         [](Arrangement& a, PlayListEntry*) { a.Object(a.Track(), SI_VIDEO, 4001, 6000); },
+         {{3000, 4000}},
+         {{3990, 4010}}},
+        {"an effect",
+         [](Arrangement&, PlayListEntry* v) { v->ple_FXActive.OrWith(CEffFlags::FromFlagNumber(3)); },
+         {},
+         {{100, 200}}},
+        {"a transition of its own",
+         [](Arrangement&, PlayListEntry* v) { v->ple_Flags2 |= PLE2_TRANSITION; },
+         {},
+         {{100, 200}}},
+        {"a curve",
+         [](Arrangement&, PlayListEntry* v) { v->ple_CurveActive.OrWith(CEffFlags::FromFlagNumber(3)); },
+         {},
+         {{100, 200}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrangement a;
+        PlayListEntry* video = a.Object(a.Track(), SI_VIDEO, 0, 4000);
+        c.build(a, video);
+        CExportSegmenter s;
+        s.Segment(0, 6000, a.project.get(), e.p, nullptr, 0);
+        for (const auto& [from, to] : c.plain)
+            EXPECT_EQ(s.PlainVideoOver(from, to), video) << from << "-" << to;
+        for (const auto& [from, to] : c.other)
+            EXPECT_EQ(s.PlainVideoOver(from, to), nullptr) << from << "-" << to;
+    }
+    {
+        // Two videos one after the other: each its own stretch.
+        Arrangement a;
+        SampleInfo* t = a.Track();
+        PlayListEntry* first = a.Object(t, SI_VIDEO, 0, 4000);
+        PlayListEntry* second = a.Object(t, SI_VIDEO, 4001, 6000);
+        CExportSegmenter s;
+        s.Segment(0, 6000, a.project.get(), e.p, nullptr, 0);
+        EXPECT_EQ(s.PlainVideoOver(0, 4000), first);
+        EXPECT_EQ(s.PlainVideoOver(4001, 6000), second);
+        EXPECT_EQ(s.PlainVideoOver(4000, 4001), nullptr);
+    }
+    // Without pictures in the export there is no video to show.
+    Arrangement a;
+    a.Object(a.Track(), SI_VIDEO, 0, 4000);
+    CExportSegmenter s;
+    s.Segment(0, 4000, a.project.get(), e.p, nullptr, SEGF_NO_VIDEO);
+    EXPECT_EQ(s.PlainVideoOver(100, 200), nullptr);
+}
+
 // One-sample segments join the segment before them; two in a row as well, so no position is left
 // outside every segment.
 TEST(ExportSegmenter, OneSampleSegmentsJoinTheSegmentBefore) {

@@ -104,6 +104,15 @@ TEST_P(AviAgainstFfmpeg, FramesRateTimesAndCountMatchFfmpeg) {
         EXPECT_EQ(length, int64_t(1000 / int64_t(fps)));
         EXPECT_LE(MaxDifference(frame, FfmpegFrame(dir, path, n)), clip.tolerance) << "frame " << n;
     }
+    // The number of the picture shown at a time, the same through the frame; no picture for it.
+    for (int64_t n : {int64_t(0), int64_t(2), frames - 1})
+        for (const double into : {0.1, 0.5, 0.9}) {
+            int64_t position = int64_t((double(n) + into) * frameMs);
+            BITMAPINFOHEADER* none = nullptr;
+            ASSERT_EQ(reader->GetVideoFrame(2, &position, nullptr, &none, 0, WOX_READ_PICTURE_NUMBER), S_OK);
+            EXPECT_EQ(position, n) << into;
+            EXPECT_EQ(none, nullptr);
+        }
     // Read to the end, one frame after the other.
     int64_t read = 0;
     for (int64_t n = 0; n < frames + 2; ++n) {
@@ -323,6 +332,11 @@ TEST(AviReader, FieldModeDoublesTheRateOfTallPicturesOnly) {
     const uint8_t* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
     for (int top = 0; top < 576; top += 2)
         ASSERT_EQ(0, std::memcmp(bits + (575 - top) * stride, bits + (574 - top) * stride, size_t(stride))) << top;
+    // Its two halves of a frame show two pictures: it tells no picture number.
+    position = 5;
+    frame = nullptr;
+    EXPECT_EQ(a->GetVideoFrame(2, &position, nullptr, &frame, 0, WOX_READ_PICTURE_NUMBER), E_NOTIMPL);
+    EXPECT_EQ(frame, nullptr);
 }
 
 TEST(VideoStreamBase, PlugInAndStreamAreOneObject) {
