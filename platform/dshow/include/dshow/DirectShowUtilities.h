@@ -73,3 +73,54 @@ HRESULT CreateFilterFromModule(const char* modulePath, REFCLSID clsid, IBaseFilt
 HRESULT RemoveFilterFromGraph(IGraphBuilder* graph, IBaseFilter* filter);
 
 } // namespace dshow
+
+// ---------------------------------------------------------------------------------------------
+// The graph and pin utilities of the capture code, with its result conventions: pin searches
+// answer 0 when a pin was found and 1 when none was; predicates 1 or 0.
+namespace dshow {
+
+// New strings in the system code page (the caller deletes them); null when memory runs out.
+WCHAR* AnsiToWide(const char* text);
+char* WideToAnsi(LPCWSTR text);
+// The text copied into task memory: 1, or 0 for a null argument or no memory.
+int CoTaskStrDup(char** out, const char* text);
+// Whether the class is the AVI import reader module's.
+bool IsAviReaderClass(CLSID clsid);
+// E_POINTER without a graph, else 0; writes nothing.
+HRESULT DumpGraph(IGraphBuilder* graph, const char* headline, const char* graphFile);
+
+// The pin's category through its IKsPropertySet: E_POINTER for a null argument, 1 when the pin has
+// no property set, else the Get result.
+HRESULT GetPinCategory(IPin* pin, GUID* category);
+// 1 when one preferred type has the subtype (both the major and the format type), else 0.
+int PinOffersSubtype(IPin* pin, REFGUID subtype);
+int PinOffersMajorAndFormat(IPin* pin, REFGUID major, REFGUID format);
+// S_OK when a preferred type is DV ('dvsl', 'dvsd', 'dvhd'); E_FAIL otherwise.
+HRESULT PinOffersDV(IPin* pin);
+// The connection's picture: width to size->right, height to size->bottom, the rate (when the type
+// says one), for a VIDEOINFOHEADER2 layout the aspect and interlace flags, the 40-byte header.
+// E_POINTER when pin or size is null, else 0 (outputs untouched for other types).
+HRESULT GetConnectedVideoFormat(IPin* pin, RECT* size, double* frameRate, double* aspect, DWORD* interlace,
+                                BITMAPINFOHEADER* header);
+
+int FindOutputPin(IBaseFilter* filter, IPin** pin);
+int FindPinByName(IBaseFilter* filter, IPin** pin, LPCWSTR name);
+// Any direction; only the pin's first preferred type counts.
+int FindPinByMajorType(IBaseFilter* filter, REFGUID major, IPin** pin);
+int FindAudioPin(IBaseFilter* filter, IPin** pin);
+int FindOutputPinByMajorType(IBaseFilter* filter, REFGUID major, IPin** pin, BOOL unconnectedOnly);
+int FindAudioOutputPin(IBaseFilter* filter, IPin** pin, BOOL unconnectedOnly);
+
+// The first failure of disconnecting the pin's peer and then the pin.
+HRESULT DisconnectPinPair(IGraphBuilder* graph, IPin* pin);
+// Every filter out (a fresh walk after each removal); E_POINTER without a graph, else 0.
+HRESULT RemoveAllFilters(IGraphBuilder* graph);
+// Every filter without a connected pin out, counted; E_POINTER without a graph, else 0.
+HRESULT RemoveUnconnectedFilters(IGraphBuilder* graph, int* removed);
+// Adds the filter's input and output pins (connected ones only) to the counters.
+HRESULT CountPins(IBaseFilter* filter, int* inputs, int* outputs);
+HRESULT CountConnectedPins(IBaseFilter* filter, int* inputs, int* outputs);
+// The filter's reference clock made the graph's; E_POINTER when anything is missing.
+HRESULT SetGraphSyncSource(IGraphBuilder* graph, IBaseFilter* filter);
+
+} // namespace dshow
