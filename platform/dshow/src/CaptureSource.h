@@ -76,11 +76,15 @@ protected:
     void ReportDeviceLost();
     void StopThread();
 
+    // The graph clock's tick when the run began.
+    ULONGLONG RunTick() const { return m_runTick.load(std::memory_order_acquire); }
+
     CCritSec m_filterLock;
 
 private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<ULONGLONG> m_runTick{0};
 };
 
 // A video type of the subtype and size at the rate (frames per second as a fraction), with a

@@ -2,6 +2,7 @@
 #include "CaptureSource.h"
 #include "win32/mmio.h"
 #include "win32/mmsystem.h"
+#include "win32/sysinfo.h"
 
 #include <algorithm>
 
@@ -168,6 +169,7 @@ STDMETHODIMP CCaptureSourceFilter::Run(REFERENCE_TIME start) {
     CAutoLock lock(m_lock);
     if (!m_thread.joinable()) {
         m_stop.store(false, std::memory_order_release);
+        m_runTick.store(GetTickCount64(), std::memory_order_release);
         m_thread = std::thread([this] { Stream(); });
     }
     return hr;

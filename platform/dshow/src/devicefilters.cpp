@@ -149,7 +149,7 @@ private:
         }
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         bool lost = maps.size() < 2 || Ioctl(m_fd, VIDIOC_STREAMON, &type) < 0;
-        const ULONGLONG runTick = GetTickCount64();
+        const ULONGLONG runTick = RunTick();
         while (!lost && !Stopping()) {
             pollfd pfd{m_fd, POLLIN, 0};
             const int r = poll(&pfd, 1, 50);

@@ -131,7 +131,7 @@ public:
 
 private:
     void Stream() override {
-        const ULONGLONG runTick = GetTickCount64();
+        const ULONGLONG runTick = RunTick();
         long long nextFrame = 0;
         long long audioChunk = 0; // 20 ms chunks of the graph clock delivered
         long long audioSamples = 0;
