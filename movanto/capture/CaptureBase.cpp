@@ -80,13 +80,15 @@ const EventText kEventTexts[] = {
     {6, "MediaEvent -   The stream has stopped, but should not have stopped.\n"},
     {7, "MediaEvent -   The stream is still playing, but should not be playing.\n"},
     {8, "MediaEvent -   At least one call to Run failed in an active filter graph. The current state of any "
-        "underlying filter graph or graphs is indeterminate; they might be running, but some are almost certainly "
+        "underlying filter graph or graphs is indeterminate; they might be running, but some are almost "
+        "certainly "
         "not.\n"},
     {9, "MediaEvent -   The video palette has changed.\n"},
     {10, "MediaEvent -   The size of the native video has changed.\n"},
     {11, "MediaEvent -   The playback quality has changed.\n"},
-    {12, "MediaEvent -   The filter graph is starting to shut down. DirectShow passes this notification to any "
-         "plug-in distributors that support the IMediaEventSink interface.\n"},
+    {12,
+     "MediaEvent -   The filter graph is starting to shut down. DirectShow passes this notification to any "
+     "plug-in distributors that support the IMediaEventSink interface.\n"},
     {13, "MediaEvent -   The filter graph has changed from one reference clock to another.\n"},
     {14, "MediaEvent (DX8!) -   the previous pause request has completed.\n"},
     {16, "MediaEvent -   The open file status is changing.\n"},
@@ -96,13 +98,16 @@ const EventText kEventTexts[] = {
     {20, "MediaEvent -   The current graph must be stopped and restarted.\n"},
     {21, "MediaEvent -   The video renderer's filter is being removed or destroyed.\n"},
     {22, "MediaEvent -   The current display mode has been changed.\n"},
-    {23, "MediaEvent -   One of the filters (usually a parser or file source filter) isn't receiving enough data. "
+    {23, "MediaEvent -   One of the filters (usually a parser or file source filter) isn't receiving enough "
+         "data. "
          "By default, the filter graph manager will pause all running filters, and then return to normal "
          "operation when enough data is available.\n"},
     {24, "MediaEvent -   A filter is passing a text string to the application.\n"},
     {25, "MediaEvent -   Pass the window handle around during pin connection.\n"},
-    {26, "MediaEvent -   The stopping reference time from an earlier call to IAMStreamControl::StopAt passed.\n"},
-    {27, "MediaEvent -   The starting reference time from an earlier call to IAMStreamControl::StartAt passed.\n"},
+    {26,
+     "MediaEvent -   The stopping reference time from an earlier call to IAMStreamControl::StopAt passed.\n"},
+    {27, "MediaEvent -   The starting reference time from an earlier call to IAMStreamControl::StartAt "
+         "passed.\n"},
     {28, "MediaEvent -   Notifies that a segment end has been reached.\n"},
     {29, "MediaEvent -   Notifies that a new segment has been started.\n"},
     {31, "MediaEvent (DX8!) -   The device has gone.\n"},
@@ -235,8 +240,8 @@ HRESULT CCaptureControllerBase::BindDevice(const WOXDeviceOpenRecord* record) {
     hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                           reinterpret_cast<void**>(&m_graph));
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                              reinterpret_cast<void**>(&m_builder));
+        hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&m_builder));
     if (SUCCEEDED(hr))
         hr = m_builder->SetFiltergraph(m_graph);
     if (FAILED(hr)) {
@@ -335,9 +340,8 @@ HRESULT CCaptureControllerBase::EnumerateDevices(int* count, DWORD flags) {
     if (FAILED(hr))
         return hr;
     IEnumMoniker* list = nullptr;
-    hr = devEnum->CreateClassEnumerator(flags == WOX_ENUM_AUDIO ? CLSID_AudioInputDeviceCategory
-                                                                : CLSID_VideoInputDeviceCategory,
-                                        &list, 0);
+    hr = devEnum->CreateClassEnumerator(
+        flags == WOX_ENUM_AUDIO ? CLSID_AudioInputDeviceCategory : CLSID_VideoInputDeviceCategory, &list, 0);
     devEnum->Release();
     if (hr != S_OK || !list)
         return hr;
@@ -394,7 +398,8 @@ HRESULT CCaptureControllerBase::GetDevice(int index, WOXVideoDevice* out) {
 
 HRESULT CCaptureControllerBase::OpenMediaEvents() {
     Drop(m_mediaEvents);
-    if (!m_graph || FAILED(m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_mediaEvents))))
+    if (!m_graph ||
+        FAILED(m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_mediaEvents))))
         return E_FAIL;
     if (m_videoWindow) {
         m_mediaEvents->CancelDefaultHandling(EC_REPAINT);

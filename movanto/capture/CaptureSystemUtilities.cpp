@@ -10,11 +10,11 @@
 namespace {
 
 const RegModuleEntry kRegModules[] = {
-    {"qzvideosource", "ax"}, {"qzwavsource", "ax"},   {"qzmultisource", "ax"}, {"qzmultirend", "ax"},
-    {"flexrend", "ax"},      {"mixmux", "ax"},        {"qzmultee", "ax"},      {"wavdest", "ax"},
-    {"dscapture", "ax"},     {"audiovis", "dll"},     {"woxvisuals", "dll"},   {"WOXMPEG2", "dll"},
-    {"WoxFlash", "dll"},     {"WMServerReader", "dll"}, {"StreamWriter", "ax"}, {"MuxWriter", "ax"},
-    {"woxavird", "dll"},     {"dvpatcher", "ax"},     {"vmr9conn", "ax"},      {"woxavireader", "dll"},
+    {"qzvideosource", "ax"},    {"qzwavsource", "ax"},     {"qzmultisource", "ax"}, {"qzmultirend", "ax"},
+    {"flexrend", "ax"},         {"mixmux", "ax"},          {"qzmultee", "ax"},      {"wavdest", "ax"},
+    {"dscapture", "ax"},        {"audiovis", "dll"},       {"woxvisuals", "dll"},   {"WOXMPEG2", "dll"},
+    {"WoxFlash", "dll"},        {"WMServerReader", "dll"}, {"StreamWriter", "ax"},  {"MuxWriter", "ax"},
+    {"woxavird", "dll"},        {"dvpatcher", "ax"},       {"vmr9conn", "ax"},      {"woxavireader", "dll"},
     {"woxscreencapture", "ax"}, {"framegrab", "ax"},
 };
 constexpr int kRegModuleCount = static_cast<int>(sizeof kRegModules / sizeof kRegModules[0]);
@@ -111,7 +111,8 @@ int SystemAwakeHolds() {
     return g_awakeHolds;
 }
 
-void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds, int* frames) {
+void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds,
+                       int* frames) {
     const bool pal = static_cast<int>(frameRate) == 25;
     uint32_t rest = position;
     const int h = static_cast<int>(rest / 1080000u);
@@ -138,5 +139,6 @@ int64_t DvTimecodeToUnits(int hours, int minutes, int seconds, int frames, doubl
     const int64_t t = int64_t{hours} * 3600 + minutes * 60 + seconds;
     if (static_cast<int>(frameRate) == 25)
         return 12 * (25 * t + frames);
-    return 10 * int64_t{frames} + 300 * t + 20 * (minutes / 10) - 20 * int64_t{minutes} - 1200 * int64_t{hours};
+    return 10 * int64_t{frames} + 300 * t + 20 * (minutes / 10) - 20 * int64_t{minutes} -
+           1200 * int64_t{hours};
 }

@@ -44,7 +44,8 @@ int SystemAwakeHolds();
 
 // DV tape positions count 1/300 s. The frame rate is truncated: 25 is PAL, anything else the
 // 30-frame (drop-frame) rules.
-void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds, int* frames);
+void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds,
+                       int* frames);
 // The position of the time code, or -1 when hours > 23, minutes or seconds > 59, frames > 30 or
 // any is negative.
 int64_t DvTimecodeToUnits(int hours, int minutes, int seconds, int frames, double frameRate);

@@ -75,7 +75,8 @@ CString InstanceUnder(IMoniker* moniker, REFGUID deviceClass) {
     const size_t cut = interfaceKey.find("\\#");
     if (cut != std::string::npos)
         interfaceKey.resize(cut);
-    return ReadText(HKEY_LOCAL_MACHINE, (std::string(classKey) + "\\" + interfaceKey).c_str(), "DeviceInstance");
+    return ReadText(HKEY_LOCAL_MACHINE, (std::string(classKey) + "\\" + interfaceKey).c_str(),
+                    "DeviceInstance");
 }
 
 // Every moniker of a category, each handed to visit until it answers true.
@@ -116,7 +117,8 @@ bool GuidMatches(const GUID& wanted, const GUID& offered) {
 } // namespace
 
 CString DeviceClassKey(REFGUID deviceClass) {
-    return CString(("SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + com::GuidToString(deviceClass)).c_str());
+    return CString(
+        ("SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\" + com::GuidToString(deviceClass)).c_str());
 }
 
 CString GetMonikerDisplayName(IMoniker* moniker) {
@@ -207,7 +209,8 @@ DWORD DeviceKindOfNames(const char* displayName, const char* deviceInstance, boo
     if (display.rfind("@DEVICE:CM:", 0) == 0)
         kind = 3;
     else if (display.rfind("@DEVICE:SW:", 0) == 0 &&
-             display != "@DEVICE:SW:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{E82536A0-94DA-11D2-A463-00A0C95D308D}")
+             display !=
+                 "@DEVICE:SW:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{E82536A0-94DA-11D2-A463-00A0C95D308D}")
         kind = 2;
     const std::string instance = Upper(deviceInstance ? deviceInstance : "");
     if (instance.find("DISPLAY") != std::string::npos)
@@ -227,7 +230,8 @@ DWORD DeviceKindOfNames(const char* displayName, const char* deviceInstance, boo
 DWORD GetDeviceKind(IMoniker* moniker) {
     if (!moniker)
         return 0;
-    return DeviceKindOfNames(GetMonikerDisplayName(moniker), GetCaptureDeviceInstance(moniker), HasTvTuner(moniker));
+    return DeviceKindOfNames(GetMonikerDisplayName(moniker), GetCaptureDeviceInstance(moniker),
+                             HasTvTuner(moniker));
 }
 
 DWORD GetDeviceKindLow(IMoniker* moniker) {
@@ -302,8 +306,9 @@ bool HasTvTuner(IMoniker* moniker) {
     const CString instance = GetCaptureDeviceInstance(moniker);
     if (instance.IsEmpty())
         return false;
-    return ForEachDevice(KSCATEGORY_TVTUNER,
-                         [&](IMoniker* tuner) { return SameDeviceInstance(GetTvTunerDeviceInstance(tuner), instance); });
+    return ForEachDevice(KSCATEGORY_TVTUNER, [&](IMoniker* tuner) {
+        return SameDeviceInstance(GetTvTunerDeviceInstance(tuner), instance);
+    });
 }
 
 bool HasBDATuner(IMoniker* moniker) {
@@ -346,7 +351,8 @@ int DeviceHasOutputMediaType(IMoniker* moniker, AM_MEDIA_TYPE mediaTemplate) {
         return 0;
     const DWORD low = GetDeviceKindLow(moniker);
     if ((low == 2 || low == 3) && mediaTemplate.majortype == MEDIATYPE_Video &&
-        mediaTemplate.subtype != MEDIASUBTYPE_MPEG2_VIDEO && mediaTemplate.subtype != MEDIASUBTYPE_MPEG2_PROGRAM)
+        mediaTemplate.subtype != MEDIASUBTYPE_MPEG2_VIDEO &&
+        mediaTemplate.subtype != MEDIASUBTYPE_MPEG2_PROGRAM)
         return 1;
     IBaseFilter* filter = BindFilter(moniker);
     if (!filter)
@@ -382,7 +388,8 @@ int DeviceHasOutputMediaType(IMoniker* moniker, AM_MEDIA_TYPE mediaTemplate) {
 }
 
 int IsDVDevice(IMoniker* moniker) {
-    static const GUID kInterleaved = {0x73766169, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    static const GUID kInterleaved = {
+        0x73766169, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
     static const GUID kDv[] = {
         {0x64737664, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}, // dvsd
         {0x6C737664, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}, // dvsl
@@ -419,8 +426,8 @@ struct SubtypeName {
 
 constexpr GUID Fourcc(char a, char b, char c, char d) {
     return {static_cast<unsigned long>(static_cast<unsigned char>(a) | (static_cast<unsigned char>(b) << 8) |
-                                        (static_cast<unsigned char>(c) << 16) |
-                                        (static_cast<unsigned long>(static_cast<unsigned char>(d)) << 24)),
+                                       (static_cast<unsigned char>(c) << 16) |
+                                       (static_cast<unsigned long>(static_cast<unsigned char>(d)) << 24)),
             0x0000,
             0x0010,
             {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -501,8 +508,8 @@ CString GetMediaSubtypeName(REFGUID subtype, bool stripPrefix) {
     return CString(name);
 }
 
-HRESULT KsPropertySet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
-                      DWORD dataSize) {
+HRESULT KsPropertySet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                      LPVOID data, DWORD dataSize) {
     if (!filter)
         return E_FAIL;
     IKsPropertySet* ks = nullptr;
@@ -514,8 +521,8 @@ HRESULT KsPropertySet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instanc
     return hr;
 }
 
-HRESULT KsPropertyGet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
-                      DWORD dataSize, DWORD* returned) {
+HRESULT KsPropertyGet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                      LPVOID data, DWORD dataSize, DWORD* returned) {
     if (!filter)
         return E_FAIL;
     IKsPropertySet* ks = nullptr;

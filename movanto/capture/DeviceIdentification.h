@@ -52,10 +52,10 @@ int IsDVDevice(IMoniker* moniker);
 CString GetFilterFileOfMoniker(IMoniker* moniker);
 CString GetMediaSubtypeName(REFGUID subtype, bool stripPrefix);
 
-HRESULT KsPropertySet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
-                      DWORD dataSize);
-HRESULT KsPropertyGet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
-                      DWORD dataSize, DWORD* returned);
+HRESULT KsPropertySet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                      LPVOID data, DWORD dataSize);
+HRESULT KsPropertyGet(IBaseFilter* filter, REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                      LPVOID data, DWORD dataSize, DWORD* returned);
 HRESULT GetTunerModeCaps(IBaseFilter* filter, BYTE* buffer56);
 HRESULT SetTunerFrequency(IBaseFilter* filter, BYTE* buffer56);
 HRESULT GetTunerStatus(IBaseFilter* filter, BYTE* buffer40);

@@ -15,8 +15,8 @@ class CCaptureSourceFilter;
 
 class CCapturePin : public CBaseOutputPin, public IKsPropertySet {
 public:
-    CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, const GUID& category,
-                std::vector<CMediaType> types);
+    CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
+                const GUID& category, std::vector<CMediaType> types);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override;

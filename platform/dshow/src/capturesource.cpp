@@ -45,7 +45,8 @@ CMediaType MakeVideoType(const GUID& subtype, int width, int height, int rateNum
         h.biSizeImage = static_cast<DWORD>(width * height * 2);
     } else {
         h.biBitCount = 12;
-        h.biCompression = subtype == MEDIASUBTYPE_YV12 ? mmioFOURCC('Y', 'V', '1', '2') : mmioFOURCC('I', '4', '2', '0');
+        h.biCompression =
+            subtype == MEDIASUBTYPE_YV12 ? mmioFOURCC('Y', 'V', '1', '2') : mmioFOURCC('I', '4', '2', '0');
         h.biSizeImage = static_cast<DWORD>(width * height * 3 / 2);
     }
     vih.rcSource = {0, 0, width, height};
@@ -75,7 +76,8 @@ CMediaType MakePcmType(int rate, int channels, int bits) {
 // ---------------------------------------------------------------------------------------------
 CCapturePin::CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
                          const GUID& category, std::vector<CMediaType> types)
-    : CBaseOutputPin("CCapturePin", filter, lock, result, name), m_category(category), m_types(std::move(types)) {}
+    : CBaseOutputPin("CCapturePin", filter, lock, result, name), m_category(category),
+      m_types(std::move(types)) {}
 
 STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
     if (!object)
@@ -95,7 +97,8 @@ HRESULT CCapturePin::CheckMediaType(const CMediaType* mt) {
         if (t.formattype == FORMAT_VideoInfo) {
             const auto* a = reinterpret_cast<const VIDEOINFOHEADER*>(t.pbFormat);
             const auto* b = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
-            if (a->bmiHeader.biWidth == b->bmiHeader.biWidth && a->bmiHeader.biHeight == b->bmiHeader.biHeight &&
+            if (a->bmiHeader.biWidth == b->bmiHeader.biWidth &&
+                a->bmiHeader.biHeight == b->bmiHeader.biHeight &&
                 (b->AvgTimePerFrame == 0 || b->AvgTimePerFrame == a->AvgTimePerFrame))
                 return S_OK;
         } else if (std::memcmp(t.pbFormat, mt->pbFormat, t.cbFormat) == 0) {
@@ -119,7 +122,8 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     LONG size = static_cast<LONG>(mt.lSampleSize);
     if (mt.formattype == FORMAT_WaveFormatEx && mt.pbFormat) {
         // A tenth of a second, more than any buffer the devices deliver.
-        size = static_cast<LONG>(reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nAvgBytesPerSec / 10 + 64);
+        size =
+            static_cast<LONG>(reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nAvgBytesPerSec / 10 + 64);
     }
     if (size <= 0)
         return E_FAIL;
@@ -134,7 +138,8 @@ HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPER
     return actual.cbBuffer < size ? E_FAIL : S_OK;
 }
 
-STDMETHODIMP CCapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length, DWORD* returned) {
+STDMETHODIMP CCapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length,
+                              DWORD* returned) {
     return AnswerPinCategory(m_category, set, id, data, length, returned);
 }
 
@@ -195,7 +200,8 @@ void CCaptureSourceFilter::ReportDeviceLost() {
 // The Null Renderer: takes any type and drops every sample.
 namespace {
 
-DEFINE_GUID(CLSID_NullRendererOwn, 0xC1F400A4, 0x3F08, 0x11D3, 0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37);
+DEFINE_GUID(CLSID_NullRendererOwn, 0xC1F400A4, 0x3F08, 0x11D3, 0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E,
+            0x37);
 
 class CNullRenderer;
 
@@ -208,7 +214,9 @@ public:
 
 class CNullRenderer final : public CBaseFilter {
 public:
-    CNullRenderer() : CBaseFilter("CNullRenderer", nullptr, &m_lockOwn, CLSID_NullRendererOwn), m_pin(this, &m_lockOwn, &m_hr) {}
+    CNullRenderer()
+        : CBaseFilter("CNullRenderer", nullptr, &m_lockOwn, CLSID_NullRendererOwn),
+          m_pin(this, &m_lockOwn, &m_hr) {}
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
 
@@ -252,10 +260,11 @@ class CSmartTee final : public CBaseFilter {
 public:
     CSmartTee()
         : CBaseFilter("CSmartTee", nullptr, &m_lockOwn, CLSID_SmartTee), m_in(this, &m_lockOwn, &m_hr),
-          m_capture(this, &m_lockOwn, &m_hr, u"Capture", false), m_preview(this, &m_lockOwn, &m_hr, u"Preview", true) {}
+          m_capture(this, &m_lockOwn, &m_hr, u"Capture", false),
+          m_preview(this, &m_lockOwn, &m_hr, u"Preview", true) {}
     int GetPinCount() override { return 3; }
     CBasePin* GetPin(int index) override {
-        return index == 0 ? static_cast<CBasePin*>(&m_in)
+        return index == 0   ? static_cast<CBasePin*>(&m_in)
                : index == 1 ? static_cast<CBasePin*>(&m_capture)
                : index == 2 ? static_cast<CBasePin*>(&m_preview)
                             : nullptr;

@@ -158,7 +158,8 @@ void PublishDeviceClassKeys(const CaptureDeviceFacts& device, REFGUID deviceClas
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (classKey + "\\" + reference + "\\Control").c_str(), 0, nullptr,
                         REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &control, nullptr) == ERROR_SUCCESS) {
         const DWORD linked = 1;
-        RegSetValueExA(control, "Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&linked), sizeof linked);
+        RegSetValueExA(control, "Linked", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&linked),
+                       sizeof linked);
         RegCloseKey(control);
     }
 }
@@ -178,7 +179,8 @@ std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, cons
     if (!dir)
         return {};
     while (dirent* e = readdir(dir)) {
-        if (std::strncmp(e->d_name, "video", 5) != 0 || !std::isdigit(static_cast<unsigned char>(e->d_name[5])))
+        if (std::strncmp(e->d_name, "video", 5) != 0 ||
+            !std::isdigit(static_cast<unsigned char>(e->d_name[5])))
             continue;
         const std::string node = std::string(devFolder) + "/" + e->d_name;
         const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -240,8 +242,8 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             d.category = category;
             d.friendlyName = caps.szPname;
             d.waveInId = i;
-            d.displayName = "@device:cm:" + com::GuidToString(CLSID_AudioInputDeviceCategory) + "\\wave:" +
-                            d.friendlyName;
+            d.displayName = "@device:cm:" + com::GuidToString(CLSID_AudioInputDeviceCategory) +
+                            "\\wave:" + d.friendlyName;
             out.push_back(std::move(d));
         }
     }
@@ -319,7 +321,8 @@ public:
         HRESULT hr = E_FAIL;
         switch (m_device.kind) {
         case CaptureDeviceKind::TestPattern:
-            hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST) : MakeTestCaptureFilter(m_device, &filter);
+            hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST)
+                                        : MakeTestCaptureFilter(m_device, &filter);
             break;
         case CaptureDeviceKind::Video4Linux:
             hr = MakeVideo4LinuxFilter(m_device, &filter);

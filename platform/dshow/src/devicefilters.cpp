@@ -19,9 +19,10 @@
 
 namespace dshow {
 
-DEFINE_GUID(CLSID_MovantoVideo4LinuxCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60,
-            0x02);
-DEFINE_GUID(CLSID_MovantoWaveInCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60, 0x03);
+DEFINE_GUID(CLSID_MovantoVideo4LinuxCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B,
+            0x60, 0x02);
+DEFINE_GUID(CLSID_MovantoWaveInCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60,
+            0x03);
 
 namespace {
 
@@ -80,8 +81,8 @@ std::vector<CMediaType> NodeTypes(int fd) {
             ival.width = static_cast<__u32>(w);
             ival.height = static_cast<__u32>(h);
             int num = 25, den = 1;
-            if (Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0 && ival.type == V4L2_FRMIVAL_TYPE_DISCRETE &&
-                ival.discrete.numerator > 0) {
+            if (Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0 &&
+                ival.type == V4L2_FRMIVAL_TYPE_DISCRETE && ival.discrete.numerator > 0) {
                 num = static_cast<int>(ival.discrete.denominator);
                 den = static_cast<int>(ival.discrete.numerator);
             }
@@ -96,8 +97,8 @@ std::vector<CMediaType> NodeTypes(int fd) {
 class CVideo4LinuxFilter final : public CCaptureSourceFilter {
 public:
     CVideo4LinuxFilter(const CaptureDeviceFacts& device, int fd)
-        : CCaptureSourceFilter("CVideo4LinuxFilter", CLSID_MovantoVideo4LinuxCapture), m_device(device), m_fd(fd),
-          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, NodeTypes(fd)) {}
+        : CCaptureSourceFilter("CVideo4LinuxFilter", CLSID_MovantoVideo4LinuxCapture), m_device(device),
+          m_fd(fd), m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, NodeTypes(fd)) {}
     ~CVideo4LinuxFilter() override {
         StopThread();
         if (m_fd >= 0)
@@ -171,7 +172,8 @@ private:
             const REFERENCE_TIME now = static_cast<REFERENCE_TIME>(GetTickCount64() - runTick) * 10000;
             const Mapped& m = maps[b.index];
             m_capture.DeliverOne(now, now + vih->AvgTimePerFrame, [&](BYTE* out, long capacity) {
-                const long n = std::min<long>(capacity, static_cast<long>(std::min<size_t>(b.bytesused, m.length)));
+                const long n =
+                    std::min<long>(capacity, static_cast<long>(std::min<size_t>(b.bytesused, m.length)));
                 std::memcpy(out, m.data, static_cast<size_t>(n));
                 return n;
             });
@@ -275,7 +277,8 @@ HRESULT MakeVideo4LinuxFilter(const CaptureDeviceFacts& device, IBaseFilter** fi
     const int fd = open(device.node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST);
-    return QueryNewObject(new CVideo4LinuxFilter(device, fd), IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    return QueryNewObject(new CVideo4LinuxFilter(device, fd), IID_IBaseFilter,
+                          reinterpret_cast<void**>(filter));
 }
 
 HRESULT MakeWaveInCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter) {

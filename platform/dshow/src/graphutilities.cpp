@@ -9,7 +9,8 @@ namespace dshow {
 
 namespace {
 
-DEFINE_GUID(CLSID_AviReaderModule, 0xB9C7DA5C, 0x0ADE, 0x459A, 0x87, 0xFB, 0x61, 0x43, 0x8A, 0x8F, 0x67, 0x26);
+DEFINE_GUID(CLSID_AviReaderModule, 0xB9C7DA5C, 0x0ADE, 0x459A, 0x87, 0xFB, 0x61, 0x43, 0x8A, 0x8F, 0x67,
+            0x26);
 
 // Every pin in the filter's order, each with a reference, until f answers false.
 template <typename F> bool EachPin(IBaseFilter* filter, F&& f) {
@@ -113,7 +114,8 @@ HRESULT GetPinCategory(IPin* pin, GUID* category) {
         return 1;
     GUID value = GUID_NULL;
     DWORD returned = 0;
-    const HRESULT hr = ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &value, sizeof value, &returned);
+    const HRESULT hr =
+        ks->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &value, sizeof value, &returned);
     if (SUCCEEDED(hr))
         *category = value;
     ks->Release();
@@ -139,8 +141,8 @@ HRESULT PinOffersDV(IPin* pin) {
     auto dv = [](const AM_MEDIA_TYPE& mt) {
         const GUID& s = mt.subtype;
         const bool fourccBase = s.Data2 == 0 && s.Data3 == 0x10 && s.Data4[0] == 0x80 && s.Data4[1] == 0 &&
-                                s.Data4[2] == 0 && s.Data4[3] == 0xAA && s.Data4[4] == 0 && s.Data4[5] == 0x38 &&
-                                s.Data4[6] == 0x9B && s.Data4[7] == 0x71;
+                                s.Data4[2] == 0 && s.Data4[3] == 0xAA && s.Data4[4] == 0 &&
+                                s.Data4[5] == 0x38 && s.Data4[6] == 0x9B && s.Data4[7] == 0x71;
         return fourccBase && (s.Data1 == 0x6C737664 || s.Data1 == 0x64737664 || s.Data1 == 0x64687664);
     };
     return AnyType(pin, false, dv) ? S_OK : E_FAIL;

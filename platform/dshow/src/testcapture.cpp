@@ -15,7 +15,8 @@
 
 namespace dshow {
 
-DEFINE_GUID(CLSID_MovantoTestCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60, 0x01);
+DEFINE_GUID(CLSID_MovantoTestCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60,
+            0x01);
 
 namespace testpattern {
 
@@ -55,7 +56,8 @@ constexpr Standard kStandards[] = {{720, 576, 25, 1}, {720, 480, 30000, 1001}};
 std::vector<CMediaType> VideoTypes() {
     std::vector<CMediaType> types;
     for (const Standard& s : kStandards)
-        for (const GUID* sub : {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420})
+        for (const GUID* sub :
+             {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420})
             types.push_back(MakeVideoType(*sub, s.width, s.height, s.num, s.den));
     return types;
 }
@@ -118,12 +120,13 @@ public:
         : CCaptureSourceFilter("CTestCaptureFilter", CLSID_MovantoTestCapture),
           m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, VideoTypes()),
           m_preview(this, &m_filterLock, &m_hr, u"Preview", PIN_CATEGORY_PREVIEW, VideoTypes()),
-          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, {MakePcmType(kSampleRate, 2, 16)}) {}
+          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE,
+                  {MakePcmType(kSampleRate, 2, 16)}) {}
     ~CTestCaptureFilter() override { StopThread(); }
 
     int GetPinCount() override { return 3; }
     CBasePin* GetPin(int index) override {
-        return index == 0 ? static_cast<CBasePin*>(&m_capture)
+        return index == 0   ? static_cast<CBasePin*>(&m_capture)
                : index == 1 ? static_cast<CBasePin*>(&m_preview)
                : index == 2 ? static_cast<CBasePin*>(&m_audio)
                             : nullptr;
@@ -146,7 +149,8 @@ private:
             // Sound in 20 ms pieces of the graph clock, each holding what the sound clock counted.
             while ((audioChunk + 1) * 200000 <= now && !Stopping()) {
                 const REFERENCE_TIME start = audioChunk * 200000, stop = start + 200000;
-                const long long until = static_cast<long long>(std::floor((audioChunk + 1) * 0.02 * kSampleRate * AudioClockRate()));
+                const long long until = static_cast<long long>(
+                    std::floor((audioChunk + 1) * 0.02 * kSampleRate * AudioClockRate()));
                 const long long count = until - audioSamples;
                 const double rate = AudioClockRate();
                 m_audio.DeliverOne(start, stop, [&](BYTE* buffer, long capacity) -> long {
@@ -178,7 +182,8 @@ private:
         const CMediaType& mt = (m_capture.IsConnected() ? m_capture : m_preview).CurrentMediaType();
         if (!mt.pbFormat)
             return;
-        const REFERENCE_TIME perFrame = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+        const REFERENCE_TIME perFrame =
+            reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
         const long long num = perFrame == 400000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
         auto frameStart = [&](long long n) { return n * 10000000LL * den / num; };
         while (frameStart(nextFrame) <= now && !Stopping()) {
@@ -191,8 +196,9 @@ private:
             for (const CCapturePin* p : pins) {
                 auto* pin = const_cast<CCapturePin*>(p);
                 const CMediaType& own = pin->CurrentMediaType();
-                pin->DeliverOne(frameStart(n), frameStart(n + 1),
-                                [&](BYTE* buffer, long capacity) { return DrawFrame(own, n, buffer, capacity); });
+                pin->DeliverOne(frameStart(n), frameStart(n + 1), [&](BYTE* buffer, long capacity) {
+                    return DrawFrame(own, n, buffer, capacity);
+                });
             }
         }
     }

@@ -52,18 +52,22 @@ TEST(CaptureSystemUtilities, DvTimeCodesFollowThePalAndThirtyFrameRules) {
         int h, m, s, f;
         double rate;
         int64_t units;
-    } cases[] = {{0, 0, 1, 0, 25.0, 300},     {0, 1, 0, 0, 25.0, 18000},  {24, 0, 0, 0, 25.0, -1},
-                 {0, 0, 0, 30, 25.0, 360},    {0, 0, 0, 31, 25.0, -1},    {0, 60, 0, 0, 25.0, -1},
-                 {0, 1, 0, 2, 29.97, 18000},  {0, 10, 0, 0, 29.97, 179820}, {0, 0, -1, 0, 25.0, -1},
+    } cases[] = {{0, 0, 1, 0, 25.0, 300},         {0, 1, 0, 0, 25.0, 18000},    {24, 0, 0, 0, 25.0, -1},
+                 {0, 0, 0, 30, 25.0, 360},        {0, 0, 0, 31, 25.0, -1},      {0, 60, 0, 0, 25.0, -1},
+                 {0, 1, 0, 2, 29.97, 18000},      {0, 10, 0, 0, 29.97, 179820}, {0, 0, -1, 0, 25.0, -1},
                  {23, 59, 59, 24, 25.0, 25919988}};
     for (const Case& c : cases)
-        EXPECT_EQ(c.units, DvTimecodeToUnits(c.h, c.m, c.s, c.f, c.rate)) << c.h << ":" << c.m << ":" << c.s << "." << c.f;
+        EXPECT_EQ(c.units, DvTimecodeToUnits(c.h, c.m, c.s, c.f, c.rate))
+            << c.h << ":" << c.m << ":" << c.s << "." << c.f;
     struct Back {
         uint32_t units;
         double rate;
         int h, m, s, f;
-    } back[] = {{18000, 29.97, 0, 1, 0, 2}, {18000, 25.0, 0, 1, 0, 0}, {300 + 24, 25.0, 0, 0, 1, 2},
-                {1080000, 30.0, 1, 0, 0, 120}, {18000, 24.99, 0, 1, 0, 2}};
+    } back[] = {{18000, 29.97, 0, 1, 0, 2},
+                {18000, 25.0, 0, 1, 0, 0},
+                {300 + 24, 25.0, 0, 0, 1, 2},
+                {1080000, 30.0, 1, 0, 0, 120},
+                {18000, 24.99, 0, 1, 0, 2}};
     for (const Back& b : back) {
         int h = -1, m = -1, s = -1, f = -1;
         DvUnitsToTimecode(b.units, b.rate, &h, &m, &s, &f);
@@ -119,14 +123,16 @@ TEST(DeviceIdentification, KindsFollowTheDisplayNameAndTheInstancePath) {
     } cases[] = {
         {"@device:cm:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\0", "", false, 3},
         {"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\x", "", false, 2},
-        {"@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{E82536A0-94DA-11D2-A463-00A0C95D308D}", "", false, 1},
+        {"@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{E82536A0-94DA-11D2-A463-00A0C95D308D}", "",
+         false, 1},
         {"@device:pnp:\\\\?\\x", "USB\\VID_046D&PID_0825\\1", false, 1 | 0x90},
         {"@device:pnp:\\\\?\\x", "USB\\VID_1&PID_2&DV\\1", false, 1 | 0x90 | 0x280},
         {"@device:pnp:\\\\?\\x", "1394\\CAMCORDER", false, 1 | 0x80},
         {"@device:pnp:\\\\?\\x", "PCI\\DISPLAY_CAPTURE", true, 1 | 0x70 | 0x100},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.kind, DeviceKindOfNames(c.display, c.instance, c.tuner)) << c.display << " " << c.instance;
+        EXPECT_EQ(c.kind, DeviceKindOfNames(c.display, c.instance, c.tuner))
+            << c.display << " " << c.instance;
     // Two empty instances never name the same device.
     EXPECT_FALSE(SameDeviceInstance(CString(), CString()));
     EXPECT_TRUE(SameDeviceInstance(CString("USB\\A"), CString("usb\\a")));

@@ -25,7 +25,8 @@ namespace {
 // Keeps every sample it is given: the bytes and the times.
 class KeepPin final : public CRenderedInputPin {
 public:
-    KeepPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin("KeepPin", filter, lock, hr, u"In") {}
+    KeepPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
+        : CRenderedInputPin("KeepPin", filter, lock, hr, u"In") {}
     HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
     STDMETHODIMP Receive(IMediaSample* sample) override {
         HRESULT hr = CBaseInputPin::Receive(sample);
@@ -113,7 +114,8 @@ TEST_F(CaptureDevices, EnumeratorListsTheTestCameraWithNameDisplayNameAndRegistr
     for (const char16_t* p = display; *p; ++p)
         d += static_cast<char>(*p);
     CoTaskMemFree(display);
-    EXPECT_EQ("@device:pnp:\\\\?\\root#movanto_testcapture#0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global", d);
+    EXPECT_EQ(
+        "@device:pnp:\\\\?\\root#movanto_testcapture#0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global", d);
     // A second enumeration names the same device; another category does not.
     IMoniker* again = FirstMoniker(CLSID_VideoInputDeviceCategory);
     ASSERT_NE(nullptr, again);
@@ -123,13 +125,15 @@ TEST_F(CaptureDevices, EnumeratorListsTheTestCameraWithNameDisplayNameAndRegistr
     // The device-class key its identification reads.
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExA(HKEY_LOCAL_MACHINE,
-                            "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{65E8773D-8F56-11D0-A3B9-00A0C9223196}"
-                            "\\##?#root#movanto_testcapture#0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}",
-                            0, KEY_READ, &key));
+              RegOpenKeyExA(
+                  HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{65E8773D-8F56-11D0-A3B9-00A0C9223196}"
+                  "\\##?#root#movanto_testcapture#0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}",
+                  0, KEY_READ, &key));
     char value[261] = {};
     DWORD size = 260;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "DeviceInstance", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "DeviceInstance", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(value), &size));
     EXPECT_STREQ("ROOT\\MOVANTO_TESTCAPTURE\\0000", value);
     RegCloseKey(key);
     m->Release();
@@ -163,7 +167,8 @@ TEST_F(CaptureDevices, CameraPinsAnswerTheirCategoriesAndOfferEightPictureTypes)
         const char16_t* name;
         const GUID* category;
         int types;
-    } cases[] = {{u"Capture", &PIN_CATEGORY_CAPTURE, 8}, {u"Preview", &PIN_CATEGORY_PREVIEW, 8},
+    } cases[] = {{u"Capture", &PIN_CATEGORY_CAPTURE, 8},
+                 {u"Preview", &PIN_CATEGORY_PREVIEW, 8},
                  {u"Audio", &PIN_CATEGORY_CAPTURE, 1}};
     for (const Case& c : cases) {
         IPin* pin = nullptr;
@@ -201,12 +206,14 @@ TEST(CaptureTestPattern, SquareFramesAreTheFirstOfEachSecond) {
         long long frame;
         int num, den;
         bool square;
-    } cases[] = {{0, 25, 1, true},          {1, 25, 1, false},        {24, 25, 1, false},     {25, 25, 1, true},
-                 {50, 25, 1, true},         {29, 30000, 1001, false}, {30, 30000, 1001, true}, {60, 30000, 1001, true},
-                 {899, 30000, 1001, false}, {900, 30000, 1001, true}, {-1, 25, 1, false},    {5, 0, 1, false}};
+    } cases[] = {{0, 25, 1, true},         {1, 25, 1, false},       {24, 25, 1, false},
+                 {25, 25, 1, true},        {50, 25, 1, true},       {29, 30000, 1001, false},
+                 {30, 30000, 1001, true},  {60, 30000, 1001, true}, {899, 30000, 1001, false},
+                 {900, 30000, 1001, true}, {-1, 25, 1, false},      {5, 0, 1, false}};
     // 900 = ceil(30 * 30000 / 1001): the first frame of second 30 at 29.97.
     for (const Case& c : cases)
-        EXPECT_EQ(c.square, dshow::testpattern::FrameShowsSquare(c.frame, c.num, c.den)) << c.frame << " " << c.num;
+        EXPECT_EQ(c.square, dshow::testpattern::FrameShowsSquare(c.frame, c.num, c.den))
+            << c.frame << " " << c.num;
 }
 
 // Frames and sound of one second of the manual clock, the sound clock 0.5 % fast.
@@ -279,7 +286,8 @@ TEST_F(CaptureDevices, ARunDeliversNumberedFramesSquaresAndBeepsOnTheGraphClock)
             left.push_back(static_cast<int16_t>(s[i] | (s[i + 1] << 8)));
     auto peak = [&](double from, double to) {
         int p = 0;
-        for (size_t i = static_cast<size_t>(from * 48000 * 1.005); i < static_cast<size_t>(to * 48000 * 1.005) && i < left.size(); ++i)
+        for (size_t i = static_cast<size_t>(from * 48000 * 1.005);
+             i < static_cast<size_t>(to * 48000 * 1.005) && i < left.size(); ++i)
             p = std::max(p, std::abs(static_cast<int>(left[i])));
         return p;
     };

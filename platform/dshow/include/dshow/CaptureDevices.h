@@ -16,9 +16,9 @@ enum class CaptureDeviceKind { TestPattern, Video4Linux, WaveIn };
 
 struct CaptureDeviceFacts {
     CaptureDeviceKind kind = CaptureDeviceKind::TestPattern;
-    GUID category = GUID_NULL; // CLSID_VideoInputDeviceCategory or CLSID_AudioInputDeviceCategory
-    std::string friendlyName;  // UTF-8
-    std::string displayName;   // "@device:pnp:\\?\..." (video) or "@device:cm:{...}\..." (sound)
+    GUID category = GUID_NULL;  // CLSID_VideoInputDeviceCategory or CLSID_AudioInputDeviceCategory
+    std::string friendlyName;   // UTF-8
+    std::string displayName;    // "@device:pnp:\\?\..." (video) or "@device:cm:{...}\..." (sound)
     std::string deviceInstance; // the Plug and Play instance path, "" when sysfs does not say
     std::string bus;            // the node's bus ("usb-0000:00:14.0-1", "platform:vivid-000"), or ""
     std::string node;           // "/dev/video0"; "" for the others
