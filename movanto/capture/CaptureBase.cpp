@@ -224,9 +224,9 @@ HRESULT CCaptureControllerBase::BindDevice(const WOXDeviceOpenRecord* record) {
     IBindCtx* context = nullptr;
     CreateBindCtx(0, &context);
     IMoniker* moniker = (record->flags & WOX_OPEN_MONIKER) ? record->moniker : nullptr;
-    if (!moniker && (record->flags & WOX_OPEN_FROM_LIST) && record->listIndex < m_devices.size())
+    if (!IsDeviceMoniker(moniker) && (record->flags & WOX_OPEN_FROM_LIST) && record->listIndex < m_devices.size())
         moniker = m_devices[record->listIndex]->moniker;
-    if (!context || !moniker) {
+    if (!context || !IsDeviceMoniker(moniker)) {
         Drop(context);
         return E_FAIL;
     }

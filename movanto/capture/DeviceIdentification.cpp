@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 
+bool IsDeviceMoniker(IMoniker* moniker) {
+    return moniker && reinterpret_cast<uintptr_t>(moniker) != kNoOwnDeviceHandle;
+}
+
 namespace {
 
 std::string Narrow(LPCWSTR text) {
@@ -60,7 +64,7 @@ bool HasValue(const std::string& key, const char* value) {
 }
 
 CString InstanceUnder(IMoniker* moniker, REFGUID deviceClass) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return CString();
     const CString classKey = DeviceClassKey(deviceClass);
     CString name;
@@ -122,7 +126,7 @@ CString DeviceClassKey(REFGUID deviceClass) {
 }
 
 CString GetMonikerDisplayName(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return CString();
     IBindCtx* context = nullptr;
     if (FAILED(CreateBindCtx(0, &context)))
@@ -141,7 +145,7 @@ CString GetMonikerDisplayName(IMoniker* moniker) {
 }
 
 CString GetMonikerFriendlyName(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return CString();
     IPropertyBag* bag = nullptr;
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag))))
@@ -161,7 +165,7 @@ CString GetMonikerFriendlyName(IMoniker* moniker) {
 }
 
 HRESULT OpenDeviceParametersKey(IMoniker* moniker, const char* classKey, CString* deviceKeyName, HKEY* key) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return E_POINTER;
     if (key)
         *key = nullptr;
@@ -228,7 +232,7 @@ DWORD DeviceKindOfNames(const char* displayName, const char* deviceInstance, boo
 }
 
 DWORD GetDeviceKind(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return 0;
     return DeviceKindOfNames(GetMonikerDisplayName(moniker), GetCaptureDeviceInstance(moniker),
                              HasTvTuner(moniker));
@@ -239,7 +243,7 @@ DWORD GetDeviceKindLow(IMoniker* moniker) {
 }
 
 int IsDevicePresent(IMoniker* moniker, REFGUID deviceClass, CString* displayName) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return 0;
     const CString own = GetMonikerDisplayName(moniker);
     if (displayName && !displayName->IsEmpty()) {
@@ -269,7 +273,7 @@ int IsDevicePresent(IMoniker* moniker, REFGUID deviceClass, CString* displayName
 }
 
 int IsAudioCaptureSource(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return 0;
     const std::string name = static_cast<const char*>(GetMonikerFriendlyName(moniker));
     if (name.find("Video") != std::string::npos || name.find("Midi") != std::string::npos ||
@@ -301,7 +305,7 @@ bool SameDeviceInstance(const CString& a, const CString& b) {
 }
 
 bool HasTvTuner(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return false;
     const CString instance = GetCaptureDeviceInstance(moniker);
     if (instance.IsEmpty())
@@ -312,7 +316,7 @@ bool HasTvTuner(IMoniker* moniker) {
 }
 
 bool HasBDATuner(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return false;
     const CString friendly = GetMonikerFriendlyName(moniker);
     if (friendly == "USBDTT - USB DVB-T adapter")
@@ -325,7 +329,7 @@ bool HasBDATuner(IMoniker* moniker) {
 }
 
 bool HasAudioRendererOfSameName(IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return false;
     const CString friendly = GetMonikerFriendlyName(moniker);
     return ForEachDevice(CLSID_AudioRendererCategory,
@@ -333,7 +337,7 @@ bool HasAudioRendererOfSameName(IMoniker* moniker) {
 }
 
 HRESULT FindMatchingDevice(REFGUID category, IMoniker* moniker) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return E_POINTER;
     const CString friendly = GetMonikerFriendlyName(moniker);
     const CString instance = GetCaptureDeviceInstance(moniker);
@@ -347,7 +351,7 @@ HRESULT FindMatchingDevice(REFGUID category, IMoniker* moniker) {
 }
 
 int DeviceHasOutputMediaType(IMoniker* moniker, AM_MEDIA_TYPE mediaTemplate) {
-    if (!moniker)
+    if (!IsDeviceMoniker(moniker))
         return 0;
     const DWORD low = GetDeviceKindLow(moniker);
     if ((low == 2 || low == 3) && mediaTemplate.majortype == MEDIATYPE_Video &&

@@ -9,6 +9,8 @@
 
 #include <dshow.h>
 
+#include <cstdint>
+
 // The kind flags of a device.
 #define DEVICE_KIND_LOW_MASK 0x0Fu
 #define DEVICE_KIND_WDM 0x1u
@@ -19,6 +21,13 @@
 #define DEVICE_KIND_DV 0x280u
 #define DEVICE_KIND_USB 0x90u
 #define DEVICE_KIND_TV_TUNER 0x100u
+
+// The reserved device handle of an entry without a device of its own (its sound comes with the
+// video device): it stands where a moniker would, and names no device.
+constexpr uintptr_t kNoOwnDeviceHandle = 291;
+// False for a null moniker and for the reserved handle; every function below answers "no
+// device" (empty, 0, false or E_POINTER) for them.
+bool IsDeviceMoniker(IMoniker* moniker);
 
 CString GetMonikerDisplayName(IMoniker* moniker);
 CString GetMonikerFriendlyName(IMoniker* moniker);

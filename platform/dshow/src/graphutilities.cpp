@@ -1,9 +1,12 @@
 // The capture code's graph and pin utilities.
 #include "dshow/DirectShowUtilities.h"
 #include "devenum.h"
+#include "dshow/DvFilters.h"
+#include "win32/mmsystem.h"
 #include "win32/strings.h"
 
 #include <cstring>
+#include <vector>
 
 namespace dshow {
 
@@ -353,6 +356,342 @@ HRESULT SetGraphSyncSource(IGraphBuilder* graph, IBaseFilter* filter) {
     if (media)
         media->Release();
     return hr;
+}
+
+namespace {
+
+template <typename Iface, typename Call>
+HRESULT WithPathInterface(IBaseFilter* filter, const char* path, REFIID iid, Call&& call) {
+    if (!filter || !path)
+        return E_POINTER;
+    Iface* iface = nullptr;
+    if (FAILED(filter->QueryInterface(iid, reinterpret_cast<void**>(&iface))) || !iface)
+        return E_FAIL;
+    WCHAR* wide = AnsiToWide(path);
+    const HRESULT hr = wide ? call(iface, wide) : E_FAIL;
+    delete[] wide;
+    iface->Release();
+    return hr;
+}
+
+// Connects out to the downstream filter's first free input.
+HRESULT ConnectOutputTo(IGraphBuilder* graph, IPin* out, IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* mt) {
+    IPin* in = nullptr;
+    if (FindInputPin(downstream, &in, TRUE) != 0 || !in)
+        return 1;
+    HRESULT hr;
+    if (direct) {
+        hr = graph->ConnectDirect(out, in, nullptr);
+        if (SUCCEEDED(hr) && mt) {
+            FreeMediaType(*mt);
+            in->ConnectionMediaType(mt);
+        }
+    } else {
+        hr = graph->Connect(out, in);
+    }
+    in->Release();
+    return hr;
+}
+
+IBaseFilter* PeerFilter(IPin* pin) {
+    IPin* peer = nullptr;
+    if (FAILED(pin->ConnectedTo(&peer)) || !peer)
+        return nullptr;
+    PIN_INFO info{};
+    peer->QueryPinInfo(&info);
+    peer->Release();
+    return info.pFilter;
+}
+
+} // namespace
+
+HRESULT SetFileSinkName(IBaseFilter* filter, const char* path) {
+    return WithPathInterface<IFileSinkFilter>(filter, path, IID_IFileSinkFilter,
+                                              [](IFileSinkFilter* f, LPCWSTR w) { return f->SetFileName(w, nullptr); });
+}
+
+HRESULT LoadFileSource(IBaseFilter* filter, const char* path) {
+    return WithPathInterface<IFileSourceFilter>(filter, path, IID_IFileSourceFilter,
+                                                [](IFileSourceFilter* f, LPCWSTR w) { return f->Load(w, nullptr); });
+}
+
+HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major, IBaseFilter* downstream,
+                                 BOOL direct, AM_MEDIA_TYPE* out) {
+    if (!graph || !upstream || !downstream)
+        return 1;
+    IPin* pin = nullptr;
+    if (FindPinByMajorType(upstream, major, &pin) != 0 || !pin)
+        return 1;
+    const HRESULT hr = ConnectOutputTo(graph, pin, downstream, direct, out);
+    pin->Release();
+    return hr;
+}
+
+HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId, IBaseFilter* downstream,
+                                BOOL direct, AM_MEDIA_TYPE* out) {
+    if (!graph || !upstream || !downstream)
+        return 1;
+    IPin* pin = nullptr;
+    const HRESULT found = upstream->FindPin(pinId, &pin);
+    if (FAILED(found) || !pin)
+        return FAILED(found) ? found : 1;
+    const HRESULT hr = ConnectOutputTo(graph, pin, downstream, direct, out);
+    pin->Release();
+    return hr;
+}
+
+void RemoveDownstreamOfPin(IGraphBuilder* graph, IPin* pin) {
+    if (!graph || !pin)
+        return;
+    IPin* peer = nullptr;
+    if (FAILED(pin->ConnectedTo(&peer)) || !peer)
+        return;
+    PIN_INFO info{};
+    if (SUCCEEDED(peer->QueryPinInfo(&info)) && info.dir == PINDIR_INPUT && info.pFilter) {
+        RemoveDownstream(graph, info.pFilter);
+        graph->Disconnect(peer);
+        graph->Disconnect(pin);
+        graph->RemoveFilter(info.pFilter);
+    }
+    if (info.pFilter)
+        info.pFilter->Release();
+    peer->Release();
+}
+
+void RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter) {
+    if (!graph || !filter)
+        return;
+    EachPin(filter, [&](IPin* p) {
+        PIN_INFO info{};
+        if (FAILED(p->QueryPinInfo(&info)))
+            return false;
+        if (info.pFilter)
+            info.pFilter->Release();
+        if (info.dir == PINDIR_OUTPUT)
+            RemoveDownstreamOfPin(graph, p);
+        return true;
+    });
+}
+
+HRESULT RemoveFilterAndUpstream(IGraphBuilder* graph, IBaseFilter* filter) {
+    if (!graph || !filter)
+        return E_POINTER;
+    int inputs = 0, outputs = 0;
+    CountPins(filter, &inputs, &outputs);
+    // Splitters and demultiplexers stop the walk.
+    if (outputs > 1)
+        return E_INVALIDARG;
+    std::vector<IBaseFilter*> upstream;
+    bool removed = false;
+    const bool walked = EachPin(filter, [&](IPin* p) {
+        if (Direction(p) != PINDIR_INPUT)
+            return true;
+        IPin* peer = nullptr;
+        if (FAILED(p->ConnectedTo(&peer)) || !peer)
+            return true;
+        PIN_INFO info{};
+        peer->QueryPinInfo(&info);
+        graph->Disconnect(peer);
+        graph->Disconnect(p);
+        peer->Release();
+        if (info.pFilter)
+            upstream.push_back(info.pFilter);
+        removed = true;
+        return true;
+    });
+    if (!walked)
+        return E_FAIL;
+    // A source (no connected input) stays.
+    if (removed)
+        graph->RemoveFilter(filter);
+    for (IBaseFilter* f : upstream) {
+        RemoveFilterAndUpstream(graph, f);
+        f->Release();
+    }
+    return 0;
+}
+
+HRESULT FindOtherTerminalFilter(IGraphBuilder* graph, IBaseFilter** out, REFCLSID keptClass) {
+    if (!graph)
+        return E_POINTER;
+    if (out)
+        *out = nullptr;
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters)) || !filters)
+        return E_FAIL;
+    bool keptFound = false;
+    IBaseFilter* other = nullptr;
+    IBaseFilter* f = nullptr;
+    while (filters->Next(1, &f, nullptr) == S_OK) {
+        int inputs = 0, outputs = 0;
+        CountConnectedPins(f, &inputs, &outputs);
+        if (inputs > 0 && outputs == 0) {
+            CLSID clsid = GUID_NULL;
+            f->GetClassID(&clsid);
+            if (clsid == keptClass) {
+                keptFound = true;
+            } else {
+                // The last one in graph order wins.
+                if (other)
+                    other->Release();
+                (other = f)->AddRef();
+            }
+        }
+        f->Release();
+    }
+    filters->Release();
+    if (out)
+        *out = other;
+    else if (other)
+        other->Release();
+    if (!other)
+        return 1;
+    return keptFound ? 0 : E_INVALIDARG;
+}
+
+HRESULT RemoveOtherRendererChain(IGraphBuilder* graph, REFCLSID keptClass) {
+    IBaseFilter* other = nullptr;
+    const HRESULT hr = FindOtherTerminalFilter(graph, &other, keptClass);
+    HRESULT result = hr;
+    if (hr == 0 && other)
+        result = RemoveFilterAndUpstream(graph, other);
+    if (other)
+        other->Release();
+    return result;
+}
+
+HRESULT FindFilterByClassWithConnectedOutput(IGraphBuilder* graph, CLSID a, CLSID b, CLSID c, CLSID d,
+                                             IBaseFilter** out, bool* found) {
+    if (found)
+        *found = false;
+    if (out)
+        *out = nullptr;
+    if (!graph)
+        return E_POINTER;
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters)) || !filters)
+        return E_FAIL;
+    const CLSID wanted[] = {a, b, c, d};
+    IBaseFilter* f = nullptr;
+    bool done = false;
+    while (!done && filters->Next(1, &f, nullptr) == S_OK) {
+        CLSID clsid = GUID_NULL;
+        f->GetClassID(&clsid);
+        bool ofClass = false;
+        for (const CLSID& w : wanted)
+            ofClass = ofClass || (w != GUID_NULL && w == clsid);
+        if (ofClass) {
+            EachPin(f, [&](IPin* p) {
+                if (Direction(p) == PINDIR_OUTPUT && IsPinConnected(p))
+                    done = true;
+                return !done;
+            });
+            if (done) {
+                if (found)
+                    *found = true;
+                if (out)
+                    (*out = f)->AddRef();
+            }
+        }
+        f->Release();
+    }
+    filters->Release();
+    return 0;
+}
+
+HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass, REFCLSID beforeClass,
+                           AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out) {
+    if (!graph || !out)
+        return E_POINTER;
+    *out = nullptr;
+    IBaseFilter* before = nullptr;
+    bool found = false;
+    FindFilterByClassWithConnectedOutput(graph, beforeClass, GUID_NULL, GUID_NULL, GUID_NULL, &before, &found);
+    if (!found || !before)
+        return E_FAIL;
+    HRESULT hr = moduleFile ? AddFilterFromModule(graph, moduleFile, newClass, out, name, IID_IBaseFilter, nullptr)
+                            : AddFilterByCLSID(graph, newClass, name, out, IID_IBaseFilter, nullptr);
+    if (FAILED(hr) || !*out) {
+        before->Release();
+        return FAILED(hr) ? hr : E_FAIL;
+    }
+    IPin* in = nullptr;
+    FindInputPin(before, &in, FALSE);
+    IBaseFilter* upstream = in ? PeerFilter(in) : nullptr;
+    // Without an upstream filter the new one stays in the graph unconnected.
+    if (upstream) {
+        hr = DisconnectPinPair(graph, in);
+        if (SUCCEEDED(hr))
+            hr = ConnectFilters(graph, upstream, *out, mt, TRUE);
+        if (SUCCEEDED(hr))
+            hr = ConnectFilters(graph, *out, before, mt, TRUE);
+        upstream->Release();
+    }
+    if (in)
+        in->Release();
+    before->Release();
+    return hr;
+}
+
+HRESULT FindPcmSeekingPin(IGraphBuilder* graph, IMediaSeeking** out, AM_MEDIA_TYPE* mt) {
+    if (!graph || !out)
+        return E_POINTER;
+    *out = nullptr;
+    IEnumFilters* filters = nullptr;
+    if (FAILED(graph->EnumFilters(&filters)) || !filters)
+        return E_FAIL;
+    IBaseFilter* f = nullptr;
+    while (!*out && filters->Next(1, &f, nullptr) == S_OK) {
+        EachPin(f, [&](IPin* p) {
+            IMediaSeeking* seeking = nullptr;
+            if (FAILED(p->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) || !seeking)
+                return true;
+            AM_MEDIA_TYPE type{};
+            if (SUCCEEDED(p->ConnectionMediaType(&type)) && type.formattype == FORMAT_WaveFormatEx && type.pbFormat &&
+                type.cbFormat >= sizeof(WAVEFORMATEX) &&
+                reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->wFormatTag == WAVE_FORMAT_PCM) {
+                *out = seeking;
+                if (mt)
+                    *mt = type;
+                else
+                    FreeMediaType(type);
+                return false;
+            }
+            FreeMediaType(type);
+            seeking->Release();
+            return true;
+        });
+        f->Release();
+    }
+    filters->Release();
+    return *out ? S_OK : E_FAIL;
+}
+
+HRESULT GetSeekingAndDuration(IGraphBuilder* graph, IMediaControl** control, IMediaSeeking** seeking,
+                              LONGLONG* frames, LONGLONG* duration, GUID finalFormat) {
+    if (!graph)
+        return E_POINTER;
+    HRESULT result = E_FAIL;
+    if (control) {
+        result = graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control));
+        if (FAILED(result))
+            return result;
+    }
+    IMediaSeeking* s = nullptr;
+    if (!seeking || FAILED(graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&s))) || !s)
+        return result;
+    *seeking = s;
+    // The first failure of the four calls; a graph that cannot count frames reports no duration.
+    HRESULT hr = s->SetTimeFormat(&TIME_FORMAT_FRAME);
+    if (SUCCEEDED(hr) && frames)
+        hr = s->GetDuration(frames);
+    if (SUCCEEDED(hr))
+        hr = s->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+    if (SUCCEEDED(hr) && duration)
+        hr = s->GetDuration(duration);
+    if (FAILED(hr))
+        return hr;
+    return s->SetTimeFormat(&finalFormat);
 }
 
 } // namespace dshow

@@ -138,6 +138,31 @@ TEST(DeviceIdentification, KindsFollowTheDisplayNameAndTheInstancePath) {
     EXPECT_TRUE(SameDeviceInstance(CString("USB\\A"), CString("usb\\a")));
 }
 
+TEST(DeviceIdentification, NullAndTheReservedHandleNameNoDevice) {
+    for (IMoniker* m : {static_cast<IMoniker*>(nullptr), reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle)}) {
+        EXPECT_FALSE(IsDeviceMoniker(m));
+        EXPECT_TRUE(GetMonikerDisplayName(m).IsEmpty());
+        EXPECT_TRUE(GetMonikerFriendlyName(m).IsEmpty());
+        EXPECT_TRUE(GetCaptureDeviceInstance(m).IsEmpty());
+        EXPECT_EQ(0u, GetDeviceKind(m));
+        EXPECT_EQ(0, IsDevicePresent(m, KSCATEGORY_CAPTURE, nullptr));
+        EXPECT_EQ(0, IsAudioCaptureSource(m));
+        EXPECT_FALSE(HasTvTuner(m));
+        EXPECT_FALSE(HasBDATuner(m));
+        EXPECT_FALSE(HasAudioRendererOfSameName(m));
+        EXPECT_EQ(E_POINTER, FindMatchingDevice(CLSID_VideoInputDeviceCategory, m));
+        EXPECT_EQ(0, DeviceHasOutputMediaType(m, AM_MEDIA_TYPE{}));
+        EXPECT_EQ(0, IsDVDevice(m));
+        EXPECT_EQ(E_POINTER, OpenDeviceParametersKey(m, "x", nullptr, nullptr));
+    }
+    CCaptureControllerBase c;
+    WOXDeviceOpenRecord reserved{};
+    reserved.size = 40;
+    reserved.flags = WOX_OPEN_MONIKER;
+    reserved.moniker = reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle);
+    EXPECT_EQ(E_FAIL, c.BindDevice(&reserved));
+}
+
 TEST(DeviceIdentification, SubtypeNames) {
     EXPECT_STREQ("YUY2", GetMediaSubtypeName(MEDIASUBTYPE_YUY2, true));
     EXPECT_STREQ("MEDIASUBTYPE_RGB24", GetMediaSubtypeName(MEDIASUBTYPE_RGB24, false));

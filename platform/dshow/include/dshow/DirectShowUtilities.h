@@ -122,5 +122,45 @@ HRESULT CountPins(IBaseFilter* filter, int* inputs, int* outputs);
 HRESULT CountConnectedPins(IBaseFilter* filter, int* inputs, int* outputs);
 // The filter's reference clock made the graph's; E_POINTER when anything is missing.
 HRESULT SetGraphSyncSource(IGraphBuilder* graph, IBaseFilter* filter);
+// The path handed to the filter's IFileSinkFilter / IFileSourceFilter: E_POINTER for a null
+// argument, E_FAIL without the interface, else its answer.
+HRESULT SetFileSinkName(IBaseFilter* filter, const char* path);
+HRESULT LoadFileSource(IBaseFilter* filter, const char* path);
+
+// The upstream pin found by major type (by id), connected to the downstream filter's first free
+// input: directly (the connection's type copied into out when given) or through the graph's
+// Connect. 1 for a missing graph, filter or pin, else the connection's result.
+HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major, IBaseFilter* downstream,
+                                 BOOL direct, AM_MEDIA_TYPE* out);
+HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId, IBaseFilter* downstream,
+                                BOOL direct, AM_MEDIA_TYPE* out);
+
+// Everything downstream of the filter (of the output pin) out of the graph; the filter stays.
+void RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter);
+void RemoveDownstreamOfPin(IGraphBuilder* graph, IPin* pin);
+// The filter and its upstream chain out, stopping below a filter with more than one output
+// (E_INVALIDARG there) and at a source; 0, or E_FAIL when the pins cannot be walked.
+HRESULT RemoveFilterAndUpstream(IGraphBuilder* graph, IBaseFilter* filter);
+// A terminal filter (a connected input, no connected output) not of the class, the last in graph
+// order, handed out: 1 when there is none, E_INVALIDARG when no terminal filter is of the class,
+// else 0.
+HRESULT FindOtherTerminalFilter(IGraphBuilder* graph, IBaseFilter** out, REFCLSID keptClass);
+// The chain of that other terminal filter out: 1 when there was nothing to remove.
+HRESULT RemoveOtherRendererChain(IGraphBuilder* graph, REFCLSID keptClass);
+// The first filter in graph order of one of the classes (GUID_NULL ignored) with a connected
+// output pin: *found set, the filter handed out when asked.
+HRESULT FindFilterByClassWithConnectedOutput(IGraphBuilder* graph, CLSID a, CLSID b, CLSID c, CLSID d,
+                                             IBaseFilter** out, bool* found);
+// A new filter of the class (from the module, when named) put into the connection that feeds the
+// first filter of beforeClass; E_FAIL when the graph has none with a connected output.
+HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass, REFCLSID beforeClass,
+                           AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out);
+// The first pin with IMediaSeeking whose connection carries 16-bit PCM (FORMAT_WaveFormatEx, tag
+// 1), with its type left in *mt for the caller to free.
+HRESULT FindPcmSeekingPin(IGraphBuilder* graph, IMediaSeeking** out, AM_MEDIA_TYPE* mt);
+// The graph's media control and seeking interface (when asked), its length in frames and in 100 ns
+// units, and the final time format; the first failure.
+HRESULT GetSeekingAndDuration(IGraphBuilder* graph, IMediaControl** control, IMediaSeeking** seeking,
+                              LONGLONG* frames, LONGLONG* duration, GUID finalFormat);
 
 } // namespace dshow
