@@ -28,8 +28,9 @@ struct RegModuleEntry {
 };
 const RegModuleEntry* RegModuleTable(int* count);
 
-// The DirectX version as major * 256 + minor. This system offers the DirectDraw and DirectSound
-// interfaces of platform/win32 and platform/audio, without Direct3D 8: 0x600.
+// The DirectX version as major * 256 + minor, probed step by step from "DDRAW.DLL" and
+// "DINPUT.DLL": 0 when DirectDraw cannot be created, 0x100 without IDirectDraw2, 0x200 without
+// DirectInput; a system whose DirectDraw makes no DirectX 3 surfaces answers 0 beyond that.
 int GetDirectXVersion();
 
 // A counted hold of the awake state: the first hold asks SetThreadExecutionState for the system
