@@ -2,6 +2,8 @@
 #include "capture/CaptureSystemUtilities.h"
 #include "core/ComponentLibrary.h"
 #include "win32/process.h"
+
+#include <objbase.h>
 #include "win32/sysinfo.h"
 
 #include <mutex>
