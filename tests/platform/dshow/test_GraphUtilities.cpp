@@ -188,6 +188,21 @@ TEST_F(GraphUtilities, RemovalOfLoneFiltersAndOfUpstreamChainsStopsAtTheTee) {
     EXPECT_EQ(0, FilterCount());
 }
 
+TEST_F(GraphUtilities, AFilterThatCannotBeMadeComesFromItsModuleOrNotAtAll) {
+    IBaseFilter* f = nullptr;
+    // A class of the graph: made as it is.
+    EXPECT_EQ(S_OK, dshow::AddFilterByCLSIDRegistering(graph, "qzmultee", CLSID_NullRenderer, &f, u"Null 3",
+                                                       IID_IBaseFilter, nullptr));
+    ASSERT_NE(nullptr, f);
+    f->Release();
+    // An unknown class with no module file: a failure, nothing handed out, nothing registered.
+    const CLSID unknown = {0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_TRUE(FAILED(dshow::AddFilterByCLSIDRegistering(graph, "no-such-module", unknown, &f, u"x",
+                                                          IID_IBaseFilter, nullptr)));
+    EXPECT_EQ(nullptr, f);
+    EXPECT_EQ(E_POINTER, dshow::AddFilterByCLSIDRegistering(graph, "x", unknown, nullptr, u"x", IID_IBaseFilter, nullptr));
+}
+
 TEST(GraphUtilityStrings, ConversionsAndTaskCopies) {
     WCHAR* wide = dshow::AnsiToWide("Capture");
     ASSERT_NE(nullptr, wide);

@@ -37,6 +37,12 @@ bool AreFiltersConnected(IBaseFilter* a, IBaseFilter* b);
 // disconnection's result (S_OK with none), E_POINTER for a missing argument.
 HRESULT DisconnectFilterPins(IGraphBuilder* graph, IBaseFilter* filter);
 
+// As AddFilterByCLSID; when the class cannot be made, the filter comes from the module
+// <component folder>/RegModule/<fileStem>.ax through its class factory. Nothing is registered
+// on demand (the register switch alone registers the modules).
+HRESULT AddFilterByCLSIDRegistering(IGraphBuilder* graph, const char* fileStem, REFCLSID clsid, IBaseFilter** filter,
+                                    LPCWSTR name, REFIID iid, void** object);
+
 // The first free output of upstream whose types are of the major type, connected to the first
 // free input of downstream through whatever the graph inserts; VFW_E_NOT_FOUND without such an
 // output.
