@@ -195,17 +195,68 @@ HRESULT CCaptureControllerBase::PushDisplayParameters() {
     return E_FAIL;
 }
 
+namespace {
+
+const GUID kVfwCaptureDialogs = {0xD8D715A0, 0x6E5E, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+
+// The Video for Windows dialogs of the filter, looked up with the capture, the video and no pin
+// category; the last lookup's failure when none answers.
+HRESULT FindVfwDialogs(ICaptureGraphBuilder2* builder, IBaseFilter* filter, IUnknown** dialogs) {
+    HRESULT hr = builder->FindInterface(&PIN_CATEGORY_CAPTURE, nullptr, filter, kVfwCaptureDialogs,
+                                        reinterpret_cast<void**>(dialogs));
+    if (FAILED(hr))
+        hr = builder->FindInterface(&KSCATEGORY_VIDEO, nullptr, filter, kVfwCaptureDialogs,
+                                    reinterpret_cast<void**>(dialogs));
+    if (FAILED(hr))
+        hr = builder->FindInterface(nullptr, nullptr, filter, kVfwCaptureDialogs, reinterpret_cast<void**>(dialogs));
+    return hr;
+}
+
+// The object's property pages: the lookup's failure without ISpecifyPropertyPages, S_OK when it
+// has none; pages to show need the system's property frame, which this system has not.
+HRESULT ShowPropertyPages(IUnknown* object) {
+    ISpecifyPropertyPages* specify = nullptr;
+    HRESULT hr = object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+    if (FAILED(hr) || !specify)
+        return FAILED(hr) ? hr : E_NOINTERFACE;
+    CAUUID pages{};
+    hr = specify->GetPages(&pages);
+    specify->Release();
+    if (FAILED(hr))
+        return hr;
+    const ULONG count = pages.cElems;
+    CoTaskMemFree(pages.pElems);
+    return count == 0 ? S_OK : E_NOTIMPL;
+}
+
+} // namespace
+
 HRESULT CCaptureControllerBase::ShowDriverDialog(HWND window) {
     if (!m_captureFilter || !window || !m_builder)
         return E_FAIL;
-    // The devices of this system have no driver dialogs or property pages.
-    return E_NOTIMPL;
+    if (UsesVfwDialogs()) {
+        IUnknown* dialogs = nullptr;
+        const HRESULT hr = FindVfwDialogs(m_builder, m_captureFilter, &dialogs);
+        if (dialogs)
+            dialogs->Release();
+        return FAILED(hr) ? hr : E_NOTIMPL;
+    }
+    return ShowPropertyPages(m_captureFilter);
 }
 
 HRESULT CCaptureControllerBase::ShowFormatDialog(HWND window) {
     if (!m_capturePin || !window || !m_builder)
         return E_FAIL;
-    return UsesVfwDialogs() ? E_NOTIMPL : 0;
+    if (UsesVfwDialogs()) {
+        IUnknown* dialogs = nullptr;
+        const HRESULT hr = FindVfwDialogs(m_builder, m_captureFilter, &dialogs);
+        if (dialogs)
+            dialogs->Release();
+        return FAILED(hr) ? hr : E_NOTIMPL;
+    }
+    // The result is 0 whether the pin has pages or not.
+    ShowPropertyPages(m_capturePin);
+    return 0;
 }
 
 BOOL CCaptureControllerBase::UsesVfwDialogs() const {

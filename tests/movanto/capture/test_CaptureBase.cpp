@@ -253,6 +253,13 @@ TEST_F(CaptureController, BindsRunsTwiceHoldingTheSystemAwakeOnceAndLosesTheDevi
     EXPECT_EQ(std::u16string(u"Capture"), std::u16string(info.achName));
     EXPECT_EQ(E_FAIL, c.BindDevice(&open)) << "a graph exists already";
     EXPECT_EQ(E_FAIL, c.PushDisplayParameters());
+    // The camera has no driver dialog or property pages; without a window there is nothing to ask.
+    const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(1));
+    EXPECT_EQ(E_FAIL, c.ShowDriverDialog(nullptr));
+    EXPECT_EQ(E_NOINTERFACE, c.ShowDriverDialog(window));
+    EXPECT_EQ(0, c.ShowFormatDialog(window));
+    EXPECT_FALSE(c.UsesVfwDialogs());
+    EXPECT_EQ(0, c.CheckDvOutput());
 
     IBaseFilter* nullRenderer = nullptr;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
