@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <mutex>
@@ -57,6 +58,12 @@ public:
     HRESULT m_hr = S_OK;
     KeepPin pin;
 };
+
+std::string GuidToText(const GUID& g) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(g.Data1));
+    return text;
+}
 
 class CaptureDevices : public ::testing::Test {
 protected:
@@ -301,6 +308,84 @@ TEST_F(CaptureDevices, ARunDeliversNumberedFramesSquaresAndBeepsOnTheGraphClock)
     cam->Release();
     videoSink->Release();
     soundSink->Release();
+}
+
+// Each of the eight picture types carries the same pattern in its own layout: bars of frame 3 on
+// the top rows (RGB24 is stored bottom-up), the square on frame 0 only, grey elsewhere.
+TEST_F(CaptureDevices, EveryPictureTypeCarriesThePatternInItsLayout) {
+    win32::SetManualTickCount(true, 1000);
+    IMoniker* m = FirstMoniker(CLSID_VideoInputDeviceCategory);
+    ASSERT_NE(nullptr, m);
+    IBaseFilter* cam = nullptr;
+    ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&cam)));
+    m->Release();
+    IPin* capture = nullptr;
+    cam->FindPin(u"Capture", &capture);
+    std::vector<AM_MEDIA_TYPE*> types;
+    IEnumMediaTypes* e = nullptr;
+    capture->EnumMediaTypes(&e);
+    AM_MEDIA_TYPE* t = nullptr;
+    while (e->Next(1, &t, nullptr) == S_OK)
+        types.push_back(t);
+    e->Release();
+    ASSERT_EQ(8u, types.size());
+    for (AM_MEDIA_TYPE* type : types) {
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
+        const int w = vih->bmiHeader.biWidth, h = vih->bmiHeader.biHeight;
+        const REFERENCE_TIME perFrame = vih->AvgTimePerFrame;
+        IGraphBuilder* graph = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         reinterpret_cast<void**>(&graph)));
+        auto* sink = new KeepSink;
+        IBaseFilter* sinkFilter = nullptr;
+        GetInterface(static_cast<IBaseFilter*>(sink), reinterpret_cast<void**>(&sinkFilter));
+        graph->AddFilter(cam, u"Camera");
+        graph->AddFilter(sinkFilter, u"Keep");
+        ASSERT_EQ(S_OK, graph->ConnectDirect(capture, &sink->pin, type));
+        IMediaControl* control = nullptr;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        ASSERT_EQ(S_OK, control->Run());
+        // Frame 0 is due at once; each step of a frame's length (rounded up) brings the next.
+        for (int step = 0; step < 4; ++step) {
+            for (int wait = 0; wait < 2000; ++wait) {
+                std::lock_guard<std::mutex> l(sink->pin.lock);
+                if (sink->pin.samples.size() > static_cast<size_t>(step))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
+        }
+        control->Stop();
+        control->Release();
+        {
+            std::lock_guard<std::mutex> l(sink->pin.lock);
+            ASSERT_GE(sink->pin.samples.size(), 4u);
+            const bool rgb = type->subtype == MEDIASUBTYPE_RGB24;
+            const int stride = rgb ? (w * 3 + 3) & ~3 : type->subtype == MEDIASUBTYPE_YUY2 ? w * 2 : w;
+            const int step = rgb ? 3 : type->subtype == MEDIASUBTYPE_YUY2 ? 2 : 1;
+            // The luma (or blue) byte of the upright picture's pixel.
+            auto at = [&](const std::vector<BYTE>& f, int x, int y) {
+                const int row = rgb ? h - 1 - y : y;
+                return f.at(static_cast<size_t>(row) * stride + x * step);
+            };
+            const std::vector<BYTE>& third = sink->pin.samples[3];
+            EXPECT_EQ(static_cast<size_t>(vih->bmiHeader.biSizeImage), third.size());
+            long long number = 0;
+            for (int bar = 0; bar < 24; ++bar)
+                number = number * 2 + (at(third, bar * 30 + 15, 4) > 128 ? 1 : 0);
+            EXPECT_EQ(3, number) << GuidToText(type->subtype) << " " << h;
+            EXPECT_GT(at(sink->pin.samples[0], w / 2, h / 2), 200) << "square on frame 0";
+            EXPECT_LT(at(third, w / 2, h / 2), 140) << "no square on frame 3";
+            EXPECT_GT(at(third, w / 2, h / 2), 110) << "grey";
+        }
+        graph->RemoveFilter(cam);
+        graph->Release();
+        sinkFilter->Release();
+    }
+    for (AM_MEDIA_TYPE* type : types)
+        DeleteMediaType(type);
+    capture->Release();
+    cam->Release();
 }
 
 TEST_F(CaptureDevices, AnUnpluggedCameraReportsDeviceLostWithItsFilter) {
