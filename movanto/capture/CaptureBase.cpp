@@ -197,7 +197,8 @@ HRESULT CCaptureControllerBase::PushDisplayParameters() {
 
 namespace {
 
-const GUID kVfwCaptureDialogs = {0xD8D715A0, 0x6E5E, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
+const GUID kVfwCaptureDialogs = {
+    0xD8D715A0, 0x6E5E, 0x11D0, {0xB3, 0xF0, 0x00, 0xAA, 0x00, 0x37, 0x61, 0xC5}};
 
 // The Video for Windows dialogs of the filter, looked up with the capture, the video and no pin
 // category; the last lookup's failure when none answers.
@@ -208,7 +209,8 @@ HRESULT FindVfwDialogs(ICaptureGraphBuilder2* builder, IBaseFilter* filter, IUnk
         hr = builder->FindInterface(&KSCATEGORY_VIDEO, nullptr, filter, kVfwCaptureDialogs,
                                     reinterpret_cast<void**>(dialogs));
     if (FAILED(hr))
-        hr = builder->FindInterface(nullptr, nullptr, filter, kVfwCaptureDialogs, reinterpret_cast<void**>(dialogs));
+        hr = builder->FindInterface(nullptr, nullptr, filter, kVfwCaptureDialogs,
+                                    reinterpret_cast<void**>(dialogs));
     return hr;
 }
 
@@ -275,7 +277,8 @@ HRESULT CCaptureControllerBase::BindDevice(const WOXDeviceOpenRecord* record) {
     IBindCtx* context = nullptr;
     CreateBindCtx(0, &context);
     IMoniker* moniker = (record->flags & WOX_OPEN_MONIKER) ? record->moniker : nullptr;
-    if (!IsDeviceMoniker(moniker) && (record->flags & WOX_OPEN_FROM_LIST) && record->listIndex < m_devices.size())
+    if (!IsDeviceMoniker(moniker) && (record->flags & WOX_OPEN_FROM_LIST) &&
+        record->listIndex < m_devices.size())
         moniker = m_devices[record->listIndex]->moniker;
     if (!context || !IsDeviceMoniker(moniker)) {
         Drop(context);

@@ -89,16 +89,19 @@ int GetDirectXVersion() {
     if (!ddraw)
         return 0;
     typedef HRESULT(WINAPI * CreateFn)(GUID*, IUnknown**, IUnknown*);
-    auto create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
+    auto create =
+        reinterpret_cast<CreateFn>(reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreate")));
     IUnknown* directDraw = nullptr;
     if (!create || FAILED(create(nullptr, &directDraw, nullptr)) || !directDraw) {
         FreeLibrary(ddraw);
         return 0;
     }
-    static const GUID kDirectDraw2 = {0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+    static const GUID kDirectDraw2 = {
+        0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
     int version = 0x100;
     IUnknown* directDraw2 = nullptr;
-    if (SUCCEEDED(directDraw->QueryInterface(kDirectDraw2, reinterpret_cast<void**>(&directDraw2))) && directDraw2) {
+    if (SUCCEEDED(directDraw->QueryInterface(kDirectDraw2, reinterpret_cast<void**>(&directDraw2))) &&
+        directDraw2) {
         directDraw2->Release();
         HMODULE dinput = LoadLibraryA("DINPUT.DLL");
         version = dinput && GetProcAddress(dinput, "DirectInputCreateA") ? 0x300 : 0x200;

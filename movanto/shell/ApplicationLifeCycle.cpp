@@ -294,12 +294,14 @@ struct LifeCycleSteps {
                     hooks->unregisterHandlers(true);
             }
             if (const CApplicationLifeCycle::TModuleRegistrationHooks* modules = g_moduleHooks.load()) {
-                const int reached = line.registerServer ? modules->registerModules() : modules->unregisterModules();
+                const int reached =
+                    line.registerServer ? modules->registerModules() : modules->unregisterModules();
                 GlobalLogPrintfOwnLevel("command line: %s of the modules of RegModule: %d of them answered",
                                         line.registerServer ? "register" : "unregister", reached);
             }
-            GlobalLogPrintfOwnLevel("command line: %s of the AutoPlay server and tray companion not available",
-                                    line.registerServer ? "register" : "unregister");
+            GlobalLogPrintfOwnLevel(
+                "command line: %s of the AutoPlay server and tray companion not available",
+                line.registerServer ? "register" : "unregister");
             return LIFECYCLE_END_FAILED;
         }
         return LIFECYCLE_DONE;

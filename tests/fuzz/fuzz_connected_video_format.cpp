@@ -66,7 +66,7 @@ private:
 int CheckOne(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
-    static const GUID* const kFormats[] = {&FORMAT_VideoInfo, &FORMAT_VideoInfo2, &FORMAT_MPEGVideo,
+    static const GUID* const kFormats[] = {&FORMAT_VideoInfo,  &FORMAT_VideoInfo2,   &FORMAT_MPEGVideo,
                                            &FORMAT_MPEG2Video, &FORMAT_WaveFormatEx, &GUID_NULL};
     AM_MEDIA_TYPE mt{};
     mt.majortype = MEDIATYPE_Video;
@@ -97,7 +97,8 @@ int CheckOne(const uint8_t* data, size_t size) {
     const size_t at = first ? offsetof(VIDEOINFOHEADER, bmiHeader) : offsetof(VIDEOINFOHEADER2, bmiHeader);
     BITMAPINFOHEADER stated;
     std::memcpy(&stated, block.data() + at, sizeof stated);
-    if (rect.right != stated.biWidth || rect.bottom != stated.biHeight || std::memcmp(&header, &stated, sizeof stated))
+    if (rect.right != stated.biWidth || rect.bottom != stated.biHeight ||
+        std::memcmp(&header, &stated, sizeof stated))
         std::abort();
     if (first && (aspect != -1 || interlace != 0xDEAD))
         std::abort();

@@ -375,7 +375,8 @@ HRESULT WithPathInterface(IBaseFilter* filter, const char* path, REFIID iid, Cal
 }
 
 // Connects out to the downstream filter's first free input.
-HRESULT ConnectOutputTo(IGraphBuilder* graph, IPin* out, IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* mt) {
+HRESULT ConnectOutputTo(IGraphBuilder* graph, IPin* out, IBaseFilter* downstream, BOOL direct,
+                        AM_MEDIA_TYPE* mt) {
     IPin* in = nullptr;
     if (FindInputPin(downstream, &in, TRUE) != 0 || !in)
         return 1;
@@ -406,17 +407,19 @@ IBaseFilter* PeerFilter(IPin* pin) {
 } // namespace
 
 HRESULT SetFileSinkName(IBaseFilter* filter, const char* path) {
-    return WithPathInterface<IFileSinkFilter>(filter, path, IID_IFileSinkFilter,
-                                              [](IFileSinkFilter* f, LPCWSTR w) { return f->SetFileName(w, nullptr); });
+    return WithPathInterface<IFileSinkFilter>(
+        filter, path, IID_IFileSinkFilter,
+        [](IFileSinkFilter* f, LPCWSTR w) { return f->SetFileName(w, nullptr); });
 }
 
 HRESULT LoadFileSource(IBaseFilter* filter, const char* path) {
-    return WithPathInterface<IFileSourceFilter>(filter, path, IID_IFileSourceFilter,
-                                                [](IFileSourceFilter* f, LPCWSTR w) { return f->Load(w, nullptr); });
+    return WithPathInterface<IFileSourceFilter>(
+        filter, path, IID_IFileSourceFilter,
+        [](IFileSourceFilter* f, LPCWSTR w) { return f->Load(w, nullptr); });
 }
 
-HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major, IBaseFilter* downstream,
-                                 BOOL direct, AM_MEDIA_TYPE* out) {
+HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major,
+                                 IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* out) {
     if (!graph || !upstream || !downstream)
         return 1;
     IPin* pin = nullptr;
@@ -427,8 +430,8 @@ HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, RE
     return hr;
 }
 
-HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId, IBaseFilter* downstream,
-                                BOOL direct, AM_MEDIA_TYPE* out) {
+HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId,
+                                IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* out) {
     if (!graph || !upstream || !downstream)
         return 1;
     IPin* pin = nullptr;
@@ -599,18 +602,20 @@ HRESULT FindFilterByClassWithConnectedOutput(IGraphBuilder* graph, CLSID a, CLSI
     return 0;
 }
 
-HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass, REFCLSID beforeClass,
-                           AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out) {
+HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass,
+                           REFCLSID beforeClass, AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out) {
     if (!graph || !out)
         return E_POINTER;
     *out = nullptr;
     IBaseFilter* before = nullptr;
     bool found = false;
-    FindFilterByClassWithConnectedOutput(graph, beforeClass, GUID_NULL, GUID_NULL, GUID_NULL, &before, &found);
+    FindFilterByClassWithConnectedOutput(graph, beforeClass, GUID_NULL, GUID_NULL, GUID_NULL, &before,
+                                         &found);
     if (!found || !before)
         return E_FAIL;
-    HRESULT hr = moduleFile ? AddFilterFromModule(graph, moduleFile, newClass, out, name, IID_IBaseFilter, nullptr)
-                            : AddFilterByCLSID(graph, newClass, name, out, IID_IBaseFilter, nullptr);
+    HRESULT hr = moduleFile
+                     ? AddFilterFromModule(graph, moduleFile, newClass, out, name, IID_IBaseFilter, nullptr)
+                     : AddFilterByCLSID(graph, newClass, name, out, IID_IBaseFilter, nullptr);
     if (FAILED(hr) || !*out) {
         before->Release();
         return FAILED(hr) ? hr : E_FAIL;
@@ -647,8 +652,8 @@ HRESULT FindPcmSeekingPin(IGraphBuilder* graph, IMediaSeeking** out, AM_MEDIA_TY
             if (FAILED(p->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) || !seeking)
                 return true;
             AM_MEDIA_TYPE type{};
-            if (SUCCEEDED(p->ConnectionMediaType(&type)) && type.formattype == FORMAT_WaveFormatEx && type.pbFormat &&
-                type.cbFormat >= sizeof(WAVEFORMATEX) &&
+            if (SUCCEEDED(p->ConnectionMediaType(&type)) && type.formattype == FORMAT_WaveFormatEx &&
+                type.pbFormat && type.cbFormat >= sizeof(WAVEFORMATEX) &&
                 reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat)->wFormatTag == WAVE_FORMAT_PCM) {
                 *out = seeking;
                 if (mt)

@@ -137,7 +137,8 @@ bool SuspendXScreenSaver(bool suspend) {
     using FlushFn = int (*)(Display*);
     using SuspendFn = void (*)(Display*, int);
     static void* const xss = SDL_LoadObject("libXss.so.1");
-    static const auto suspendFn = xss ? reinterpret_cast<SuspendFn>(SDL_LoadFunction(xss, "XScreenSaverSuspend")) : nullptr;
+    static const auto suspendFn =
+        xss ? reinterpret_cast<SuspendFn>(SDL_LoadFunction(xss, "XScreenSaverSuspend")) : nullptr;
     static const auto flush = X11Function<FlushFn>("XFlush");
     static const auto reset = X11Function<FlushFn>("XResetScreenSaver");
     static const auto open = X11Function<OpenFn>("XOpenDisplay");

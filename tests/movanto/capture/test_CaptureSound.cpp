@@ -24,7 +24,8 @@ namespace {
 
 class KeepPin final : public CRenderedInputPin {
 public:
-    KeepPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr) : CRenderedInputPin("KeepPin", filter, lock, hr, u"In") {}
+    KeepPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
+        : CRenderedInputPin("KeepPin", filter, lock, hr, u"In") {}
     HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
     STDMETHODIMP Receive(IMediaSample* sample) override {
         HRESULT hr = CBaseInputPin::Receive(sample);
@@ -48,7 +49,8 @@ DEFINE_GUID(CLSID_SoundKeepSink, 0x11112222, 0x3333, 0x4444, 0x55, 0x55, 0x66, 0
 
 class KeepSink final : public CBaseFilter {
 public:
-    KeepSink() : CBaseFilter("KeepSink", nullptr, &m_lockOwn, CLSID_SoundKeepSink), pin(this, &m_lockOwn, &m_hr) {}
+    KeepSink()
+        : CBaseFilter("KeepSink", nullptr, &m_lockOwn, CLSID_SoundKeepSink), pin(this, &m_lockOwn, &m_hr) {}
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int i) override { return i == 0 ? &pin : nullptr; }
     CCritSec m_lockOwn;

@@ -22,13 +22,14 @@ protected:
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                          reinterpret_cast<void**>(&graph)));
         ICreateDevEnum* devEnum = nullptr;
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                         reinterpret_cast<void**>(&devEnum)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)));
         IEnumMoniker* list = nullptr;
         ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &list, 0));
         IMoniker* m = nullptr;
         ASSERT_EQ(S_OK, list->Next(1, &m, nullptr));
-        ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&camera)));
+        ASSERT_EQ(S_OK,
+                  m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&camera)));
         m->Release();
         list->Release();
         devEnum->Release();
@@ -55,7 +56,8 @@ protected:
     }
     static IBaseFilter* Make(REFCLSID clsid) {
         IBaseFilter* f = nullptr;
-        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&f)));
+        EXPECT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(&f)));
         return f;
     }
     static std::u16string NameOf(IPin* pin) {
@@ -109,7 +111,7 @@ TEST_F(GraphUtilities, PinSearchesAnswerZeroForFoundAndOneForNone) {
         run(dshow::FindUnconnectedOutputPin(tee, &p)),
         run(dshow::FindPinByMajorType(nullptr, MEDIATYPE_Video, &p)),
     };
-    const Case expected[] = {{"video pin", 0, u"Capture"},      {"audio pin", 0, u"Audio"},
+    const Case expected[] = {{"video pin", 0, u"Capture"},         {"audio pin", 0, u"Audio"},
                              {"free video output", 0, u"Preview"}, {"by name", 0, u"Preview"},
                              {"names are case-sensitive", 1, u""}, {"connected input", 0, u"In"},
                              {"free input only", 1, u""},          {"renderer has no output", 1, u""},
@@ -177,8 +179,8 @@ TEST_F(GraphUtilities, RemovalOfLoneFiltersAndOfUpstreamChainsStopsAtTheTee) {
     EXPECT_TRUE(dshow::AreFiltersConnected(camera, tee));
     // No filter of the class: nothing is inserted.
     IBaseFilter* inserted = nullptr;
-    EXPECT_EQ(E_FAIL, dshow::InsertFilterBefore(graph, nullptr, CLSID_NullRenderer, CLSID_VideoRenderer, nullptr,
-                                                u"x", &inserted));
+    EXPECT_EQ(E_FAIL, dshow::InsertFilterBefore(graph, nullptr, CLSID_NullRenderer, CLSID_VideoRenderer,
+                                                nullptr, u"x", &inserted));
     EXPECT_EQ(nullptr, inserted);
     EXPECT_EQ(3, FilterCount());
     // Everything downstream of the camera goes; the camera stays.
@@ -200,7 +202,8 @@ TEST_F(GraphUtilities, AFilterThatCannotBeMadeComesFromItsModuleOrNotAtAll) {
     EXPECT_TRUE(FAILED(dshow::AddFilterByCLSIDRegistering(graph, "no-such-module", unknown, &f, u"x",
                                                           IID_IBaseFilter, nullptr)));
     EXPECT_EQ(nullptr, f);
-    EXPECT_EQ(E_POINTER, dshow::AddFilterByCLSIDRegistering(graph, "x", unknown, nullptr, u"x", IID_IBaseFilter, nullptr));
+    EXPECT_EQ(E_POINTER, dshow::AddFilterByCLSIDRegistering(graph, "x", unknown, nullptr, u"x",
+                                                            IID_IBaseFilter, nullptr));
 }
 
 TEST(GraphUtilityStrings, ConversionsAndTaskCopies) {

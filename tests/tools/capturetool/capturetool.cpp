@@ -77,7 +77,8 @@ int Awake() {
     if (in)
         in->Release();
     if (FAILED(connected)) {
-        std::fprintf(stderr, "capturetool: the capture pin does not connect (0x%x)\n", static_cast<unsigned>(connected));
+        std::fprintf(stderr, "capturetool: the capture pin does not connect (0x%x)\n",
+                     static_cast<unsigned>(connected));
         return 1;
     }
     c.RunGraph();

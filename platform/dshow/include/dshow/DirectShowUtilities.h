@@ -40,8 +40,8 @@ HRESULT DisconnectFilterPins(IGraphBuilder* graph, IBaseFilter* filter);
 // As AddFilterByCLSID; when the class cannot be made, the filter comes from the module
 // <component folder>/RegModule/<fileStem>.ax through its class factory. Nothing is registered
 // on demand (the register switch alone registers the modules).
-HRESULT AddFilterByCLSIDRegistering(IGraphBuilder* graph, const char* fileStem, REFCLSID clsid, IBaseFilter** filter,
-                                    LPCWSTR name, REFIID iid, void** object);
+HRESULT AddFilterByCLSIDRegistering(IGraphBuilder* graph, const char* fileStem, REFCLSID clsid,
+                                    IBaseFilter** filter, LPCWSTR name, REFIID iid, void** object);
 
 // The first free output of upstream whose types are of the major type, connected to the first
 // free input of downstream through whatever the graph inserts; VFW_E_NOT_FOUND without such an
@@ -136,10 +136,10 @@ HRESULT LoadFileSource(IBaseFilter* filter, const char* path);
 // The upstream pin found by major type (by id), connected to the downstream filter's first free
 // input: directly (the connection's type copied into out when given) or through the graph's
 // Connect. 1 for a missing graph, filter or pin, else the connection's result.
-HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major, IBaseFilter* downstream,
-                                 BOOL direct, AM_MEDIA_TYPE* out);
-HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId, IBaseFilter* downstream,
-                                BOOL direct, AM_MEDIA_TYPE* out);
+HRESULT ConnectPinOfTypeToFilter(IGraphBuilder* graph, IBaseFilter* upstream, REFGUID major,
+                                 IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* out);
+HRESULT ConnectNamedPinToFilter(IGraphBuilder* graph, IBaseFilter* upstream, LPCWSTR pinId,
+                                IBaseFilter* downstream, BOOL direct, AM_MEDIA_TYPE* out);
 
 // Everything downstream of the filter (of the output pin) out of the graph; the filter stays.
 void RemoveDownstream(IGraphBuilder* graph, IBaseFilter* filter);
@@ -159,8 +159,8 @@ HRESULT FindFilterByClassWithConnectedOutput(IGraphBuilder* graph, CLSID a, CLSI
                                              IBaseFilter** out, bool* found);
 // A new filter of the class (from the module, when named) put into the connection that feeds the
 // first filter of beforeClass; E_FAIL when the graph has none with a connected output.
-HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass, REFCLSID beforeClass,
-                           AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out);
+HRESULT InsertFilterBefore(IGraphBuilder* graph, const char* moduleFile, REFCLSID newClass,
+                           REFCLSID beforeClass, AM_MEDIA_TYPE* mt, LPCWSTR name, IBaseFilter** out);
 // The first pin with IMediaSeeking whose connection carries 16-bit PCM (FORMAT_WaveFormatEx, tag
 // 1), with its type left in *mt for the caller to free.
 HRESULT FindPcmSeekingPin(IGraphBuilder* graph, IMediaSeeking** out, AM_MEDIA_TYPE* mt);
