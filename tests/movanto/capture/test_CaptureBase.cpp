@@ -15,6 +15,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -111,6 +115,38 @@ TEST(CaptureSystemUtilities, RegistrationSkipsMissingModulesAndNullArguments) {
     EXPECT_EQ(0, RegisterModuleInFolder(nullptr, "ax", "RegModule"));
     EXPECT_EQ(0, RegisterModuleInFolder("x", nullptr, "RegModule"));
     EXPECT_EQ(0, RegisterModuleInFolder("x", "ax", nullptr));
+    unsetenv("MOVANTO_COMPONENT_DIR");
+}
+
+// The modules of a component folder's "RegModule": those there register in table order and
+// unregister in reverse, a module without the entry answers 0, none stays loaded.
+TEST(CaptureSystemUtilities, RegistrationCallsEachModuleOnceInOrderAndUnloadsIt) {
+    testsupport::ScopedTempDir components;
+    std::filesystem::create_directories(components.path() / "RegModule");
+    auto place = [&](const char* from, const char* name) {
+        std::filesystem::copy_file(from, components.path() / "RegModule" / name);
+    };
+    place(CAPTURE_REGMODULE_PATH, "qzwavsource.ax");
+    place(CAPTURE_REGMODULE_PATH, "framegrab.ax");
+    place(CAPTURE_NOENTRY_PATH, "mixmux.ax");
+    const std::string log = components.file("calls.txt");
+    setenv("MOVANTO_COMPONENT_DIR", components.str().c_str(), 1);
+    setenv("CAPTURE_REGMODULE_LOG", log.c_str(), 1);
+    EXPECT_EQ(2, RegisterRegModuleFilters());
+    EXPECT_EQ(2, UnregisterRegModuleFilters());
+    EXPECT_EQ(1, RegisterRegModuleFile("framegrab", "ax"));
+    EXPECT_EQ(0, RegisterRegModuleFile("mixmux", "ax")) << "no DllRegisterServer";
+    EXPECT_EQ(0, RegisterRegModuleFile("qzvideosource", "ax")) << "missing";
+    std::ifstream in(log);
+    std::string calls, line;
+    while (std::getline(in, line))
+        calls += line;
+    EXPECT_EQ("rruur", calls);
+    // Nothing of the folder is left mapped.
+    std::ifstream maps("/proc/self/maps");
+    std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string::npos, mapped.find(components.str()));
+    unsetenv("CAPTURE_REGMODULE_LOG");
     unsetenv("MOVANTO_COMPONENT_DIR");
 }
 

@@ -161,6 +161,14 @@ TEST_F(CaptureDevices, NodeListingOfAFolderWithoutNodesIsEmpty) {
     testsupport::ScopedTempDir temp;
     const std::string dir = temp.str();
     EXPECT_TRUE(dshow::ListVideo4LinuxNodes(dir.c_str(), dir.c_str()).empty());
+    // Files named like nodes that answer no capability query are no devices.
+    for (const char* name : {"video0", "video12", "videoX"}) {
+        std::FILE* f = std::fopen(temp.file(name).c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs("not a node", f);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(dshow::ListVideo4LinuxNodes(dir.c_str(), dir.c_str()).empty());
     EXPECT_TRUE(dshow::ListVideo4LinuxNodes("/nonexistent-folder", "/nonexistent-folder").empty());
 }
 
