@@ -95,8 +95,10 @@ std::string PnpDisplayName(const std::string& path, REFGUID deviceClass) {
     return kPnpPrefix + Lower(path) + "#" + Lower(com::GuidToString(deviceClass)) + "\\global";
 }
 
+} // namespace
+
 // The sysfs facts of a node: the instance path of the device it belongs to (USB or PCI), or "".
-std::string InstanceOfSysDevice(const std::string& sysDevice) {
+std::string DeviceInstanceFromSysfs(const std::string& sysDevice) {
     char resolved[PATH_MAX];
     if (!realpath(sysDevice.c_str(), resolved))
         return {};
@@ -127,6 +129,8 @@ std::string InstanceOfSysDevice(const std::string& sysDevice) {
     const std::string d = driver;
     return Upper("ROOT\\" + d.substr(d.rfind('/') + 1)) + "\\" + name;
 }
+
+namespace {
 
 // The device-class keys a device's identification reads: <class>\##?#<path>#{class} with
 // "DeviceInstance", and below it "#global" with "Device Parameters" (FriendlyName) and
@@ -200,7 +204,7 @@ std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, cons
         d.friendlyName = reinterpret_cast<const char*>(cap.card);
         d.bus = reinterpret_cast<const char*>(cap.bus_info);
         d.node = node;
-        d.deviceInstance = InstanceOfSysDevice(std::string(sysFolder) + "/" + e->d_name + "/device");
+        d.deviceInstance = DeviceInstanceFromSysfs(std::string(sysFolder) + "/" + e->d_name + "/device");
         std::string path = d.deviceInstance.empty() ? std::string("v4l2\\") + e->d_name : d.deviceInstance;
         std::replace(path.begin(), path.end(), '\\', '#');
         d.displayName = PnpDisplayName(path + "#" + e->d_name, KSCATEGORY_CAPTURE);

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <chrono>
 #include <mutex>
@@ -170,6 +171,52 @@ TEST_F(CaptureDevices, NodeListingOfAFolderWithoutNodesIsEmpty) {
     }
     EXPECT_TRUE(dshow::ListVideo4LinuxNodes(dir.c_str(), dir.c_str()).empty());
     EXPECT_TRUE(dshow::ListVideo4LinuxNodes("/nonexistent-folder", "/nonexistent-folder").empty());
+}
+
+// The instance paths read from a sysfs tree laid out as the kernel's: a USB camera's interface,
+// a PCI capture card, a platform driver's device, and a link to nowhere.
+TEST(CaptureDeviceFacts, InstancePathsComeFromTheSysfsTree) {
+    namespace fs = std::filesystem;
+    testsupport::ScopedTempDir sys;
+    auto write = [](const fs::path& p, const char* text) {
+        fs::create_directories(p.parent_path());
+        std::FILE* f = std::fopen(p.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    const fs::path usb = sys.path() / "devices/pci0000:00/0000:00:14.0/usb1/1-1";
+    write(usb / "idVendor", "046d\n");
+    write(usb / "idProduct", "0825\n");
+    write(usb / "serial", "A1B2C3\n");
+    fs::create_directories(usb / "1-1:1.0");
+    const fs::path pci = sys.path() / "devices/pci0000:00/0000:00:02.0";
+    write(pci / "vendor", "0x8086\n");
+    write(pci / "device", "0x1234\n");
+    write(pci / "class", "0x040000\n");
+    const fs::path platform = sys.path() / "devices/platform/vivid.0";
+    fs::create_directories(platform);
+    fs::create_directories(sys.path() / "bus/platform/drivers/vivid");
+    fs::create_symlink(sys.path() / "bus/platform/drivers/vivid", platform / "driver");
+    const fs::path nodes = sys.path() / "class/video4linux";
+    fs::create_directories(nodes / "video0");
+    fs::create_directories(nodes / "video1");
+    fs::create_directories(nodes / "video2");
+    fs::create_directories(nodes / "video3");
+    fs::create_symlink(usb / "1-1:1.0", nodes / "video0/device");
+    fs::create_symlink(pci, nodes / "video1/device");
+    fs::create_symlink(platform, nodes / "video2/device");
+    fs::create_symlink(sys.path() / "devices/gone", nodes / "video3/device");
+    struct Case {
+        const char* node;
+        const char* instance;
+    } cases[] = {{"video0", "USB\\VID_046D&PID_0825\\A1B2C3"},
+                 {"video1", "PCI\\VEN_8086&DEV_1234\\0000:00:02.0"},
+                 {"video2", "ROOT\\VIVID\\vivid.0"},
+                 {"video3", ""},
+                 {"video9", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.instance, dshow::DeviceInstanceFromSysfs((nodes / c.node / "device").string())) << c.node;
 }
 
 TEST_F(CaptureDevices, CameraPinsAnswerTheirCategoriesAndOfferEightPictureTypes) {

@@ -33,6 +33,11 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category);
 // only nodes that capture video (V4L2_CAP_VIDEO_CAPTURE) are listed.
 std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, const char* sysFolder);
 
+// The Plug and Play instance path of the device a node's sysfs "device" link leads to: the USB
+// device above it ("USB\VID_046D&PID_0825\<serial>"), the PCI function ("PCI\VEN_8086&DEV_1234\
+// <slot>") or a platform device's driver ("ROOT\VIVID\<name>"); "" when sysfs does not say.
+std::string DeviceInstanceFromSysfs(const std::string& sysDevice);
+
 // The test-pattern camera's picture and sound, for the checks that read them back.
 namespace testpattern {
 // The frame number as 24 bars across rows 0..15, most significant bit first (white for 1).
