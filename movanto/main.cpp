@@ -1,6 +1,7 @@
 // movanto: the program's one application object runs the start-up step table, shows the main frame
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
+#include "capture/CaptureSystemUtilities.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ProgressConnectors.h"
 #include "Formate/commands/ExportCommands.h"
@@ -356,6 +357,10 @@ int main(int argc, char** argv) {
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
     // The document's object, range and track commands.
     RegisterObjectServices();
+    // The register and unregister switches reach the capture engine's modules of "RegModule".
+    static const CApplicationLifeCycle::TModuleRegistrationHooks kModuleHooks = {&RegisterRegModuleFilters,
+                                                                                 &UnregisterRegModuleFilters};
+    CApplicationLifeCycle::SetModuleRegistrationHooks(&kModuleHooks);
     // Title records with their objects and in the project files.
     RegisterTitleServices();
     // The project loader's title projects, for title files opened as media.

@@ -90,6 +90,9 @@ PACKAGES=(
   # the media database: Firebird's engine (run embedded from the user's data folder), its client,
   # headers for the isc_ API, and isql-fb, gbak and gfix for the checks
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev sqlite3
+  # capture devices: v4l2-ctl lists the video nodes beside the program's device list; the screen
+  # saver's state (xset, python3-xlib's MIT-SCREEN-SAVER query) while a capture graph runs
+  v4l-utils x11-xserver-utils python3-xlib
 )
 
 missing=()

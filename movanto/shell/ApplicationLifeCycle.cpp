@@ -161,6 +161,7 @@ void RegisterEffectHostServices() {
 
 std::atomic<CApplicationLifeCycle::FileOpener> g_fileOpener{nullptr};
 std::atomic<const CApplicationLifeCycle::TAutoPlayHooks*> g_autoPlayHooks{nullptr};
+std::atomic<const CApplicationLifeCycle::TModuleRegistrationHooks*> g_moduleHooks{nullptr};
 
 // The AutoPlay class object's registration, which the COM server would write.
 bool AutoPlayServerRegistered() {
@@ -283,17 +284,24 @@ struct LifeCycleSteps {
         }
         if (line.registerServer || line.unregisterServer) {
             // The AutoPlay handler entries are written (the on-demand ones) or removed (all of
-            // them); the AutoPlay server, the COM modules and the tray companion are not built
-            // yet, so the installer hears that the registration is not complete.
+            // them), and the modules of "RegModule" registered or unregistered; the AutoPlay
+            // server and the tray companion are not built yet, so the installer hears that the
+            // registration is not complete.
             if (const CApplicationLifeCycle::TAutoPlayHooks* hooks = g_autoPlayHooks.load(); hooks && IsWindows2000OrLater()) {
                 if (line.registerServer)
                     hooks->registerHandlers(true);
                 else
                     hooks->unregisterHandlers(true);
             }
-            GlobalLogPrintfOwnLevel("command line: %s of the AutoPlay server, COM modules and tray companion "
-                                    "not available",
-                                    line.registerServer ? "register" : "unregister");
+            if (const CApplicationLifeCycle::TModuleRegistrationHooks* modules = g_moduleHooks.load()) {
+                const int reached =
+                    line.registerServer ? modules->registerModules() : modules->unregisterModules();
+                GlobalLogPrintfOwnLevel("command line: %s of the modules of RegModule: %d of them answered",
+                                        line.registerServer ? "register" : "unregister", reached);
+            }
+            GlobalLogPrintfOwnLevel(
+                "command line: %s of the AutoPlay server and tray companion not available",
+                line.registerServer ? "register" : "unregister");
             return LIFECYCLE_END_FAILED;
         }
         return LIFECYCLE_DONE;
@@ -831,6 +839,12 @@ void CApplicationLifeCycle::SetAutoPlayHooks(const TAutoPlayHooks* hooks) {
     NoteServiceSeam("SetAutoPlayHooks", hooks != nullptr);
     g_autoPlayHooks.store(hooks);
     NoteServiceTableSource("SetAutoPlayHooks", [] { return g_autoPlayHooks.load(); });
+}
+
+void CApplicationLifeCycle::SetModuleRegistrationHooks(const TModuleRegistrationHooks* hooks) {
+    NoteServiceSeam("SetModuleRegistrationHooks", hooks != nullptr);
+    g_moduleHooks.store(hooks);
+    NoteServiceTableSource("SetModuleRegistrationHooks", [] { return g_moduleHooks.load(); });
 }
 
 void CApplicationLifeCycle::SetFileOpener(FileOpener opener) {

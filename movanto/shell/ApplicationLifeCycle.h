@@ -65,6 +65,15 @@ public:
     };
     static void SetAutoPlayHooks(const TAutoPlayHooks* hooks);
 
+    // The program's own filters and COM modules of "RegModule", registered by the register
+    // switch and unregistered by the unregister switch (never at a plain start); set by the
+    // capture engine. Each answers how many modules it reached.
+    struct TModuleRegistrationHooks {
+        int (*registerModules)();
+        int (*unregisterModules)();
+    };
+    static void SetModuleRegistrationHooks(const TModuleRegistrationHooks* hooks);
+
     // The named mutex that marks a running instance.
     static const char* const kInstanceMutexName;
 

@@ -4,6 +4,7 @@
 #include "amvideo.h"
 #include "capture.h"
 #include "control.h"
+#include "devenum.h"
 #include "ocidl.h"
 #include "strmif.h"
 #include "uuids.h"

@@ -1,5 +1,6 @@
 // The filter graph manager: filters with their names, direct connections, the state of the
 // whole graph (downstream filters first) and its event queue.
+#include "dshow/CaptureDevices.h"
 #include "dshow/graph.h"
 #include "dshow/AsyncReader.h"
 #include "dshow/AvFilters.h"
@@ -875,7 +876,8 @@ HRESULT RegisterGraphClasses() {
     done = true;
     // The renderers are found through the mapper by the types they take.
     RegisterRendererFilters();
-    return S_OK;
+    // The device enumerator and the capture helpers.
+    return RegisterCaptureClasses();
 }
 
 } // namespace dshow

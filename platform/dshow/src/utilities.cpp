@@ -160,6 +160,15 @@ HRESULT AddFilterByCLSID(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, IBa
     return FinishAddedFilter(hr, graph, name, filter, iid, object);
 }
 
+HRESULT AddFilterByCLSIDRegistering(IGraphBuilder* graph, const char* fileStem, REFCLSID clsid,
+                                    IBaseFilter** filter, LPCWSTR name, REFIID iid, void** object) {
+    const HRESULT hr = AddFilterByCLSID(graph, clsid, name, filter, iid, object);
+    if (SUCCEEDED(hr) || !filter || !fileStem)
+        return hr;
+    return AddFilterFromModule(graph, (std::string("RegModule/") + fileStem + ".ax").c_str(), clsid, filter,
+                               name, iid, object);
+}
+
 HRESULT AddFilterFromModule(IGraphBuilder* graph, const char* moduleName, REFCLSID clsid, IBaseFilter** filter,
                             LPCWSTR name, REFIID iid, void** object) {
     if (!filter)

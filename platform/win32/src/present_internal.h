@@ -38,6 +38,12 @@ void GuardClosedWindowErrors();
 // presenter's), `onLost` is called; other threads keep the handler that was there before.
 void GuardLostDisplay(void (*onLost)());
 
+// Suspends or resumes the X server's screen saver (MIT-SCREEN-SAVER's suspension, through
+// libXss) on a connection of the presenter's own, so that a resume always undoes the suspension
+// (SDL's own resume is skipped when its D-Bus inhibition was not taken). False on another video
+// driver or without libXss; for the presenter thread alone.
+bool SuspendXScreenSaver(bool suspend);
+
 // The file descriptor of the X connection that shows an SDL window; -1 on another video driver.
 int XConnectionOfWindow(SDL_Window* window);
 // The X window that shows an SDL window; 0 on another video driver.

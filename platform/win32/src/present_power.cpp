@@ -12,6 +12,15 @@ void ApplyScreenSaverWish() {
     BOOL active = TRUE;
     SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
     const bool allowed = active && !win32::DisplayRequired();
+    // On X11 the suspension goes through the presenter's own connection, whose resume always
+    // reaches the server; elsewhere SDL inhibits the desktop's saver.
+    static bool xSuspended = false;
+    if (allowed == xSuspended && SuspendXScreenSaver(!allowed)) {
+        xSuspended = !allowed;
+        return;
+    }
+    if (xSuspended)
+        return;
     if (allowed != (SDL_IsScreenSaverEnabled() == SDL_TRUE)) {
         if (allowed)
             SDL_EnableScreenSaver();

@@ -129,6 +129,31 @@ int EndOnLostDisplay(void* display) {
 
 } // namespace
 
+bool SuspendXScreenSaver(bool suspend) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return false;
+    using OpenFn = Display* (*)(const char*);
+    using FlushFn = int (*)(Display*);
+    using SuspendFn = void (*)(Display*, int);
+    static void* const xss = SDL_LoadObject("libXss.so.1");
+    static const auto suspendFn =
+        xss ? reinterpret_cast<SuspendFn>(SDL_LoadFunction(xss, "XScreenSaverSuspend")) : nullptr;
+    static const auto flush = X11Function<FlushFn>("XFlush");
+    static const auto reset = X11Function<FlushFn>("XResetScreenSaver");
+    static const auto open = X11Function<OpenFn>("XOpenDisplay");
+    // Kept open for the program's life: the server ends a client's suspension with its connection.
+    static Display* const display = suspendFn && flush && reset && open ? open(nullptr) : nullptr;
+    if (!display)
+        return false;
+    suspendFn(display, suspend ? 1 : 0);
+    // Held awake, a saver that is on already goes off.
+    if (suspend)
+        reset(display);
+    flush(display);
+    return true;
+}
+
 int XConnectionOfWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

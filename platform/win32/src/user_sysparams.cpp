@@ -48,7 +48,9 @@ HBRUSH g_brushes[kColors] = {};
 struct Params {
     std::atomic<BOOL> fontSmoothing{TRUE};
     std::atomic<UINT> fontSmoothingType{FE_FONTSMOOTHINGSTANDARD};
-    std::atomic<BOOL> screenSaveActive{FALSE};
+    // The desktop's screen saver works until a program switches it off: the presenter lets it
+    // come on whenever nothing holds the display awake.
+    std::atomic<BOOL> screenSaveActive{TRUE};
 };
 Params g_params;
 // Font smoothing set without SPIF_UPDATEINIFILE or SPIF_SENDCHANGE holds for the calling thread

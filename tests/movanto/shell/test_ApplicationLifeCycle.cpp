@@ -197,6 +197,33 @@ TEST(ApplicationLifeCycle, SwitchesThatEndTheProgram) {
     }
 }
 
+// The modules of "RegModule" are registered by the register switch and unregistered by the
+// unregister switch, never by a plain start.
+TEST(ApplicationLifeCycle, OnlyTheSwitchesRegisterOrUnregisterTheModules) {
+    static int registered = 0, unregistered = 0;
+    static const CApplicationLifeCycle::TModuleRegistrationHooks hooks = {[] { return ++registered; },
+                                                                          [] { return ++unregistered; }};
+    CApplicationLifeCycle::SetModuleRegistrationHooks(&hooks);
+    {
+        CApplicationLifeCycle app;
+        ASSERT_TRUE(Start(app, {"-nocheck"}));
+        app.ExitInstance();
+    }
+    EXPECT_EQ(0, registered);
+    EXPECT_EQ(0, unregistered);
+    struct Case {
+        const char* sw;
+        int registered, unregistered;
+    } cases[] = {{"-register", 1, 0}, {"/register", 2, 0}, {"-unregister", 2, 1}, {"/unregister", 2, 2}};
+    for (const Case& c : cases) {
+        CApplicationLifeCycle app;
+        EXPECT_FALSE(Start(app, {c.sw})) << c.sw;
+        EXPECT_EQ(c.registered, registered) << c.sw;
+        EXPECT_EQ(c.unregistered, unregistered) << c.sw;
+    }
+    CApplicationLifeCycle::SetModuleRegistrationHooks(nullptr);
+}
+
 TEST(ApplicationLifeCycle, SecondInstanceAsksUnlessNoCheck) {
     HANDLE other = CreateMutexA(nullptr, FALSE, CApplicationLifeCycle::kInstanceMutexName);
     ASSERT_NE(other, nullptr);

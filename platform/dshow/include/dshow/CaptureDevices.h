@@ -1,0 +1,66 @@
+// The capture devices the system device enumerator lists (devenum.h): the test-pattern camera
+// (when MOVANTO_TEST_CAPTURE=1), the kernel's V4L2 capture nodes (/dev/video*) and the sound
+// inputs of waveIn. Each device is also written into the device-class keys of the registry
+// (HKEY_LOCAL_MACHINE "SYSTEM\CurrentControlSet\Control\DeviceClasses\{class}\...", volatile)
+// with its friendly name, "Linked" and "DeviceInstance", as read from sysfs.
+#pragma once
+
+#include "devenum.h"
+
+#include <string>
+#include <vector>
+
+namespace dshow {
+
+enum class CaptureDeviceKind { TestPattern, Video4Linux, WaveIn };
+
+struct CaptureDeviceFacts {
+    CaptureDeviceKind kind = CaptureDeviceKind::TestPattern;
+    GUID category = GUID_NULL;  // CLSID_VideoInputDeviceCategory or CLSID_AudioInputDeviceCategory
+    std::string friendlyName;   // UTF-8
+    std::string displayName;    // "@device:pnp:\\?\..." (video) or "@device:cm:{...}\..." (sound)
+    std::string deviceInstance; // the Plug and Play instance path, "" when sysfs does not say
+    std::string bus;            // the node's bus ("usb-0000:00:14.0-1", "platform:vivid-000"), or ""
+    std::string node;           // "/dev/video0"; "" for the others
+    unsigned waveInId = 0;      // for a sound input
+};
+
+// The devices of the category, in a fixed order (test pattern, nodes by number, sound inputs);
+// empty for another category.
+std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category);
+
+// The V4L2 nodes below the folder (normally "/dev", with facts from "/sys/class/video4linux"):
+// only nodes that capture video (V4L2_CAP_VIDEO_CAPTURE) are listed.
+std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, const char* sysFolder);
+
+// The Plug and Play instance path of the device a node's sysfs "device" link leads to: the USB
+// device above it ("USB\VID_046D&PID_0825\<serial>"), the PCI function ("PCI\VEN_8086&DEV_1234\
+// <slot>") or a platform device's driver ("ROOT\VIVID\<name>"); "" when sysfs does not say.
+std::string DeviceInstanceFromSysfs(const std::string& sysDevice);
+
+// The test-pattern camera's picture and sound, for the checks that read them back.
+namespace testpattern {
+// The frame number as 24 bars across rows 0..15, most significant bit first (white for 1).
+constexpr int kBarRows = 16;
+constexpr int kBarCount = 24;
+// The white square (64 x 64, centred) on the first frame at or after each whole second.
+constexpr int kSquareSide = 64;
+// Sound: 48000 Hz, 16-bit stereo, a 1 kHz tone of amplitude 16384 over the first 40 ms of each
+// second of the graph clock; the device's sound clock runs at the rate factor (1.0 unless set).
+constexpr int kSampleRate = 48000;
+constexpr int kBeepMilliseconds = 40;
+// Whether frame n of a stream of the rate shows the square.
+bool FrameShowsSquare(long long frame, int rateNumerator, int rateDenominator);
+// The sound clock's speed beside the graph clock (1.005 runs it 0.5 % fast); 0 or less restores 1.
+void SetAudioClockRate(double factor);
+double AudioClockRate();
+// Takes the test camera away while it runs: its filter reports EC_DEVICE_LOST and the
+// enumerator lists it no more, until plugged again.
+void SetUnplugged(bool unplugged);
+} // namespace testpattern
+
+// The graph's own capture helpers, registered with the graph classes: the Smart Tee and the Null
+// Renderer; and the class ids the device filters are made from by their monikers.
+HRESULT RegisterCaptureClasses();
+
+} // namespace dshow

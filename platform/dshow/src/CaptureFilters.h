@@ -1,0 +1,30 @@
+// The capture filters the device monikers bind to, and the graph's capture helpers.
+#pragma once
+
+#include "dshow.h"
+#include "dshow/CaptureDevices.h"
+#include "dshow/streams.h"
+
+#include <string>
+
+namespace dshow {
+
+// Each hands out a new filter with one reference; E_OUTOFMEMORY or the device's failure.
+HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+HRESULT MakeVideo4LinuxFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+HRESULT MakeWaveInCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+
+CUnknown* MakeSmartTee(IUnknown* outer, const void* context, HRESULT* result);
+CUnknown* MakeNullRenderer(IUnknown* outer, const void* context, HRESULT* result);
+
+// IKsPropertySet of a capture pin: AMPROPERTY_PIN_CATEGORY answers the category.
+HRESULT AnswerPinCategory(const GUID& category, REFGUID set, DWORD id, LPVOID data, DWORD length,
+                          DWORD* returned);
+
+// Whether the test camera was taken away (testpattern::SetUnplugged).
+bool TestCaptureUnplugged();
+
+// UTF-8 and UTF-16 texts.
+std::string Utf8FromWide(LPCWSTR text);
+
+} // namespace dshow

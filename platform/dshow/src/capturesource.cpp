@@ -1,0 +1,373 @@
+// Capture pins, the device-thread filter base, and the graph's Smart Tee and Null Renderer.
+#include "CaptureSource.h"
+#include "win32/mmio.h"
+#include "win32/mmsystem.h"
+#include "win32/sysinfo.h"
+
+#include <algorithm>
+
+#include <cstring>
+
+namespace dshow {
+
+HRESULT AnswerPinCategory(const GUID& category, REFGUID set, DWORD id, LPVOID data, DWORD length,
+                          DWORD* returned) {
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (!data)
+        return E_POINTER;
+    if (length < sizeof(GUID))
+        return E_UNEXPECTED;
+    std::memcpy(data, &category, sizeof(GUID));
+    if (returned)
+        *returned = sizeof(GUID);
+    return S_OK;
+}
+
+CMediaType MakeVideoType(const GUID& subtype, int width, int height, int rateNum, int rateDen) {
+    CMediaType mt;
+    VIDEOINFOHEADER vih{};
+    vih.AvgTimePerFrame = rateNum > 0 ? 10000000LL * rateDen / rateNum : 0;
+    BITMAPINFOHEADER& h = vih.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    if (subtype == MEDIASUBTYPE_RGB24) {
+        h.biBitCount = 24;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    } else if (subtype == MEDIASUBTYPE_YUY2) {
+        h.biBitCount = 16;
+        h.biCompression = mmioFOURCC('Y', 'U', 'Y', '2');
+        h.biSizeImage = static_cast<DWORD>(width * height * 2);
+    } else {
+        h.biBitCount = 12;
+        h.biCompression =
+            subtype == MEDIASUBTYPE_YV12 ? mmioFOURCC('Y', 'V', '1', '2') : mmioFOURCC('I', '4', '2', '0');
+        h.biSizeImage = static_cast<DWORD>(width * height * 3 / 2);
+    }
+    vih.rcSource = {0, 0, width, height};
+    vih.rcTarget = vih.rcSource;
+    vih.dwBitRate = static_cast<DWORD>(rateDen > 0 ? 8.0 * h.biSizeImage * rateNum / rateDen : 0);
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&subtype);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    mt.SetSampleSize(h.biSizeImage);
+    mt.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
+    return mt;
+}
+
+CMediaType MakePcmType(int rate, int channels, int bits) {
+    WAVEFORMATEX wf{};
+    wf.wFormatTag = WAVE_FORMAT_PCM;
+    wf.nChannels = static_cast<WORD>(channels);
+    wf.nSamplesPerSec = static_cast<DWORD>(rate);
+    wf.wBitsPerSample = static_cast<WORD>(bits);
+    wf.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
+    CMediaType mt;
+    CreateAudioMediaType(&wf, &mt, TRUE);
+    return mt;
+}
+
+// ---------------------------------------------------------------------------------------------
+CCapturePin::CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
+                         const GUID& category, std::vector<CMediaType> types)
+    : CBaseOutputPin("CCapturePin", filter, lock, result, name), m_category(category),
+      m_types(std::move(types)) {}
+
+STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IKsPropertySet)
+        return GetInterface(static_cast<IKsPropertySet*>(this), object);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
+}
+
+HRESULT CCapturePin::CheckMediaType(const CMediaType* mt) {
+    if (!mt)
+        return E_POINTER;
+    for (const CMediaType& t : m_types) {
+        if (t.majortype != mt->majortype || t.subtype != mt->subtype || t.formattype != mt->formattype ||
+            !mt->pbFormat || mt->cbFormat < t.cbFormat)
+            continue;
+        if (t.formattype == FORMAT_VideoInfo) {
+            const auto* a = reinterpret_cast<const VIDEOINFOHEADER*>(t.pbFormat);
+            const auto* b = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+            if (a->bmiHeader.biWidth == b->bmiHeader.biWidth &&
+                a->bmiHeader.biHeight == b->bmiHeader.biHeight &&
+                (b->AvgTimePerFrame == 0 || b->AvgTimePerFrame == a->AvgTimePerFrame))
+                return S_OK;
+        } else if (std::memcmp(t.pbFormat, mt->pbFormat, t.cbFormat) == 0) {
+            return S_OK;
+        }
+    }
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CCapturePin::GetMediaType(int position, CMediaType* mt) {
+    if (position < 0)
+        return E_INVALIDARG;
+    if (static_cast<size_t>(position) >= m_types.size())
+        return VFW_S_NO_MORE_ITEMS;
+    *mt = m_types[static_cast<size_t>(position)];
+    return S_OK;
+}
+
+HRESULT CCapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    const CMediaType& mt = CurrentMediaType();
+    LONG size = static_cast<LONG>(mt.lSampleSize);
+    if (mt.formattype == FORMAT_WaveFormatEx && mt.pbFormat) {
+        // A tenth of a second, more than any buffer the devices deliver.
+        size =
+            static_cast<LONG>(reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nAvgBytesPerSec / 10 + 64);
+    }
+    if (size <= 0)
+        return E_FAIL;
+    request->cBuffers = std::max<LONG>(request->cBuffers, 6);
+    request->cbBuffer = std::max(request->cbBuffer, size);
+    if (request->cbAlign < 1)
+        request->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual{};
+    const HRESULT hr = allocator->SetProperties(request, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+STDMETHODIMP CCapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length,
+                              DWORD* returned) {
+    return AnswerPinCategory(m_category, set, id, data, length, returned);
+}
+
+STDMETHODIMP CCapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+CCaptureSourceFilter::CCaptureSourceFilter(const char* name, REFCLSID clsid)
+    : CBaseFilter(name, nullptr, &m_filterLock, clsid) {}
+
+CCaptureSourceFilter::~CCaptureSourceFilter() {
+    StopThread();
+}
+
+void CCaptureSourceFilter::StopThread() {
+    m_stop.store(true, std::memory_order_release);
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
+}
+
+STDMETHODIMP CCaptureSourceFilter::Run(REFERENCE_TIME start) {
+    HRESULT hr = CBaseFilter::Run(start);
+    if (FAILED(hr))
+        return hr;
+    CAutoLock lock(m_lock);
+    if (!m_thread.joinable()) {
+        m_stop.store(false, std::memory_order_release);
+        m_runTick.store(GetTickCount64(), std::memory_order_release);
+        m_thread = std::thread([this] { Stream(); });
+    }
+    return hr;
+}
+
+STDMETHODIMP CCaptureSourceFilter::Pause() {
+    // A live source delivers only while running.
+    if (State() == State_Running)
+        StopThread();
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP CCaptureSourceFilter::Stop() {
+    StopThread();
+    return CBaseFilter::Stop();
+}
+
+void CCaptureSourceFilter::ReportDeviceLost() {
+    NotifyEvent(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Null Renderer: takes any type and drops every sample.
+namespace {
+
+DEFINE_GUID(CLSID_NullRendererOwn, 0xC1F400A4, 0x3F08, 0x11D3, 0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E,
+            0x37);
+
+class CNullRenderer;
+
+class CNullInputPin final : public CRenderedInputPin {
+public:
+    CNullInputPin(CBaseFilter* filter, CCritSec* lock, HRESULT* result)
+        : CRenderedInputPin("CNullInputPin", filter, lock, result, u"In") {}
+    HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
+};
+
+class CNullRenderer final : public CBaseFilter {
+public:
+    CNullRenderer()
+        : CBaseFilter("CNullRenderer", nullptr, &m_lockOwn, CLSID_NullRendererOwn),
+          m_pin(this, &m_lockOwn, &m_hr) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
+
+private:
+    CCritSec m_lockOwn;
+    HRESULT m_hr = S_OK;
+    CNullInputPin m_pin;
+};
+
+// The Smart Tee: one input, a "Capture" output that gets every sample and a "Preview" output
+// that gets the same samples without their times, so that a renderer shows them at once.
+class CSmartTee;
+
+class CTeeOutputPin final : public CBaseOutputPin {
+public:
+    CTeeOutputPin(CSmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool preview);
+    HRESULT CheckMediaType(const CMediaType* mt) override;
+    HRESULT GetMediaType(int position, CMediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT Active() override { return IsConnected() ? CBaseOutputPin::Active() : S_OK; }
+    HRESULT Inactive() override { return IsConnected() ? CBaseOutputPin::Inactive() : S_OK; }
+    HRESULT Pass(IMediaSample* in);
+
+private:
+    CSmartTee* m_tee;
+    bool m_preview;
+};
+
+class CTeeInputPin final : public CBaseInputPin {
+public:
+    CTeeInputPin(CSmartTee* tee, CCritSec* lock, HRESULT* result);
+    HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+
+private:
+    CSmartTee* m_tee;
+};
+
+class CSmartTee final : public CBaseFilter {
+public:
+    CSmartTee()
+        : CBaseFilter("CSmartTee", nullptr, &m_lockOwn, CLSID_SmartTee), m_in(this, &m_lockOwn, &m_hr),
+          m_capture(this, &m_lockOwn, &m_hr, u"Capture", false),
+          m_preview(this, &m_lockOwn, &m_hr, u"Preview", true) {}
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int index) override {
+        return index == 0   ? static_cast<CBasePin*>(&m_in)
+               : index == 1 ? static_cast<CBasePin*>(&m_capture)
+               : index == 2 ? static_cast<CBasePin*>(&m_preview)
+                            : nullptr;
+    }
+    CTeeInputPin& In() { return m_in; }
+    CTeeOutputPin& CapturePin() { return m_capture; }
+    CTeeOutputPin& PreviewPin() { return m_preview; }
+
+private:
+    CCritSec m_lockOwn;
+    HRESULT m_hr = S_OK;
+    CTeeInputPin m_in;
+    CTeeOutputPin m_capture;
+    CTeeOutputPin m_preview;
+};
+
+CTeeInputPin::CTeeInputPin(CSmartTee* tee, CCritSec* lock, HRESULT* result)
+    : CBaseInputPin("CTeeInputPin", tee, lock, result, u"Input"), m_tee(tee) {}
+
+CTeeOutputPin::CTeeOutputPin(CSmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool preview)
+    : CBaseOutputPin("CTeeOutputPin", tee, lock, result, name), m_tee(tee), m_preview(preview) {}
+
+HRESULT CTeeOutputPin::CheckMediaType(const CMediaType* mt) {
+    if (!m_tee->In().IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    return *mt == m_tee->In().CurrentMediaType() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTeeOutputPin::GetMediaType(int position, CMediaType* mt) {
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0 || !m_tee->In().IsConnected())
+        return VFW_S_NO_MORE_ITEMS;
+    *mt = m_tee->In().CurrentMediaType();
+    return S_OK;
+}
+
+HRESULT CTeeOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    LONG size = static_cast<LONG>(m_tee->In().CurrentMediaType().lSampleSize);
+    if (size <= 0)
+        size = 1 << 20;
+    request->cBuffers = std::max<LONG>(request->cBuffers, 4);
+    request->cbBuffer = std::max(request->cbBuffer, size);
+    if (request->cbAlign < 1)
+        request->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual{};
+    return allocator->SetProperties(request, &actual);
+}
+
+HRESULT CTeeOutputPin::Pass(IMediaSample* in) {
+    if (!IsConnected() || !m_allocator)
+        return S_OK;
+    IMediaSample* out = nullptr;
+    HRESULT hr = GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    BYTE* src = nullptr;
+    BYTE* dst = nullptr;
+    in->GetPointer(&src);
+    out->GetPointer(&dst);
+    const LONG n = std::min(in->GetActualDataLength(), out->GetSize());
+    std::memcpy(dst, src, static_cast<size_t>(std::max<LONG>(n, 0)));
+    out->SetActualDataLength(n);
+    out->SetSyncPoint(in->IsSyncPoint() == S_OK);
+    out->SetDiscontinuity(in->IsDiscontinuity() == S_OK);
+    if (!m_preview) {
+        REFERENCE_TIME start = 0, stop = 0;
+        if (SUCCEEDED(in->GetTime(&start, &stop)))
+            out->SetTime(&start, &stop);
+    } else {
+        out->SetTime(nullptr, nullptr);
+    }
+    hr = Deliver(out);
+    out->Release();
+    // A preview that cannot keep up never holds the capture back.
+    return m_preview ? S_OK : hr;
+}
+
+STDMETHODIMP CTeeInputPin::Receive(IMediaSample* sample) {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK)
+        return hr;
+    hr = m_tee->CapturePin().Pass(sample);
+    m_tee->PreviewPin().Pass(sample);
+    return hr;
+}
+
+STDMETHODIMP CTeeInputPin::EndOfStream() {
+    if (m_tee->CapturePin().IsConnected())
+        m_tee->CapturePin().DeliverEndOfStream();
+    if (m_tee->PreviewPin().IsConnected())
+        m_tee->PreviewPin().DeliverEndOfStream();
+    return S_OK;
+}
+
+} // namespace
+
+CUnknown* MakeSmartTee(IUnknown*, const void*, HRESULT*) {
+    return new CSmartTee;
+}
+
+CUnknown* MakeNullRenderer(IUnknown*, const void*, HRESULT*) {
+    return new CNullRenderer;
+}
+
+} // namespace dshow

@@ -1,0 +1,218 @@
+// The test-pattern camera: a capture and a preview pin of video (YUY2, RGB24, YV12 and I420 at
+// 720 x 576, 25 frames per second, and 720 x 480, 30000/1001) and a capture pin of sound. Each
+// frame shows its number as bars and a white square on the first frame of each second; the
+// sound beeps at 1 kHz over each second's first 40 ms. Frames and sound are stamped from the
+// graph clock (GetTickCount64, which tests drive with win32::SetManualTickCount); the sound clock
+// may run fast or slow beside it.
+#include "CaptureSource.h"
+#include "win32/sysinfo.h"
+#include "win32/synch.h"
+#include "win32/timeapi.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace dshow {
+
+DEFINE_GUID(CLSID_MovantoTestCapture, 0x5A3C2E71, 0x0B4D, 0x4F6A, 0x9C, 0x21, 0x7E, 0x44, 0x13, 0x8B, 0x60,
+            0x01);
+
+namespace testpattern {
+
+namespace {
+std::atomic<double> g_audioRate{1.0};
+}
+
+bool FrameShowsSquare(long long frame, int rateNumerator, int rateDenominator) {
+    if (frame < 0 || rateNumerator <= 0 || rateDenominator <= 0)
+        return false;
+    // Frame n starts in second k = floor(n * den / num); the square is on the first frame of that
+    // second, ceil(k * num / den).
+    const long long num = rateNumerator, den = rateDenominator;
+    const long long k = frame * den / num;
+    return frame == (k * num + den - 1) / den;
+}
+
+void SetAudioClockRate(double factor) {
+    g_audioRate.store(factor > 0 ? factor : 1.0);
+}
+
+double AudioClockRate() {
+    return g_audioRate.load();
+}
+
+} // namespace testpattern
+
+namespace {
+
+using namespace testpattern;
+
+struct Standard {
+    int width, height, num, den;
+};
+constexpr Standard kStandards[] = {{720, 576, 25, 1}, {720, 480, 30000, 1001}};
+
+std::vector<CMediaType> VideoTypes() {
+    std::vector<CMediaType> types;
+    for (const Standard& s : kStandards)
+        for (const GUID* sub :
+             {&MEDIASUBTYPE_YUY2, &MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_YV12, &MEDIASUBTYPE_I420})
+            types.push_back(MakeVideoType(*sub, s.width, s.height, s.num, s.den));
+    return types;
+}
+
+// One frame of the pattern into the buffer in the layout of the type; the bytes written.
+long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity) {
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+    const int w = vih->bmiHeader.biWidth;
+    const int h = std::abs(vih->bmiHeader.biHeight);
+    const long size = static_cast<long>(vih->bmiHeader.biSizeImage);
+    if (size > capacity || w <= 0)
+        return 0;
+    const int num = static_cast<int>(vih->AvgTimePerFrame == 400000 ? 25 : 30000);
+    const int den = num == 25 ? 1 : 1001;
+    const bool square = FrameShowsSquare(frame, num, den);
+    const int barWidth = w / kBarCount;
+    const int sx0 = (w - kSquareSide) / 2, sy0 = (h - kSquareSide) / 2;
+    // 0 black, 1 grey, 2 white at (x, y) of the upright picture.
+    auto level = [&](int x, int y) -> int {
+        if (y < kBarRows) {
+            const int bar = x / barWidth;
+            if (bar >= kBarCount)
+                return 1;
+            return ((frame >> (kBarCount - 1 - bar)) & 1) ? 2 : 0;
+        }
+        if (square && x >= sx0 && x < sx0 + kSquareSide && y >= sy0 && y < sy0 + kSquareSide)
+            return 2;
+        return 1;
+    };
+    static constexpr BYTE kRgb[3] = {0, 128, 255};
+    static constexpr BYTE kLuma[3] = {16, 126, 235};
+    if (mt.subtype == MEDIASUBTYPE_RGB24) {
+        const int stride = (w * 3 + 3) & ~3;
+        for (int y = 0; y < h; ++y) {
+            // Bottom-up rows.
+            BYTE* row = out + static_cast<long>(h - 1 - y) * stride;
+            for (int x = 0; x < w; ++x)
+                std::memset(row + x * 3, kRgb[level(x, y)], 3);
+        }
+    } else if (mt.subtype == MEDIASUBTYPE_YUY2) {
+        for (int y = 0; y < h; ++y) {
+            BYTE* row = out + static_cast<long>(y) * w * 2;
+            for (int x = 0; x < w; ++x) {
+                row[x * 2] = kLuma[level(x, y)];
+                row[x * 2 + 1] = 128;
+            }
+        }
+    } else {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out[static_cast<long>(y) * w + x] = kLuma[level(x, y)];
+        std::memset(out + static_cast<long>(w) * h, 128, static_cast<size_t>(w * h / 2));
+    }
+    return size;
+}
+
+class CTestCaptureFilter final : public CCaptureSourceFilter {
+public:
+    CTestCaptureFilter()
+        : CCaptureSourceFilter("CTestCaptureFilter", CLSID_MovantoTestCapture),
+          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, VideoTypes()),
+          m_preview(this, &m_filterLock, &m_hr, u"Preview", PIN_CATEGORY_PREVIEW, VideoTypes()),
+          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE,
+                  {MakePcmType(kSampleRate, 2, 16)}) {}
+    ~CTestCaptureFilter() override { StopThread(); }
+
+    int GetPinCount() override { return 3; }
+    CBasePin* GetPin(int index) override {
+        return index == 0   ? static_cast<CBasePin*>(&m_capture)
+               : index == 1 ? static_cast<CBasePin*>(&m_preview)
+               : index == 2 ? static_cast<CBasePin*>(&m_audio)
+                            : nullptr;
+    }
+
+private:
+    void Stream() override {
+        const ULONGLONG runTick = RunTick();
+        long long nextFrame = 0;
+        long long audioChunk = 0; // 20 ms chunks of the graph clock delivered
+        long long audioSamples = 0;
+        double phase = 0;
+        while (!Stopping()) {
+            if (TestCaptureUnplugged()) {
+                ReportDeviceLost();
+                return;
+            }
+            const REFERENCE_TIME now = static_cast<REFERENCE_TIME>(GetTickCount64() - runTick) * 10000;
+            DeliverVideo(now, nextFrame);
+            // Sound in 20 ms pieces of the graph clock, each holding what the sound clock counted.
+            while ((audioChunk + 1) * 200000 <= now && !Stopping()) {
+                const REFERENCE_TIME start = audioChunk * 200000, stop = start + 200000;
+                const long long until = static_cast<long long>(
+                    std::floor((audioChunk + 1) * 0.02 * kSampleRate * AudioClockRate()));
+                const long long count = until - audioSamples;
+                const double rate = AudioClockRate();
+                m_audio.DeliverOne(start, stop, [&](BYTE* buffer, long capacity) -> long {
+                    auto* s = reinterpret_cast<int16_t*>(buffer);
+                    const long long n = std::min<long long>(count, capacity / 4);
+                    for (long long i = 0; i < n; ++i) {
+                        // The sample's place on the graph clock.
+                        const double t = static_cast<double>(audioSamples + i) / (kSampleRate * rate);
+                        const double inSecond = t - std::floor(t);
+                        int16_t v = 0;
+                        if (inSecond < kBeepMilliseconds / 1000.0)
+                            v = static_cast<int16_t>(std::lround(16384.0 * std::sin(phase)));
+                        phase += 2 * M_PI * 1000.0 / kSampleRate;
+                        if (phase > 2 * M_PI)
+                            phase -= 2 * M_PI;
+                        s[2 * i] = s[2 * i + 1] = v;
+                    }
+                    return static_cast<long>(n * 4);
+                });
+                audioSamples = until;
+                ++audioChunk;
+            }
+            Sleep(1);
+        }
+    }
+
+    void DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
+        const CCapturePin* pins[] = {&m_capture, &m_preview};
+        const CMediaType& mt = (m_capture.IsConnected() ? m_capture : m_preview).CurrentMediaType();
+        if (!mt.pbFormat)
+            return;
+        const REFERENCE_TIME perFrame =
+            reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+        const long long num = perFrame == 400000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
+        auto frameStart = [&](long long n) { return n * 10000000LL * den / num; };
+        while (frameStart(nextFrame) <= now && !Stopping()) {
+            // A frame whose successor is due already was missed: dropped, as a camera does.
+            if (frameStart(nextFrame + 1) <= now) {
+                ++nextFrame;
+                continue;
+            }
+            const long long n = nextFrame++;
+            for (const CCapturePin* p : pins) {
+                auto* pin = const_cast<CCapturePin*>(p);
+                const CMediaType& own = pin->CurrentMediaType();
+                pin->DeliverOne(frameStart(n), frameStart(n + 1), [&](BYTE* buffer, long capacity) {
+                    return DrawFrame(own, n, buffer, capacity);
+                });
+            }
+        }
+    }
+
+    HRESULT m_hr = S_OK;
+    CCapturePin m_capture;
+    CCapturePin m_preview;
+    CCapturePin m_audio;
+};
+
+} // namespace
+
+HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts&, IBaseFilter** filter) {
+    return QueryNewObject(new CTestCaptureFilter, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+}
+
+} // namespace dshow
