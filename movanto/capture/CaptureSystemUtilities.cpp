@@ -39,7 +39,7 @@ int CallModuleEntry(const char* name, const char* extension, const char* subFold
 }
 
 std::mutex g_awakeLock;
-int g_awakeHolds = 0;
+int g_awakeHolds = 0; // guarded by g_awakeLock
 
 } // namespace
 
