@@ -22,6 +22,7 @@
 #include "video/PhotoProjects.h"
 #include "video/SampleReaders.h"
 #include "wizards/HarmonyFiles.h"
+#include "wizards/SmartPreviewFunctions.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -210,7 +211,7 @@ int32_t GetIFILenSamples(IFI* ifi) {
         return -1;
     if (ifi->ifi_Type < 10 || ifi->ifi_Type > 40)
         return ifi->ifi_Size;
-    if (ifi->ifi_Bytes <= 0)
+    if (ifi->ifi_Bytes <= 0 && ifi->ifi_Bits > 0)
         ifi->ifi_Bytes = BytesPerSampleFromBits(ifi->ifi_Bits);
     if (ifi->ifi_Bytes <= 0)
         ifi->ifi_Bytes = 2;
@@ -424,7 +425,7 @@ int32_t GetFileLengthInArrangement(ProjektInfo* arrangement, const char* fileNam
     const int32_t rate = GetFileSampleRate(fileName);
     if (rate > 0 && arrangement->pi_Periods > 0 && rate != arrangement->pi_Periods)
         factor = double(rate) / arrangement->pi_Periods;
-    if (!(ProgramOptionWord2 & PROGRAM_OPTION2_NO_TEMPO_MATCHING)) {
+    if (!(WizardProgramOptions2() & PROGRAM_OPTION2_NO_TEMPO_MATCHING)) {
         factor *= GetTempoRatio(arrangement, GetMediaFileTempo(fileName));
         if (!(factor > 0))
             factor = 1.0;

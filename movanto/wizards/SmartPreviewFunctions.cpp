@@ -29,6 +29,9 @@ using namespace modelwalk;
 namespace {
 
 CSmartPreviewObject* g_preview = nullptr;
+uint32_t g_ownOptions = 0, g_ownOptions2 = 0;
+uint32_t* g_options = &g_ownOptions;
+uint32_t* g_options2 = &g_ownOptions2;
 
 bool EnginePlaying(ProjektInfo* a) {
     return IsPlaying(a, 0);
@@ -60,15 +63,24 @@ int32_t SmartPreviewPlayPosition(ProjektInfo* arrangement) {
     return p < 0 ? 0 : p;
 }
 
+void SetWizardOptionWords(uint32_t* programOptions, uint32_t* programOptions2) {
+    g_options = programOptions ? programOptions : &g_ownOptions;
+    g_options2 = programOptions2 ? programOptions2 : &g_ownOptions2;
+}
+
+uint32_t WizardProgramOptions2() {
+    return *g_options2;
+}
+
 bool IsArrangementPreviewSwitchOn() {
-    return (ProgramOptionWord & PROGRAM_OPTION_ARRANGEMENT_PREVIEW) != 0;
+    return (*g_options & PROGRAM_OPTION_ARRANGEMENT_PREVIEW) != 0;
 }
 
 void SetArrangementPreviewSwitch(bool on) {
     if (on)
-        ProgramOptionWord |= PROGRAM_OPTION_ARRANGEMENT_PREVIEW;
+        *g_options |= PROGRAM_OPTION_ARRANGEMENT_PREVIEW;
     else
-        ProgramOptionWord &= ~PROGRAM_OPTION_ARRANGEMENT_PREVIEW;
+        *g_options &= ~PROGRAM_OPTION_ARRANGEMENT_PREVIEW;
     if (!on && g_preview)
         StopSmartPreview();
 }

@@ -12,6 +12,11 @@ struct ProjektInfo;
 struct SampleInfo;
 class CSmartPreviewObject;
 
+// The program's option words the wizards read and switch (the start-up hands them over; until then
+// words of their own, all bits clear).
+void SetWizardOptionWords(uint32_t* programOptions, uint32_t* programOptions2);
+uint32_t WizardProgramOptions2();
+
 // The switch of the arrangement preview in the program option word.
 bool IsArrangementPreviewSwitchOn();
 void SetArrangementPreviewSwitch(bool on);
