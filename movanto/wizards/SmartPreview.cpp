@@ -3,6 +3,7 @@
 #include "wizards/SmartPreview.h"
 
 #include "model/ArrangementEditing.h"
+#include "win32/user.h"
 #include "model/FileImport.h"
 #include "model/ImportTrackRules.h"
 #include "model/Markers.h"
@@ -126,6 +127,11 @@ bool CSmartPreviewObject::PreparePreview(ProjektInfo*, const char* file, bool fi
     int32_t position = 0, track = 0;
     if (arrangementMode)
         FindPreviewPosition(&position, &track, target, path);
+    if (forPlaying && m_takenFile[0] && strcasecmp(file, m_takenFile) == 0 &&
+        GetTickCount() - m_takenAt < GetDoubleClickTime() * 2) {
+        m_takenFile[0] = 0;
+        return true;
+    }
     // A second click on the file that plays stops it (also when it plays as another variant).
     if (forPlaying && (m_lastInserted || m_started) && m_previewFile[0] &&
         (strcasecmp(path, m_clickedFile) == 0 || strcasecmp(path, m_previewFile) == 0)) {
@@ -220,6 +226,8 @@ PlayListEntry* CSmartPreviewObject::CommitPreview() {
 PlayListEntry* CSmartPreviewObject::InsertFile(const char* file, bool fitHarmony) {
     if (!file || !*file)
         return nullptr;
+    std::strncpy(m_takenFile, file, sizeof m_takenFile - 1);
+    m_takenAt = GetTickCount();
     if (m_previewFile[0] && m_lastInserted) {
         // The previewed loop or the variant it was swapped for.
         CString base1, base2;

@@ -65,4 +65,8 @@ private:
     bool m_harmonyFile = false;
     bool m_inPlace = false;
     bool m_started = false;
+    // The file last taken over and when: the button release that ends its double click is part
+    // of the double click and starts no new preview.
+    char m_takenFile[260] = {};
+    DWORD m_takenAt = 0;
 };

@@ -67,7 +67,8 @@ void StartWizards(uint32_t* programOptions, uint32_t* programOptions2) {
     transport.getSmartPreview = &ExistingPreview;
     transport.createSmartPreview = &NewPreview;
     TFileListServices lists = FileListServices();
-    lists.smartPreviewOn = [] { return SmartPreviewTakesFiles(); };
+    // While the arrangement preview plays, files taken over go through the smart preview.
+    lists.smartPreviewOn = [] { return IsArrangementPreviewMode() || SmartPreviewTakesFiles(); };
     lists.smartPreviewPlace = [](ProjektInfo* arrangement, const char* path, int32_t track) {
         EnsurePlayFeed();
         return SmartPreviewTakeOver(arrangement, path, track);
