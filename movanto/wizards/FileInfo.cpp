@@ -18,7 +18,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/MediaTypeDetection.h"
-#include "project/WaveFileCheck.h"
+#include "imaging/WaveDecoder.h"
 #include "video/PhotoProjects.h"
 #include "video/SampleReaders.h"
 #include "wizards/HarmonyFiles.h"
@@ -107,7 +107,14 @@ CFileInfo* GetFileInfo(const char* fileName, bool create) {
         return nullptr;
     auto* record = new CFileInfo;
     record->name = fileName;
-    record->type = GetIFITypeOfFile(fileName, kSource, __LINE__);
+    // A WAVE file is known by its header, read once: the length comes from the same read.
+    IFI wave{};
+    if (HasFileExtension(fileName, ".wav") && ReadWaveIFI(fileName, &wave)) {
+        record->type = 40;
+        record->ifi = new IFI(wave);
+    } else {
+        record->type = GetIFITypeOfFile(fileName, kSource, __LINE__);
+    }
     if (!IsCachedType(record->type))
         return record;
     g_cache.PushFront(record);
@@ -137,16 +144,22 @@ void ClearFileInfoCache() {
 }
 
 bool ReadWaveIFI(const char* fileName, IFI* out) {
-    WaveFileInfo wave{};
-    if (!out || GetWaveFileInfo(fileName, &wave) != S_OK)
+    // The chunk heads and the format only: no sample data is read.
+    CWaveDecoder wave;
+    if (!out || !fileName || !wave.Open(fileName))
         return false;
+    const TWaveFormat& f = wave.Format();
+    // Without channels, rate or bits there is no usable wave format (and nothing to divide by).
+    if (f.bitsPerSample == 0 || f.bitsPerSample > 32 || f.channels == 0 || f.sampleRate == 0)
+        return false;
+    const int64_t held = wave.DataHeld();
     out->ifi_Type = 40;
-    out->ifi_Bits = wave.wfi_BitsPerSample;
-    out->ifi_Bytes = wave.wfi_BytesPerSample;
-    out->ifi_Mode = wave.wfi_Channels;
-    out->ifi_Size = wave.wfi_DataSize > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(wave.wfi_DataSize);
-    out->ifi_Rate = wave.wfi_SampleRate;
-    out->ifi_Flags = wave.wfi_Channels == 1 ? 96 : 160;
+    out->ifi_Bits = f.bitsPerSample;
+    out->ifi_Bytes = f.bitsPerSample <= 8 ? 1 : (f.bitsPerSample <= 16 ? 2 : 4);
+    out->ifi_Mode = f.channels;
+    out->ifi_Size = held > INT32_MAX ? INT32_MAX : int32_t(std::max<int64_t>(held, 0));
+    out->ifi_Rate = int32_t(f.sampleRate);
+    out->ifi_Flags = f.channels == 1 ? 96 : 160;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <win32/shellfolders.h>
+#include "win32/find_names.h"
 
 #include <cstring>
 #include <string>
@@ -32,16 +33,16 @@ CString LastFolder(CString folder) {
 
 // The file of the folder whose name is "BPM.inf" in any case; that name when there is none.
 CString FindBpmInf(const CString& folder) {
-    WIN32_FIND_DATA fd{};
+    win32::FoundName fd{};
     CString pattern(folder);
     pattern.Append("*");
-    HANDLE h = FindFirstFileA(pattern, &fd);
+    HANDLE h = win32::FindFirstName(pattern, &fd);
     CString found;
     if (h != INVALID_HANDLE_VALUE) {
         do
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && CString(fd.cFileName).CompareNoCase("BPM.inf") == 0)
-                found = fd.cFileName;
-        while (found.IsEmpty() && FindNextFileA(h, &fd));
+            if (!fd.folder && CString(fd.name).CompareNoCase("BPM.inf") == 0)
+                found = fd.name;
+        while (found.IsEmpty() && win32::FindNextName(h, &fd));
         FindClose(h);
     }
     return folder + (found.IsEmpty() ? CString("BPM.inf") : found);

@@ -10,7 +10,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
+#include <new>
+#include <string>
 
 namespace {
 
@@ -125,6 +128,7 @@ bool ParseLoopFileName(const char* fileName, CString* base, CString* variant, in
 
 void CSoundPoolInfo::Folder::Empty() {
     name.Empty();
+    listed.clear();
     loops.RemoveAll();
     loopFileCounts.clear();
     files.RemoveAll();
@@ -181,6 +185,7 @@ void CSoundPoolInfo::Clear() {
     m_needsScan = true;
     m_scanned = false;
     m_harmonyListsLoaded = false;
+    m_withoutHarmoniesRead = false;
 }
 
 bool CSoundPoolInfo::IsScanned() {
@@ -295,6 +300,23 @@ bool CSoundPoolInfo::FolderHasMedia(const char* folder) {
     return found;
 }
 
+bool CSoundPoolInfo::ListKeepingNames(const CString& folder, std::vector<ListedName>* names) {
+    names->clear();
+    CString pattern(folder);
+    pattern.Append("*.*");
+    WIN32_FIND_DATA fd{};
+    HANDLE h = FindFirstEntry(pattern, &fd);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+        return false;
+    bool media = false;
+    do {
+        names->push_back({fd.cFileName, fd.dwFileAttributes});
+        media = media || IsMediaFile(fd.cFileName);
+    } while (FindNextEntry(h, &fd));
+    CloseFind(h);
+    return media;
+}
+
 bool CSoundPoolInfo::LoadPool(int pool, bool force) {
     if (!IsValid())
         return false;
@@ -317,19 +339,27 @@ bool CSoundPoolInfo::LoadPool(int pool, bool force) {
         for (size_t i = 0; i < subs.size() && i < size_t(SOUNDPOOL_MAX_INSTRUMENTS); ++i) {
             if (subs[i].CompareNoCase("Construction_Set") == 0)
                 constructionSet = true;
-            if (count < SOUNDPOOL_MAX_INSTRUMENTS && FolderHasMedia(JoinFolder(poolPath, subs[i])))
-                store(subs[i]);
+            if (count < SOUNDPOOL_MAX_INSTRUMENTS) {
+                Folder& next = *m_folders[size_t(pool * SOUNDPOOL_MAX_INSTRUMENTS + count)];
+                if (ListKeepingNames(JoinFolder(poolPath, subs[i]), &next.listed))
+                    store(subs[i]);
+                else
+                    next.listed.clear();
+            }
         }
         if (constructionSet) {
             const CString setPath = JoinFolder(poolPath, "Construction_Set");
             for (const CString& name : ListSubFolders(setPath)) {
                 if (count >= SOUNDPOOL_MAX_INSTRUMENTS)
                     break;
-                if (FolderHasMedia(JoinFolder(setPath, name))) {
+                Folder& next = *m_folders[size_t(pool * SOUNDPOOL_MAX_INSTRUMENTS + count)];
+                if (ListKeepingNames(JoinFolder(setPath, name), &next.listed)) {
                     CString full("Construction_Set");
                     full.AppendChar(m_separator);
                     full.Append(name);
                     store(full);
+                } else {
+                    next.listed.clear();
                 }
             }
         }
@@ -396,60 +426,75 @@ int CSoundPoolInfo::LoadInstrument(int pool, int instrument) {
         const CString folder = GetInstrumentPathRaw(pool, instrument);
         CString pattern(folder);
         pattern.Append("*.*");
-        auto record = std::make_unique<WIN32_FIND_DATA>();
-        HANDLE h = FindFirstEntry(pattern, record.get());
-        if (h != nullptr && h != INVALID_HANDLE_VALUE) {
-            do {
-                const char* name = record->cFileName;
-                if (!IsMediaFile(name))
-                    continue;
-                CString base;
-                int harmony = -1;
-                ParseLoopFileName(name, &base, nullptr, &harmony);
-                const CString lower = Lower(CString(name));
-                if (lower.Find("intro") >= 0) {
-                    f->introFiles.Add(name);
-                } else if (lower.Find("end") >= 0) {
-                    f->endFiles.InsertSorted(name);
+        // The names the pool's listing kept for this folder, else the folder listed now.
+        std::vector<ListedName> names;
+        names.swap(f->listed);
+        if (names.empty()) {
+            WIN32_FIND_DATA fd{};
+            HANDLE h = FindFirstEntry(pattern, &fd);
+            if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+                do
+                    names.push_back({fd.cFileName, fd.dwFileAttributes});
+                while (FindNextEntry(h, &fd));
+                CloseFind(h);
+            }
+        }
+        for (const ListedName& entry : names) {
+            const char* name = entry.name.c_str();
+            if (!IsMediaFile(name))
+                continue;
+            CString base;
+            int harmony = -1;
+            ParseLoopFileName(name, &base, nullptr, &harmony);
+            if (strcasestr(name, "intro")) {
+                f->introFiles.Add(name);
+            } else if (strcasestr(name, "end")) {
+                f->endFiles.InsertSorted(name);
+            } else {
+                auto* record = new (std::nothrow) WIN32_FIND_DATA{};
+                if (!record)
+                    break; // the listing ends with what was found so far
+                std::snprintf(record->cFileName, sizeof record->cFileName, "%s", name);
+                record->dwFileAttributes = entry.attributes;
+                if (harmony >= 0 && harmony <= 9)
+                    f->harmonyFiles[size_t(harmony)].Add(name);
+                const INT_PTR at = f->files.InsertSorted(name);
+                f->records.InsertAt(at, record);
+                INT_PTR loop = -1;
+                for (INT_PTR k = 0; k < f->loops.GetSize() && loop < 0; ++k)
+                    if (f->loops.GetAt(k).CompareNoCase(base) == 0)
+                        loop = k;
+                if (loop >= 0) {
+                    ++f->loopFileCounts[size_t(loop)];
                 } else {
-                    if (harmony >= 0 && harmony <= 9)
-                        f->harmonyFiles[size_t(harmony)].Add(name);
-                    const INT_PTR at = f->files.InsertSorted(name);
-                    f->records.InsertAt(at, record.release());
-                    record = std::make_unique<WIN32_FIND_DATA>();
-                    INT_PTR loop = -1;
-                    for (INT_PTR k = 0; k < f->loops.GetSize() && loop < 0; ++k)
-                        if (f->loops.GetAt(k).CompareNoCase(base) == 0)
-                            loop = k;
-                    if (loop >= 0) {
-                        ++f->loopFileCounts[size_t(loop)];
-                    } else {
-                        const INT_PTR l = f->loops.InsertSorted(base);
-                        f->loopFileCounts.insert(f->loopFileCounts.begin() + l, 1);
-                    }
+                    const INT_PTR l = f->loops.InsertSorted(base);
+                    f->loopFileCounts.insert(f->loopFileCounts.begin() + l, 1);
                 }
-            } while (FindNextEntry(h, record.get()));
-            CloseFind(h);
+            }
         }
         if (f->files.GetSize() > 0) {
             f->files.SortByFileTypeTooWithWFD(nullptr, &f->records);
             // The loops are kept sorted as they come; their counts stay at their index.
             f->harmonyCapable = DetectHarmonies(pool, instrument);
             if (f->harmonyCapable) {
+                // By harmony count, descending; equal counts keep their alphabetical order.
+                std::vector<int> counts(size_t(f->loops.GetSize()));
+                for (INT_PTR k = 0; k < f->loops.GetSize(); ++k)
+                    counts[size_t(k)] = GetHarmonyCount(pool, instrument, int(k), true);
                 bool swapped = true;
                 while (swapped) {
                     swapped = false;
                     for (INT_PTR k = 0; k + 1 < f->loops.GetSize(); ++k) {
-                        if (GetHarmonyCount(pool, instrument, int(k), true) <
-                            GetHarmonyCount(pool, instrument, int(k + 1), true)) {
+                        if (counts[size_t(k)] < counts[size_t(k + 1)]) {
                             f->loops.Swap(k, k + 1);
                             std::swap(f->loopFileCounts[size_t(k)], f->loopFileCounts[size_t(k + 1)]);
-                            if (m_variantPool == pool && m_variantInstrument == instrument)
-                                m_variantLoop = -1;
+                            std::swap(counts[size_t(k)], counts[size_t(k + 1)]);
                             swapped = true;
                         }
                     }
                 }
+                if (m_variantPool == pool && m_variantInstrument == instrument)
+                    m_variantLoop = -1;
             }
         }
     }
@@ -472,8 +517,11 @@ bool CSoundPoolInfo::DetectHarmonies(int pool, int instrument) {
     for (INT_PTR i = 0; i < m_withHarmonies.GetSize(); ++i)
         if (WildcardMatch(m_withHarmonies.GetAt(i), f->name, false))
             return true;
-    if (m_withoutHarmonies.GetSize() == 0 && !path.IsEmpty())
+    // Read once for the catalogue like the list above (until the next Clear), also when it is empty.
+    if (!m_withoutHarmoniesRead && !path.IsEmpty()) {
         ReadInstrumentsWithoutHarmonies(path, m_sourceName, &m_withoutHarmonies);
+        m_withoutHarmoniesRead = true;
+    }
     for (INT_PTR i = 0; i < m_withoutHarmonies.GetSize(); ++i)
         if (WildcardMatch(m_withoutHarmonies.GetAt(i), f->name, false))
             return false;
@@ -510,13 +558,14 @@ void CSoundPoolInfo::BuildVariantList(int pool, int instrument, int loop) {
     if (m_variantPool == pool && m_variantInstrument == instrument && m_variantLoop == loop)
         return;
     m_variants.RemoveAll();
-    const CString base = f->loops.GetAt(loop);
-    const CString lowerBase = Lower(base);
-    for (INT_PTR at = f->files.FindText(lowerBase, 0, false); at >= 0;
-         at = f->files.FindText(lowerBase, at + 1, false)) {
+    const CString& base = f->loops.GetAt(loop);
+    const int baseLength = base.GetLength();
+    // The files whose name, without its extension and its last character, is the base.
+    for (INT_PTR at = 0; at < f->files.GetSize(); ++at) {
         const CString& file = f->files.GetAt(at);
-        const CString stem = WithoutExtension(file);
-        if (!stem.IsEmpty() && stem.Left(stem.GetLength() - 1).CompareNoCase(base) == 0)
+        const int dot = file.ReverseFind('.');
+        const int stem = dot < 0 ? file.GetLength() : dot;
+        if (stem - 1 == baseLength && strncasecmp(file.GetString(), base.GetString(), size_t(baseLength)) == 0)
             m_variants.Add(file);
     }
     m_variants.Sort();
@@ -531,8 +580,24 @@ bool CSoundPoolInfo::FindFileRecord(int pool, int instrument, const char* name, 
         return false;
     for (INT_PTR i = 0; i < f->files.GetSize(); ++i) {
         if (f->files.GetAt(i) == name) {
+            auto* r = static_cast<WIN32_FIND_DATA*>(f->records.GetAt(i));
+            // Listed by name and kind: its sizes and times are read when it is first handed out.
+            if (r && !r->dwReserved0) {
+                WIN32_FILE_ATTRIBUTE_DATA data{};
+                CString path = GetInstrumentPathRaw(pool, instrument);
+                path.Append(name);
+                if (GetFileAttributesExA(path, GetFileExInfoStandard, &data)) {
+                    r->dwFileAttributes = data.dwFileAttributes;
+                    r->ftCreationTime = data.ftCreationTime;
+                    r->ftLastAccessTime = data.ftLastAccessTime;
+                    r->ftLastWriteTime = data.ftLastWriteTime;
+                    r->nFileSizeHigh = data.nFileSizeHigh;
+                    r->nFileSizeLow = data.nFileSizeLow;
+                }
+                r->dwReserved0 = 1;
+            }
             if (record)
-                *record = static_cast<WIN32_FIND_DATA*>(f->records.GetAt(i));
+                *record = r;
             return true;
         }
     }

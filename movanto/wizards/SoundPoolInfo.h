@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dialogs/SortStringArray.h"
@@ -157,8 +158,14 @@ public:
 protected:
     CSoundPoolInfo();
 
+    struct ListedName {
+        std::string name;
+        DWORD attributes;
+    };
     // One instrument folder's tables.
     struct Folder {
+        // The names the pool's listing found, kept until the folder's tables are read from them.
+        std::vector<ListedName> listed;
         CString name;
         bool harmonyCapable = true;
         CSortStringArray loops;
@@ -199,12 +206,15 @@ protected:
     bool m_harmonyListsLoaded = false;
     CStringArray m_withHarmonies;
     CStringArray m_withoutHarmonies;
+    bool m_withoutHarmoniesRead = false;
     std::vector<std::unique_ptr<Folder>> m_folders; // pool x 32 + instrument
 
     CString GetInstrumentPathRaw(int pool, int instrument); // the tables as they are
 
 private:
     std::vector<CString> ListSubFolders(const CString& folder);
+    // The folder's names into names; true when one is a media file.
+    bool ListKeepingNames(const CString& folder, std::vector<ListedName>* names);
 };
 
 // The catalogue the program uses: the sources, the root search, the validity of the root and the

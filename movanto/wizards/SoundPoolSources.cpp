@@ -6,8 +6,10 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "win32/find_names.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -60,16 +62,38 @@ bool IsStreamPrefix(const char* path) {
 
 // ---- Drives and volumes ----------------------------------------------------------------------------
 
+namespace {
+// The drive roots, read again when asked 2 s after the last read (a disc may come or go).
+std::vector<CString> g_driveRoots;
+DWORD g_driveRootsAt = 0;
+bool g_driveRootsRead = false;
+
+const std::vector<CString>& DriveRoots() {
+    std::vector<CString>& roots = g_driveRoots;
+    DWORD& readAt = g_driveRootsAt;
+    bool& read = g_driveRootsRead;
+    const DWORD now = timeGetTime();
+    if (!read || now - readAt >= 2000) {
+        roots.clear();
+        char buffer[8192];
+        const DWORD n = GetLogicalDriveStringsA(sizeof buffer, buffer);
+        if (n > 0 && n < sizeof buffer)
+            for (const char* r = buffer; *r; r += std::strlen(r) + 1)
+                roots.emplace_back(r);
+        readAt = now;
+        read = true;
+    }
+    return roots;
+}
+} // namespace
+
 CString GetPathRoot(const char* path) {
     if (!path || std::strlen(path) < 1 || IsStreamPrefix(path))
         return CString();
     const CString p = NormalizePoolPath(path);
-    char roots[8192];
-    const DWORD n = GetLogicalDriveStringsA(sizeof roots, roots);
     CString best;
-    if (n > 0 && n < sizeof roots) {
-        for (const char* r = roots; *r; r += std::strlen(r) + 1) {
-            const CString root(r);
+    {
+        for (const CString& root : DriveRoots()) {
             if (root.GetLength() > best.GetLength() && LiesBelow(p, root) && p.Left(root.GetLength() - 1) == root.Left(root.GetLength() - 1))
                 best = root;
         }
@@ -124,12 +148,15 @@ CString GetCachedVolumeLabel(const char* path) {
     if (!path || !*path)
         return CString();
     const DWORD now = timeGetTime();
-    if (g_labelCache.valid && g_labelCache.path.CompareNoCase(path) == 0 && now - g_labelCache.time < 2000)
+    // Kept by the drive: every path of a drive has its label.
+    const CString drive = GetPathRoot(path);
+    const CString key = drive.IsEmpty() ? CString(path) : drive;
+    if (g_labelCache.valid && g_labelCache.path.CompareNoCase(key) == 0 && now - g_labelCache.time < 2000)
         return g_labelCache.label;
     if (!IsPathReady(path))
         return CString();
     g_labelCache.label = GetVolumeLabel(path);
-    g_labelCache.path = path;
+    g_labelCache.path = key;
     g_labelCache.time = now;
     g_labelCache.valid = true;
     return g_labelCache.label;
@@ -137,6 +164,7 @@ CString GetCachedVolumeLabel(const char* path) {
 
 void ForgetCachedVolumeLabel() {
     g_labelCache = LabelCache{};
+    g_driveRootsRead = false;
 }
 
 CString GetInstalledContentPath() {
@@ -171,12 +199,38 @@ int CGlobalCDSoundPoolInfo::Reserved() {
     return 0;
 }
 
+namespace {
+// The catalogue needs names and kinds while it lists folders: the search reads no status of its
+// entries; a file record handed out is completed then (FindFileRecord).
+void FromFoundName(const win32::FoundName& found, WIN32_FIND_DATA* entry) {
+    std::memset(entry, 0, sizeof *entry);
+    std::snprintf(entry->cFileName, sizeof entry->cFileName, "%s", found.name);
+    DWORD attributes = 0;
+    if (found.folder)
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (found.link)
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if (found.hidden)
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    entry->dwFileAttributes = attributes ? attributes : FILE_ATTRIBUTE_ARCHIVE;
+}
+} // namespace
+
 HANDLE CGlobalCDSoundPoolInfo::FindFirstEntry(const char* pattern, WIN32_FIND_DATA* entry) {
-    return FindFirstFileA(pattern, entry);
+    win32::FoundName found{};
+    HANDLE h = win32::FindFirstName(pattern, &found);
+    if (h != INVALID_HANDLE_VALUE && entry)
+        FromFoundName(found, entry);
+    return h;
 }
 
 BOOL CGlobalCDSoundPoolInfo::FindNextEntry(HANDLE handle, WIN32_FIND_DATA* entry) {
-    return FindNextFileA(handle, entry);
+    win32::FoundName found{};
+    if (!win32::FindNextName(handle, &found))
+        return FALSE;
+    if (entry)
+        FromFoundName(found, entry);
+    return TRUE;
 }
 
 BOOL CGlobalCDSoundPoolInfo::CloseFind(HANDLE handle) {
@@ -385,8 +439,14 @@ CString CGlobalCDSoundPoolInfo::FindRoot(const char* startFolder, const char* so
 }
 
 bool CGlobalCDSoundPoolInfo::RootIsExemptFromLabel(const CString& root) const {
-    // The user's folder and the installed content are no media that can be exchanged.
-    return LiesBelow(root, CString(GetSoundPoolHDDirectory())) || LiesBelow(root, GetInstalledContentPath());
+    // The user's folder and the installed content (as the last scan found it) are no media that
+    // can be exchanged.
+    if (LiesBelow(root, CString(GetSoundPoolHDDirectory())))
+        return true;
+    for (const Source& s : m_sources)
+        if (s.kind != Source::Disc && s.root.CompareNoCase(root) == 0)
+            return true;
+    return false;
 }
 
 bool CGlobalCDSoundPoolInfo::IsValid() {
