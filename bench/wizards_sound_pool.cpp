@@ -191,7 +191,8 @@ int main() {
     a->pi_Size = 48000 * 60;
     SetCurrentArrangement(a);
     SetArrangementPreviewSwitch(true);
-    SetSmartPreviewPlayingProbeForTesting([](ProjektInfo*) { return g_playing; }, [](ProjektInfo*) { return 1000; });
+    SetSmartPreviewPlayingProbeForTesting([](ProjektInfo*) { return g_playing; },
+                                          [](ProjektInfo*) { return 1000; });
     CSmartPreviewObject* preview = CreateSmartPreview();
     {
         bool placed = false;
@@ -219,8 +220,9 @@ int main() {
         const double r = Ratio(ours, peer, 9, &o, &pMs);
         if (!placed)
             std::fprintf(stderr, "click: the preview placed nothing\n");
-        Line("click to first block (PreparePreview + StartPreview of a 4-bar loop) beside sndfile + samplerate", r,
-             1.5, o, pMs);
+        Line("click to first block (PreparePreview + StartPreview of a 4-bar loop) beside sndfile + "
+             "samplerate",
+             r, 1.5, o, pMs);
         missed += r > 1.5;
     }
     StopSmartPreview();

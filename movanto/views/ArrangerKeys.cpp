@@ -220,7 +220,8 @@ int RouteKeyToArrangement(CWnd* dialog, MSG* msg, ProjektInfo* a, bool passToFra
         const uint32_t flags = HIWORD(msg->lParam);
         const int32_t repeat = LOWORD(msg->lParam);
         if (msg->message == WM_KEYDOWN) {
-            if ((g_wizardKeys && g_wizardKeys(key, msg->wParam, msg->lParam)) || HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a) ||
+            if ((g_wizardKeys && g_wizardKeys(key, msg->wParam, msg->lParam)) ||
+                HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a) ||
                 HandlePlaybackKeyUp(key, a))
                 return 1;
         } else if (HandlePlaybackKeyUp(key, a)) {

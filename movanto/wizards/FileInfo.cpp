@@ -180,8 +180,8 @@ bool GetIFIEx(const char* fileName, IFI* out, bool create) {
         FreeUncachedFileInfo(record);
     }
     if (!ok && create)
-        TraceLog("%s(%ld) GetIFI ERROR: FileInfo for %s doesn't exist or unable to GetIFI for that file\n", kSource,
-                 int32_t(807), fileName ? fileName : "");
+        TraceLog("%s(%ld) GetIFI ERROR: FileInfo for %s doesn't exist or unable to GetIFI for that file\n",
+                 kSource, int32_t(807), fileName ? fileName : "");
     return ok;
 }
 
@@ -189,12 +189,12 @@ bool GetIFI(const char* fileName, IFI* out) {
     return GetIFIEx(fileName, out, true);
 }
 
-void SetIFI(const char* fileName, int32_t bits, int32_t bytes, int32_t size, int32_t mode, int32_t rate, int32_t type,
-            int32_t flags) {
+void SetIFI(const char* fileName, int32_t bits, int32_t bytes, int32_t size, int32_t mode, int32_t rate,
+            int32_t type, int32_t flags) {
     CFileInfo* record = GetFileInfo(fileName, true);
     if (!record) {
-        TraceLog("%s(%ld) SetIFI ERROR: FileInfo for %s doesn't exist or unable to SetIFI for that file\n", kSource,
-                 int32_t(839), fileName ? fileName : "");
+        TraceLog("%s(%ld) SetIFI ERROR: FileInfo for %s doesn't exist or unable to SetIFI for that file\n",
+                 kSource, int32_t(839), fileName ? fileName : "");
         return;
     }
     if (!record->ifi)
@@ -256,7 +256,16 @@ HRESULT CFileInfo::GetFileLengthInfoFromFile(CFileInfo* record, int32_t* length,
         return *rate > 0 ? S_OK : E_FAIL;
     }
     switch (type) {
-    case 45: case 46: case 47: case 112: case 113: case 114: case 115: case 116: case 118: case 119: {
+    case 45:
+    case 46:
+    case 47:
+    case 112:
+    case 113:
+    case 114:
+    case 115:
+    case 116:
+    case 118:
+    case 119: {
         const int64_t samples = GetMediaFileLengthByName(name, GetCurrentArrangement());
         if (samples < 0 || samples > INT32_MAX)
             return E_FAIL;
@@ -296,22 +305,55 @@ HRESULT CFileInfo::GetFileLengthInfoFromFile(CFileInfo* record, int32_t* length,
         *rate = r;
         return S_OK;
     }
-    case 200: case 201: case 203:
+    case 200:
+    case 201:
+    case 203:
         *length = 0;
         return S_OK;
-    case 206: case 207:
+    case 206:
+    case 207:
         *rate = CurrentRate();
         *length = MsAtRate(3000, *rate);
         return S_OK;
-    case 123: case 125:
+    case 123:
+    case 125:
         return E_NOTIMPL;
-    case 0: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 43: case 44: case 48: case 49: case 50:
-    case 52: case 53: case 60: case 61: case 100: case 101: case 102: case 106: case 108: case 120: case 121:
-    case 122: case 126: case 127: case 204: case 205: case -3: case -2: case -1:
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 43:
+    case 44:
+    case 48:
+    case 49:
+    case 50:
+    case 52:
+    case 53:
+    case 60:
+    case 61:
+    case 100:
+    case 101:
+    case 102:
+    case 106:
+    case 108:
+    case 120:
+    case 121:
+    case 122:
+    case 126:
+    case 127:
+    case 204:
+    case 205:
+    case -3:
+    case -2:
+    case -1:
         return E_FAIL;
     default:
-        TraceLog("%s(%ld) CFileInfo::GetFileLengthInfoFromFile ERROR: file %s has unknown file type = %ld\n", kSource,
-                 int32_t(666), name, type);
+        TraceLog("%s(%ld) CFileInfo::GetFileLengthInfoFromFile ERROR: file %s has unknown file type = %ld\n",
+                 kSource, int32_t(666), name, type);
         return E_FAIL;
     }
 }
@@ -340,7 +382,8 @@ void QueryLengthAndRate(const char* fileName, int32_t* length, int32_t* rate) {
     }
     *length = record->length;
     *rate = record->rate;
-    if (!fromProject && (record->state & FILEINFO_FROM_PROJECT) == 0 && !(record->length > 0 && record->rate > 0))
+    if (!fromProject && (record->state & FILEINFO_FROM_PROJECT) == 0 &&
+        !(record->length > 0 && record->rate > 0))
         *length = *rate = -1;
     FreeUncachedFileInfo(record);
 }

@@ -210,7 +210,8 @@ bool ReadInstrumentList(const char* path, const char* label, CStringArray* list,
     if (!found && GetBpmInfPath(path, &bpm, 1) && ReadKey(bpm, "HarmonyTable", key, value, sizeof value)) {
         found = true;
         if (haveSection)
-            WritePrivateProfileStringA(section, key, value, cache); // an unwritable cache only costs a re-read
+            WritePrivateProfileStringA(section, key, value,
+                                       cache); // an unwritable cache only costs a re-read
     }
     if (!found)
         found = ReadKey(cache, "AllSoundPools", key, value, sizeof value) ||

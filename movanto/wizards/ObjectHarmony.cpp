@@ -52,7 +52,8 @@ int HarmonyAtPosition(ProjektInfo* arrangement, int position) {
         return -1;
     for (SampleInfo* t = FirstTrack(arrangement); t; t = NextTrack(t))
         for (PlayListEntry* o = FirstObject(t); o; o = NextObject(o)) {
-            if ((o->ple_Flags & PLE_SMART_PREVIEW) || o->ple_StartZeit > position || position >= o->ple_EndZeit)
+            if ((o->ple_Flags & PLE_SMART_PREVIEW) || o->ple_StartZeit > position ||
+                position >= o->ple_EndZeit)
                 continue;
             const int h = GetObjectHarmony(o);
             if (h != -1)
@@ -61,7 +62,8 @@ int HarmonyAtPosition(ProjektInfo* arrangement, int position) {
     return -1;
 }
 
-bool AdaptPathToHarmony(CSoundPoolInfoInterface& catalogue, ProjektInfo* arrangement, int position, char* path) {
+bool AdaptPathToHarmony(CSoundPoolInfoInterface& catalogue, ProjektInfo* arrangement, int position,
+                        char* path) {
     int pool = -1, instrument = -1, loop = -1, harmony = -1;
     if (!path || !catalogue.LocateFile(CString(path), &pool, &instrument, &loop, &harmony))
         return true;
@@ -93,11 +95,13 @@ void MarkObjectHarmonyCapable(PlayListEntry* object) {
     if (!catalogue)
         return;
     int pool = -1, instrument = -1, harmony = -1;
-    if (catalogue->LocateFile(name, &pool, &instrument, nullptr, &harmony) && catalogue->HasHarmonies(pool, instrument))
+    if (catalogue->LocateFile(name, &pool, &instrument, nullptr, &harmony) &&
+        catalogue->HasHarmonies(pool, instrument))
         object->ple_Flags2 |= PLE2_HARMONY_LOOP;
 }
 
-bool ParseHarmonyVariantPath(const char* path, CString* folder, CString* base, int* number, CString* extension) {
+bool ParseHarmonyVariantPath(const char* path, CString* folder, CString* base, int* number,
+                             CString* extension) {
     const CString p = NormalizePoolPath(path);
     const int slash = p.ReverseFind('/');
     const CString dir = slash < 0 ? CString() : p.Left(slash + 1);

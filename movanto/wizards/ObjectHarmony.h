@@ -23,12 +23,14 @@ int GetObjectHarmony(const PlayListEntry* object);
 int HarmonyAtPosition(ProjektInfo* arrangement, int position);
 // The path (at least 260 characters) replaced by the loop's variant for the harmony under the
 // position, when the path is a harmony loop of a harmony-capable folder of the catalogue.
-bool AdaptPathToHarmony(CSoundPoolInfoInterface& catalogue, ProjektInfo* arrangement, int position, char* path);
+bool AdaptPathToHarmony(CSoundPoolInfoInterface& catalogue, ProjektInfo* arrangement, int position,
+                        char* path);
 // The catalogue the explorer's current configuration offers; null while none does.
 CSoundPoolInfoInterface* GetActiveSoundPoolInfo();
 void MarkObjectHarmonyCapable(PlayListEntry* object);
 
-bool ParseHarmonyVariantPath(const char* path, CString* folder, CString* base, int* number, CString* extension);
+bool ParseHarmonyVariantPath(const char* path, CString* folder, CString* base, int* number,
+                             CString* extension);
 CString MakeHarmonyVariantPath(const char* folder, const char* base, int number, const char* extension);
 // The path's own number (-1 when it is no variant path); the highest existing variant into out.
 int FindHighestHarmonyVariant(const char* path, int* out);

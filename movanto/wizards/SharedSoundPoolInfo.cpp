@@ -160,11 +160,13 @@ int CCDSoundPoolInfo::GetVariantCount(int pool, int instrument, int loop) {
     return g_shared ? g_shared->GetVariantCount(pool, instrument, loop) : 0;
 }
 
-CString CCDSoundPoolInfo::GetVariantFile(int pool, int instrument, int loop, int variant, WIN32_FIND_DATA** record) {
+CString CCDSoundPoolInfo::GetVariantFile(int pool, int instrument, int loop, int variant,
+                                         WIN32_FIND_DATA** record) {
     return g_shared ? g_shared->GetVariantFile(pool, instrument, loop, variant, record) : CString();
 }
 
-CString CCDSoundPoolInfo::GetLoopFilePath(int pool, int instrument, int loop, int harmony, WIN32_FIND_DATA** record) {
+CString CCDSoundPoolInfo::GetLoopFilePath(int pool, int instrument, int loop, int harmony,
+                                          WIN32_FIND_DATA** record) {
     return g_shared ? g_shared->GetLoopFilePath(pool, instrument, loop, harmony, record) : CString();
 }
 

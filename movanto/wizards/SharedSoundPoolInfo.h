@@ -42,8 +42,10 @@ public:
     int GetHarmonyCount(int pool, int instrument, int loop, bool noLoad) override;
     int GetVariantHarmony(int pool, int instrument, int loop, int variant) override;
     int GetVariantCount(int pool, int instrument, int loop) override;
-    CString GetVariantFile(int pool, int instrument, int loop, int variant, WIN32_FIND_DATA** record) override;
-    CString GetLoopFilePath(int pool, int instrument, int loop, int harmony, WIN32_FIND_DATA** record) override;
+    CString GetVariantFile(int pool, int instrument, int loop, int variant,
+                           WIN32_FIND_DATA** record) override;
+    CString GetLoopFilePath(int pool, int instrument, int loop, int harmony,
+                            WIN32_FIND_DATA** record) override;
     int GetHarmonyAtPosition(ProjektInfo* arrangement, int position) override;
     bool AdaptToHarmony(ProjektInfo* arrangement, int position, char* path) override;
     bool FindPoolAndInstrument(CString folder, int* pool, int* instrument) override;

@@ -73,7 +73,8 @@ void CSmartPreviewObject::Reset() {
     LeaveCriticalSection(&m_lock);
 }
 
-bool CSmartPreviewObject::FindPreviewPosition(int32_t* position, int32_t* track, ProjektInfo* target, const char* file) {
+bool CSmartPreviewObject::FindPreviewPosition(int32_t* position, int32_t* track, ProjektInfo* target,
+                                              const char* file) {
     if (!target || !position || !track)
         return false;
     int32_t length = GetFileLengthInArrangement(target, file);
@@ -185,8 +186,8 @@ PlayListEntry* CSmartPreviewObject::StartPreview(bool play, bool, int) {
         } else {
             const int32_t track = m_inPlace ? m_track : GetDefaultTrackForFile(m_target, m_previewFile);
             const int32_t position = m_inPlace ? m_position : kEnd;
-            placed = LoadFileIntoArrangement(m_previewFile, nullptr, std::max(0, track), position, m_target, 2, 1,
-                                             m_harmonyFile ? PLE2_HARMONY_LOOP : 0u, 0x1000u, -1);
+            placed = LoadFileIntoArrangement(m_previewFile, nullptr, std::max(0, track), position, m_target,
+                                             2, 1, m_harmonyFile ? PLE2_HARMONY_LOOP : 0u, 0x1000u, -1);
             if (placed && m_harmonyFile) {
                 placed->ple_Flags2 |= PLE2_HARMONY_LOOP;
                 LoadHarmonyTableForObject(placed);

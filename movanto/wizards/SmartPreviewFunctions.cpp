@@ -148,7 +148,8 @@ bool IsArrangementPreviewMode() {
     if (!IsArrangementPreviewSwitchOn())
         return false;
     ProjektInfo* a = GetCurrentArrangement();
-    return a && IsArrangement(a) && !IsPreviewProjekt(a) && !IsSmartPreviewProject(a) && SmartPreviewTargetPlaying(a);
+    return a && IsArrangement(a) && !IsPreviewProjekt(a) && !IsSmartPreviewProject(a) &&
+           SmartPreviewTargetPlaying(a);
 }
 
 ProjektInfo* GetPreviewTarget() {
@@ -227,8 +228,21 @@ bool IsPreviewableType(const char* path, int32_t type) {
     if (IsStreamUrl(path))
         return false;
     switch (type) {
-    case 40: case 45: case 48: case 49: case 50: case 51: case 104: case 124: case 206: case 207:
-    case 103: case 200: case 201: case 202: case 203:
+    case 40:
+    case 45:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 104:
+    case 124:
+    case 206:
+    case 207:
+    case 103:
+    case 200:
+    case 201:
+    case 202:
+    case 203:
         return true;
     case 105:
         return HasExtensionNoCase(path, ".MP3");
@@ -239,7 +253,11 @@ bool IsPreviewableType(const char* path, int32_t type) {
 
 bool IsArrangementPreviewType(const char* path, int32_t type) {
     switch (type) {
-    case 40: case 48: case 49: case 50: case 124:
+    case 40:
+    case 48:
+    case 49:
+    case 50:
+    case 124:
         return true;
     case 45:
         return HasExtensionNoCase(path, ".vis");

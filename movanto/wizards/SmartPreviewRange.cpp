@@ -132,8 +132,8 @@ void CSmartPreviewRange::MoveEnd(int32_t bars) {
 
 void CSmartPreviewRange::SetEndMarker(MarkerListEntry* marker, int32_t position) {
     ProjektInfo* a = Target();
-    MoveCursorEntry(a, marker, position, 0, CountArrangementObjects(a) > 0 ? kEndMoveWithObjects : kEndMoveEmpty,
-                    nullptr);
+    MoveCursorEntry(a, marker, position, 0,
+                    CountArrangementObjects(a) > 0 ? kEndMoveWithObjects : kEndMoveEmpty, nullptr);
 }
 
 bool CSmartPreviewRange::OnKey(UINT key, WPARAM, LPARAM, ProjektInfo* arrangement) {

@@ -277,7 +277,8 @@ void CSoundPoolInfo::EnumeratePools() {
     for (const CString& name : ListSubFolders(m_root)) {
         if (m_poolNames.GetSize() >= SOUNDPOOL_MAX_POOLS)
             break;
-        if ((hideOtn && name.CompareNoCase("OTN") == 0) || (hideBeatbox && name.CompareNoCase("Beatbox_Files") == 0))
+        if ((hideOtn && name.CompareNoCase("OTN") == 0) ||
+            (hideBeatbox && name.CompareNoCase("Beatbox_Files") == 0))
             continue;
         m_poolNames.Add(name);
     }
@@ -393,7 +394,8 @@ bool CSoundPoolInfo::LoadPool(int pool, bool force) {
     return true;
 }
 
-bool CSoundPoolInfo::MoveInstrument(int pool, const char* name, const char* prefix, const char* part, int position) {
+bool CSoundPoolInfo::MoveInstrument(int pool, const char* name, const char* prefix, const char* part,
+                                    int position) {
     if (pool < 0 || pool >= SOUNDPOOL_MAX_POOLS)
         return false;
     const int count = m_instrumentCounts[size_t(pool)];
@@ -565,7 +567,8 @@ void CSoundPoolInfo::BuildVariantList(int pool, int instrument, int loop) {
         const CString& file = f->files.GetAt(at);
         const int dot = file.ReverseFind('.');
         const int stem = dot < 0 ? file.GetLength() : dot;
-        if (stem - 1 == baseLength && strncasecmp(file.GetString(), base.GetString(), size_t(baseLength)) == 0)
+        if (stem - 1 == baseLength &&
+            strncasecmp(file.GetString(), base.GetString(), size_t(baseLength)) == 0)
             m_variants.Add(file);
     }
     m_variants.Sort();
@@ -618,7 +621,8 @@ CString CSoundPoolInfo::GetPoolName(int pool) {
 
 CString CSoundPoolInfo::GetPoolPath(int pool) {
     EnsureScanned();
-    return pool >= 0 && pool < m_poolNames.GetSize() ? JoinFolder(m_root, m_poolNames.GetAt(pool)) : CString();
+    return pool >= 0 && pool < m_poolNames.GetSize() ? JoinFolder(m_root, m_poolNames.GetAt(pool))
+                                                     : CString();
 }
 
 int CSoundPoolInfo::GetCurrentPool() {
@@ -659,7 +663,8 @@ int CSoundPoolInfo::GetCurrentInstrument() {
 }
 
 void CSoundPoolInfo::SetCurrentInstrument(int instrument) {
-    if (instrument >= 0 && instrument < GetInstrumentCount(m_currentPool) && instrument < SOUNDPOOL_MAX_INSTRUMENTS)
+    if (instrument >= 0 && instrument < GetInstrumentCount(m_currentPool) &&
+        instrument < SOUNDPOOL_MAX_INSTRUMENTS)
         m_currentInstrument = instrument;
 }
 
@@ -714,7 +719,8 @@ int CSoundPoolInfo::GetHarmonyCount(int pool, int instrument, int loop, bool noL
 int CSoundPoolInfo::GetVariantHarmony(int pool, int instrument, int loop, int variant) {
     EnsureInstrumentLoaded(pool, instrument);
     BuildVariantList(pool, instrument, loop);
-    if (!FolderAt(pool, instrument) || m_variantLoop != loop || variant < 0 || variant >= m_variants.GetSize())
+    if (!FolderAt(pool, instrument) || m_variantLoop != loop || variant < 0 ||
+        variant >= m_variants.GetSize())
         return -1;
     const CString stem = WithoutExtension(m_variants.GetAt(variant));
     const char c = stem.IsEmpty() ? 0 : stem[stem.GetLength() - 1];
@@ -730,7 +736,8 @@ int CSoundPoolInfo::GetVariantCount(int pool, int instrument, int loop) {
     return int(m_variants.GetSize());
 }
 
-CString CSoundPoolInfo::GetVariantFile(int pool, int instrument, int loop, int variant, WIN32_FIND_DATA** record) {
+CString CSoundPoolInfo::GetVariantFile(int pool, int instrument, int loop, int variant,
+                                       WIN32_FIND_DATA** record) {
     if (variant < 0 || variant >= GetVariantCount(pool, instrument, loop))
         return CString();
     const CString file = m_variants.GetAt(variant);
@@ -739,7 +746,8 @@ CString CSoundPoolInfo::GetVariantFile(int pool, int instrument, int loop, int v
     return file;
 }
 
-CString CSoundPoolInfo::GetLoopFilePath(int pool, int instrument, int loop, int harmony, WIN32_FIND_DATA** record) {
+CString CSoundPoolInfo::GetLoopFilePath(int pool, int instrument, int loop, int harmony,
+                                        WIN32_FIND_DATA** record) {
     EnsureInstrumentLoaded(pool, instrument);
     const Folder* f = FolderAt(pool, instrument);
     if (!f || loop < 0 || loop >= f->loops.GetSize())
@@ -868,7 +876,8 @@ bool CSoundPoolInfo::FindHarmonyFile(int pool, int instrument, CString* result, 
     patterns.push_back(p);
     for (const CString& pattern : patterns) {
         // The name must begin with the pattern: a longer base holding this one is another loop.
-        for (INT_PTR at = f->files.FindText(pattern, 0, false); at >= 0; at = f->files.FindText(pattern, at + 1, false)) {
+        for (INT_PTR at = f->files.FindText(pattern, 0, false); at >= 0;
+             at = f->files.FindText(pattern, at + 1, false)) {
             const CString& file = f->files.GetAt(at);
             if (StartsNoCase(file, pattern)) {
                 if (result)
@@ -923,7 +932,9 @@ CString CSoundPoolInfo::GetEndFile(int pool, int instrument, int index) {
 
 int CSoundPoolInfo::GetHarmonyFileCount(int pool, int instrument, int harmony) {
     const Folder* f = FolderAt(pool, instrument);
-    return f && harmony >= 0 && harmony < SOUNDPOOL_HARMONIES ? int(f->harmonyFiles[size_t(harmony)].GetSize()) : 0;
+    return f && harmony >= 0 && harmony < SOUNDPOOL_HARMONIES
+               ? int(f->harmonyFiles[size_t(harmony)].GetSize())
+               : 0;
 }
 
 int CSoundPoolInfo::GetFileCount(int pool, int instrument) {
@@ -946,5 +957,6 @@ CString CSoundPoolInfo::GetFileName(int pool, int instrument, int index) {
 
 int CSoundPoolInfo::GetLoopFileCount(int pool, int instrument, int loop) {
     const Folder* f = FolderAt(pool, instrument);
-    return f && loop >= 0 && size_t(loop) < f->loopFileCounts.size() ? int(f->loopFileCounts[size_t(loop)]) : 0;
+    return f && loop >= 0 && size_t(loop) < f->loopFileCounts.size() ? int(f->loopFileCounts[size_t(loop)])
+                                                                     : 0;
 }

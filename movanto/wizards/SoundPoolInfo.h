@@ -64,8 +64,10 @@ public:
     virtual int GetHarmonyCount(int pool, int instrument, int loop, bool noLoad) = 0;
     virtual int GetVariantHarmony(int pool, int instrument, int loop, int variant) = 0;
     virtual int GetVariantCount(int pool, int instrument, int loop) = 0;
-    virtual CString GetVariantFile(int pool, int instrument, int loop, int variant, WIN32_FIND_DATA** record) = 0;
-    virtual CString GetLoopFilePath(int pool, int instrument, int loop, int harmony, WIN32_FIND_DATA** record) = 0;
+    virtual CString GetVariantFile(int pool, int instrument, int loop, int variant,
+                                   WIN32_FIND_DATA** record) = 0;
+    virtual CString GetLoopFilePath(int pool, int instrument, int loop, int harmony,
+                                    WIN32_FIND_DATA** record) = 0;
     virtual int GetHarmonyAtPosition(ProjektInfo* arrangement, int position) = 0;
     virtual bool AdaptToHarmony(ProjektInfo* arrangement, int position, char* path) = 0;
     virtual bool FindPoolAndInstrument(CString folder, int* pool, int* instrument) = 0;
@@ -115,8 +117,10 @@ public:
     int GetHarmonyCount(int pool, int instrument, int loop, bool noLoad) override;
     int GetVariantHarmony(int pool, int instrument, int loop, int variant) override;
     int GetVariantCount(int pool, int instrument, int loop) override;
-    CString GetVariantFile(int pool, int instrument, int loop, int variant, WIN32_FIND_DATA** record) override;
-    CString GetLoopFilePath(int pool, int instrument, int loop, int harmony, WIN32_FIND_DATA** record) override;
+    CString GetVariantFile(int pool, int instrument, int loop, int variant,
+                           WIN32_FIND_DATA** record) override;
+    CString GetLoopFilePath(int pool, int instrument, int loop, int harmony,
+                            WIN32_FIND_DATA** record) override;
     int GetHarmonyAtPosition(ProjektInfo* arrangement, int position) override;
     bool AdaptToHarmony(ProjektInfo* arrangement, int position, char* path) override;
     bool FindPoolAndInstrument(CString folder, int* pool, int* instrument) override;
@@ -139,7 +143,8 @@ public:
     virtual ~CSoundPoolInfo();
     virtual bool FolderHasMedia(const char* folder);
     virtual void EnumeratePools();
-    virtual bool MoveInstrument(int pool, const char* name, const char* prefix, const char* part, int position);
+    virtual bool MoveInstrument(int pool, const char* name, const char* prefix, const char* part,
+                                int position);
     virtual bool LoadPool(int pool, bool force);
 
     void Clear();

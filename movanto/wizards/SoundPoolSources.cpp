@@ -45,7 +45,8 @@ bool LiesBelow(const CString& path, const CString& folder) {
     if (folder.IsEmpty())
         return false;
     const CString f = WithSeparator(folder);
-    return path.GetLength() >= f.GetLength() - 1 && path.Left(f.GetLength() - 1).CompareNoCase(f.Left(f.GetLength() - 1)) == 0;
+    return path.GetLength() >= f.GetLength() - 1 &&
+           path.Left(f.GetLength() - 1).CompareNoCase(f.Left(f.GetLength() - 1)) == 0;
 }
 
 bool IsStreamPrefix(const char* path) {
@@ -94,7 +95,8 @@ CString GetPathRoot(const char* path) {
     CString best;
     {
         for (const CString& root : DriveRoots()) {
-            if (root.GetLength() > best.GetLength() && LiesBelow(p, root) && p.Left(root.GetLength() - 1) == root.Left(root.GetLength() - 1))
+            if (root.GetLength() > best.GetLength() && LiesBelow(p, root) &&
+                p.Left(root.GetLength() - 1) == root.Left(root.GetLength() - 1))
                 best = root;
         }
     }

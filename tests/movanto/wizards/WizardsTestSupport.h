@@ -13,8 +13,8 @@
 namespace wizardstest {
 
 // A PCM WAVE file of frames frames, channels and bits as given.
-inline void WriteWave(const std::filesystem::path& path, int32_t frames, int32_t rate = 48000, int channels = 1,
-                      int bits = 16) {
+inline void WriteWave(const std::filesystem::path& path, int32_t frames, int32_t rate = 48000,
+                      int channels = 1, int bits = 16) {
     std::filesystem::create_directories(path.parent_path());
     const uint32_t block = uint32_t(channels * bits / 8);
     const uint32_t data = uint32_t(frames) * block;

@@ -26,8 +26,8 @@ TEST(FileInfo, WaveFormatLengthsAsTable) {
     const Case cases[] = {
         {{40, 24, 3, 1, 300, 48000, 96}, 100, 28, 3},
         {{40, 24, 3, 2, 600, 48000, 160}, 100, 27, 3},
-        {{40, 16, 0, 2, 400, 44100, 160}, 100, 40, 2},   // bytes from the bits
-        {{40, 0, 0, 0, 400, 0, 32}, 100, 40, 2},         // nothing known: 2 bytes, 2 channels
+        {{40, 16, 0, 2, 400, 44100, 160}, 100, 40, 2}, // bytes from the bits
+        {{40, 0, 0, 0, 400, 0, 32}, 100, 40, 2},       // nothing known: 2 bytes, 2 channels
         {{40, 8, 1, 1, 50, 8000, 96}, 50, 40, 1},
         {{11, 16, 2, 1, 10, 48000, 96}, 5, 11, 2},
         {{103, 16, 2, 2, 12345, 48000, 32}, 12345, 103, 2}, // no wave format: the size as it is
@@ -46,8 +46,8 @@ TEST(FileInfo, TempoRatiosFoldIntoHalfToDouble) {
         double arrangement, file, ratio;
     };
     const Case cases[] = {
-        {120, 100, 1.2}, {200, 50, 2.0}, {120, 120, 1.0}, {60, 130, 60.0 / 65}, {100, 1000, 0.8},
-        {120, 1.5, 1.0}, {1.0, 120, 1.0}, {120, -5, 1.0}, {120, 0, 1.0},
+        {120, 100, 1.2}, {200, 50, 2.0},  {120, 120, 1.0}, {60, 130, 60.0 / 65}, {100, 1000, 0.8},
+        {120, 1.5, 1.0}, {1.0, 120, 1.0}, {120, -5, 1.0},  {120, 0, 1.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(FitTempoRatio(c.arrangement, c.file), c.ratio, 1e-9) << c.arrangement << " / " << c.file;
@@ -72,7 +72,8 @@ TEST_F(FileInfoFiles, WaveLengthsAndRatesComeFromTheHeader) {
     struct Case {
         int32_t frames, rate, channels, bits;
     };
-    const Case cases[] = {{48000, 48000, 2, 16}, {4410, 44100, 1, 16}, {1000, 32000, 1, 24}, {300, 22050, 2, 8}};
+    const Case cases[] = {
+        {48000, 48000, 2, 16}, {4410, 44100, 1, 16}, {1000, 32000, 1, 24}, {300, 22050, 2, 8}};
     int n = 0;
     for (const Case& c : cases) {
         const fs::path f = dir.path() / ("w" + std::to_string(n++) + ".wav");

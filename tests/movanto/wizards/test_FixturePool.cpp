@@ -42,7 +42,8 @@ TEST(FixturePool, TheCatalogueListsWhatThePoolRulesDerive) {
             GTEST_SKIP() << tool << " or python3 is missing";
     testsupport::ScopedTempDir dir;
     const std::string expected = dir.file("expected.txt");
-    ASSERT_EQ(testsupport::RunCommand(python + " " MOVANTO_SOURCE_DIR "/tests/movanto/wizards/make_fixture_pool.py '" +
+    ASSERT_EQ(testsupport::RunCommand(python +
+                                      " " MOVANTO_SOURCE_DIR "/tests/movanto/wizards/make_fixture_pool.py '" +
                                       dir.str() + "' '" + expected + "'"),
               0);
     const auto lines = ReadLines(expected);

@@ -43,8 +43,8 @@ protected:
         pool = pools.path() / "Pools" / "House";
         for (int h = 1; h <= 7; ++h) {
             wizardstest::WriteWave(pool / "Bass" / ("bass" + std::to_string(h) + ".wav"), kBar, 48000);
-            wizardstest::WriteWave(pool / "Pads" / ("pad" + std::to_string(h) + ".wav"), h == 5 ? 4 * kBar : kBar,
-                                   48000);
+            wizardstest::WriteWave(pool / "Pads" / ("pad" + std::to_string(h) + ".wav"),
+                                   h == 5 ? 4 * kBar : kBar, 48000);
         }
         SetSoundPoolHDDirectory(pools.path().c_str());
         SetSmartPreviewPlayingProbeForTesting([](ProjektInfo*) { return g_playing; },

@@ -49,9 +49,9 @@ TEST_F(SmartPreviewRangeTest, KeysMakeWholeBarRangesAsTable) {
         int32_t start, end;
     };
     const Case cases[] = {
-        {2 * kBar, 4 * kBar, VK_NUMPAD4, 2 * kBar, 6 * kBar},          // 2 bars at bar 3 -> bars 3 to 7
+        {2 * kBar, 4 * kBar, VK_NUMPAD4, 2 * kBar, 6 * kBar}, // 2 bars at bar 3 -> bars 3 to 7
         {2 * kBar, 4 * kBar, VK_NUMPAD1, 2 * kBar, 3 * kBar},
-        {2 * kBar + 1000, 3 * kBar, VK_NUMPAD2, 2 * kBar, 4 * kBar},   // the start snaps to the grid
+        {2 * kBar + 1000, 3 * kBar, VK_NUMPAD2, 2 * kBar, 4 * kBar}, // the start snaps to the grid
         {0, kBar / 3, VK_NUMPAD9, 0, 9 * kBar},
         // Start and end snap to the same bar line: the start goes one bar earlier.
         {5 * kBar - 20000, 5 * kBar + 40000, VK_NUMPAD3, 4 * kBar, 7 * kBar},

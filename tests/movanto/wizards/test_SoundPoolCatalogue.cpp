@@ -138,7 +138,8 @@ TEST_F(SoundPoolCatalogueTest, ReorderRulesAsTable) {
         ASSERT_GE(p, 0);
         for (size_t i = 0; i < cases[k].firstFive.size(); ++i)
             if (*cases[k].firstFive[i])
-                EXPECT_STREQ(cat.GetInstrumentName(p, int(i)), cases[k].firstFive[i]) << "case " << k << " at " << i;
+                EXPECT_STREQ(cat.GetInstrumentName(p, int(i)), cases[k].firstFive[i])
+                    << "case " << k << " at " << i;
     }
 }
 
@@ -165,9 +166,11 @@ TEST_F(SoundPoolCatalogueTest, LoopsVariantsAndHarmonies) {
     EXPECT_EQ(c.GetLoopFileCount(p, bass, 0), 4);
     EXPECT_EQ(c.GetFileCount(p, bass), 6);
     EXPECT_EQ(c.GetHarmonyFileCount(p, bass, 1), 2);
-    EXPECT_STREQ(c.GetLoopFilePath(p, bass, 0, 5, nullptr), (root.string() + "/Techno/Bass/bass5.wav").c_str());
+    EXPECT_STREQ(c.GetLoopFilePath(p, bass, 0, 5, nullptr),
+                 (root.string() + "/Techno/Bass/bass5.wav").c_str());
     EXPECT_STREQ(c.GetLoopFilePath(p, bass, 0, 4, nullptr), "");
-    EXPECT_STREQ(c.GetLoopFilePath(p, bass, 0, -1, nullptr), (root.string() + "/Techno/Bass/bass1.wav").c_str());
+    EXPECT_STREQ(c.GetLoopFilePath(p, bass, 0, -1, nullptr),
+                 (root.string() + "/Techno/Bass/bass1.wav").c_str());
     const CString any = c.GetLoopFilePath(p, bass, 0, SOUNDPOOL_RANDOM_HARMONY, nullptr);
     EXPECT_TRUE(any.Find("/Techno/Bass/bass") >= 0) << any.GetString();
     CString path;
@@ -194,10 +197,8 @@ TEST_F(SoundPoolCatalogueTest, HarmonyCountRulesAsTable) {
         int count;
     };
     const Case cases[] = {
-        {{"x1.wav", "x2.wav"}, 0},
-        {{"x1.wav", "x2.wav", "x3.wav", "xa.wav"}, 0},
-        {{"x1.wav", "x2.wav", "x3.wav"}, 3},
-        {{"x1.wav", "x2.wav", "x3.wav", "x8.wav"}, 0},
+        {{"x1.wav", "x2.wav"}, 0},           {{"x1.wav", "x2.wav", "x3.wav", "xa.wav"}, 0},
+        {{"x1.wav", "x2.wav", "x3.wav"}, 3}, {{"x1.wav", "x2.wav", "x3.wav", "x8.wav"}, 0},
         {{"x1.wav", "x2.wav", "x3.avi"}, 0}, // a video variant: no harmony folder
     };
     for (size_t k = 0; k < std::size(cases); ++k)
@@ -231,12 +232,13 @@ TEST_F(SoundPoolCatalogueTest, FilesAreLocatedByPoolInstrumentLoopAndHarmony) {
     EXPECT_FALSE(c.IsHarmonyFile((root.string() + "/Techno/Bass/slap1.wav").c_str()));
     EXPECT_FALSE(c.LocateFile(CString((root.string() + "/Techno/Bass/other1.wav").c_str()), nullptr, nullptr,
                               nullptr, nullptr));
-    EXPECT_FALSE(c.LocateFile(CString((dir.str() + "/Elsewhere/Techno/Bass/bass1.wav").c_str()), nullptr, nullptr,
-                              nullptr, nullptr));
+    EXPECT_FALSE(c.LocateFile(CString((dir.str() + "/Elsewhere/Techno/Bass/bass1.wav").c_str()), nullptr,
+                              nullptr, nullptr, nullptr));
     // Construction sets have two folder levels: not found by single names.
-    EXPECT_FALSE(c.FindPoolAndInstrument(CString((root.string() + "/Techno/Construction_Set/Part A/").c_str()),
-                                         nullptr, nullptr));
-    EXPECT_TRUE(c.FindPoolAndInstrument(CString((root.string() + "/Techno/Bass/").c_str()), &pool, &instrument));
+    EXPECT_FALSE(c.FindPoolAndInstrument(
+        CString((root.string() + "/Techno/Construction_Set/Part A/").c_str()), nullptr, nullptr));
+    EXPECT_TRUE(
+        c.FindPoolAndInstrument(CString((root.string() + "/Techno/Bass/").c_str()), &pool, &instrument));
     CString found;
     EXPECT_TRUE(c.FindHarmonyFile(p, bass, &found, "bass", 5));
     EXPECT_STREQ(found, "bass5.wav");
@@ -271,12 +273,14 @@ TEST_F(SoundPoolCatalogueTest, RootSearchSkipsDemosAndPrefersStyles) {
     Touch(dir.path() / "Start" / "My styles" / "Pool" / "Bass" / "s1.wav");
     Touch(dir.path() / "Deep" / "a" / "b" / "c" / "d" / "e" / "x1.wav");
     CGlobalCDSoundPoolInfo& c = *catalogue;
-    EXPECT_STREQ(c.FindRoot((dir.str() + "/Start").c_str(), "Name", true), (dir.str() + "/Start/My styles/").c_str());
+    EXPECT_STREQ(c.FindRoot((dir.str() + "/Start").c_str(), "Name", true),
+                 (dir.str() + "/Start/My styles/").c_str());
     EXPECT_STREQ(c.SourceName(), "Name");
     EXPECT_STREQ(c.FindRoot((dir.str() + "/Deep").c_str(), nullptr, true), "");
     // Four levels below the start folder are still found: the instrument two below the root.
     Touch(dir.path() / "Four" / "a" / "b" / "Pool" / "Bass" / "x1.wav");
-    EXPECT_STREQ(c.FindRoot((dir.str() + "/Four").c_str(), nullptr, true), (dir.str() + "/Four/a/b/").c_str());
+    EXPECT_STREQ(c.FindRoot((dir.str() + "/Four").c_str(), nullptr, true),
+                 (dir.str() + "/Four/a/b/").c_str());
 }
 
 TEST_F(SoundPoolCatalogueTest, FolderLinkLoopsEndTheScan) {
@@ -333,8 +337,9 @@ TEST_F(SoundPoolCatalogueTest, SelectingAnotherSourceDropsTheTables) {
 class SoundPoolDiscTest : public SoundPoolCatalogueTest {
 protected:
     void Mount(const std::string& label) {
-        const std::string table = "1 0 0:1 / / rw - ext4 /dev/vda rw\n" "2 1 0:2 / " + disc.string() +
-                                  " ro - iso9660 LABEL=" + label + " ro\n";
+        const std::string table = "1 0 0:1 / / rw - ext4 /dev/vda rw\n"
+                                  "2 1 0:2 / " +
+                                  disc.string() + " ro - iso9660 LABEL=" + label + " ro\n";
         testsupport::WriteFileText(mountInfo, table);
         win32::SetMountInfoFileForTesting(mountInfo.c_str());
     }
@@ -432,14 +437,16 @@ TEST_F(SoundPoolDiscTest, HarmonyTableIsReadCutAndCached) {
 TEST_F(SoundPoolCatalogueTest, UnwritableCacheStillReadsTheDescription) {
     Touch(root / "Pool" / "Keys" / "k1.wav");
     Touch(root / "Pool" / "Keys" / "k2.wav");
-    testsupport::WriteFileText(root / "Pool" / "BPM.inf", "[HarmonyTable]\nInstrumentsWithoutHarmonies=Keys\n");
+    testsupport::WriteFileText(root / "Pool" / "BPM.inf",
+                               "[HarmonyTable]\nInstrumentsWithoutHarmonies=Keys\n");
     CString cache;
     GetHarmonyFilePath(&cache);
     fs::create_directories(fs::path(cache.GetString()).parent_path());
     fs::remove_all(cache.GetString());
     fs::create_directory(cache.GetString()); // a folder where the file would go
     CStringArray list;
-    EXPECT_TRUE(ReadInstrumentsWithoutHarmonies((root.string() + "/Pool/Keys/k1.wav").c_str(), "LABEL", &list));
+    EXPECT_TRUE(
+        ReadInstrumentsWithoutHarmonies((root.string() + "/Pool/Keys/k1.wav").c_str(), "LABEL", &list));
     ASSERT_EQ(list.GetSize(), 1);
     EXPECT_STREQ(list.GetAt(0), "Keys");
     EXPECT_FALSE(ReadInstrumentsWithHarmonies((root.string() + "/Pool/Keys/k1.wav").c_str(), "LABEL", &list));

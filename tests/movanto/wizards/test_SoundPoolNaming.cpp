@@ -19,20 +19,13 @@ TEST(SoundPoolNaming, LoopFileNamesGiveBaseVariantAndHarmony) {
         bool result;
     };
     const Case cases[] = {
-        {"bass1.wav", "bass", "1", 1, true},
-        {"Bass7.WAV", "bass", "7", 7, true},
-        {"bass12.wav", "bass1", "2", 2, true},
-        {"bass0.wav", "bass", "0", 0, false},
-        {"pada.wav", "pad", "a", 1, true},
-        {"padI.wav", "pad", "I", 9, true},
-        {"padj.wav", "pad", "j", 0, false},
-        {"padk.wav", "pad", "k", 1, true},
-        {"bass.wav", "bas", "s", 9, true},
-        {"bass_.wav", "bass_", "-", 0, false},
-        {"drumend.wav", "drum", "-", -1, false},
-        {"drumintro.wav", "drum", "-", -1, false},
-        {"noextension", "", "-", -1, false},
-        {"", "", "-", -1, false},
+        {"bass1.wav", "bass", "1", 1, true},       {"Bass7.WAV", "bass", "7", 7, true},
+        {"bass12.wav", "bass1", "2", 2, true},     {"bass0.wav", "bass", "0", 0, false},
+        {"pada.wav", "pad", "a", 1, true},         {"padI.wav", "pad", "I", 9, true},
+        {"padj.wav", "pad", "j", 0, false},        {"padk.wav", "pad", "k", 1, true},
+        {"bass.wav", "bas", "s", 9, true},         {"bass_.wav", "bass_", "-", 0, false},
+        {"drumend.wav", "drum", "-", -1, false},   {"drumintro.wav", "drum", "-", -1, false},
+        {"noextension", "", "-", -1, false},       {"", "", "-", -1, false},
         {"two.dots.ogg", "two.dot", "s", 9, true},
     };
     for (const Case& c : cases) {
@@ -53,14 +46,28 @@ TEST(SoundPoolNaming, PatternsMatchWholeNamesOrPrefixes) {
         bool match;
     };
     const Case cases[] = {
-        {"bass", "Bass", true},        {"bass", "Bassline", true},  {"bass", "Bas", false},
-        {"*bass", "Slapbass", true},   {"*bass", "Bassline", false}, {"*bass", "ass", false},
-        {"*syn*", "Synth", true},      {"*syn*", "ModSyn", true},    {"*syn*", "Pad", false},
-        {"drum*", "Drums", true},      {"drum*", "Dru", false},      {"*a*b*", "xaxb", true},
-        {"*a*b*", "xbxa", false},      {"*", "anything", true},      {"a**b", "axxb", true},
+        {"bass", "Bass", true},
+        {"bass", "Bassline", true},
+        {"bass", "Bas", false},
+        {"*bass", "Slapbass", true},
+        {"*bass", "Bassline", false},
+        {"*bass", "ass", false},
+        {"*syn*", "Synth", true},
+        {"*syn*", "ModSyn", true},
+        {"*syn*", "Pad", false},
+        {"drum*", "Drums", true},
+        {"drum*", "Dru", false},
+        {"*a*b*", "xaxb", true},
+        {"*a*b*", "xbxa", false},
+        {"*", "anything", true},
+        {"a**b", "axxb", true},
         // Text between the stars counts: the middle piece must be there, in order.
-        {"a*b", "axxb", true},         {"a*b", "axxc", false},       {"*x*bass", "slapbass", false},
-        {"*x*bass", "xslapbass", true}, {"dr*ms", "Drums", true},     {"dr*ms", "Drumset", false},
+        {"a*b", "axxb", true},
+        {"a*b", "axxc", false},
+        {"*x*bass", "slapbass", false},
+        {"*x*bass", "xslapbass", true},
+        {"dr*ms", "Drums", true},
+        {"dr*ms", "Drumset", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.name, false), c.match) << c.pattern << " / " << c.name;
