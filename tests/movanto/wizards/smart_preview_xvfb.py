@@ -19,6 +19,7 @@ and shared folder, openbox, the sound into a capture file):
 Usage: smart_preview_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)"""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -214,7 +215,16 @@ def run(program, edit, root, env, failures):
     listing = rs.explorer_folder(env, root, frame, os.path.join(pool, "Bass"), failures, "the explorer")
     if not listing:
         return demo
-    entry, read = rs.find_word(env, root, listing, "bass2", "bass-list", light=False)
+    # The line reading bass2 itself (a word match of letters alone would take bass1's).
+    entry, read = None, []
+    for attempt in range(3):
+        read = rs.find_words(env, root, listing, f"bass-list-{attempt}", False)
+        # The icon before the name reads as a letter at times ("Dbass2", "Dass2").
+        lines = [r for t, r in read if re.sub(r"[^a-z0-9]", "", t.lower().rsplit(".", 1)[0]).endswith("ass2")]
+        if lines:
+            entry = lines[0]
+            break
+        time.sleep(0.7)
     if not entry:
         failures.append(f"the explorer's list of the bass folder shows no bass2 ({rs.shown(read)})")
         return demo
