@@ -11,6 +11,7 @@
 #include "model/TrackQueries.h"
 #include "project/MediaTypeDetection.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectWriter.h"
 #include "project/ProjectLoaderTypes.h"
 #include "core/ConfiguredDirectories.h"
 
@@ -117,6 +118,21 @@ TEST_F(SmartPreviewTest, ALoopPlaysOnTheNextBarAsTheHarmonyUnderTheCursor) {
     preview->Start(true, true);
     EXPECT_TRUE(Objects(true).empty());
     EXPECT_EQ(Objects(false).size(), 1u); // pad5 plays on
+}
+
+TEST_F(SmartPreviewTest, ASaveWhileThePreviewPlaysWritesNoTemporaryObject) {
+    ASSERT_TRUE(preview->Open(Path("Bass/bass2.wav").c_str(), a, 0, 1));
+    preview->Start(true, true);
+    ASSERT_EQ(Objects(true).size(), 1u);
+    const std::string saved = hdFolder + "saved.OVQ";
+    ASSERT_EQ(SaveProjektFile(a, saved.c_str(), 1, 0), 1);
+    const std::string data = testsupport::ReadFileText(saved);
+    // One object record: pad5's (the preview's sample may still be listed among the samples).
+    size_t records = 0;
+    for (size_t at = data.find("objc"); at != std::string::npos; at = data.find("objc", at + 4))
+        ++records;
+    EXPECT_EQ(records, 1u);
+    EXPECT_EQ(Objects(true).size(), 1u); // the preview plays on
 }
 
 TEST_F(SmartPreviewTest, TakingThePreviewOverLeavesOneRealObjectAtTheEnd) {
