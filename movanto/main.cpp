@@ -65,6 +65,9 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "wizards/SmartPreviewFunctions.h"
+#include "wizards/WizardsStartup.h"
+#include "core/ProgramOptionBits.h"
 
 #include <win32/present.h>
 
@@ -400,6 +403,10 @@ int main(int argc, char** argv) {
     // The explorer: its window in the layouts that list it, the access functions through which
     // the rest of the program asks it, and the state of its five tabs in the settings.
     RegisterMainScreenExplorer();
+    // The production wizards: the smart preview behind the explorer's clicks, drags and inserts,
+    // its keys and the range keys in the arranger, the arrangement-preview switch of the option word.
+    StartWizards(&ProgramOptionWord, &ProgramOptionWord2);
+    views::SetArrangerWizardKeyHook([](UINT key, WPARAM a, LPARAM b) { return HandlePreviewKey(key, a, b); });
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     ConnectMixerEngine();
@@ -415,6 +422,8 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
+    views::SetArrangerWizardKeyHook(nullptr);
+    StopWizards();
     SetMainFrameConnectorHook(nullptr);
     ExplorerDestroyLayoutWindow();
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);

@@ -59,6 +59,8 @@ PACKAGES=(
   libfftw3-dev libsamplerate0-dev libsoundtouch-dev rubberband-cli
   # wave-file chunks: sndfile-info and sndfile-metadata-set read and write them in the checks
   sndfile-programs
+  # sound pools: libsndfile, beside libsamplerate, is the peer of the sound-pool benchmarks
+  libsndfile1-dev
   # picture files: GIF and TIFF decoders; exiftool writes the Exif fixtures, jpeginfo checks JPEG streams
   libgif-dev libtiff-dev libimage-exiftool-perl jpeginfo
   # MPEG audio: libmpg123's feed decoder behind the MP3 components and readers, and the LAME

@@ -1,5 +1,7 @@
 #include "ExplorerV3/CExplorerConfigZeza.h"
 
+#include "core/ProgramOptionBits.h"
+
 #include "ExplorerV3/ExplorerAccess.h"
 #include "ExplorerV3/ExplorerClipboard.h"
 #include "ExplorerV3/ExplorerDeviceChanges.h"
@@ -767,6 +769,12 @@ BOOL CExplorerConfigZeza::InsertFileAtPlayCursor(const std::string& path, BOOL a
     ProjektInfo* arrangement = GetCurrentArrangement();
     if (!arrangement)
         return FALSE;
+    // A file the smart preview plays is taken over where it plays.
+    if (files.smartPreviewOn && files.smartPreviewOn() && files.smartPreviewPlace &&
+        files.smartPreviewPlace(arrangement, path.c_str(), -1)) {
+        ExplorerRefreshUsedMarks();
+        return TRUE;
+    }
     IAddFileToArrangement* insert = nullptr;
     if (FAILED(CreateAddFileObject(CLSID_InsertFileIntoArrangement, &insert)) || !insert)
         return FALSE;
@@ -849,6 +857,7 @@ explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
     explorerv3::ExplorerMenuContext c;
     c.currentScheme = GetCurrentScheme();
     c.clipboardHasFiles = explorerv3::ClipboardHasFileList();
+    c.arrangementPreview = (ProgramOptionWord & PROGRAM_OPTION_ARRANGEMENT_PREVIEW) != 0;
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
     if (!list)
         return c;
@@ -946,6 +955,11 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
     if (explorer::SchemeOf(folder) == kSchemeFileSystem)
         folder = folder.substr(4);
     switch (command) {
+    case explorerv3::kArrangementPreviewCommand:
+        // Clicked media play in step with the playing arrangement; switched off, the smart
+        // preview takes its objects away at the next play step.
+        ProgramOptionWord ^= PROGRAM_OPTION_ARRANGEMENT_PREVIEW;
+        return TRUE;
     case 33285:
     case 33290:
     case 33286:

@@ -14,6 +14,8 @@ uint32_t ExplorerMenuItemState(unsigned id, const ExplorerMenuContext& c) {
     const bool focusedFile = c.hasFocused && c.focusedIsFile;
     const bool focused = c.hasList && c.hasFocused; // rules that need it leave the item otherwise
     switch (id) {
+    case kArrangementPreviewCommand:
+        return Enable(true) | kMenuSetCheck | (c.arrangementPreview ? kMenuChecked : 0u);
     case 33285:
     case 33286:
     case 33288:

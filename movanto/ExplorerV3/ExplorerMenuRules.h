@@ -22,7 +22,11 @@ struct ExplorerMenuContext {
     bool documentAllowsBatch = false;
     bool exportAvailable = false;
     int currentScheme = 0;
+    bool arrangementPreview = false; // clicked media play in step with the playing arrangement
 };
+
+// The file-list menu's switch of the arrangement preview.
+constexpr unsigned kArrangementPreviewCommand = 36931;
 
 // Bits of the answer: bit 0 the enabled state is set (bit 1 enabled), bit 2 the check mark is set
 // (bit 3 on). 0: the item is left as it is.

@@ -50,6 +50,8 @@ void RegisterExplorerMenus() {
                                            {"", 0, 0, {}},
                                            {"Nouveau dossier", 33421, 0, {}},
                                            {"Dossier comme raccourci", 33415, 0, {}},
-                                           {"Sélectionner tout", 35192, 0, {}}}});
+                                           {"Sélectionner tout", 35192, 0, {}},
+                                           {"", 0, 0, {}},
+                                           {"Aperçu dans l'arrangement", 36931, 0, {}}}});
     win32::RegisterMenuTemplate(882, list);
 }

@@ -114,8 +114,17 @@ void MoveCursorIn(ProjektInfo* vip, int32_t position) {
 }
 
 bool PreviewFileCommand(int command, const char* fileName, PreviewState s) {
-    if (IsArrangerClass(s) && s != PREVIEW_STATE_PREVIEW_MONITOR_RUNNING)
-        return false;
+    if (IsArrangerClass(s) && s != PREVIEW_STATE_PREVIEW_MONITOR_RUNNING) {
+        // While the arrangement plays, the smart preview may play the file in step with it.
+        TTransportNeighbours& n = TransportNeighbours();
+        ISmartPreview* sp = n.getSmartPreview();
+        if (!sp)
+            sp = n.createSmartPreview();
+        if (!fileName || !sp || !sp->Open(fileName, GetCurrentArrangement(), n.getExplorerViewFlag(), 1))
+            return false;
+        sp->Start(true, true);
+        return true;
+    }
     const char* current = GetPreviewFile();
     const bool same = !fileName || (current && _stricmp(current, fileName) == 0);
     if (!same)

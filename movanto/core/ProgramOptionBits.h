@@ -29,6 +29,8 @@
 #define FLAGS6_TIME_CONTENT 0x00000100u // set by the catalogue for time content (online services)
 
 // ---- ProgramOptionWord (run time) ----
+// Clicked media play in step with the playing arrangement (the explorer's file-list menu).
+#define PROGRAM_OPTION_ARRANGEMENT_PREVIEW 0x00000001u
 // Tool tips: set means shown (tool bars, tab bars, recorder, loop finder).
 #define PROGRAM_OPTION_TOOLTIPS 0x00000008u
 #define PROGRAM_OPTION_CD_TRACKS_BY_NAME                                                                     \

@@ -102,6 +102,10 @@ static int WriteObjectList(ProjektInfo* a, SampleInfo* t, const TCountedList& ob
         if (const PlayListEntry* next = CountedListNext(o))
             for (size_t at = 0; at < sizeof(PlayListEntry); at += 64)
                 __builtin_prefetch(reinterpret_cast<const char*>(next) + at);
+        // The smart preview's temporary objects are never written: a save while one plays keeps
+        // the movie as it is without it.
+        if (o->ple_Flags & PLE_GENERATED)
+            continue;
         if (!SaveObjectInFile(context ? context : &own, t, o, fileName, file, objectFlags))
             return 0;
     }

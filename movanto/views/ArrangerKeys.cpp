@@ -1,6 +1,7 @@
 #include "views/ArrangerKeys.h"
 
 #include "audio/Playback.h"
+#include "core/ServiceSeams.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/ArrangerMouse.h"
 #include "model/Markers.h"
@@ -161,6 +162,15 @@ bool EndFramePreview(ProjektInfo*) {
     return true;
 }
 
+namespace {
+ArrangerWizardKeyHook g_wizardKeys = nullptr;
+} // namespace
+
+void SetArrangerWizardKeyHook(ArrangerWizardKeyHook hook) {
+    NoteServiceSeam("SetArrangerWizardKeyHook", hook != nullptr);
+    g_wizardKeys = hook;
+}
+
 bool RouteArrangerKey(const MSG& msg, ProjektInfo* a) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP)
         return false;
@@ -176,6 +186,8 @@ bool RouteArrangerKey(const MSG& msg, ProjektInfo* a) {
         HandlePlaybackKeyUp(key, a);
         return false; // the release goes on to the window
     }
+    if (g_wizardKeys && g_wizardKeys(key, msg.wParam, msg.lParam))
+        return true;
     return HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a);
 }
 
@@ -208,8 +220,8 @@ int RouteKeyToArrangement(CWnd* dialog, MSG* msg, ProjektInfo* a, bool passToFra
         const uint32_t flags = HIWORD(msg->lParam);
         const int32_t repeat = LOWORD(msg->lParam);
         if (msg->message == WM_KEYDOWN) {
-            // The production wizards' key hook has no wizard to ask in this program.
-            if (HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a) ||
+            if ((g_wizardKeys && g_wizardKeys(key, msg->wParam, msg->lParam)) ||
+                HandleArrowKeyDown(key, repeat, flags, a) || HandlePlaybackKeyDown(key, repeat, flags, a) ||
                 HandlePlaybackKeyUp(key, a))
                 return 1;
         } else if (HandlePlaybackKeyUp(key, a)) {

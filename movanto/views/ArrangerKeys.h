@@ -39,6 +39,11 @@ bool PlayRequestedScrub(ProjektInfo* arrangement);
 // when one ran.
 bool EndFramePreview(ProjektInfo* arrangement);
 
+// The production wizards' keys (the smart preview's keys and its range keys, Ctrl + keypad 1 to 9)
+// are offered a key-down first; true when they took it. Null: no wizard takes keys.
+using ArrangerWizardKeyHook = bool (*)(UINT key, WPARAM wParam, LPARAM lParam);
+void SetArrangerWizardKeyHook(ArrangerWizardKeyHook hook);
+
 // A key message of the movie's window: key-down to the arrow keys, then the playback keys;
 // key-up to the playback keys. Keys typed into an edit control stay there. True when taken.
 bool RouteArrangerKey(const MSG& msg, ProjektInfo* arrangement);

@@ -1,0 +1,94 @@
+// The wizards' place in the running program.
+#include "wizards/WizardsStartup.h"
+
+#include "audio/TransportServices.h"
+#include "core/AppServices.h"
+#include "core/ProgramListeners.h"
+#include "model/FileLists.h"
+#include "wizards/FileInfo.h"
+#include "wizards/SmartPreview.h"
+#include "wizards/SmartPreviewFunctions.h"
+#include "wizards/SmartPreviewRange.h"
+#include "wizards/SoundPoolInfo.h"
+
+namespace {
+
+// The play steps feed the range keys' deferred start; a preview whose switch went off, or whose
+// playback stopped, takes its temporary objects away.
+class CSmartPreviewPlayFeed : public IPlayStateListener {
+public:
+    void OnPlayStateEvent(int op, TProgramEvent event, ProjektInfo*, int64_t value) override {
+        if (event == PE_PLAY_STOPPED || op == 1) {
+            if (SmartPreviewTakesFiles())
+                StopSmartPreview();
+            return;
+        }
+        if (op >= 3) {
+            UpdateSmartPreviewRange(int32_t(value));
+            if (!IsArrangementPreviewSwitchOn() && SmartPreviewTakesFiles())
+                StopSmartPreview();
+        }
+    }
+};
+
+CSmartPreviewPlayFeed g_feed;
+CGeneralProgramListenerAccu* g_feedAccu = nullptr;
+
+void EnsurePlayFeed() {
+    CGeneralProgramListenerAccu* accu = GetProgramListenerAccu();
+    if (!accu || accu == g_feedAccu)
+        return;
+    if (g_feedAccu)
+        g_feedAccu->RemovePlayStateListener(&g_feed);
+    accu->AddPlayStateListener(&g_feed);
+    g_feedAccu = accu;
+}
+
+ISmartPreview* ExistingPreview() {
+    EnsurePlayFeed();
+    return GetSmartPreview();
+}
+
+ISmartPreview* NewPreview() {
+    EnsurePlayFeed();
+    // The user's own pool folder, as the settings name it now.
+    const CString folder = CAppServices::ReadSettingString("Paths", "SoundPoolHDDirectory", "");
+    if (!folder.IsEmpty())
+        SetSoundPoolHDDirectory(folder);
+    return CreateSmartPreview();
+}
+
+} // namespace
+
+void StartWizards(uint32_t* programOptions, uint32_t* programOptions2) {
+    SetWizardOptionWords(programOptions, programOptions2);
+    CreateSmartPreviewRange();
+    TTransportNeighbours& transport = TransportNeighbours();
+    transport.getSmartPreview = &ExistingPreview;
+    transport.createSmartPreview = &NewPreview;
+    TFileListServices lists = FileListServices();
+    // While the arrangement preview plays, files taken over go through the smart preview.
+    lists.smartPreviewOn = [] { return IsArrangementPreviewMode() || SmartPreviewTakesFiles(); };
+    lists.smartPreviewPlace = [](ProjektInfo* arrangement, const char* path, int32_t track) {
+        EnsurePlayFeed();
+        return SmartPreviewTakeOver(arrangement, path, track);
+    };
+    SetFileListServices(&lists);
+}
+
+void StopWizards() {
+    if (GetSmartPreview())
+        StopSmartPreview();
+    DeleteSmartPreview();
+    DeleteSmartPreviewRange();
+    if (g_feedAccu && g_feedAccu == GetProgramListenerAccu())
+        g_feedAccu->RemovePlayStateListener(&g_feed);
+    g_feedAccu = nullptr;
+    TTransportNeighbours& transport = TransportNeighbours();
+    transport.getSmartPreview = [] { return static_cast<ISmartPreview*>(nullptr); };
+    transport.createSmartPreview = [] { return static_cast<ISmartPreview*>(nullptr); };
+    SetWizardOptionWords(nullptr, nullptr);
+    ClearFileInfoCache();
+    ForgetPoolTempo();
+    ForgetCachedVolumeLabel();
+}
