@@ -163,7 +163,7 @@ bool EndFramePreview(ProjektInfo*) {
 }
 
 namespace {
-ArrangerWizardKeyHook g_wizardKeys = nullptr;
+ArrangerWizardKeyHook g_wizardKeys = nullptr; // set at start-up, by the wizards
 } // namespace
 
 void SetArrangerWizardKeyHook(ArrangerWizardKeyHook hook) {
