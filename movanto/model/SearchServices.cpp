@@ -24,7 +24,7 @@ std::once_flag g_snapSettingsRead;
 std::atomic<int32_t> g_alwaysSnapToFrames{0};
 std::atomic<uint32_t> g_gridFlags{0};
 
-std::atomic<int32_t> g_videoStandard{0};
+std::atomic<TDefaultVideoStandardSource> g_videoStandardSource{nullptr};
 std::atomic<void*> g_findBpmWindow{nullptr};
 std::atomic<void*> g_beatEditor{nullptr};
 std::atomic<const ProjektInfo*> g_smartPreview{nullptr};
@@ -87,10 +87,11 @@ double GetSampleFrameRate(const ProjektInfo* arrangement) {
 }
 
 int32_t GetDefaultVideoStandard() {
-    return g_videoStandard;
+    const TDefaultVideoStandardSource source = g_videoStandardSource.load();
+    return source ? source() : 0;
 }
-void SetDefaultVideoStandard(int32_t standard) {
-    g_videoStandard = standard;
+void SetDefaultVideoStandardSource(TDefaultVideoStandardSource source) {
+    g_videoStandardSource = source;
 }
 
 void* GetFindBpmWindow() {
