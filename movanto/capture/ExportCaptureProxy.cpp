@@ -96,11 +96,11 @@ int64_t CExportCaptureProxy::FrameOfSample(int64_t position, double s) {
 CExportCaptureProxy::CExportCaptureProxy() = default;
 
 CExportCaptureProxy::~CExportCaptureProxy() {
-    FreeBuffers();
     StopWorker();
-    // A worker that would not stop in time is waited for here: it touches this object.
+    // A worker that would not stop in time is waited for here: it uses the buffers.
     if (m_worker.joinable())
         m_worker.join();
+    FreeBuffers();
     ReleaseExporter();
 }
 
@@ -730,9 +730,10 @@ STDMETHODIMP CExportCaptureProxy::Finish() {
         if (m_timer.GetStretchFactor() != 1.0)
             GlobalLogPrintf(m_logLevel, "%s statistics: stretch factor=%.6f)", kTag, m_timer.GetStretchFactor());
     }
-    AllocateBuffers(0, 0, 0, 0);
+    // A worker still inside the exporter keeps its buffers until it has ended.
     if (FAILED(stopped))
         return stopped; // unusable: the state says so until the worker has ended
+    AllocateBuffers(0, 0, 0, 0);
     m_state = E_PENDING;
     return result;
 }
