@@ -265,8 +265,16 @@ typedef GEOID(WINAPI* GetUserGeoIDFn)(GEOCLASS);
 typedef int(WINAPI* GetGeoInfoAFn)(GEOID, GEOTYPE, LPSTR, int, LANGID);
 
 std::atomic<uint32_t*> g_cacheWord{nullptr};
+std::atomic<const uint32_t*> g_storedFlags{nullptr};
 
 int32_t RegisteredStandard() {
+    if (const uint32_t* stored = g_storedFlags.load()) {
+        const uint32_t chosen = *stored & (PROGRAM_OPTION3_NTSC | PROGRAM_OPTION3_PAL);
+        if (chosen == PROGRAM_OPTION3_NTSC)
+            return kVideoStandardNtsc;
+        if (chosen == PROGRAM_OPTION3_PAL)
+            return kVideoStandardPal;
+    }
     uint32_t* word = g_cacheWord.load();
     return word ? DefaultVideoStandardFromCache(word) : kVideoStandardPal;
 }
@@ -459,8 +467,9 @@ void ShowTvSystemWarning(const uint8_t* programStandard) {
     req.DoModal();
 }
 
-void RegisterTvStandard(uint32_t* optionWord) {
+void RegisterTvStandard(uint32_t* optionWord, const uint32_t* storedFlags) {
     g_cacheWord = optionWord;
+    g_storedFlags = optionWord ? storedFlags : nullptr;
     SetDefaultVideoStandardSource(optionWord ? &RegisteredStandard : nullptr);
 }
 

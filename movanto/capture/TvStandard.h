@@ -45,8 +45,9 @@ std::string ProgramStandardName(int32_t programStandard);
 std::string SystemStandardName(uint32_t countryStandardBits);
 
 // The program's default standard follows this cache word from now on (GetDefaultVideoStandard
-// of model/SearchServices.h); null: back to PAL.
-void RegisterTvStandard(uint32_t* optionWord);
+// of model/SearchServices.h); null: back to PAL. A standard the user chose in the settings (one of
+// the bits 0x1000 NTSC, 0x2000 PAL of the stored flags, when given) comes first.
+void RegisterTvStandard(uint32_t* optionWord, const uint32_t* storedFlags = nullptr);
 // Start-up: a TV norm the settings hold (0x1000 NTSC, 0x2000 PAL in storedFlags) is taken into
 // the cache; without one the user's country decides.
 void InitTvStandard(uint32_t storedFlags);

@@ -3,6 +3,8 @@
 #include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
+#include "core/ServiceSeams.h"
+
 #include "RuViCore/CoreLists.h"
 #include "core/AppServices.h"
 #include "model/ModelWalk.h"
@@ -91,6 +93,7 @@ int32_t GetDefaultVideoStandard() {
     return source ? source() : 0;
 }
 void SetDefaultVideoStandardSource(TDefaultVideoStandardSource source) {
+    NoteServiceSeam("SetDefaultVideoStandardSource", source != nullptr);
     g_videoStandardSource = source;
 }
 

@@ -171,6 +171,15 @@ TEST(TvStandard, StartUpTakesTheStoredNormElseTheCountryAndTheProgramFollows) {
         EXPECT_EQ(GetDefaultVideoStandard(), 0);
         EXPECT_DOUBLE_EQ(GetCurrentFrameRate(), 25.0);
     }
+    // The user's choice in the settings comes before the cache.
+    uint32_t stored = 0x1000 | 0x40000;
+    RegisterTvStandard(&word, &stored);
+    EXPECT_EQ(GetDefaultVideoStandard(), 1);
+    stored = 0x2000;
+    EXPECT_EQ(GetDefaultVideoStandard(), 0);
+    stored = 0x3000; // both: not a choice
+    word = PROGRAM_OPTION3_NTSC;
+    EXPECT_EQ(GetDefaultVideoStandard(), 1);
     RegisterTvStandard(nullptr);
     EXPECT_EQ(GetDefaultVideoStandard(), 0);
 }
