@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(TESTS, "tools"))
 import road_screen as rs  # noqa: E402
 import road_test as rt  # noqa: E402
 from road_screen import centre, click  # noqa: E402
+from export_end_message import close_message, end_message_window, read_window  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, xdo  # noqa: E402
 from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
@@ -115,20 +116,21 @@ def one_locale(program, root, locale, rate, width, height, failures):
         time.sleep(0.5)
         xdo(env, "windowactivate", "--sync", window)
         key_to_closing_window(env, window, "Return")
-        line = walked([root], started)
+        # The export ends with its message (a window "movanto"), which names what was written.
+        message = end_message_window(env, 180)
+        readings = read_window(env, message, root, f"end-{what}") if message else []
+        print(f"{what}: the export's message reads {readings!r}")
+        line = walked([root], started, 10)
         print(f"{what}: the walker reads {line}")
         got = dict(re.findall(r"(\w+)=([-\d.]+)", line))
         if not line.startswith("OK"):
-            failures.append(f"{what}: the export wrote no readable .woxv: {line}")
+            failures.append(f"{what}: the export wrote no readable .woxv: {line}; its message reads {readings!r}")
         elif abs(float(got.get("rate", 0)) - rate) > 1e-6 or int(got.get("width", 0)) != width or \
                 int(got.get("height", 0)) != height:
             failures.append(f"{what}: the new movie exported at {got.get('rate')} fps, "
                             f"{got.get('width')}x{got.get('height')}, not {rate:.6f} fps {width}x{height}")
-        # The end message of the export closes with Return.
-        message = window_named(env, "^Movanto$", 30)
-        if message and message != road.frame:
-            xdo(env, "windowactivate", "--sync", message)
-            key_to_closing_window(env, message, "Return")
+        if message:
+            close_message(env, message)
         close_with_alt_f4(env, road.demo, road.frame, failures, f"{what}: after the export")
     finally:
         if road.demo and road.demo.poll() is None:
