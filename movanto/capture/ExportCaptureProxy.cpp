@@ -60,6 +60,14 @@ CExportCaptureProxy::Link CExportCaptureProxy::LinkQueue::PopFront() {
     return l;
 }
 
+void CExportCaptureProxy::LinkQueue::PushFront(const Link& l) {
+    if (m_count >= m_items.size())
+        return;
+    m_head = (m_head + m_items.size() - 1) % m_items.size();
+    m_items[m_head] = l;
+    ++m_count;
+}
+
 void CExportCaptureProxy::LinkQueue::PushBack(const Link& l) {
     if (m_count >= m_items.size())
         return; // one link per buffer: a full queue holds every link
@@ -505,13 +513,13 @@ bool CExportCaptureProxy::FetchPair(Link* video, Link* audio) {
             if (audio->frame <= video->frame) {
                 if (Traces(1))
                     GlobalLogPrintf(m_logLevel - 1, "%s drop audio frame (%I64d) - video missing", kTag, audio->frame);
-                m_freeAudio.PushBack({1, audio->index, -1});
+                m_freeAudio.PushFront({1, audio->index, -1});
                 haveA = false;
                 *audio = Link{};
             } else {
                 if (Traces(1))
                     GlobalLogPrintf(m_logLevel - 1, "%s drop video frame (%I64d) - audio missing", kTag, video->frame);
-                m_freeVideo.PushBack({1, video->index, -1});
+                m_freeVideo.PushFront({1, video->index, -1});
                 haveV = false;
                 *video = Link{};
             }
@@ -519,9 +527,9 @@ bool CExportCaptureProxy::FetchPair(Link* video, Link* audio) {
         if (!paired) {
             // What was taken but not paired goes back to the head of its queue's order.
             if (haveV)
-                m_filledVideo.PushBack(*video), *video = Link{};
+                m_filledVideo.PushFront(*video), *video = Link{};
             if (haveA)
-                m_filledAudio.PushBack(*audio), *audio = Link{};
+                m_filledAudio.PushFront(*audio), *audio = Link{};
         }
         SampleRing(0, lengthV);
         SampleRing(1, lengthA);
@@ -590,7 +598,7 @@ HRESULT CExportCaptureProxy::ExportPending() {
                 m_lastVideoOut = b.frame;
                 m_handedOut += out;
                 std::lock_guard<std::mutex> g(m_videoLock);
-                m_freeVideo.PushBack({1, v.index, -1});
+                m_freeVideo.PushFront({1, v.index, -1});
             }
             if (a.state == 2) {
                 if (a.index < 0 || size_t(a.index) >= m_audioBuffers.size())
@@ -624,7 +632,7 @@ HRESULT CExportCaptureProxy::ExportPending() {
                 m_lastAudioOutEnd = end;
                 m_handedOut += out;
                 std::lock_guard<std::mutex> g(m_audioLock);
-                m_freeAudio.PushBack({1, a.index, -1});
+                m_freeAudio.PushFront({1, a.index, -1});
             }
         }
     } catch (const ProxyFailure& f) {
@@ -764,7 +772,7 @@ int CExportCaptureProxy::QueueVideoFrame(uint32_t stream, int64_t frame, const B
     const size_t bytes = PictureBytes(picture);
     if (link.index < 0 || size_t(link.index) >= m_videoBuffers.size() || bytes > m_videoBuffers[size_t(link.index)]->data.size()) {
         std::lock_guard<std::mutex> v(m_videoLock);
-        m_freeVideo.PushBack({1, link.index, -1});
+        m_freeVideo.PushFront({1, link.index, -1});
         PROXY_THROW(E_FAIL);
     }
     VideoBuffer& b = *m_videoBuffers[size_t(link.index)];
@@ -844,7 +852,7 @@ STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t fram
 
 void CExportCaptureProxy::ReturnAudioLink(Link link) {
     std::lock_guard<std::mutex> a(m_audioLock);
-    m_freeAudio.PushBack({1, link.index, -1});
+    m_freeAudio.PushFront({1, link.index, -1});
 }
 
 int CExportCaptureProxy::PushAudioFrame(uint32_t stream, int64_t position, const uint8_t* data, int32_t count,

@@ -125,6 +125,8 @@ private:
         Link& Front() { return m_items[m_head]; }
         Link PopFront();
         void PushBack(const Link& l);
+        // A buffer given back goes first: the next write takes the buffer still in the caches.
+        void PushFront(const Link& l);
 
     private:
         std::vector<Link> m_items;

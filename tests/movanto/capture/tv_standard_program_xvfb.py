@@ -102,7 +102,7 @@ def one_locale(program, root, locale, rate, width, height, failures):
         time.sleep(2.0)
         if not rt.find_arranger(road, failures, f"{what}: the editing tab"):
             return
-        if not rt.drag_from_explorer(road, "photo.jpg", 0, 0.5, failures, f"{what}: the photo"):
+        if not rt.drag_from_explorer(road, "photo.jpg", 0, 0.0, failures, f"{what}: the photo"):
             return
         started = time.time() - 1
         request = os.path.join(control, "command-request")
