@@ -5,7 +5,8 @@ Fichier › « Nouveau film » makes a new movie, the "Montage" tab shows it, a 
 from the media explorer onto its first track becomes an object, and the movie's export command of
 the JPEG-frame type (as its menu item sends it) opens "Exportation ORVEL Video", whose Return
 writes the .woxv. The format's struct walker reads the written header: 30000/1001 frames per
-second and 720x480 for the United States, 25 and 720x576 for Germany. Alt+F4 ends the program.
+second and 720x480 for the United States, 25 and 720x576 for Germany. Alt+F4 and "Non" to the
+question about the unsaved movie end the program with 0.
 
 Usage: tv_standard_program_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool or locale is missing)"""
 import glob
@@ -26,7 +27,8 @@ import road_screen as rs  # noqa: E402
 import road_test as rt  # noqa: E402
 from road_screen import centre, click  # noqa: E402
 from export_end_message import close_message, end_message_window, read_window  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, xdo  # noqa: E402
+from movanto_mainframe_xvfb import xdo  # noqa: E402
+from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
 from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "ffmpeg", "tesseract")
@@ -131,7 +133,10 @@ def one_locale(program, root, locale, rate, width, height, failures):
                             f"{got.get('width')}x{got.get('height')}, not {rate:.6f} fps {width}x{height}")
         if message:
             close_message(env, message)
-        close_with_alt_f4(env, road.demo, road.frame, failures, f"{what}: after the export")
+        # The new movie was not saved: Alt+F4 asks, "Non" ends the program.
+        code = close_answering_non(env, road.demo, road.frame)
+        if code != 0:
+            failures.append(f"{what}: Alt+F4 and \"Non\" did not end the program with 0 ({code})")
     finally:
         if road.demo and road.demo.poll() is None:
             road.demo.stop()
