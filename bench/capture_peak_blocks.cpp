@@ -27,12 +27,17 @@ std::string TempPath(const char* name) {
 // numpy's milliseconds per call over kCalls calls on the samples in the file.
 double NumpyMs(const std::string& raw) {
     const std::string script = "import numpy as np, time\n"
-                               "a = np.fromfile('" + raw + "', dtype='<i2')\n"
+                               "a = np.fromfile('" +
+                               raw +
+                               "', dtype='<i2')\n"
                                "t = time.perf_counter()\n"
-                               "for _ in range(" + std::to_string(kCalls) + "):\n"
+                               "for _ in range(" +
+                               std::to_string(kCalls) +
+                               "):\n"
                                "    b = a.reshape(-1, 128, 2)\n"
                                "    mx = b.max(axis=1); mn = b.min(axis=1)\n"
-                               "print((time.perf_counter() - t) * 1000 / " + std::to_string(kCalls) + ")\n";
+                               "print((time.perf_counter() - t) * 1000 / " +
+                               std::to_string(kCalls) + ")\n";
     const std::string file = TempPath("peaks.py");
     std::ofstream(file) << script;
     FILE* p = popen(("/usr/bin/python3 '" + file + "'").c_str(), "r");
@@ -61,8 +66,8 @@ void BM_PeakBlocks(benchmark::State& state) {
     auto ours = [&] {
         return TimeMs(
             [&] {
-                if (writer.ProcessBuffer(reinterpret_cast<uint8_t*>(samples.data()), int64_t(samples.size() * 2)) !=
-                    S_OK)
+                if (writer.ProcessBuffer(reinterpret_cast<uint8_t*>(samples.data()),
+                                         int64_t(samples.size() * 2)) != S_OK)
                     std::abort();
             },
             kCalls);

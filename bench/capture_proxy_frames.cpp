@@ -34,15 +34,20 @@ struct NullExporter final : IWOXVideoExport {
         info->vsi_FrameRate = 25.0;
         return S_OK;
     }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*, uint32_t) override {
+    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
+                            uint32_t) override {
         return S_OK;
     }
     STDMETHODIMP Finish() override { return S_OK; }
-    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) override { return S_OK; }
+    STDMETHODIMP WriteVideoFrame(uint32_t, uint64_t, BITMAPINFOHEADER*, uint32_t*, uint32_t) override {
+        return S_OK;
+    }
     STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t, const short*, uint32_t, uint32_t*, uint32_t) override {
         return S_OK;
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return S_OK; }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return S_OK;
+    }
     STDMETHODIMP PlayExportedFile() override { return S_OK; }
 };
 
@@ -94,7 +99,8 @@ void BM_ProxyVideoFrame(benchmark::State& state) {
     const double ratio = Median(oursMs) / Median(peerMs);
     state.counters["ratio"] = ratio;
     state.counters["allocations"] = double(allocations);
-    std::printf("WriteVideoFrame of a 720x576 RGB24 frame: %.2fx (goal 1.3x), %ld allocations, %lld frames in, %lld out\n",
+    std::printf("WriteVideoFrame of a 720x576 RGB24 frame: %.2fx (goal 1.3x), %ld allocations, %lld frames "
+                "in, %lld out\n",
                 ratio, allocations, static_cast<long long>(st.videoIn), static_cast<long long>(st.videoOut));
 }
 BENCHMARK(BM_ProxyVideoFrame)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -1229,7 +1229,8 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
     }
     m_info->Unlock();
     if (m_subFile && !broken &&
-        FAILED(m_subFile->ProcessBuffer(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples)), dataSize)))
+        FAILED(m_subFile->ProcessBuffer(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples)),
+                                        dataSize)))
         TraceLog("%s(%ld) CJpegVideoExport::WriteAudioBuffer:  ERROR failed to write subfile for buffer\n", __FILE__,
                  __LINE__);
     if (broken) {
@@ -1611,7 +1612,8 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
             if (writeNext(data, size)) {
                 next->table->AppendAudioEntry(at, size, start, count);
                 next->writePosition += size;
-                if (nextSubFile && FAILED(nextSubFile->ProcessBuffer(const_cast<uint8_t*>(data) + 32, size - 32)))
+                if (nextSubFile &&
+                    FAILED(nextSubFile->ProcessBuffer(const_cast<uint8_t*>(data) + 32, size - 32)))
                     TraceLog("%s(%ld) CJpegVideoExport::TrimEndOfFile:  ERROR failed to write subfile for buffer of "
                              "file %s\n",
                              __FILE__, __LINE__, next->name.c_str());

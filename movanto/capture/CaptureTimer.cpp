@@ -108,10 +108,10 @@ void CCaptureTimer::NoteAudioBuffer(int64_t position, int32_t count) {
         m_contiguousAudioTicks += now - m_lastAudioTime;
         m_contiguousAudioSamples += count;
         m_lastAudioTime = now;
-        m_measuredSampleRate = m_contiguousAudioSamples > 0 && m_contiguousAudioTicks > 0 && m_frequency > 0
-                                   ? double(m_contiguousAudioSamples) / double(m_contiguousAudioTicks) *
-                                         double(m_frequency)
-                                   : -1.0;
+        m_measuredSampleRate =
+            m_contiguousAudioSamples > 0 && m_contiguousAudioTicks > 0 && m_frequency > 0
+                ? double(m_contiguousAudioSamples) / double(m_contiguousAudioTicks) * double(m_frequency)
+                : -1.0;
     } else {
         m_firstAudioTime = now;
         m_lastAudioTime = now;
@@ -147,9 +147,10 @@ int32_t CCaptureTimer::GetCorrection(int64_t p) {
     if (std::trunc(std::abs(difference)) > double(m_threshold)) {
         const int32_t correction = int32_t(difference / s);
         if (Traces(0))
-            GlobalLogPrintf(m_logLevel,
-                            "VideoCorr: (buffer) audio in=%.2f, video in=%I64d, diff=%.2f -> recommend corr=%d",
-                            double(m_audioSamples.load()) / s, m_videoFrames.load(), difference, correction);
+            GlobalLogPrintf(
+                m_logLevel,
+                "VideoCorr: (buffer) audio in=%.2f, video in=%I64d, diff=%.2f -> recommend corr=%d",
+                double(m_audioSamples.load()) / s, m_videoFrames.load(), difference, correction);
         return correction;
     }
     if (m_contiguousVideoFrames.load() < m_minuteOfFrames)
@@ -169,10 +170,11 @@ int32_t CCaptureTimer::GetCorrection(int64_t p) {
         banded = r - 0.2;
     const int32_t correction = int32_t(std::trunc(banded));
     if (correction != 0 && Traces(0))
-        GlobalLogPrintf(m_logLevel,
-                        "VideoCorr: (timer) t=%.4fs, fr=%.4f, sr=%.4f, corr=%I64d, async=%I64d, vsync=%.3f -> "
-                        "recommend corr=%d",
-                        t, fr, sr, m_videoOffset.load(), drift, r, correction);
+        GlobalLogPrintf(
+            m_logLevel,
+            "VideoCorr: (timer) t=%.4fs, fr=%.4f, sr=%.4f, corr=%I64d, async=%I64d, vsync=%.3f -> "
+            "recommend corr=%d",
+            t, fr, sr, m_videoOffset.load(), drift, r, correction);
     return correction;
 }
 

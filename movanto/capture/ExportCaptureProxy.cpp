@@ -32,7 +32,10 @@ struct ProxyFailure {
     HRESULT code;
     int line;
 };
-#define PROXY_THROW(code) throw ProxyFailure{(code), __LINE__}
+#define PROXY_THROW(code)                                                                                    \
+    throw ProxyFailure {                                                                                     \
+        (code), __LINE__                                                                                     \
+    }
 
 // Bytes of a packed RGB24 picture as the buffers take it.
 size_t PictureBytes(const BITMAPINFOHEADER* h) {
@@ -215,7 +218,8 @@ STDMETHODIMP CExportCaptureProxy::SplitFile() {
 STDMETHODIMP CExportCaptureProxy::GetFileCount(uint32_t* count) {
     FORWARD(m_splitter, GetFileCount(count));
 }
-STDMETHODIMP CExportCaptureProxy::GetFileInfo(int32_t index, uint64_t* value, char* buffer, uint32_t* length) {
+STDMETHODIMP CExportCaptureProxy::GetFileInfo(int32_t index, uint64_t* value, char* buffer,
+                                              uint32_t* length) {
     FORWARD(m_splitter, GetFileInfo(index, value, buffer, length));
 }
 STDMETHODIMP CExportCaptureProxy::SetColorFormat(GUID subtype, uint32_t pitch, uint32_t mode) {
@@ -512,13 +516,15 @@ bool CExportCaptureProxy::FetchPair(Link* video, Link* audio) {
             }
             if (audio->frame <= video->frame) {
                 if (Traces(1))
-                    GlobalLogPrintf(m_logLevel - 1, "%s drop audio frame (%I64d) - video missing", kTag, audio->frame);
+                    GlobalLogPrintf(m_logLevel - 1, "%s drop audio frame (%I64d) - video missing", kTag,
+                                    audio->frame);
                 m_freeAudio.PushFront({1, audio->index, -1});
                 haveA = false;
                 *audio = Link{};
             } else {
                 if (Traces(1))
-                    GlobalLogPrintf(m_logLevel - 1, "%s drop video frame (%I64d) - audio missing", kTag, video->frame);
+                    GlobalLogPrintf(m_logLevel - 1, "%s drop video frame (%I64d) - audio missing", kTag,
+                                    video->frame);
                 m_freeVideo.PushFront({1, video->index, -1});
                 haveV = false;
                 *video = Link{};
@@ -582,7 +588,8 @@ HRESULT CExportCaptureProxy::ExportPending() {
                 {
                     std::lock_guard<std::mutex> g(b.lock);
                     hr = m_exporter->WriteVideoFrame(b.stream, uint64_t(b.frame),
-                                                     reinterpret_cast<BITMAPINFOHEADER*>(b.data.data()), &out, b.tag);
+                                                     reinterpret_cast<BITMAPINFOHEADER*>(b.data.data()), &out,
+                                                     b.tag);
                 }
                 if (FAILED(hr))
                     PROXY_THROW(hr);
@@ -590,8 +597,8 @@ HRESULT CExportCaptureProxy::ExportPending() {
                 const int64_t last = m_lastVideoOut.load();
                 if (last >= 0 && b.frame != last + 1) {
                     if (Traces(1))
-                        GlobalLogPrintf(m_logLevel - 1, "%s vo skipped (last=%I64dvf, curr=%I64dvf)", kTag, last,
-                                        b.frame);
+                        GlobalLogPrintf(m_logLevel - 1, "%s vo skipped (last=%I64dvf, curr=%I64dvf)", kTag,
+                                        last, b.frame);
                     if (b.frame > last + 1)
                         m_videoSkipped += b.frame - last - 1;
                 }
@@ -612,8 +619,8 @@ HRESULT CExportCaptureProxy::ExportPending() {
                     position = b.position;
                     end = b.position + b.count;
                     hr = m_exporter->WriteAudioBuffer(b.stream, uint64_t(b.position),
-                                                      reinterpret_cast<const short*>(b.data.data()), uint32_t(b.count),
-                                                      &out, b.tag);
+                                                      reinterpret_cast<const short*>(b.data.data()),
+                                                      uint32_t(b.count), &out, b.tag);
                     if (SUCCEEDED(hr))
                         m_audioOut += b.count;
                 }
@@ -624,8 +631,8 @@ HRESULT CExportCaptureProxy::ExportPending() {
                 const int64_t last = m_lastAudioOutEnd.load();
                 if (last >= 0 && position != last) {
                     if (Traces(1))
-                        GlobalLogPrintf(m_logLevel - 1, "%s ao skipped (last=%I64das, curr=%I64das)", kTag, last,
-                                        position);
+                        GlobalLogPrintf(m_logLevel - 1, "%s ao skipped (last=%I64das, curr=%I64das)", kTag,
+                                        last, position);
                     if (position > last)
                         m_audioSkipped += position - last;
                 }
@@ -697,7 +704,8 @@ STDMETHODIMP CExportCaptureProxy::InitWriter(const char* path, BITMAPINFOHEADER*
         }
         m_videoSize = videoSize;
         m_audioSize = audioSize;
-        if (FAILED(AllocateBuffers(videoSize ? m_videoCount : 0, videoSize, audioSize ? m_audioCount : 0, audioSize)))
+        if (FAILED(AllocateBuffers(videoSize ? m_videoCount : 0, videoSize, audioSize ? m_audioCount : 0,
+                                   audioSize)))
             PROXY_THROW(E_FAIL);
         for (auto* s : {&m_videoIn, &m_videoOut, &m_videoSkipped, &m_doubled, &m_audioInEnd, &m_audioOut,
                         &m_audioSkipped})
@@ -729,14 +737,18 @@ STDMETHODIMP CExportCaptureProxy::Finish() {
     HRESULT result = m_exporter ? m_exporter->Finish() : S_OK;
     if (Traces(0)) {
         if (HasVideo())
-            GlobalLogPrintf(m_logLevel, "%s video statistics: in=%I64dvf, out=%I64dvf, drop=%I64d, average framerate=%.4ff/s",
-                            kTag, m_videoIn.load(), m_videoOut.load(), m_videoIn.load() - m_videoOut.load(),
-                            m_timer.GetMeasuredFrameRate());
+            GlobalLogPrintf(
+                m_logLevel,
+                "%s video statistics: in=%I64dvf, out=%I64dvf, drop=%I64d, average framerate=%.4ff/s", kTag,
+                m_videoIn.load(), m_videoOut.load(), m_videoIn.load() - m_videoOut.load(),
+                m_timer.GetMeasuredFrameRate());
         if (HasAudio())
-            GlobalLogPrintf(m_logLevel, "%s audio statistics: in=%I64das; out=%I64das; average samplerate=%.4fHz", kTag,
+            GlobalLogPrintf(m_logLevel,
+                            "%s audio statistics: in=%I64das; out=%I64das; average samplerate=%.4fHz", kTag,
                             m_audioInEnd.load(), m_audioOut.load(), m_timer.GetMeasuredSampleRate());
         if (m_timer.GetStretchFactor() != 1.0)
-            GlobalLogPrintf(m_logLevel, "%s statistics: stretch factor=%.6f)", kTag, m_timer.GetStretchFactor());
+            GlobalLogPrintf(m_logLevel, "%s statistics: stretch factor=%.6f)", kTag,
+                            m_timer.GetStretchFactor());
     }
     // A worker still inside the exporter keeps its buffers until it has ended.
     if (FAILED(stopped))
@@ -770,7 +782,8 @@ int CExportCaptureProxy::QueueVideoFrame(uint32_t stream, int64_t frame, const B
         link = m_freeVideo.PopFront();
     }
     const size_t bytes = PictureBytes(picture);
-    if (link.index < 0 || size_t(link.index) >= m_videoBuffers.size() || bytes > m_videoBuffers[size_t(link.index)]->data.size()) {
+    if (link.index < 0 || size_t(link.index) >= m_videoBuffers.size() ||
+        bytes > m_videoBuffers[size_t(link.index)]->data.size()) {
         std::lock_guard<std::mutex> v(m_videoLock);
         m_freeVideo.PushFront({1, link.index, -1});
         PROXY_THROW(E_FAIL);
@@ -789,8 +802,9 @@ int CExportCaptureProxy::QueueVideoFrame(uint32_t stream, int64_t frame, const B
     return 0;
 }
 
-STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t frameNumber, BITMAPINFOHEADER* picture,
-                                                  uint32_t* written, uint32_t tag) {
+STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t frameNumber,
+                                                  BITMAPINFOHEADER* picture, uint32_t* written,
+                                                  uint32_t tag) {
     if (written)
         *written = 0;
     if (!HasVideo())
@@ -806,11 +820,13 @@ STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t fram
         int32_t correction = m_timer.GetCorrection(m_lastAudioSample.load());
         const bool early = frame <= 10;
         if (m_noSync || correction >= 0) {
-            int64_t out = frame + m_timer.GetVideoOffsetFrames() + (m_startOffsetMode ? m_timer.GetStartOffsetFrames() : 0);
+            int64_t out = frame + m_timer.GetVideoOffsetFrames() +
+                          (m_startOffsetMode ? m_timer.GetStartOffsetFrames() : 0);
             if (out < 0) {
                 if (Traces(1))
                     GlobalLogPrintf(m_logLevel - 1,
-                                    "%s vi (Frame number: Income=%I64dvf) -> dropped because negative sync correction (%I64d)",
+                                    "%s vi (Frame number: Income=%I64dvf) -> dropped because negative sync "
+                                    "correction (%I64d)",
                                     kTag, frame, out);
                 SignalData();
             } else {
@@ -822,9 +838,10 @@ STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t fram
                     out = frame + m_timer.GetVideoOffsetFrames() +
                           (m_startOffsetMode ? m_timer.GetStartOffsetFrames() : 0);
                     if (Traces(1))
-                        GlobalLogPrintf(m_logLevel - 1,
-                                        "%s vi (Frame number: Income=%I64dvf, InsertAs=%I64dvf) -> doubled because sync",
-                                        kTag, frame, out);
+                        GlobalLogPrintf(
+                            m_logLevel - 1,
+                            "%s vi (Frame number: Income=%I64dvf, InsertAs=%I64dvf) -> doubled because sync",
+                            kTag, frame, out);
                     QueueVideoFrame(stream, out, picture, tag);
                     ++m_doubled;
                     if (!early)
@@ -836,8 +853,8 @@ STDMETHODIMP CExportCaptureProxy::WriteVideoFrame(uint32_t stream, uint64_t fram
         } else {
             m_timer.AddVideoOffset(-1);
             if (Traces(1))
-                GlobalLogPrintf(m_logLevel - 1, "%s vi (Frame number: Income=%I64dvf) -> dropped because sync", kTag,
-                                frame);
+                GlobalLogPrintf(m_logLevel - 1,
+                                "%s vi (Frame number: Income=%I64dvf) -> dropped because sync", kTag, frame);
             result = 1;
         }
         if (written)
@@ -872,7 +889,8 @@ int CExportCaptureProxy::PushAudioFrame(uint32_t stream, int64_t position, const
         link = m_freeAudio.PopFront();
     }
     const size_t bytes = size_t(count) * m_bytesPerSampleFrame;
-    if (link.index < 0 || size_t(link.index) >= m_audioBuffers.size() || bytes > m_audioBuffers[size_t(link.index)]->data.size()) {
+    if (link.index < 0 || size_t(link.index) >= m_audioBuffers.size() ||
+        bytes > m_audioBuffers[size_t(link.index)]->data.size()) {
         ReturnAudioLink(link);
         PROXY_THROW(E_FAIL);
     }
@@ -981,7 +999,8 @@ STDMETHODIMP CExportCaptureProxy::WriteAudioBuffer(uint32_t stream, uint64_t pos
             }
         } else {
             if (Traces(1))
-                GlobalLogPrintf(m_logLevel - 1, "%s audio gaps (last=%I64d, curr=%I64d)", kTag, lastSample, position);
+                GlobalLogPrintf(m_logLevel - 1, "%s audio gaps (last=%I64d, curr=%I64d)", kTag, lastSample,
+                                position);
             if (m_gathering.state == 2) {
                 ReturnAudioLink(m_gathering);
                 m_gathering = Link{};
@@ -997,8 +1016,8 @@ STDMETHODIMP CExportCaptureProxy::WriteAudioBuffer(uint32_t stream, uint64_t pos
                 const int64_t next = FrameStart(frame + 1, s);
                 const int64_t skip = std::min<int64_t>(next - position, count);
                 if (Traces(1))
-                    GlobalLogPrintf(m_logLevel - 1, "%s audio position corrected (old=%I64d; new=%I64d)", kTag,
-                                    position, next);
+                    GlobalLogPrintf(m_logLevel - 1, "%s audio position corrected (old=%I64d; new=%I64d)",
+                                    kTag, position, next);
                 position += skip;
                 data += size_t(skip) * m_bytesPerSampleFrame;
                 count -= int32_t(skip);
@@ -1023,8 +1042,8 @@ STDMETHODIMP CExportCaptureProxy::WriteAudioBuffer(uint32_t stream, uint64_t pos
         if (written)
             *written = TakeHandedOut();
     } catch (const ProxyFailure& f) {
-        GlobalLogPrintf(m_logLevel, "%s CExportCaptureProxy::WriteAudioBuffer failed! (0x%.8x, line %d)", kTag,
-                        uint32_t(f.code), f.line);
+        GlobalLogPrintf(m_logLevel, "%s CExportCaptureProxy::WriteAudioBuffer failed! (0x%.8x, line %d)",
+                        kTag, uint32_t(f.code), f.line);
         result = FAILED(f.code) ? f.code : E_FAIL;
     }
     return result;

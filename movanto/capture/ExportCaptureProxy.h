@@ -48,14 +48,15 @@ public:
     STDMETHODIMP_(ULONG) Release() override;
 
     // IWOXVideoExport: InitWriter starts a capture run, Finish ends it.
-    STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t flags, SettingsBlob* blob) override;
+    STDMETHODIMP PrepareSettings(void* data, uint32_t request, int32_t mode, uint32_t flags,
+                                 SettingsBlob* blob) override;
     STDMETHODIMP SetAudioFormat(const WAVEFORMATEX* format, uint32_t reserved) override;
     STDMETHODIMP GetExportInfo(ExporterStreamInfo* info, SettingsBlob* blob) override;
-    STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames, const WAVEFORMATEX* audio,
-                            uint32_t flags) override;
+    STDMETHODIMP InitWriter(const char* path, BITMAPINFOHEADER* frame, uint64_t frames,
+                            const WAVEFORMATEX* audio, uint32_t flags) override;
     STDMETHODIMP Finish() override;
-    STDMETHODIMP WriteVideoFrame(uint32_t stream, uint64_t frame, BITMAPINFOHEADER* picture, uint32_t* written,
-                                 uint32_t tag) override;
+    STDMETHODIMP WriteVideoFrame(uint32_t stream, uint64_t frame, BITMAPINFOHEADER* picture,
+                                 uint32_t* written, uint32_t tag) override;
     STDMETHODIMP WriteAudioBuffer(uint32_t stream, uint64_t position, const short* samples, uint32_t count,
                                   uint32_t* written, uint32_t tag) override;
     STDMETHODIMP WriteProprietaryData(uint32_t format, uint64_t frame, const void* data, uint32_t length,
@@ -90,8 +91,10 @@ public:
                             uint32_t kind) override;
     STDMETHODIMP SetBitrate(uint32_t value, uint32_t kind) override;
     // IWOXParameter
-    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size, uint32_t reserved) override;
-    STDMETHODIMP SetParameter(uint32_t id, uint32_t type, const void* value, uint32_t size, uint32_t reserved) override;
+    STDMETHODIMP GetParameter(uint32_t id, uint32_t* type, void* value, uint32_t* size,
+                              uint32_t reserved) override;
+    STDMETHODIMP SetParameter(uint32_t id, uint32_t type, const void* value, uint32_t size,
+                              uint32_t reserved) override;
 
     // Frame arithmetic over samples per frame s: frame n holds the samples from trunc(n × s) up
     // to trunc((n + 1) × s).
@@ -186,8 +189,8 @@ private:
     double m_samplesPerFrame = 0;
     std::atomic<int64_t> m_handedOut{0};
 
-    std::atomic<int64_t> m_videoIn{0}, m_videoOut{0}, m_lastVideoIn{-1}, m_videoSkipped{0}, m_lastVideoOut{-1},
-        m_doubled{0};
+    std::atomic<int64_t> m_videoIn{0}, m_videoOut{0}, m_lastVideoIn{-1}, m_videoSkipped{0},
+        m_lastVideoOut{-1}, m_doubled{0};
     std::atomic<int64_t> m_audioInEnd{0}, m_audioOut{0}, m_lastAudioSample{-1}, m_audioSkipped{0},
         m_lastAudioOutEnd{-1};
     CCaptureTimer m_timer;

@@ -142,9 +142,10 @@ CSubFileWriter::CSubFileWriter() {
 
 CSubFileWriter::~CSubFileWriter() {
     if (m_file) {
-        TraceLog("%s(%ld) CSubFileWriter::~CSubFileWriter:  ERROR destroying subfile writer while %s still open - "
-                 "closing %s without length correction\n",
-                 kUnit, int32_t(852), m_path, m_path);
+        TraceLog(
+            "%s(%ld) CSubFileWriter::~CSubFileWriter:  ERROR destroying subfile writer while %s still open - "
+            "closing %s without length correction\n",
+            kUnit, int32_t(852), m_path, m_path);
         CloseSubFile(-1);
     }
 }
@@ -172,9 +173,10 @@ void CSubFileWriter::Reset() {
 
 HRESULT CSubFileWriter::OpenSubFile(const char* path) {
     if (m_file) {
-        TraceLog("%s(%ld) CSubFileWriter::OpenSubFile:  ERROR opening %s while %s still open - closing %s without "
-                 "length correction\n",
-                 kUnit, int32_t(1003), path ? path : "", m_path, m_path);
+        TraceLog(
+            "%s(%ld) CSubFileWriter::OpenSubFile:  ERROR opening %s while %s still open - closing %s without "
+            "length correction\n",
+            kUnit, int32_t(1003), path ? path : "", m_path, m_path);
         CloseSubFile(-1);
     }
     Reset();
@@ -208,7 +210,8 @@ STDMETHODIMP CSubFileWriter::BufferCB(IMediaSample* sample) {
 STDMETHODIMP CSubFileWriter::SetMediaType(const AM_MEDIA_TYPE* type) {
     if (!type)
         return E_POINTER;
-    if (IsEqualGUID(type->majortype, MEDIATYPE_Audio) && type->pbFormat && type->cbFormat >= sizeof(WAVEFORMATEX) - 2) {
+    if (IsEqualGUID(type->majortype, MEDIATYPE_Audio) && type->pbFormat &&
+        type->cbFormat >= sizeof(WAVEFORMATEX) - 2) {
         const auto* w = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
         // The writer keeps one or two channels.
         if (w->nChannels == 1 || w->nChannels == 2)
@@ -298,7 +301,8 @@ int64_t CSubFileWriter::GetFileLengthSamples() const {
     if (!ReadWaveLength(wave, &w))
         return -1;
     if (w.channels != m_channels) {
-        TraceLog("%s(%ld) CSubFileWriter::GetFileLengthSamples:  ERROR wave file and subfile num channels different "
+        TraceLog("%s(%ld) CSubFileWriter::GetFileLengthSamples:  ERROR wave file and subfile num channels "
+                 "different "
                  "(num channels wave = %ld, num channels subfile = %ld)\n",
                  kUnit, int32_t(1128), w.channels, m_channels);
         return -1;

@@ -22,20 +22,23 @@ struct LocaleRow {
 // Windows locale ids of the pairs the C library knows; for each primary language the row of its
 // default territory (sub-language 1) comes first.
 constexpr LocaleRow kLocales[] = {
-    {1025, "ar_SA"}, {1026, "bg_BG"}, {1027, "ca_ES"}, {1028, "zh_TW"}, {1029, "cs_CZ"},  {1030, "da_DK"},
-    {1031, "de_DE"}, {1032, "el_GR"}, {1033, "en_US"}, {1034, "es_ES"}, {1035, "fi_FI"},  {1036, "fr_FR"},
-    {1037, "he_IL"}, {1038, "hu_HU"}, {1039, "is_IS"}, {1040, "it_IT"}, {1041, "ja_JP"},  {1042, "ko_KR"},
-    {1043, "nl_NL"}, {1044, "nb_NO"}, {1045, "pl_PL"}, {1046, "pt_BR"}, {1048, "ro_RO"},  {1049, "ru_RU"},
-    {1050, "hr_HR"}, {1051, "sk_SK"}, {1052, "sq_AL"}, {1053, "sv_SE"}, {1054, "th_TH"},  {1055, "tr_TR"},
-    {1056, "ur_PK"}, {1057, "id_ID"}, {1058, "uk_UA"}, {1059, "be_BY"}, {1060, "sl_SI"},  {1061, "et_EE"},
-    {1062, "lv_LV"}, {1063, "lt_LT"}, {1065, "fa_IR"}, {1066, "vi_VN"}, {1067, "hy_AM"},  {1069, "eu_ES"},
-    {1071, "mk_MK"}, {1078, "af_ZA"}, {1079, "ka_GE"}, {1081, "hi_IN"}, {1086, "ms_MY"},  {1087, "kk_KZ"},
-    {1089, "sw_KE"}, {2049, "ar_IQ"}, {2052, "zh_CN"}, {2055, "de_CH"}, {2057, "en_GB"},  {2058, "es_MX"},
-    {2060, "fr_BE"}, {2064, "it_CH"}, {2067, "nl_BE"}, {2070, "pt_PT"}, {3073, "ar_EG"},  {3076, "zh_HK"},
-    {3079, "de_AT"}, {3081, "en_AU"}, {3082, "es_ES"}, {3084, "fr_CA"}, {4100, "zh_SG"},  {4103, "de_LU"},
-    {4105, "en_CA"}, {4108, "fr_CH"}, {5121, "ar_DZ"}, {5129, "en_NZ"}, {5132, "fr_LU"},  {6145, "ar_MA"},
-    {6153, "en_IE"}, {7169, "ar_TN"}, {7177, "en_ZA"}, {8202, "es_VE"}, {9226, "es_CO"},  {10250, "es_PE"},
-    {11274, "es_AR"}, {13321, "en_PH"}, {13322, "es_CL"}, {16393, "en_IN"}, {18441, "en_SG"},
+    {1025, "ar_SA"},  {1026, "bg_BG"},  {1027, "ca_ES"},  {1028, "zh_TW"},  {1029, "cs_CZ"},
+    {1030, "da_DK"},  {1031, "de_DE"},  {1032, "el_GR"},  {1033, "en_US"},  {1034, "es_ES"},
+    {1035, "fi_FI"},  {1036, "fr_FR"},  {1037, "he_IL"},  {1038, "hu_HU"},  {1039, "is_IS"},
+    {1040, "it_IT"},  {1041, "ja_JP"},  {1042, "ko_KR"},  {1043, "nl_NL"},  {1044, "nb_NO"},
+    {1045, "pl_PL"},  {1046, "pt_BR"},  {1048, "ro_RO"},  {1049, "ru_RU"},  {1050, "hr_HR"},
+    {1051, "sk_SK"},  {1052, "sq_AL"},  {1053, "sv_SE"},  {1054, "th_TH"},  {1055, "tr_TR"},
+    {1056, "ur_PK"},  {1057, "id_ID"},  {1058, "uk_UA"},  {1059, "be_BY"},  {1060, "sl_SI"},
+    {1061, "et_EE"},  {1062, "lv_LV"},  {1063, "lt_LT"},  {1065, "fa_IR"},  {1066, "vi_VN"},
+    {1067, "hy_AM"},  {1069, "eu_ES"},  {1071, "mk_MK"},  {1078, "af_ZA"},  {1079, "ka_GE"},
+    {1081, "hi_IN"},  {1086, "ms_MY"},  {1087, "kk_KZ"},  {1089, "sw_KE"},  {2049, "ar_IQ"},
+    {2052, "zh_CN"},  {2055, "de_CH"},  {2057, "en_GB"},  {2058, "es_MX"},  {2060, "fr_BE"},
+    {2064, "it_CH"},  {2067, "nl_BE"},  {2070, "pt_PT"},  {3073, "ar_EG"},  {3076, "zh_HK"},
+    {3079, "de_AT"},  {3081, "en_AU"},  {3082, "es_ES"},  {3084, "fr_CA"},  {4100, "zh_SG"},
+    {4103, "de_LU"},  {4105, "en_CA"},  {4108, "fr_CH"},  {5121, "ar_DZ"},  {5129, "en_NZ"},
+    {5132, "fr_LU"},  {6145, "ar_MA"},  {6153, "en_IE"},  {7169, "ar_TN"},  {7177, "en_ZA"},
+    {8202, "es_VE"},  {9226, "es_CO"},  {10250, "es_PE"}, {11274, "es_AR"}, {13321, "en_PH"},
+    {13322, "es_CL"}, {16393, "en_IN"}, {18441, "en_SG"},
 };
 
 struct TerritoryRow {
@@ -46,27 +49,27 @@ struct TerritoryRow {
 
 // Windows geographical ids of the territories.
 constexpr TerritoryRow kTerritories[] = {
-    {"AR", 11, "Argentina"},     {"AU", 12, "Australia"},      {"AT", 14, "Austria"},
-    {"BE", 21, "Belgium"},       {"BR", 32, "Brazil"},         {"BG", 35, "Bulgaria"},
-    {"CA", 39, "Canada"},        {"CN", 45, "China"},          {"CL", 46, "Chile"},
-    {"CO", 51, "Colombia"},      {"DK", 61, "Denmark"},        {"EG", 67, "Egypt"},
-    {"IE", 68, "Ireland"},       {"EE", 70, "Estonia"},        {"CZ", 75, "Czech Republic"},
-    {"FI", 77, "Finland"},       {"FR", 84, "France"},         {"DE", 94, "Germany"},
-    {"GR", 98, "Greece"},        {"HK", 104, "Hong Kong SAR"}, {"HR", 108, "Croatia"},
-    {"HU", 109, "Hungary"},      {"IS", 110, "Iceland"},       {"ID", 111, "Indonesia"},
-    {"IN", 113, "India"},        {"IR", 116, "Iran"},          {"IL", 117, "Israel"},
-    {"IT", 118, "Italy"},        {"JP", 122, "Japan"},         {"KR", 134, "Korea"},
-    {"LV", 140, "Latvia"},       {"LT", 141, "Lithuania"},     {"SK", 143, "Slovakia"},
-    {"LU", 147, "Luxembourg"},   {"MA", 159, "Morocco"},       {"MX", 166, "Mexico"},
-    {"NL", 176, "Netherlands"},  {"NO", 177, "Norway"},        {"NZ", 183, "New Zealand"},
-    {"PE", 187, "Peru"},         {"PK", 190, "Pakistan"},      {"PL", 191, "Poland"},
-    {"PT", 193, "Portugal"},     {"PH", 201, "Philippines"},   {"RO", 200, "Romania"},
-    {"RU", 203, "Russia"},       {"SA", 205, "Saudi Arabia"},  {"ZA", 209, "South Africa"},
-    {"SI", 212, "Slovenia"},     {"SG", 215, "Singapore"},     {"ES", 217, "Spain"},
-    {"SE", 221, "Sweden"},       {"CH", 223, "Switzerland"},   {"TH", 227, "Thailand"},
-    {"TN", 234, "Tunisia"},      {"TR", 235, "Turkey"},        {"TW", 237, "Taiwan"},
-    {"UA", 241, "Ukraine"},      {"GB", 242, "United Kingdom"}, {"US", 244, "United States"},
-    {"VE", 249, "Venezuela"},    {"VN", 251, "Vietnam"},       {"DZ", 4, "Algeria"},
+    {"AR", 11, "Argentina"},    {"AU", 12, "Australia"},       {"AT", 14, "Austria"},
+    {"BE", 21, "Belgium"},      {"BR", 32, "Brazil"},          {"BG", 35, "Bulgaria"},
+    {"CA", 39, "Canada"},       {"CN", 45, "China"},           {"CL", 46, "Chile"},
+    {"CO", 51, "Colombia"},     {"DK", 61, "Denmark"},         {"EG", 67, "Egypt"},
+    {"IE", 68, "Ireland"},      {"EE", 70, "Estonia"},         {"CZ", 75, "Czech Republic"},
+    {"FI", 77, "Finland"},      {"FR", 84, "France"},          {"DE", 94, "Germany"},
+    {"GR", 98, "Greece"},       {"HK", 104, "Hong Kong SAR"},  {"HR", 108, "Croatia"},
+    {"HU", 109, "Hungary"},     {"IS", 110, "Iceland"},        {"ID", 111, "Indonesia"},
+    {"IN", 113, "India"},       {"IR", 116, "Iran"},           {"IL", 117, "Israel"},
+    {"IT", 118, "Italy"},       {"JP", 122, "Japan"},          {"KR", 134, "Korea"},
+    {"LV", 140, "Latvia"},      {"LT", 141, "Lithuania"},      {"SK", 143, "Slovakia"},
+    {"LU", 147, "Luxembourg"},  {"MA", 159, "Morocco"},        {"MX", 166, "Mexico"},
+    {"NL", 176, "Netherlands"}, {"NO", 177, "Norway"},         {"NZ", 183, "New Zealand"},
+    {"PE", 187, "Peru"},        {"PK", 190, "Pakistan"},       {"PL", 191, "Poland"},
+    {"PT", 193, "Portugal"},    {"PH", 201, "Philippines"},    {"RO", 200, "Romania"},
+    {"RU", 203, "Russia"},      {"SA", 205, "Saudi Arabia"},   {"ZA", 209, "South Africa"},
+    {"SI", 212, "Slovenia"},    {"SG", 215, "Singapore"},      {"ES", 217, "Spain"},
+    {"SE", 221, "Sweden"},      {"CH", 223, "Switzerland"},    {"TH", 227, "Thailand"},
+    {"TN", 234, "Tunisia"},     {"TR", 235, "Turkey"},         {"TW", 237, "Taiwan"},
+    {"UA", 241, "Ukraine"},     {"GB", 242, "United Kingdom"}, {"US", 244, "United States"},
+    {"VE", 249, "Venezuela"},   {"VN", 251, "Vietnam"},        {"DZ", 4, "Algeria"},
     {"MY", 0, "Malaysia"},
 };
 
@@ -217,7 +220,9 @@ LCID GetSystemDefaultLCID() {
 int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     type &= 0x0FFFFFFFu; // LOCALE_NOUSEROVERRIDE and the like change nothing here
     if (type == LOCALE_SENGCOUNTRY || type == LOCALE_SISO3166CTRYNAME || type == LOCALE_SISO639LANGNAME) {
-        const LCID id = (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT) ? GetUserDefaultLCID() : locale;
+        const LCID id = (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT)
+                            ? GetUserDefaultLCID()
+                            : locale;
         const char* pair = PairOfLcid(id);
         if (!pair)
             return Invalid();
@@ -235,7 +240,8 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
     locale_t l = OpenLocale(locale);
     if (!l)
         return Invalid();
-    std::string value = type == LOCALE_ICOUNTRY ? CallingCode(l) : std::string(nl_langinfo_l(_NL_ADDRESS_COUNTRY_NAME, l));
+    std::string value =
+        type == LOCALE_ICOUNTRY ? CallingCode(l) : std::string(nl_langinfo_l(_NL_ADDRESS_COUNTRY_NAME, l));
     freelocale(l);
     if (value.empty())
         return Invalid();

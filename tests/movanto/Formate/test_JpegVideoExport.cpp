@@ -122,12 +122,12 @@ TEST_F(JpegVideoExportTest, FramesAndAudioPassTheOutsideWalkerJpeginfoAndDjpeg) 
     EXPECT_EQ(stored, all);
     const std::string h0 = dir.file("clip_woxv.H0");
     const std::string given = dir.file("given.wav");
-    ASSERT_EQ(testsupport::RunCommand("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + frames + "/audio.raw' '" +
-                                      given + "'"),
+    ASSERT_EQ(testsupport::RunCommand("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + frames +
+                                      "/audio.raw' '" + given + "'"),
               0);
     std::string peaks;
-    testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/capture/peaks_check.py '" + given +
-                                "' '" + h0 + "'",
+    testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/capture/peaks_check.py '" +
+                                given + "' '" + h0 + "'",
                             &peaks);
     EXPECT_EQ(peaks.rfind("OK blocks=120 channels=2", 0), 0u) << peaks;
     // The import side's reader gives the pictures djpeg decodes from the extracted payloads.

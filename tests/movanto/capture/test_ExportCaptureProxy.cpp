@@ -52,7 +52,8 @@ struct RecordingExporter final : IWOXVideoExport {
         info->vsi_wBitsPerSample = 16;
         return S_OK;
     }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*, uint32_t) override {
+    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
+                            uint32_t) override {
         return initResult;
     }
     STDMETHODIMP Finish() override {
@@ -69,15 +70,17 @@ struct RecordingExporter final : IWOXVideoExport {
         *written = 10;
         return S_OK;
     }
-    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t position, const short* s, uint32_t count, uint32_t* written,
-                                  uint32_t) override {
+    STDMETHODIMP WriteAudioBuffer(uint32_t, uint64_t position, const short* s, uint32_t count,
+                                  uint32_t* written, uint32_t) override {
         std::lock_guard<std::mutex> g(lock);
         audio.emplace_back(int64_t(position), count);
         samples.insert(samples.end(), s, s + size_t(count) * size_t(channels));
         *written = 1;
         return S_OK;
     }
-    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteProprietaryData(uint32_t, uint64_t, const void*, uint32_t, uint32_t) override {
+        return E_NOTIMPL;
+    }
     STDMETHODIMP PlayExportedFile() override { return E_NOTIMPL; }
 };
 
@@ -122,8 +125,8 @@ TEST(ExportCaptureProxy, FrameArithmeticFollowsExactFractions) {
         int64_t p;
         double s;
         int64_t frame;
-    } cases[] = {{0, 1920, 0},     {1918, 1920, 0}, {1919, 1920, 0}, {1920, 1920, 1},
-                 {1600, ntsc, 0},  {1601, ntsc, 1}, {8007, ntsc, 4}, {8008, ntsc, 5}, {-1, 1920, -1}};
+    } cases[] = {{0, 1920, 0},    {1918, 1920, 0}, {1919, 1920, 0}, {1920, 1920, 1}, {1600, ntsc, 0},
+                 {1601, ntsc, 1}, {8007, ntsc, 4}, {8008, ntsc, 5}, {-1, 1920, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(CExportCaptureProxy::FrameOfSample(c.p, c.s), c.frame) << c.p;
 }
@@ -176,7 +179,8 @@ TEST_F(ProxyTest, SoundIsCutIntoFramesGatheredAcrossCallsAndPairedWithItsPicture
     }));
     EXPECT_EQ(proxy->Finish(), S_OK);
     EXPECT_EQ(exporter.finished, 1);
-    const std::vector<std::pair<int64_t, uint32_t>> want = {{0, 1920}, {1920, 1920}, {3840, 1920}, {5760, 1920}};
+    const std::vector<std::pair<int64_t, uint32_t>> want = {
+        {0, 1920}, {1920, 1920}, {3840, 1920}, {5760, 1920}};
     EXPECT_EQ(exporter.audio, want);
     EXPECT_EQ(exporter.frames, (std::vector<int64_t>{0, 1, 2, 3}));
     EXPECT_EQ(exporter.firstBytes, (std::vector<uint8_t>{0, 1, 2, 3}));
@@ -236,7 +240,8 @@ TEST_F(ProxyTest, AGapAbandonsTheGatheredFrameAndAMidFrameStartSkipsToTheNextFra
         return exporter.audio.size() == 4;
     }));
     proxy->Finish();
-    const std::vector<std::pair<int64_t, uint32_t>> want = {{0, 1920}, {5760, 1920}, {7680, 1920}, {9600, 1920}};
+    const std::vector<std::pair<int64_t, uint32_t>> want = {
+        {0, 1920}, {5760, 1920}, {7680, 1920}, {9600, 1920}};
     EXPECT_EQ(exporter.audio, want);
     // The frames without sound were dropped by the worker; only paired frames reached the exporter.
     EXPECT_EQ(exporter.frames, (std::vector<int64_t>{0, 3, 4, 5}));
@@ -371,9 +376,10 @@ TEST_F(ProxyTest, AWorkerStuckInTheExporterIsNotKilledTheRunFails) {
     for (int f = 0; f < 12; ++f)
         proxy->WriteVideoFrame(5, uint64_t(f), pic.Header(), &out, 0);
     ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> g(exporter.lock);
-        return !exporter.frames.empty();
-    }) || true);
+                    std::lock_guard<std::mutex> g(exporter.lock);
+                    return !exporter.frames.empty();
+                }) ||
+                true);
     EXPECT_EQ(proxy->Finish(), kProxyWorkerStuck);
     EXPECT_EQ(proxy->State(), kProxyWorkerStuck);
     // While the worker is still inside the exporter a new run is refused.

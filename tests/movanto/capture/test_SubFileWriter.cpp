@@ -22,7 +22,8 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The samples of a 16-bit wave file's data chunk.
@@ -33,7 +34,8 @@ std::vector<uint8_t> WaveData(const std::string& path) {
         uint32_t size;
         std::memcpy(&size, &f[at + 4], 4);
         if (std::memcmp(&f[at], "data", 4) == 0)
-            return {f.begin() + std::ptrdiff_t(at + 8), f.begin() + std::ptrdiff_t(std::min<size_t>(f.size(), at + 8 + size))};
+            return {f.begin() + std::ptrdiff_t(at + 8),
+                    f.begin() + std::ptrdiff_t(std::min<size_t>(f.size(), at + 8 + size))};
         at += 8 + size + (size & 1);
     }
     return {};
@@ -41,8 +43,9 @@ std::vector<uint8_t> WaveData(const std::string& path) {
 
 std::string PeaksCheck(const std::string& wav, const std::string& h0) {
     std::string out;
-    testsupport::RunCommand(testsupport::SystemPython() + " '" MOVANTO_SOURCE_DIR "/tests/movanto/capture/peaks_check.py' '" +
-                                wav + "' '" + h0 + "'",
+    testsupport::RunCommand(testsupport::SystemPython() +
+                                " '" MOVANTO_SOURCE_DIR "/tests/movanto/capture/peaks_check.py' '" + wav +
+                                "' '" + h0 + "'",
                             &out);
     return out;
 }
@@ -96,8 +99,8 @@ TEST_F(SubFileWriterTest, PeakFilesEqualNumpysBlockPeaksOfSoxWaves) {
         const std::string wav = base + ".WAV";
         const std::string c = std::to_string(channels);
         ASSERT_EQ(testsupport::RunCommand("cd '" + dir.str() + "' && sox -n -r 48000 -b 16 -c " + c +
-                                          " t.wav synth 0.7 sine 1000 vol 0.6 && sox -n -r 48000 -b 16 -c " + c +
-                                          " q.wav synth 0.2 square 50 && sox -n -r 48000 -b 16 -c " + c +
+                                          " t.wav synth 0.7 sine 1000 vol 0.6 && sox -n -r 48000 -b 16 -c " +
+                                          c + " q.wav synth 0.2 square 50 && sox -n -r 48000 -b 16 -c " + c +
                                           " s.wav trim 0 0.3 && sox t.wav q.wav s.wav t.wav '" + wav + "'"),
                   0);
         std::vector<uint8_t> data = WaveData(wav);
@@ -198,8 +201,9 @@ TEST_F(SubFileWriterTest, BadBuffersAndSilence) {
 }
 
 // Little wave files by hand: the length reader's rules.
-std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t fmtSize, uint32_t dataBytes,
-                          uint32_t declaredData = 0xFFFFFFFFu, bool extensibleFloat = false) {
+std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t fmtSize,
+                          uint32_t dataBytes, uint32_t declaredData = 0xFFFFFFFFu,
+                          bool extensibleFloat = false) {
     std::vector<uint8_t> w;
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -228,7 +232,8 @@ std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t bits, uint32
         u16(bits);
         u32(3);
         u16(extensibleFloat ? 3 : 1);
-        w.insert(w.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+        w.insert(w.end(),
+                 {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
     }
     w.resize(fmt + std::min<uint32_t>(fmtSize, 64), 0);
     w.insert(w.end(), {'d', 'a', 't', 'a'});
@@ -415,7 +420,8 @@ TEST_F(SubFileWriterTest, ASnapshotIsAJpegWithTheBarRowOfTheSample) {
     EXPECT_EQ(testsupport::RunCommand("jpeginfo -c '" + jpg + "'", &out), 0) << out;
     if (!testsupport::SystemPython().empty()) {
         out.clear();
-        testsupport::RunCommand(testsupport::SystemPython() + " -c \"from PIL import Image; im = Image.open('" + jpg +
+        testsupport::RunCommand(testsupport::SystemPython() +
+                                    " -c \"from PIL import Image; im = Image.open('" + jpg +
                                     "').convert('L'); print(im.size[0], im.size[1], im.getpixel((8, 3)), "
                                     "im.getpixel((56, 3)), im.getpixel((8, 40)))\"",
                                 &out);

@@ -99,9 +99,9 @@ TEST(TvStandard, TheTableKnowsItsTellingRowsAndKinds) {
         uint32_t bits;
         bool ntsc;
     } telling[] = {
-        {94, 49, 0x10, false},   {84, 33, 0x40000, false}, {242, 44, 0x100, false}, {122, 81, 0x2, true},
-        {32, 55, 0x200, false},  {11, 54, 0x400, false},   {203, 7, 0x2000, false},  {167, 61, 0x10, false},
-        {48, 61, 0x15, true},    {45, 86, 0x20, false},
+        {94, 49, 0x10, false},  {84, 33, 0x40000, false}, {242, 44, 0x100, false}, {122, 81, 0x2, true},
+        {32, 55, 0x200, false}, {11, 54, 0x400, false},   {203, 7, 0x2000, false}, {167, 61, 0x10, false},
+        {48, 61, 0x15, true},   {45, 86, 0x20, false},
     };
     for (const Telling& t : telling) {
         const TvCountryRow* r = firstGeo(t.geo);
@@ -195,8 +195,8 @@ TEST(TvStandard, CountryNamesAndTheCountryList) {
     EXPECT_STREQ(name, "United States");
     EXPECT_FALSE(GetCountryNameForCode(nullptr, name));
 
-    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
     ASSERT_NE(combo, nullptr);
     auto items = [&] {
         std::vector<std::pair<std::string, int>> out;

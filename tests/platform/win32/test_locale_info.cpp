@@ -97,8 +97,10 @@ TEST(LocaleInfo, OtherLocalesAndBadRequests) {
 TEST(LocaleInfo, Kernel32AnswersTheLocationFunctionsByName) {
     HMODULE k = LoadLibraryA("kernel32.dll");
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetUserGeoID")), reinterpret_cast<void*>(&GetUserGeoID));
-    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetGeoInfoA")), reinterpret_cast<void*>(&GetGeoInfoA));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetUserGeoID")),
+              reinterpret_cast<void*>(&GetUserGeoID));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetGeoInfoA")),
+              reinterpret_cast<void*>(&GetGeoInfoA));
     EXPECT_EQ(GetProcAddress(k, "NoSuchFunction"), nullptr);
     FreeLibrary(k);
 }

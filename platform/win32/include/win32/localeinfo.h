@@ -25,7 +25,8 @@ typedef DWORD GEOCLASS;
 #define GEOID_NOT_AVAILABLE (-1)
 
 #ifndef MAKELCID
-#define MAKELCID(lgid, srtid) (static_cast<DWORD>((static_cast<DWORD>(static_cast<WORD>(srtid)) << 16) | static_cast<WORD>(lgid)))
+#define MAKELCID(lgid, srtid)                                                                                \
+    (static_cast<DWORD>((static_cast<DWORD>(static_cast<WORD>(srtid)) << 16) | static_cast<WORD>(lgid)))
 #endif
 
 // The locale id of the environment's language and territory; LOCALE_INVARIANT for "C", "POSIX"
