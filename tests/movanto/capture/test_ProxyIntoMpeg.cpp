@@ -24,7 +24,8 @@
 namespace {
 
 TEST(ProxyIntoMpeg, ThreeMinutesOfPatternKeepBeepsOnTheirSquares) {
-    if (!testsupport::HaveTool("ffprobe") || !testsupport::HaveTool("ffmpeg") || testsupport::SystemPython().empty())
+    if (!testsupport::HaveTool("ffprobe") || !testsupport::HaveTool("ffmpeg") ||
+        testsupport::SystemPython().empty())
         GTEST_SKIP() << "ffmpeg, ffprobe and python3 with numpy are needed";
     IWOXVideoExport* mpeg = CreateWoxMcmpegExporter();
     ASSERT_NE(mpeg, nullptr) << "woxmcmpeg.dll is built into the component folder";
@@ -57,8 +58,8 @@ TEST(ProxyIntoMpeg, ThreeMinutesOfPatternKeepBeepsOnTheirSquares) {
         // A white square in the centre on the first frame of each second.
         const bool square = f % 25 == 0;
         for (int y = h / 2 - 40; y < h / 2 + 40; ++y)
-            std::memset(frame.data() + 40 + size_t(y) * size_t(stride) + size_t(w / 2 - 40) * 3, square ? 0xF0 : 0x10,
-                        80 * 3);
+            std::memset(frame.data() + 40 + size_t(y) * size_t(stride) + size_t(w / 2 - 40) * 3,
+                        square ? 0xF0 : 0x10, 80 * 3);
         proxy->WriteVideoFrame(EXPORT_VIDEO_FORMAT, uint64_t(f), bih, nullptr, 0);
         // The sound of the same 40 ms: a 1 kHz beep over the first 40 ms of each of its seconds.
         due += soundPerFrame;
@@ -92,8 +93,9 @@ TEST(ProxyIntoMpeg, ThreeMinutesOfPatternKeepBeepsOnTheirSquares) {
     EXPECT_GE(later, 14) << st.doubled << " doubled, " << doubledAtMinute << " in the first minute";
     EXPECT_LE(later, 16) << st.doubled << " doubled, " << doubledAtMinute << " in the first minute";
     std::string out;
-    testsupport::RunCommand(testsupport::SystemPython() + " '" MOVANTO_SOURCE_DIR
-                            "/tests/movanto/capture/proxy_mpeg_check.py' '" + target + "' 25",
+    testsupport::RunCommand(testsupport::SystemPython() +
+                                " '" MOVANTO_SOURCE_DIR "/tests/movanto/capture/proxy_mpeg_check.py' '" +
+                                target + "' 25",
                             &out);
     EXPECT_EQ(out.rfind("OK", 0), 0u) << out;
     if (std::getenv("MOVANTO_KEEP_CAPTURES"))
