@@ -216,7 +216,7 @@ movanto_layer(movanto_easyfx FOLDERS movanto/easyfx USES movanto_titles)
 movanto_layer(easyfxdemo FOLDERS tools/easyfxdemo USES movanto_easyfx)
 # 23 and 24: export engine, writers, configuration and batch export.
 movanto_layer(movanto_Formate FOLDERS movanto/Formate
-  USES movanto_audio movanto_video movanto_dialogs qzexport)
+  USES movanto_audio movanto_video movanto_dialogs qzexport movanto_capture_peaks)
 # The export dialogs no engine source calls, above the export engine.
 movanto_layer(movanto_Formate_ui FOLDERS movanto/Formate/DiscEncoderDialogs.cpp movanto/Formate/DiscEncoderDialogs.h
   USES movanto_Formate movanto_dialogs)
@@ -236,6 +236,9 @@ movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views m
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
 movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
+# The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
+movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
+  USES movanto_Formate_import)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
@@ -249,7 +252,7 @@ movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_F
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
        movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
-       movanto_wizards movanto_online)
+       movanto_wizards movanto_online movanto_capture)
 
 # ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------
 movanto_layer(hdauthor_objects FOLDERS hdauthor USES platform_kernel)

@@ -11,6 +11,9 @@
 #include "ExplorerV3/ExplorerRecorder.h"
 #include "ExplorerV3/ExplorerServices.h"
 #include "shell/AppObject.h"
+#include "capture/ExportCaptureProxy.h"
+#include "capture/TvStandard.h"
+#include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
@@ -312,6 +315,25 @@ void WriteExplorerStates() {
     WriteExplorerPageStates();
 }
 
+// Start-up step 4: the TV norm the settings hold ("Factors"/"Flags3"), else the user's country's,
+// cached in the third option word; new movies take it from there.
+TLifeCycleResult TvNormStep(CApplicationLifeCycle&) {
+    InitTvStandard(static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)));
+    return LIFECYCLE_DONE;
+}
+
+void RegisterCaptureEngine() {
+    RegisterTvStandard(&ProgramOptionWord3, &ProgramValues.pv_Flags3);
+    CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
+    SetMainFrameRecorderStepHook(&RestartRecorderTimers);
+}
+
+void UnregisterCaptureEngine() {
+    SetMainFrameRecorderStepHook(nullptr);
+    CApplicationLifeCycle::SetStepFunction("TV norm", nullptr);
+    RegisterTvStandard(nullptr);
+}
+
 // Progress a worker hands to the main window (message 1048) reaches its target on the GUI thread.
 void ConnectProgressToMainFrame() {
     SetMainFrameConnectorHook(&DeliverToConnector);
@@ -355,6 +377,8 @@ int main(int argc, char** argv) {
         return 1;
     InstallCrashSignalHandlers();
     CApplicationLifeCycle::SetFileOpener(&OpenProjectFileForStartUp);
+    // The capture engine: the default TV standard, the recorder step.
+    RegisterCaptureEngine();
     CApplicationLifeCycle::SetLayoutManagerCreator(&StartScreenLayout, &EndScreenLayout);
     // New movies are made by the document machinery: their template takes the program's commands.
     SetDocumentTemplateHooks(&RegisterDocuments, &UnregisterNelk4Documents);
@@ -444,6 +468,7 @@ int main(int argc, char** argv) {
     transitions::UnregisterTransitionServices();
     UnregisterObjectServices();
     RemoveMainFrameToolBars();
+    UnregisterCaptureEngine();
     if (code != 0)
         std::fprintf(stderr, "movanto: the program ended with %d (see the log).\n", code);
     return code;

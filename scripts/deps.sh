@@ -95,7 +95,24 @@ PACKAGES=(
   # capture devices: v4l2-ctl lists the video nodes beside the program's device list; the screen
   # saver's state (xset, python3-xlib's MIT-SCREEN-SAVER query) while a capture graph runs
   v4l-utils x11-xserver-utils python3-xlib
+  # the user's territory (TV standard of new movies): the C library's locales, two of them generated
+  locales
 )
+
+# The locales the television-standard checks start the program under.
+generate_locales() {
+  local need=""
+  for l in en_US de_DE; do
+    if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
+      $SUDO sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+      grep -qx "$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+      need=1
+    fi
+  done
+  if [ -n "$need" ]; then $SUDO locale-gen; fi
+}
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -105,12 +122,12 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  generate_locales
   exit 0
 fi
 
 echo "deps: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+generate_locales

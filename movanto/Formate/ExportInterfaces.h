@@ -248,6 +248,18 @@ struct IWOXParameter : public IUnknown {
     (uint32_t id, uint32_t type, const void* value, uint32_t size, uint32_t reserved) PURE;
 };
 
+// The capture-to-export proxy: an exporter behind it receives paired frames and sound of a capture
+// run on the proxy's worker thread (the capture engine implements it).
+struct IWOXCaptureVideoExportProxy : public IUnknown {
+    STDMETHOD(SetExporter)(IWOXVideoExport* exporter, uint32_t reserved) PURE;
+    STDMETHOD(GetMeasuredSampleRate)(double* rate) PURE;
+    STDMETHOD(GetMeasuredFrameRate)(double* rate) PURE;
+    STDMETHOD(GetSkippedFrameCount)(int64_t* frames) PURE;
+    STDMETHOD(GetAverageQueueLength)(int64_t* length) PURE;
+    STDMETHOD(SetBufferCounts)(int32_t video, int32_t audio) PURE;
+    STDMETHOD(GetBufferCounts)(int32_t* video, int32_t* audio) PURE;
+};
+
 struct IWOXChapterInfo : public IUnknown {
     STDMETHOD(ResetChapters)() PURE;
     STDMETHOD(Unused)() PURE;

@@ -29,9 +29,6 @@ namespace {
 constexpr TMemoryType kBitmapMemory = 18;
 constexpr uint32_t kYV12 = MEMJPEG_YV12;
 constexpr uint32_t kYUY2 = MEMJPEG_YUY2;
-// The audio sub-file's wave header: the form, a plain 16-byte "fmt " chunk and the head of "data".
-constexpr uint32_t kSubFileHeaderSize =
-    riffform::kSize + riffchunk::kSize + wavefmtex::kSizePcm + riffchunk::kSize;
 // The scramble record: five fixed words (the fifth the scramble value) and a zero.
 constexpr uint32_t kScrambleRecord[6] = {0x57584A56u, 0x53435231u, 0x00000001u, 0x00000000u, 0x6B2D9A53u, 0};
 // {B596747F-71E3-4D87-9A8F-1C69EAA3E416} and eight zero bytes.
@@ -166,69 +163,22 @@ bool IsValidJpegExportSettings(const JpegExportSettings& s) {
 
 // ---- the audio sub-file ----
 
-CSubFileWriter::~CSubFileWriter() {
-    CloseSubFile(-1);
-}
+namespace {
 
-HRESULT CSubFileWriter::OpenSubFile(const char* path) {
-    CloseSubFile(-1);
-    if (!path || !*path)
+// The peak writer learns the sound's channels from its media type.
+HRESULT SetSubFileFormat(CSubFileWriter* sub, const WAVEFORMATEX& format) {
+    if (format.nChannels != 1 && format.nChannels != 2)
         return E_INVALIDARG;
-    m_file = std::fopen(path, "wb+");
-    if (!m_file)
-        return E_FAIL;
-    m_path = path;
-    m_dataBytes = 0;
-    uint8_t header[kSubFileHeaderSize] = {};
-    return std::fwrite(header, 1, sizeof header, m_file) == sizeof header ? S_OK : E_FAIL;
+    WAVEFORMATEX w = format;
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Audio;
+    type.formattype = FORMAT_WaveFormatEx;
+    type.cbFormat = sizeof w;
+    type.pbFormat = reinterpret_cast<BYTE*>(&w);
+    return sub->SetMediaType(&type);
 }
 
-HRESULT CSubFileWriter::NotifyWaveFormatEx(const WAVEFORMATEX* format) {
-    if (!format || format->nChannels == 0 || format->nSamplesPerSec == 0)
-        return E_INVALIDARG;
-    m_format = Pcm16(format->nSamplesPerSec, format->nChannels);
-    m_hasFormat = true;
-    return S_OK;
-}
-
-HRESULT CSubFileWriter::WriteBuffer(const void* samples, int64_t bytes) {
-    if (!samples)
-        return E_POINTER;
-    if (bytes < 0)
-        return E_INVALIDARG;
-    if (!m_file || !m_hasFormat)
-        return E_FAIL;
-    if (std::fwrite(samples, 1, size_t(bytes), m_file) != size_t(bytes))
-        return E_FAIL;
-    m_dataBytes += bytes;
-    return S_OK;
-}
-
-HRESULT CSubFileWriter::CloseSubFile(int64_t length) {
-    if (!m_file)
-        return S_FALSE;
-    HRESULT hr = S_OK;
-    int64_t bytes = m_dataBytes;
-    if (length >= 0 && m_hasFormat)
-        bytes = std::min(bytes, length * m_format.nBlockAlign);
-    // The form, its "fmt " chunk of the plain 16 bytes and the head of "data".
-    TWaveSpec spec;
-    spec.channels = m_format.nChannels;
-    spec.rate = m_format.nSamplesPerSec;
-    spec.bits = m_format.wBitsPerSample;
-    spec.block = m_format.nBlockAlign;
-    uint8_t h[kWaveHeaderMax];
-    const TWaveHeaderLayout layout = MakeWaveHeader(spec, uint64_t(bytes), h);
-    if (!m_hasFormat || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0 ||
-        layout.size != kSubFileHeaderSize || std::fwrite(h, 1, layout.size, m_file) != layout.size)
-        hr = E_FAIL;
-    if (std::fflush(m_file) != 0 || ftruncate(fileno(m_file), off_t(kSubFileHeaderSize + bytes)) != 0)
-        hr = E_FAIL;
-    if (std::fclose(m_file) != 0)
-        hr = E_FAIL;
-    m_file = nullptr;
-    return hr;
-}
+} // namespace
 
 // ---- the writer ----
 
@@ -436,15 +386,15 @@ HRESULT CJpegVideoExport::InitFile(const char* path, CWOXVFileInfo** info, R64Li
         if (!sub) {
             TraceLog("%s(%ld) CJpegVideoExport::InitFile:  ERROR failed to create subfile writer for %s\n", __FILE__,
                      __LINE__, path);
-        } else if (!h0[0] || FAILED(sub->OpenSubFile(h0))) {
+        } else if (!h0[0] || FAILED(sub->OpenSubFile(h0)) || !sub->IsOpen()) {
             TraceLog("%s(%ld) CJpegVideoExport::InitFile:  ERROR failed to open subfile '%s' for '%s'\n", __FILE__,
                      __LINE__, h0, path);
             delete sub;
         } else {
             const WAVEFORMATEX w = Pcm16(uint32_t(EffectiveSampleRate()), m_wave.nChannels);
-            if (FAILED(sub->NotifyWaveFormatEx(&w))) {
+            if (FAILED(SetSubFileFormat(sub, w))) {
                 TraceLog("%s(%ld) CJpegVideoExport::InitFile:  ERROR failed to set subfile audio format "
-                         "(NotifyWaveFormatEx)\n",
+                         "(SetMediaType)\n",
                          __FILE__, __LINE__);
                 delete sub;
             } else {
@@ -1278,7 +1228,9 @@ STDMETHODIMP CJpegVideoExport::WriteAudioBuffer(uint32_t format, uint64_t positi
         m_info->writePosition = m_writePosition;
     }
     m_info->Unlock();
-    if (m_subFile && !broken && FAILED(m_subFile->WriteBuffer(samples, dataSize)))
+    if (m_subFile && !broken &&
+        FAILED(m_subFile->ProcessBuffer(const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples)),
+                                        dataSize)))
         TraceLog("%s(%ld) CJpegVideoExport::WriteAudioBuffer:  ERROR failed to write subfile for buffer\n", __FILE__,
                  __LINE__);
     if (broken) {
@@ -1660,7 +1612,8 @@ HRESULT CJpegVideoExport::TrimEndOfFile(int64_t keep, CWOXVFileInfo* next, CSubF
             if (writeNext(data, size)) {
                 next->table->AppendAudioEntry(at, size, start, count);
                 next->writePosition += size;
-                if (nextSubFile && FAILED(nextSubFile->WriteBuffer(data + 32, size - 32)))
+                if (nextSubFile &&
+                    FAILED(nextSubFile->ProcessBuffer(const_cast<uint8_t*>(data) + 32, size - 32)))
                     TraceLog("%s(%ld) CJpegVideoExport::TrimEndOfFile:  ERROR failed to write subfile for buffer of "
                              "file %s\n",
                              __FILE__, __LINE__, next->name.c_str());

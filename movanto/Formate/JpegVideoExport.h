@@ -1,6 +1,6 @@
 // The program's own video writer: every frame (or both fields of it) as a JPEG chunk of a ".woxv"
 // file, the sound as 16-bit PCM chunks between them, a frame table at the end that indexes both,
-// and the sound again as an ".H0" sub-file beside it. Missing frame periods become dropped entries;
+// and the peaks of the sound in an ".H0" sub-file beside it. Missing frame periods become dropped entries;
 // a live source's clock can be corrected for jitter; a file that reaches the split size goes on in
 // the next numbered file, the audio that runs past the last frame carried over. The writer's file
 // information can be shared with a reader, so that a recording plays while it grows.
@@ -10,6 +10,7 @@
 #include "Formate/ExporterObject.h"
 #include "Formate/import/MemJpeg.h"
 #include "Formate/import/WOXVFileInfo.h"
+#include "capture/SubFileWriter.h"
 
 #include <atomic>
 #include <cstddef>
@@ -63,26 +64,6 @@ void InitJpegExportSettings(JpegExportSettings* settings);
 bool IsValidJpegExportSettings(const JpegExportSettings& settings);
 WAVEFORMATEX JpegSettingsWaveFormat(const JpegExportSettings& settings);
 void SetJpegSettingsWaveFormat(JpegExportSettings* settings, const WAVEFORMATEX& format);
-
-// The audio sub-file of a recording (".H0"), written as a 16-bit PCM WAVE file until the capture
-// engine brings its own form.
-class CSubFileWriter {
-public:
-    ~CSubFileWriter();
-    HRESULT OpenSubFile(const char* path);
-    HRESULT NotifyWaveFormatEx(const WAVEFORMATEX* format);
-    HRESULT WriteBuffer(const void* samples, int64_t bytes);
-    // length in sample frames, or -1 for what was written.
-    HRESULT CloseSubFile(int64_t length);
-    const std::string& Path() const { return m_path; }
-
-private:
-    FILE* m_file = nullptr;
-    std::string m_path;
-    WAVEFORMATEX m_format{};
-    bool m_hasFormat = false;
-    int64_t m_dataBytes = 0;
-};
 
 class CJpegVideoExport final : public CExporterWith<IWOXColorFormatSupport, CExportFileSplitter> {
 public:

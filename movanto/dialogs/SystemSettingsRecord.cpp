@@ -145,6 +145,7 @@ const TProgramSettingKey kKeys[] = {
     PV("system", "defsettings", pv_DefSettings, 1),
     PV("VideoCapture", "CaptureOptionFlags", pv_CaptureOptionFlags, 5),
     PV("VideoCapture", "DirectBurnTypeSetting", pv_DirectBurnTypeSetting, 0),
+    PV("Video Settings", "VidRecFlags", pv_VidRecFlags, 1184),
     PV("SaveLayout", "SaveLayout", pv_SaveLayout, 1),
     PV("SaveLayout", "initialTab", pv_InitialTab, 0),
     PV("SaveLayout", "ActiveInputTab", pv_ActiveInputTab, 0),

@@ -54,6 +54,7 @@ struct TProgramValues {
     int32_t pv_AutoSaveInterval;                // "Project": minutes
     int32_t pv_UseProperties;
     uint32_t pv_VEFlags, pv_ExportVEFlags; // "Video Settings": the engine's option words as stored
+    int32_t pv_VidRecFlags; // "Video Settings": the recording option word (0x10: burn after recording)
 };
 
 // ---- the key table ----

@@ -20,6 +20,7 @@
 #include "model/RangeListEntry.h"
 #include "model/Ranges.h"
 #include "model/SampleFileNames.h"
+#include "model/SearchServices.h"
 #include "model/SubSamples.h"
 #include "model/Tracks.h"
 #include "model/UndoHistory.h"
@@ -42,11 +43,14 @@ constexpr int32_t kDefaultSampleRate = 48000;
 // Tracks of an arrangement are built with this length (they hold no samples).
 constexpr int32_t kContainerTrackLength = 10;
 
-// The video format of new arrangements when the settings name none (PAL).
+// The video format of new arrangements when the settings name none: the default television
+// standard's (PAL 720x576 at 25, NTSC 720x480 at 30000/1001).
 constexpr int32_t kDefaultVideoWidth = 720;
-constexpr int32_t kDefaultVideoHeight = 576;
+constexpr int32_t kPalVideoHeight = 576;
+constexpr int32_t kNtscVideoHeight = 480;
 constexpr double kDefaultAspectRatio = 4.0 / 3.0;
-constexpr double kDefaultFrameRate = 25.0;
+constexpr double kPalFrameRate = 25.0;
+constexpr double kNtscFrameRate = 30000.0 / 1001.0;
 
 // Tracks of a new movie by preset index.
 
@@ -166,10 +170,11 @@ void SetProjektDefaults(ProjektInfo* p, const ProjektDescription* d) {
 }
 
 void SetVideoDefaults(ProjektInfo* p) {
+    const bool ntsc = GetDefaultVideoStandard() == 1;
     p->pi_Res[0] = kDefaultVideoWidth;
-    p->pi_Res[1] = kDefaultVideoHeight;
+    p->pi_Res[1] = ntsc ? kNtscVideoHeight : kPalVideoHeight;
     p->pi_AspectRatio = kDefaultAspectRatio;
-    p->pi_FrameRate = SettingDouble("Project", "FrameRate", kDefaultFrameRate);
+    p->pi_FrameRate = SettingDouble("Project", "FrameRate", ntsc ? kNtscFrameRate : kPalFrameRate);
     p->pi_VideoDefaultOne = 1;
     if (CAppServices::ReadSettingInt("Project", "AntiCroppingBmps", 0))
         p->pi_Flags2 |= PI2_ANTICROP_BMPS;

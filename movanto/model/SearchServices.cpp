@@ -3,6 +3,8 @@
 #include "model/ObjectList.h"
 #include "model/SearchServices.h"
 
+#include "core/ServiceSeams.h"
+
 #include "RuViCore/CoreLists.h"
 #include "core/AppServices.h"
 #include "model/ModelWalk.h"
@@ -24,7 +26,7 @@ std::once_flag g_snapSettingsRead;
 std::atomic<int32_t> g_alwaysSnapToFrames{0};
 std::atomic<uint32_t> g_gridFlags{0};
 
-std::atomic<int32_t> g_videoStandard{0};
+std::atomic<TDefaultVideoStandardSource> g_videoStandardSource{nullptr};
 std::atomic<void*> g_findBpmWindow{nullptr};
 std::atomic<void*> g_beatEditor{nullptr};
 std::atomic<const ProjektInfo*> g_smartPreview{nullptr};
@@ -87,10 +89,12 @@ double GetSampleFrameRate(const ProjektInfo* arrangement) {
 }
 
 int32_t GetDefaultVideoStandard() {
-    return g_videoStandard;
+    const TDefaultVideoStandardSource source = g_videoStandardSource.load();
+    return source ? source() : 0;
 }
-void SetDefaultVideoStandard(int32_t standard) {
-    g_videoStandard = standard;
+void SetDefaultVideoStandardSource(TDefaultVideoStandardSource source) {
+    NoteServiceSeam("SetDefaultVideoStandardSource", source != nullptr);
+    g_videoStandardSource = source;
 }
 
 void* GetFindBpmWindow() {

@@ -1,7 +1,7 @@
 // What the search, view and snapping code asks of subsystems that are not built yet, with the
 // least behaviour they describe: the shell's snap settings and frame rate, the video engine's
-// frame rate of an arrangement, the capture engine's video standard, the tempo tools' windows,
-// the production wizards' smart preview and object media path, object editing's object
+// frame rate of an arrangement, the capture engine's video standard (which it registers), the
+// tempo tools' windows, the production wizards' smart preview and object media path, object editing's object
 // removal and edit-flag clearing, the system-properties record; and the arranger views' temporary
 // object bounds, display spans and row drawing, which the views register (model/ViewServices.h).
 // Each is replaced by its owner's real service when that subsystem comes.
@@ -29,9 +29,12 @@ int32_t GetCurrentSampleRate();
 // --- Video engine / bitmaps: the frame rate of an arrangement (pi_FrameRate, else 25.0) ---
 double GetSampleFrameRate(const ProjektInfo* arrangement);
 
-// --- Capture engine: 1 NTSC, any other value PAL; PAL until the capture engine sets it ---
+// --- Capture engine: the default television standard, 1 NTSC, any other value PAL ---
+// The capture engine registers its answer (the user's country, cached in the program's option
+// word); without a source the answer is PAL.
 int32_t GetDefaultVideoStandard();
-void SetDefaultVideoStandard(int32_t standard);
+typedef int32_t (*TDefaultVideoStandardSource)();
+void SetDefaultVideoStandardSource(TDefaultVideoStandardSource source); // null: none
 
 // --- Tempo tools: the open tempo-finding dialog and the beat editor, or null ---
 void* GetFindBpmWindow();

@@ -760,6 +760,7 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {3, "First run after installation", NotAvailable},
     {3, "DirectSound look-up", S::DirectSoundLookUp},
     {4, "Program globals (SbGlobals)", S::SampleBaseStep},
+    {4, "TV norm", NotAvailable},
     {5, "Program settings", S::Settings},
     {5, "Transition file lists", NotAvailable},
     {5, "Performance measuring points", PerformanceMeasuringStep},

@@ -46,6 +46,7 @@ namespace {
 CMainFrame* g_frame = nullptr;
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
+std::atomic<MainFrameRecorderStepHook> g_recorderStepHook{nullptr};
 std::atomic<MainFramePluginErrorHook> g_pluginErrorHook{nullptr};
 TMainFrameDiscHooks g_discHooks{};
 TMainFrameTitleHook g_titleHook = nullptr;
@@ -197,6 +198,11 @@ ON_MESSAGE(2255, &CMainFrame::OnRunUpdater)
 ON_MESSAGE(WM_MAINFRAME_CAPTION_PAINT, &CMainFrame::OnCaptionPaint)
 END_MESSAGE_MAP()
 
+void SetMainFrameRecorderStepHook(MainFrameRecorderStepHook hook) {
+    NoteServiceSeam("SetMainFrameRecorderStepHook", hook != nullptr);
+    g_recorderStepHook.store(hook);
+}
+
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
     NoteServiceSeam("SetMainFrameConnectorHook", hook != nullptr);
     g_connectorHook.store(hook);
@@ -281,6 +287,7 @@ BOOL CMainFrame::CreateMainFrame(const RECT& rect) {
         m_mdiClient.RegisterLayoutWindow("MDIClient", LAYOUT_WINDOW_VISIBLE_MDICLIENT, nullptr, TRUE);
     SetTimer(kMainFramePlayTimer, kMainFramePlayMillis, nullptr);
     SetTimer(kMainFramePreviewTimer, kMainFramePreviewMillis, nullptr);
+    SetTimer(kMainFrameRecorderTimer, kMainFrameRecorderMillis, nullptr);
     SetMainFrameWindowActions(&kActions);
     SetMainFrameDuties(&kDuties);
     SetMainFrameInfoTextHandler(DutyInfoText);
@@ -1253,6 +1260,11 @@ void CMainFrame::OnTimer(UINT_PTR id) {
     } else if (id == kMainFramePreviewTimer) {
         StepVideoFilePreview();
         ++m_previewSteps;
+    } else if (id == kMainFrameRecorderTimer) {
+        // Due timer recordings and the recorder window come with the TV recorder; then the
+        // capture engine restarts the active recorder's status timers.
+        if (MainFrameRecorderStepHook hook = g_recorderStepHook.load())
+            hook(0, 0);
     }
 }
 
@@ -1442,6 +1454,7 @@ void CMainFrame::WriteLastOpenProjects() {
 void CMainFrame::OnDestroy() {
     KillTimer(kMainFramePlayTimer);
     KillTimer(kMainFramePreviewTimer);
+    KillTimer(kMainFrameRecorderTimer);
     RemoveIdleTask(m_idleTask);
     RemoveIdleBlocker(m_idleBlocker);
     m_idleTask = m_idleBlocker = 0;

@@ -22,8 +22,10 @@ constexpr UINT IDC_MAINFRAME_PROGRESS = 979;  // the progress bar in it
 // Timers of the frame.
 constexpr UINT_PTR kMainFramePlayTimer = 1;    // 20 ms: the play step
 constexpr UINT_PTR kMainFramePreviewTimer = 2; // 10 ms: the file preview
+constexpr UINT_PTR kMainFrameRecorderTimer = 3; // 300 ms: the recorder step
 constexpr UINT kMainFramePlayMillis = 20;
 constexpr UINT kMainFramePreviewMillis = 10;
+constexpr UINT kMainFrameRecorderMillis = 300;
 
 // Messages the frame answers (besides the wave-out and wave-in buffer returns).
 constexpr UINT WM_MAINFRAME_OFFLINE_PROGRESS = WM_USER + 3; // 1027, wParam the push counter
@@ -47,6 +49,10 @@ void SetMainFrameToolBarHooks(const TMainFrameToolBarHooks* hooks);
 // Message 1048 (wParam a progress connector, lParam its notice flags) is handed to this hook on the
 // GUI thread; the export registers its DeliverToConnector. Without it the message is dropped.
 using MainFrameConnectorHook = HRESULT (*)(void* connector, uint32_t flags);
+// The recorder step (every 300 ms) ends with this hook, called with two zero arguments: the
+// capture engine's restart of the active recorder's status timers. Without it the step does nothing.
+using MainFrameRecorderStepHook = void (*)(uintptr_t, uintptr_t);
+void SetMainFrameRecorderStepHook(MainFrameRecorderStepHook hook);
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
 // Message 1049 with wParam 1 carries a video-effect plug-in's error code (lParam), which this
 // hook shows the user on the GUI thread; the plug-in host registers it. Without it the message is

@@ -11,6 +11,7 @@
 #include "win32/synch.h"
 #include "win32/timeapi.h"
 #include "win32/datetimeformat.h"
+#include "win32/localeinfo.h"
 #include "win32/junction.h"
 #include "win32/sysinfo.h"
 #include "win32/registry.h"

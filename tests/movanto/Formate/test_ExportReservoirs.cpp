@@ -2,6 +2,8 @@
 #include "Formate/ExportReservoirs.h"
 #include "model/SearchServices.h"
 
+#include "VideoStandardForTests.h"
+
 #include <gtest/gtest.h>
 
 TEST(ExportReservoirs, NumberTexts) {
@@ -62,14 +64,14 @@ TEST(ExportReservoirs, RangesAndCorrections) {
 // The standard resolutions follow the video standard: 720x576 is standard under PAL, and under
 // NTSC a 720x576 sorts between 720x480 and 1280x720.
 TEST(ExportReservoirs, ResolutionsOfTheVideoStandard) {
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
     EXPECT_TRUE(CExportReservoirResolution().Contains(720, 576));
-    SetDefaultVideoStandard(1);
+    UseVideoStandardForTest(1);
     const CExportReservoirResolution ntsc;
     EXPECT_FALSE(ntsc.Contains(720, 576));
     EXPECT_TRUE(ntsc.Contains(720, 480));
     const uint32_t pal = CExportReservoirResolution::Pack(720, 576);
     EXPECT_GT(CExportReservoirResolution::CompareData(pal, CExportReservoirResolution::Pack(720, 480)), 0);
     EXPECT_LT(CExportReservoirResolution::CompareData(pal, CExportReservoirResolution::Pack(1280, 720)), 0);
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
 }

@@ -114,16 +114,22 @@ TEST_F(JpegVideoExportTest, FramesAndAudioPassTheOutsideWalkerJpeginfoAndDjpeg) 
     EXPECT_GE(Value(walk, "psnr"), 32);
     std::string out;
     EXPECT_EQ(testsupport::RunCommand("jpeginfo -c '" + frames + "'/*.jpg", &out), 0) << out;
-    // The PCM of the chunks and of the .H0 are the samples given.
+    // The PCM of the chunks is the samples given; the .H0 holds their block peaks as numpy finds
+    // them (the samples through sox into a wave the check reads).
     std::ifstream raw(frames + "/audio.raw", std::ios::binary);
     std::vector<short> stored((all.size()));
     raw.read(reinterpret_cast<char*>(stored.data()), std::streamsize(stored.size() * 2));
     EXPECT_EQ(stored, all);
     const std::string h0 = dir.file("clip_woxv.H0");
-    EXPECT_EQ(testsupport::RunCommand("soxi -r '" + h0 + "' | grep -qx 48000 && soxi -c '" + h0 +
-                                      "' | grep -qx 2 && soxi -s '" + h0 + "' | grep -qx " +
-                                      std::to_string(8 * 1920)),
+    const std::string given = dir.file("given.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -t raw -r 48000 -e signed -b 16 -c 2 '" + frames +
+                                      "/audio.raw' '" + given + "'"),
               0);
+    std::string peaks;
+    testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR "/tests/movanto/capture/peaks_check.py '" +
+                                given + "' '" + h0 + "'",
+                            &peaks);
+    EXPECT_EQ(peaks.rfind("OK blocks=120 channels=2", 0), 0u) << peaks;
     // The import side's reader gives the pictures djpeg decodes from the extracted payloads.
     auto* reader = new CJpegVideoStream;
     reader->AddRef();

@@ -6,6 +6,8 @@
 #include "ExportFixture.h"
 #include "model/SearchServices.h"
 
+#include "VideoStandardForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,7 +72,7 @@ TEST(ModuleHost, VideoPropertiesWithoutAnOpenArrangementAreTheStandardsDefaults)
         {1, &notAnArrangement, S_FALSE, 480, 2, 29.97},
     };
     for (const Case& k : cases) {
-        SetDefaultVideoStandard(k.standard);
+        UseVideoStandardForTest(k.standard);
         HostVideoProperties p;
         p.request = kAllFields;
         p.reserved32 = p.reserved56 = 99;
@@ -84,7 +86,7 @@ TEST(ModuleHost, VideoPropertiesWithoutAnOpenArrangementAreTheStandardsDefaults)
         EXPECT_EQ(p.reserved32, 0);
         EXPECT_EQ(p.reserved56, 0);
     }
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
     // Fields whose bit is not requested stay as they were.
     HostVideoProperties p;
     p.request = HVP_CHANNELS;
@@ -109,7 +111,7 @@ TEST_F(ModuleHostArrangement, AnOpenArrangementGivesItsOwnValues) {
     EXPECT_EQ(current, a);
     // A size of no television standard reports the program's standard.
     for (int32_t standard : {0, 1}) {
-        SetDefaultVideoStandard(standard);
+        UseVideoStandardForTest(standard);
         HostVideoProperties p;
         p.request = kAllFields;
         EXPECT_EQ(GetHostCommObject()->GetVideoProperties(a, &p), S_OK);
@@ -120,7 +122,7 @@ TEST_F(ModuleHostArrangement, AnOpenArrangementGivesItsOwnValues) {
         EXPECT_EQ(p.sampleRate, 44100);
         EXPECT_EQ(p.standard, standard == 1 ? 2 : 1);
     }
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
     a->pi_Res[0] = 720;
     a->pi_Res[1] = 480;
     HostVideoProperties p;

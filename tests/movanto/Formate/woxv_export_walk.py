@@ -19,7 +19,8 @@ gaps; the header's sample count equals their sum.
 --extract writes every frame's JPEG (fields as NNNNa.jpg and NNNNb.jpg, unscrambled with the
 WXRVPI64 record's fifth word) and the PCM of the audio chunks (audio.raw). --psnr decodes every
 table entry with djpeg and prints the smallest PSNR against REF.rgb (top-down RGB24 frames of the
-header's size, one per entry). Prints "OK key=value ..." or "ERROR ..." (exit 1)."""
+header's size, one per entry). Prints "OK key=value ..." (the counts, and the header's frame rate,
+width and height) or "ERROR ..." (exit 1)."""
 import os
 import struct
 import subprocess
@@ -181,8 +182,10 @@ def main():
             fields = ppm.split(b"\n", 3)
             picture = np.frombuffer(fields[3], np.uint8).reshape(h, w, 3)
             worst = min(worst, psnr(picture, ref[i]))
-    print("OK video=%d audio=%d dropped=%d samples=%d flags=%d colour=%d psnr=%.2f max0=%d first=%d" %
-          (nvideo, naudio, dropped, samples, flags, header[19], worst, header[4], afte[0][2] if afte else -1))
+    print("OK video=%d audio=%d dropped=%d samples=%d flags=%d colour=%d psnr=%.2f max0=%d first=%d "
+          "rate=%.9f width=%d height=%d" %
+          (nvideo, naudio, dropped, samples, flags, header[19], worst, header[4], afte[0][2] if afte else -1,
+           header[8], header[9], header[10]))
 
 
 if __name__ == "__main__":

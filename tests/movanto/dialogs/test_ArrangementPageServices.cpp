@@ -21,6 +21,8 @@
 #include "model/records/SampleInfo.h"
 
 #include <afxwin.h>
+#include "VideoStandardForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <win32/dialog.h>
@@ -42,7 +44,7 @@ protected:
     }
     void TearDown() override {
         owner.DestroyWindow();
-        SetDefaultVideoStandard(savedStandard);
+        UseVideoStandardForTest(savedStandard);
         ArrangementTest::TearDown();
     }
     static std::string Text(CWnd& page, int id) {
@@ -168,7 +170,7 @@ TEST_F(ArrangementPageTest, TheComboFollowsTheTextsOrTheDefaultStandard) {
     ProjektInfo* a = NewArrangement(4);
     ASSERT_NE(a, nullptr);
     for (const Case& c : cases) {
-        SetDefaultVideoStandard(c.standard);
+        UseVideoStandardForTest(c.standard);
         CArrangementProperties page("Film", a->pi_DirName);
         page.SetArrangement(a);
         page.m_strWidth = c.width;

@@ -8,6 +8,8 @@
 #include "model/SearchServices.h"
 #include "model/ViewServices.h"
 
+#include "VideoStandardForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,7 +23,7 @@ protected:
     void SetUp() override { SetSnapSettings(0, 0); }
     void TearDown() override {
         SetSnapSettings(0, 0);
-        SetDefaultVideoStandard(0);
+        UseVideoStandardForTest(0);
     }
 
     const TrackViewState* Row() { return &model.Track(a, 0)->si_TrackViews[0]; }
@@ -178,14 +180,14 @@ TEST(SnappingRasters, FramesFieldsAndMilliseconds) {
     EXPECT_EQ(SnapMsToFrame(1030.0, 25.0, 0.5), 1040.0);
     EXPECT_EQ(SnapMsToFrame(1030.0, 0.0, 0.5), 0.0);
 
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
     EXPECT_EQ(SnapToFieldRaster(nullptr, 1000, 0.5), 882);
-    SetDefaultVideoStandard(1);
+    UseVideoStandardForTest(1);
     EXPECT_EQ(SnapToFieldRaster(nullptr, 1000, 0.5), 736);
     if (!GetCurrentArrangement()) {
         EXPECT_DOUBLE_EQ(GetCurrentFrameRate(), 30000.0 / 1001.0); // NTSC without an arrangement
     }
-    SetDefaultVideoStandard(0);
+    UseVideoStandardForTest(0);
     EXPECT_EQ(GetFrameLength(nullptr), 1764);
 }
 

@@ -20,6 +20,8 @@
 #include "video/Video1.h"
 #include "video/VideoEngine.h"
 
+#include "VideoStandardForTests.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -360,7 +362,7 @@ TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangement
         } else if (c.source == kArrangementNtsc) {
             arrangement = &ntscArrangement;
         }
-        SetDefaultVideoStandard(c.source == kNtsc ? 1 : 0);
+        UseVideoStandardForTest(c.source == kNtsc ? 1 : 0);
         CVideo p(nullptr, nullptr, RECT{0, 0, kW, kH}, arrangement, object, 0, 480000);
         if (c.forward)
             p.StepForward(c.from);
@@ -370,7 +372,7 @@ TEST_F(AsyncPreviewPlayerTest, FrameStepsFollowTheObjectsVideoThenTheArrangement
             << "source " << c.source << (c.forward ? " forward from " : " back from ") << c.from;
         EXPECT_EQ(p.Position(), c.to);
     }
-    SetDefaultVideoStandard(standard);
+    UseVideoStandardForTest(standard);
     if (ntsc) {
         EXPECT_NEAR(CVideo::GetSamplesPerSourceFrame(&movie.source), 1601.6, 1e-9);
         ntsc->Release();
