@@ -110,15 +110,15 @@ int32_t ClassifyFile(const char* path, bool* flag, bool video) {
     }
 }
 
-bool IsPictureType(int32_t type) {
+bool IsOxuPictureType(int32_t type) {
     return type == kOxuTypePicture;
 }
 
-bool IsAudioType(int32_t type, bool withProjects) {
+bool IsOxuAudioType(int32_t type, bool withProjects) {
     return type == kOxuTypeMp3 || type == kOxuTypeAudio || (withProjects && type == kOxuTypeProjectAudio);
 }
 
-bool IsVideoType(int32_t type, bool withProjects) {
+bool IsOxuVideoType(int32_t type, bool withProjects) {
     if (type == kOxuTypeWmv || type == kOxuTypeVideo45)
         return true;
     if (type == kOxuTypeProjectVideo)
@@ -342,7 +342,7 @@ HRESULT COrvelOxu::GetItemProperty(int32_t album, int32_t item, int32_t kind, vo
     case 8:
         return CopyBySizeProtocol(&info->nType, 4, buffer, size);
     case 9: {
-        if (!IsVideoType(info->nType, false) && !IsAudioType(info->nType, false))
+        if (!IsOxuVideoType(info->nType, false) && !IsOxuAudioType(info->nType, false))
             return E_FAIL;
         // The media block: the size known from the item; the rest stays 0 for a plain file.
         uint8_t block[44] = {};

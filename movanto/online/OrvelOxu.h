@@ -43,9 +43,9 @@ enum : int32_t {
 // The item type of a file: the extension tests, then project files, then the import type. With
 // flag the import's image bit 3.
 int32_t ClassifyFile(const char* path, bool* flag, bool video);
-bool IsPictureType(int32_t type);
-bool IsAudioType(int32_t type, bool withProjects);
-bool IsVideoType(int32_t type, bool withProjects);
+bool IsOxuPictureType(int32_t type);
+bool IsOxuAudioType(int32_t type, bool withProjects);
+bool IsOxuVideoType(int32_t type, bool withProjects);
 // The category of the type combined into bits (0 takes it, 16 and 32 stay, a difference gives 8).
 int32_t CategoryOfType(int32_t type, int32_t* bits);
 // Copies a text by the size protocol: null buffer gives the need; too small the need and

@@ -261,7 +261,7 @@ HRESULT COrvelOxu::RenderPictureItem(const _TExtPicInfo& item, const TOXUExportR
     if (boxes.minWidth > boxes.maxWidth || boxes.minHeight > boxes.maxHeight) {
         // A minimum box above the maximum: the scales are averaged (below).
     } else if (!item.bEdited && width >= boxes.minWidth && width <= boxes.maxWidth && height >= boxes.minHeight &&
-               height <= boxes.maxHeight && request->quality <= 0 && IsJpegPictureFile(item.strFile, 0, true)) {
+               height <= boxes.maxHeight && request->quality <= 0 && IsJpegPictureFile(item.strFile, -1, true)) {
         return GetItemFileInfo(item, result, true);
     }
     int32_t targetWidth = 0;
@@ -326,7 +326,7 @@ HRESULT COrvelOxu::ExportItem(int32_t album, int32_t item, const TOXUExportReque
         hr = GetItemFileInfo(*info, &full, true);
     } else if (picture && (request->type == 1 || (request->type == 0 && info->bEdited))) {
         hr = RenderPictureItem(*info, request, &full);
-    } else if (IsVideoType(info->nType, true) && request->type == 1) {
+    } else if (IsOxuVideoType(info->nType, true) && request->type == 1) {
         // A still of a movie comes from the video engine, through the arrangement of the item.
         if (info->nType == kOxuTypeFlv && !info->pProject)
             return 1;
