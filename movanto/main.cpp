@@ -14,12 +14,15 @@
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscMediaCallbacks.h"
 #include "frames/CacheMonitor.h"
 #include "frames/CacheSettingsDialogs.h"
 #include "disc/DiscProject.h"
 #include "project/SaveLinks.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
+#include "online/OnlineCommands.h"
+#include "online/OrvelOxu.h"
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
 #include "preview/MonitorSizing.h"
@@ -64,6 +67,8 @@
 
 #include <win32/present.h>
 
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,6 +388,17 @@ int main(int argc, char** argv) {
     // The explorer: its window in the layouts that list it, the access functions through which
     // the rest of the program asks it, and the state of its five tabs in the settings.
     RegisterMainScreenExplorer();
+    // The online services: the "Services" menu's entries and the access data (52012), the
+    // document's upload commands, the update check at start, the settings dialog's "Configurer"
+    // and the disc host's album upload.
+    RegisterOnlineServices();
+    SetAlbumPictureUpload([](int32_t count, const TAlbumItem* items) -> int32_t {
+        std::vector<TDiscUploadEntry> entries;
+        for (int32_t i = 0; i < count; ++i)
+            entries.push_back({nullptr, items[i].path});
+        const std::string disc = GetDiscProjectPath();
+        return SUCCEEDED(UploadDiscProjectFiles(count, entries.data(), disc.c_str())) ? 0 : 1;
+    });
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     CApplicationLifeCycle lifeCycle;
@@ -401,6 +417,8 @@ int main(int argc, char** argv) {
     ExplorerDestroyLayoutWindow();
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);
     UnregisterDiscHostServices();
+    SetAlbumPictureUpload(nullptr);
+    ReleaseProcessOxuClient();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
     SetThumbStripViewServices(nullptr);

@@ -29,3 +29,5 @@ using WebExportFunction = bool (*)(ProjektInfo* project, const char* file, const
 void SetWebExportFunction(WebExportFunction function);
 bool ExportForService(ProjektInfo* project, const char* file, const TOXUExportRequest& request, char* target,
                       int32_t targetSize);
+// Connects ExportForService to the export engine and the export modules (start-up).
+void RegisterWebExport();
