@@ -93,7 +93,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP RunAction(IUnknown* callback, int32_t action, uint32_t flags) override;
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+    STDMETHODIMP RootSlot5() override { return E_NOTIMPL; }
     STDMETHODIMP GetLanguageRecord(TOXULanguageRecord* record) override {
         if (!record)
             return E_POINTER;
@@ -102,8 +102,8 @@ public:
     }
 
     // ---- product data
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+    STDMETHODIMP ProductSlot3() override { return E_NOTIMPL; }
+    STDMETHODIMP ProductSlot4() override { return E_NOTIMPL; }
     STDMETHODIMP GetProductRecord(int32_t mode, const void** record) override {
         if (!record)
             return E_POINTER;

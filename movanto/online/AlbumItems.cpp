@@ -204,7 +204,7 @@ bool COrvelOxu::AddItem(const TItemEntry& entry, bool video, int32_t) {
     item.nType = ClassifyFile(item.strFile, &flag, video);
     if (item.nType == kOxuTypeNone)
         return false;
-    if (item.nType == kOxuTypePicture) {
+    if (IsOxuPictureType(item.nType)) {
         std::string companion(item.strFile);
         const size_t dot = companion.rfind('.');
         const size_t slash = companion.find_last_of("/\\");

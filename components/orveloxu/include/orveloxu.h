@@ -252,12 +252,12 @@ inline constexpr int kOxuImpersonationEntrySize = 516;
 struct IWoxOXU : IUnknown {
     STDMETHOD(GetVersionInfo)(TOXUVersionInfo* info) PURE;                           // 3
     STDMETHOD(RunAction)(IUnknown* callback, int32_t action, uint32_t flags) PURE;   // 4
-    STDMETHOD(Reserved5)() PURE;                                                     // 5
+    STDMETHOD(RootSlot5)() PURE;                                                     // 5
     STDMETHOD(GetLanguageRecord)(TOXULanguageRecord* record) PURE;                   // 6
 };
 struct IWoxOXUProductData : IUnknown {
-    STDMETHOD(Reserved3)() PURE;
-    STDMETHOD(Reserved4)() PURE;
+    STDMETHOD(ProductSlot3)() PURE;
+    STDMETHOD(ProductSlot4)() PURE;
     // The product record of the mode (starts with its size); the client keeps it.
     STDMETHOD(GetProductRecord)(int32_t mode, const void** record) PURE;             // 5
     STDMETHOD(GetMenuRecord)(TOXUMenuRecord* record) PURE;                           // 6

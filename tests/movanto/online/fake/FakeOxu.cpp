@@ -75,13 +75,13 @@ struct FakeClient final : IWoxOXU, IWoxOXUProductData {
         const char* answer = std::getenv("OXU_FAKE_ANSWER");
         return answer ? static_cast<HRESULT>(std::strtol(answer, nullptr, 0)) : S_OK;
     }
-    STDMETHODIMP Reserved5() override { return E_NOTIMPL; }
+    STDMETHODIMP RootSlot5() override { return E_NOTIMPL; }
     STDMETHODIMP GetLanguageRecord(TOXULanguageRecord* record) override {
         std::memset(record, 0, sizeof *record);
         return S_OK;
     }
-    STDMETHODIMP Reserved3() override { return E_NOTIMPL; }
-    STDMETHODIMP Reserved4() override { return E_NOTIMPL; }
+    STDMETHODIMP ProductSlot3() override { return E_NOTIMPL; }
+    STDMETHODIMP ProductSlot4() override { return E_NOTIMPL; }
     STDMETHODIMP GetProductRecord(int32_t, const void** record) override {
         *record = product;
         return S_OK;
