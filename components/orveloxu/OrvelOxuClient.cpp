@@ -245,11 +245,25 @@ private:
     uint8_t product_[kOxuProductRecordSize] = {};
     std::map<int32_t, TOXUExportRequest> requests_;
     std::string caption1_ = "Charger dans l'album en ligne...";
-    std::string caption2_ = "Charger dans une communauté vidéo...";
+    std::string caption2_ = "Charger le son dans l'album en ligne...";
     std::vector<ServiceEntry> services_;
     bool servicesLoaded_ = false;
     std::map<int32_t, int32_t> communityService_;
 };
+
+// The product answers of the process, by mode, until the next service-list update: a program binds
+// the client for every piece of work and should not ask the service each time.
+struct ProductAnswer {
+    bool loaded = false;
+    oxu::Element answer;
+};
+std::mutex g_productLock;
+std::map<int32_t, ProductAnswer> g_products;
+
+void ForgetProducts() {
+    std::lock_guard<std::mutex> g(g_productLock);
+    g_products.clear();
+}
 
 void Client::LoadProduct(int32_t mode) {
     std::memset(product_, 0, sizeof product_);
@@ -258,7 +272,20 @@ void Client::LoadProduct(int32_t mode) {
     std::vector<int32_t> types;
     requests_.clear();
     oxu::Element answer;
-    if (connection_.Get("/product?mode=" + std::to_string(mode), &answer) && answer.name == "product") {
+    bool have = false;
+    {
+        std::lock_guard<std::mutex> g(g_productLock);
+        if (const auto it = g_products.find(mode); it != g_products.end() && it->second.loaded) {
+            answer = it->second.answer;
+            have = true;
+        }
+    }
+    if (!have && connection_.Get("/product?mode=" + std::to_string(mode), &answer) && answer.name == "product") {
+        std::lock_guard<std::mutex> g(g_productLock);
+        g_products[mode] = ProductAnswer{true, answer};
+        have = true;
+    }
+    if (have) {
         for (const auto& e : answer.children) {
             if (e.name == "type" && types.size() < static_cast<size_t>(kOxuProductMaxTypes)) {
                 types.push_back(static_cast<int32_t>(e.Int("code")));
@@ -492,6 +519,7 @@ HRESULT Client::RunAction(IUnknown* callback, int32_t action, uint32_t flags) {
         if (flags & kOxuFlagSilentProbe)
             return connection_.Usable() ? S_OK : E_FAIL;
         servicesLoaded_ = false;
+        ForgetProducts();
         LoadServices();
         return servicesLoaded_ ? S_OK : E_FAIL;
     }
@@ -502,6 +530,9 @@ HRESULT Client::RunAction(IUnknown* callback, int32_t action, uint32_t flags) {
         }
         return S_OK;
     default:
+        // The silent probe of any mode asks whether the service can be reached at all.
+        if (flags & kOxuFlagSilentProbe)
+            return connection_.Usable() ? S_OK : E_FAIL;
         return E_NOTIMPL;
     }
 }

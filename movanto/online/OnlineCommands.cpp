@@ -29,6 +29,9 @@
 namespace {
 
 std::map<UINT, TServiceMenuEntry> g_entries;
+// Whether the client answered the last rebuild's probe: the menu's enabling asks this instead of
+// binding the client on every update of the commands.
+bool g_clientAnswered = false;
 bool (*g_onlineBefore)(ProjektInfo*, UINT) = nullptr;
 bool (*g_canOnlineBefore)(ProjektInfo*, UINT) = nullptr;
 
@@ -122,24 +125,20 @@ const TServiceMenuEntry* FindServiceMenuEntry(UINT command) {
     return it == g_entries.end() ? nullptr : &it->second;
 }
 
-bool CanUploadObjects(ProjektInfo* project, int32_t mode, bool videoWanted) {
-    if (!project)
-        return false;
-    COrvelOxu host(mode);
-    if (!host.IsInstalled())
+bool CanUploadObjects(ProjektInfo* project, int32_t, bool videoWanted) {
+    if (!project || !g_clientAnswered)
         return false;
     bool any = false;
     ForEachObject(project, [&](PlayListEntry* o) { any = any || ObjectKindAccepted(o, videoWanted); });
     return any;
 }
 
-bool CanUploadSelection(ProjektInfo* project, int32_t mode) {
-    if (!project)
+bool CanUploadSelection(ProjektInfo* project, int32_t) {
+    if (!project || !g_clientAnswered)
         return false;
-    COrvelOxu host(mode);
     bool any = false;
     ForEachObject(project, [&](PlayListEntry* o) { any = any || modelwalk::IsSelected(o); });
-    return host.IsInstalled() && any;
+    return any;
 }
 
 bool RunServiceMenuEntry(UINT command, ProjektInfo* project) {
@@ -245,9 +244,12 @@ HRESULT UploadDiscProjectFiles(int32_t count, const TDiscUploadEntry* entries, c
 void RebuildServiceMenu() {
     ClearServiceMenuEntries();
     std::vector<std::pair<UINT, CString>> captions;
-    COrvelOxu host(0);
+    // The services list's mode: its probe does not start another service-list update (and so no
+    // further message 2069).
+    COrvelOxu host(2);
     TOXUMenuRecord menu{};
-    if (host.IsInstalled() && SUCCEEDED(host.ShowServices(kOxuFlagSilentProbe)) && host.GetMenuCaptions(&menu) == S_OK) {
+    g_clientAnswered = host.IsInstalled() && SUCCEEDED(host.ShowServices(kOxuFlagSilentProbe));
+    if (g_clientAnswered && host.GetMenuCaptions(&menu) == S_OK) {
         menu.caption1[sizeof menu.caption1 - 1] = 0;
         menu.caption2[sizeof menu.caption2 - 1] = 0;
         if (menu.caption1[0]) {

@@ -20,7 +20,7 @@ import urllib.parse
 from xml.sax.saxutils import quoteattr
 
 PRODUCT_DEFAULT = """<product>
-  <menu caption1="Charger dans l'album en ligne..." caption2="Charger dans une communauté vidéo..."/>
+  <menu caption1="Charger dans l'album en ligne..." caption2="Charger le son dans l'album en ligne..."/>
   <type code="1"/><type code="2"/><type code="4"/><type code="5"/><type code="11"/>
   <request item="1" type="1" sizeclass="2" maxbytes="200000"/>
 </product>"""
