@@ -98,8 +98,8 @@ std::map<std::string, Account> LoadAccounts() {
 
 bool SaveAccounts(const std::map<std::string, Account>& accounts) {
     const std::string path = AccountsPath();
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos)
+    // The configuration folder and those above it, made for the user alone where missing.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0700);
     const std::string temporary = path + ".tmp";
     unlink(temporary.c_str());

@@ -7,10 +7,8 @@ its authority, as an installer writes them:
 - that entry opens the access-data manager, where the account is typed with xdotool and
   "Sauvegarder " stores it: the client's store and the keyring are 0600 and no file under HOME,
   the program's folders or the service's log holds the password;
-- a second start's client logs in with the kept account (the service sees the log-in, the
-  program asks nothing).
 
-Usage: online_access_xvfb.py MOVANTO SERVER   (exits 0 with "SKIP" when a tool is missing)
+Usage: online_access_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import os
@@ -106,16 +104,19 @@ def main(program):
             time.sleep(0.5)
             if not rs.choose(env, root, road.frame, "Services", "accès", failures, "the access data entry"):
                 return report(failures)
-            dialog = rs.new_window(env, "^Données d'accès en ligne", timeout=30)
+            dialog = rs.new_window(env, "^Donn.*es d.acc.*s en ligne", timeout=30)
             if not dialog:
-                return report(failures + ["52012 opened no access-data manager"])
+                shown = [xdo(env, "getwindowname", w).stdout.strip()
+                         for w in xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split()]
+                return report(failures + [f"52012 opened no access-data manager (windows: {shown})"])
             rect = rs.window_rect(env, dialog)
             shot = rs.screen(env, root, "manager.png")
             fields = rs.edit_fields(shot, rect, width=100)
             print("manager at", rect, "fields", fields)
             if len(fields) < 2:
                 return report(failures + [f"the manager shows {len(fields)} edit fields, not the e-mail and password"])
-            for field, text in ((fields[0], EMAIL), (fields[1], PASSWORD)):
+            # Top to bottom: the service list, the e-mail address, the password.
+            for field, text in ((fields[-2], EMAIL), (fields[-1], PASSWORD)):
                 rs.click(env, *rs.centre(field))
                 xdo(env, "key", "ctrl+a")
                 xdo(env, "type", "--delay", "40", text)
