@@ -509,6 +509,14 @@ HRESULT Client::UploadAlbum(IUnknown* callback) {
 }
 
 HRESULT Client::RunAction(IUnknown* callback, int32_t action, uint32_t flags) {
+    if (flags == kOxuFlagImpersonations) {
+        // No impersonations at this service: the list is emptied.
+        if (auto* imp = Query<IWoxOXUCB_Impersonation>(callback, IID_IWoxOXUCB_Impersonation)) {
+            imp->SetMandators(nullptr, 0, 0);
+            imp->Release();
+        }
+        return S_OK;
+    }
     switch (action) {
     case kOxuActionAlbumExport:
     case kOxuActionSecondService:
@@ -523,12 +531,6 @@ HRESULT Client::RunAction(IUnknown* callback, int32_t action, uint32_t flags) {
         LoadServices();
         return servicesLoaded_ ? S_OK : E_FAIL;
     }
-    case kOxuActionImpersonations:
-        if (auto* imp = Query<IWoxOXUCB_Impersonation>(callback, IID_IWoxOXUCB_Impersonation)) {
-            imp->SetMandators(nullptr, 0, 0);
-            imp->Release();
-        }
-        return S_OK;
     default:
         // The silent probe of any mode asks whether the service can be reached at all.
         if (flags & kOxuFlagSilentProbe)

@@ -272,7 +272,7 @@ HRESULT COrvelOxu::ListImpersonations(std::vector<std::vector<char>>* entries) {
         return E_FAIL;
     }
     m_pMandators = entries;
-    const HRESULT result = Root()->RunAction(AsCallback(), m_nMode, kOxuActionImpersonations);
+    const HRESULT result = Root()->RunAction(AsCallback(), m_nMode, kOxuFlagImpersonations);
     m_pMandators = nullptr;
     return result;
 }
@@ -446,6 +446,8 @@ HRESULT COrvelOxu::SetMandators(const void* entries, int32_t count, int32_t bloc
     if (!m_pMandators)
         return E_FAIL;
     m_pMandators->clear();
+    if (count == 0)
+        return S_OK;
     if (!entries || count < 0 || blockSize < 0)
         return E_INVALIDARG;
     const auto* at = static_cast<const uint8_t*>(entries);

@@ -56,8 +56,9 @@ enum : int32_t {
     kOxuActionSecondService = 1,
     kOxuActionServiceList = 3,  // fetch the list of services (and the product records)
     kOxuActionSettings = 5,     // fetch the service settings file
-    kOxuActionImpersonations = 17,
 };
+// The flags word 17 with the host's mode as the action: the impersonation list.
+inline constexpr uint32_t kOxuFlagImpersonations = 17;
 inline constexpr uint32_t kOxuFlagSilentProbe = 0x10000;
 inline constexpr uint32_t kOxuFlagsUpload = 0x300000;
 

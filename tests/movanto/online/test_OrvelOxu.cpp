@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -171,6 +172,36 @@ TEST_F(OrvelOxuTest, LanguageListAndMandatorsStayInsideTheirBuffers) {
     // No array: E_FAIL.
     std::vector<uint8_t> block(1200, 0);
     EXPECT_EQ(host.SetMandators(block.data(), 1, 1200), E_FAIL);
+
+    // Entries of their own sizes, each kept as 516 bytes with its size word 516; a size below 4 or
+    // one reaching past the client's block ends the walk with E_INVALIDARG.
+    struct Case {
+        const char* sizes;
+        const char* block; // null: the entries' sum
+        HRESULT result;
+        size_t kept;
+    } cases[] = {{"516,516", nullptr, S_OK, 2}, {"600,300", nullptr, S_OK, 2}, {"516,2", nullptr, E_INVALIDARG, 1},
+                 {"516,516", "800", E_INVALIDARG, 1}, {"", nullptr, S_OK, 0}};
+    for (const Case& c : cases) {
+        setenv("OXU_FAKE_MANDATORS", c.sizes, 1);
+        if (c.block)
+            setenv("OXU_FAKE_BLOCK", c.block, 1);
+        else
+            unsetenv("OXU_FAKE_BLOCK");
+        std::vector<std::vector<char>> entries;
+        EXPECT_EQ(host.ListImpersonations(&entries), c.result) << c.sizes;
+        ASSERT_EQ(entries.size(), c.kept) << c.sizes;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(entries[i].size(), 516u);
+            int32_t size = 0;
+            std::memcpy(&size, entries[i].data(), 4);
+            EXPECT_EQ(size, 516);
+            // The entry's own bytes, never the block's surroundings (0xEE).
+            EXPECT_EQ(static_cast<uint8_t>(entries[i][515]), std::string(c.sizes) == "600,300" && i == 1 ? 0 : i + 1);
+        }
+    }
+    unsetenv("OXU_FAKE_MANDATORS");
+    unsetenv("OXU_FAKE_BLOCK");
 }
 
 TEST_F(OrvelOxuTest, SizeProtocolAnswersNeedAndTooSmall) {
