@@ -37,12 +37,18 @@ template <typename T> T* Query(IUnknown* from, REFIID id) {
 
 std::string ExtensionOfRequest(int32_t type) {
     switch (type) {
-    case 1: return ".jpg";
-    case 2: return ".mp3";
-    case 3: return ".wma";
-    case 4: return ".wmv";
-    case 11: return ".mp4";
-    default: return "";
+    case 1:
+        return ".jpg";
+    case 2:
+        return ".mp3";
+    case 3:
+        return ".wma";
+    case 4:
+        return ".wmv";
+    case 11:
+        return ".mp4";
+    default:
+        return "";
     }
 }
 
@@ -169,8 +175,8 @@ public:
             }
         return E_FAIL;
     }
-    STDMETHODIMP GetServiceParameters(IWoxUserDataCB*, TWoxServiceParameters* parameters, int32_t, const char*, int32_t,
-                                      int32_t) override {
+    STDMETHODIMP GetServiceParameters(IWoxUserDataCB*, TWoxServiceParameters* parameters, int32_t,
+                                      const char*, int32_t, int32_t) override {
         if (!parameters)
             return E_INVALIDARG;
         parameters->count = 0;
@@ -280,7 +286,8 @@ void Client::LoadProduct(int32_t mode) {
             have = true;
         }
     }
-    if (!have && connection_.Get("/product?mode=" + std::to_string(mode), &answer) && answer.name == "product") {
+    if (!have && connection_.Get("/product?mode=" + std::to_string(mode), &answer) &&
+        answer.name == "product") {
         std::lock_guard<std::mutex> g(g_productLock);
         g_products[mode] = ProductAnswer{true, answer};
         have = true;
@@ -382,14 +389,15 @@ HRESULT Client::LogIn(IUnknown* callback, std::string* token) {
     data.size = sizeof data;
     HRESULT result = E_FAIL;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        bool have = attempt == 0 && ReadAccount(cb, &data, 0, key, 0, 1) == S_OK && data.email[0] && data.password[0];
+        bool have =
+            attempt == 0 && ReadAccount(cb, &data, 0, key, 0, 1) == S_OK && data.email[0] && data.password[0];
         if (!have && !AskUser(cb, key, &data)) {
             result = OXU_RESULT_CANCELLED;
             break;
         }
         oxu::Element answer;
-        const bool sent = connection_.PostForm("/login", {{"key", key}, {"email", data.email}, {"password", data.password}},
-                                               &answer);
+        const bool sent = connection_.PostForm(
+            "/login", {{"key", key}, {"email", data.email}, {"password", data.password}}, &answer);
         if (!sent) {
             Status(callback, "Le service en ligne ne répond pas : " + connection_.LastError());
             result = E_FAIL;
@@ -440,7 +448,8 @@ HRESULT Client::UploadAlbum(IUnknown* callback) {
         album->GetItemCount(a, &n);
         total += n;
     }
-    ProgressContext progress{Query<IWoxOXUCB_ActionStatusInfo>(callback, IID_IWoxOXUCB_ActionStatusInfo), 0, total};
+    ProgressContext progress{Query<IWoxOXUCB_ActionStatusInfo>(callback, IID_IWoxOXUCB_ActionStatusInfo), 0,
+                             total};
     if (progress.status)
         progress.status->OpenProgress(0);
     for (int32_t a = 0; a < albums && result == S_OK; ++a) {
@@ -464,7 +473,8 @@ HRESULT Client::UploadAlbum(IUnknown* callback) {
             std::string name = title;
             if (request.type != 0 && request.type != 1) {
                 const size_t dot = name.rfind('.');
-                name = (dot == std::string::npos ? name : name.substr(0, dot)) + ExtensionOfRequest(request.type);
+                name = (dot == std::string::npos ? name : name.substr(0, dot)) +
+                       ExtensionOfRequest(request.type);
             }
             TOXUExportResult exported{};
             const HRESULT hr = album->ExportItemToFile(a, i, &request, name.c_str(), name.c_str(), &exported);
@@ -473,17 +483,19 @@ HRESULT Client::UploadAlbum(IUnknown* callback) {
                 result = E_FAIL;
                 break;
             }
-            const std::string path = "/upload?token=" + oxu::Escape(token) + "&album=" + oxu::Escape(albumName) +
-                                     "&title=" + oxu::Escape(name) + "&type=" + std::to_string(request.type);
+            const std::string path = "/upload?token=" + oxu::Escape(token) +
+                                     "&album=" + oxu::Escape(albumName) + "&title=" + oxu::Escape(name) +
+                                     "&type=" + std::to_string(request.type);
             oxu::Element answer;
             bool sent = false;
             bool cancelled = false;
             if (exported.part.pData) {
-                sent = connection_.PutBlock(path, exported.part.pData, static_cast<size_t>(exported.part.nDataSize),
-                                            &answer);
+                sent = connection_.PutBlock(path, exported.part.pData,
+                                            static_cast<size_t>(exported.part.nDataSize), &answer);
                 album->FreeBuffer(exported.part.pData);
             } else if (exported.szPath[0]) {
-                sent = connection_.PutFile(path, exported.szPath, &answer, &StepProgress, &progress, &cancelled);
+                sent =
+                    connection_.PutFile(path, exported.szPath, &answer, &StepProgress, &progress, &cancelled);
             }
             if (cancelled) {
                 result = OXU_RESULT_CANCELLED;
@@ -547,15 +559,16 @@ HRESULT Client::Upload(IUnknown* host, void*, TWoxUploadRequest* request) {
     if (login != S_OK)
         return login;
     auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
-    const std::string path = "/community?token=" + oxu::Escape(token) + "&community=" +
-                             std::to_string(request->community) + "&category=" + std::to_string(request->category) +
-                             "&private=" + std::to_string(request->isPrivate ? 1 : 0) + "&title=" +
-                             oxu::Escape(text(request->title, sizeof request->title)) + "&description=" +
-                             oxu::Escape(text(request->description, sizeof request->description)) + "&keywords=" +
-                             oxu::Escape(text(request->keywords, sizeof request->keywords));
+    const std::string path =
+        "/community?token=" + oxu::Escape(token) + "&community=" + std::to_string(request->community) +
+        "&category=" + std::to_string(request->category) +
+        "&private=" + std::to_string(request->isPrivate ? 1 : 0) +
+        "&title=" + oxu::Escape(text(request->title, sizeof request->title)) +
+        "&description=" + oxu::Escape(text(request->description, sizeof request->description)) +
+        "&keywords=" + oxu::Escape(text(request->keywords, sizeof request->keywords));
     oxu::Element answer;
-    const bool sent = connection_.PutFile(path, text(request->path, sizeof request->path), &answer, nullptr, nullptr,
-                                          nullptr);
+    const bool sent = connection_.PutFile(path, text(request->path, sizeof request->path), &answer, nullptr,
+                                          nullptr, nullptr);
     return sent && answer.Attr("ok") == "1" ? S_OK : E_FAIL;
 }
 

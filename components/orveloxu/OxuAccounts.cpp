@@ -45,7 +45,8 @@ bool Unhex(const std::string& text, std::string* out) {
 }
 
 std::string Seal(const std::string& key, const std::string& password) {
-    DATA_BLOB in{static_cast<DWORD>(password.size()), reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
+    DATA_BLOB in{static_cast<DWORD>(password.size()),
+                 reinterpret_cast<BYTE*>(const_cast<char*>(password.data()))};
     DATA_BLOB entropy{static_cast<DWORD>(key.size()), reinterpret_cast<BYTE*>(const_cast<char*>(key.data()))};
     DATA_BLOB out{};
     if (!CryptProtectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
@@ -56,10 +57,12 @@ std::string Seal(const std::string& key, const std::string& password) {
 }
 
 std::string Unseal(const std::string& key, const std::string& sealed) {
-    DATA_BLOB in{static_cast<DWORD>(sealed.size()), reinterpret_cast<BYTE*>(const_cast<char*>(sealed.data()))};
+    DATA_BLOB in{static_cast<DWORD>(sealed.size()),
+                 reinterpret_cast<BYTE*>(const_cast<char*>(sealed.data()))};
     DATA_BLOB entropy{static_cast<DWORD>(key.size()), reinterpret_cast<BYTE*>(const_cast<char*>(key.data()))};
     DATA_BLOB out{};
-    if (sealed.empty() || !CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    if (sealed.empty() ||
+        !CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return {};
     std::string password(reinterpret_cast<char*>(out.pbData), out.cbData);
     std::memset(out.pbData, 0, out.cbData);
@@ -113,7 +116,8 @@ bool SaveAccounts(const std::map<std::string, Account>& accounts) {
         text += sealed.empty() ? "-" : Hex(sealed);
         text += "\n";
     }
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    const bool written =
+        write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     close(fd);
     if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());

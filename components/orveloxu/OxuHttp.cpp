@@ -51,7 +51,8 @@ void Convert(xmlNode* node, Element* out) {
     out->name = reinterpret_cast<const char*>(node->name);
     for (xmlAttr* a = node->properties; a; a = a->next) {
         xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        out->attributes[reinterpret_cast<const char*>(a->name)] = value ? reinterpret_cast<const char*>(value) : "";
+        out->attributes[reinterpret_cast<const char*>(a->name)] =
+            value ? reinterpret_cast<const char*>(value) : "";
         xmlFree(value);
     }
     for (xmlNode* c = node->children; c; c = c->next)
@@ -224,8 +225,8 @@ bool Connection::Get(const std::string& path, Element* answer) {
     return ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false);
 }
 
-bool Connection::PostForm(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields,
-                          Element* answer) {
+bool Connection::PostForm(const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& fields, Element* answer) {
     std::string body;
     void* curl = Prepare(path, &body);
     if (!curl)
@@ -240,7 +241,8 @@ bool Connection::PostForm(const std::string& path, const std::vector<std::pair<s
     const bool ok = Perform(curl, answer);
     // The form held a password: nothing of it stays behind.
     std::fill(form.begin(), form.end(), '\0');
-    return ok && (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+    return ok &&
+           (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
 }
 
 bool Connection::PutFile(const std::string& path, const std::string& file, Element* answer,
@@ -253,7 +255,7 @@ bool Connection::PutFile(const std::string& path, const std::string& file, Eleme
         error_ = "file not readable";
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     fstat(fileno(source.file), &st);
     source.total = static_cast<int64_t>(st.st_size);
     source.progress = progress;
@@ -273,7 +275,8 @@ bool Connection::PutFile(const std::string& path, const std::string& file, Eleme
     std::fclose(source.file);
     if (cancelled)
         *cancelled = source.cancelled;
-    return ok && (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+    return ok &&
+           (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
 }
 
 bool Connection::PutBlock(const std::string& path, const void* data, size_t size, Element* answer) {

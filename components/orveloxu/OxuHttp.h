@@ -43,8 +43,8 @@ public:
     bool PostForm(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields,
                   Element* answer);
     // PUT of a file's bytes, streamed; or of a block. progress(sent, total) returning false cancels.
-    bool PutFile(const std::string& path, const std::string& file, Element* answer, bool (*progress)(void*, int64_t, int64_t),
-                 void* context, bool* cancelled);
+    bool PutFile(const std::string& path, const std::string& file, Element* answer,
+                 bool (*progress)(void*, int64_t, int64_t), void* context, bool* cancelled);
     bool PutBlock(const std::string& path, const void* data, size_t size, Element* answer);
     const std::string& LastError() const { return error_; }
 

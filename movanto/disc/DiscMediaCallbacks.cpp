@@ -207,7 +207,7 @@ void SetAlbumPictureUpload(int32_t (*upload)(int32_t count, const TAlbumItem* it
 int32_t CBUploadPicturesToAlbum(int32_t count, const TAlbumItem* items) {
     if (count <= 0 || !items)
         return 1;
-    if (int32_t (*upload)(int32_t, const TAlbumItem*) = g_albumUpload.load())
+    if (int32_t(*upload)(int32_t, const TAlbumItem*) = g_albumUpload.load())
         return upload(count, items);
     LogDiscMaker("%s: the online album is not available\n", "CBUploadPicturesToAlbum");
     return 1;

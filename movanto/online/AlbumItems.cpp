@@ -54,7 +54,7 @@ std::string LastFolderName(const char* path) {
 }
 
 bool FileExists(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -176,7 +176,8 @@ void COrvelOxu::AppendToAlbum(int32_t index, bool combineCategories) {
     _TExtPicInfo& added = m_Items[static_cast<size_t>(index)];
     bool matched = false;
     for (auto& album : m_Albums) {
-        if (album.empty() || m_Items[static_cast<size_t>(album.front())].strAlbum.CompareNoCase(added.strAlbum) != 0)
+        if (album.empty() ||
+            m_Items[static_cast<size_t>(album.front())].strAlbum.CompareNoCase(added.strAlbum) != 0)
             continue;
         album.push_back(index);
         matched = true;
@@ -274,8 +275,8 @@ HRESULT COrvelOxu::GetAlbumName(int32_t album, char* buffer, int32_t* size) {
     const _TExtPicInfo* first = Item(album, 0);
     if (!first)
         return E_INVALIDARG;
-    return CopyBySizeProtocol(static_cast<const char*>(first->strAlbum), first->strAlbum.GetLength() + 1, buffer,
-                              size);
+    return CopyBySizeProtocol(static_cast<const char*>(first->strAlbum), first->strAlbum.GetLength() + 1,
+                              buffer, size);
 }
 
 HRESULT COrvelOxu::GetItemCount(int32_t album, int32_t* count) {
@@ -294,7 +295,7 @@ HRESULT COrvelOxu::GetItemProperty(int32_t album, int32_t item, int32_t kind, vo
     auto text = [&](const CString& value) {
         return CopyBySizeProtocol(static_cast<const char*>(value), value.GetLength() + 1, buffer, size);
     };
-    struct stat st{};
+    struct stat st {};
     switch (kind) {
     case 0:
     case 6:
@@ -391,8 +392,8 @@ HRESULT COrvelOxu::GetItemTag(int32_t album, int32_t item, int32_t kind, void* b
     switch (kind) {
     case 1: {
         int32_t inOut = size;
-        return CopyBySizeProtocol(static_cast<const char*>(info->strAlbum), info->strAlbum.GetLength() + 1, buffer,
-                                  &inOut);
+        return CopyBySizeProtocol(static_cast<const char*>(info->strAlbum), info->strAlbum.GetLength() + 1,
+                                  buffer, &inOut);
     }
     case 2:
         if (size < 4)

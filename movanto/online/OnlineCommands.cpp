@@ -40,7 +40,7 @@ constexpr uint32_t kVideoPictureSpecial = 0x12010;
 constexpr uint32_t kAudioKinds = 0x2b;
 
 bool FileExists(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -99,8 +99,8 @@ bool AccessDataManagerEnabled(UINT) {
 
 const TMainFrameOwnerCommands kServiceCommands{kServiceMenuFirst, kServiceMenuLast, &RunFrameServiceEntry,
                                                &CanRunFrameServiceEntry, nullptr};
-const TMainFrameOwnerCommands kAccessDataCommand{ID_ONLINE_ACCESS_DATA, ID_ONLINE_ACCESS_DATA, &RunAccessDataManager,
-                                                 &AccessDataManagerEnabled, nullptr};
+const TMainFrameOwnerCommands kAccessDataCommand{ID_ONLINE_ACCESS_DATA, ID_ONLINE_ACCESS_DATA,
+                                                 &RunAccessDataManager, &AccessDataManagerEnabled, nullptr};
 
 TLifeCycleResult UpdateCheckStep(CApplicationLifeCycle&) {
     COrvelOxu host(2);
@@ -154,9 +154,11 @@ bool RunServiceMenuEntry(UINT command, ProjektInfo* project) {
     case 3:
         return SUCCEEDED(UploadSelectedObjects(project, entry->nMode, static_cast<uint32_t>(entry->nFlags)));
     case 4:
-        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, true, false, static_cast<uint32_t>(entry->nFlags)));
+        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, true, false,
+                                           static_cast<uint32_t>(entry->nFlags)));
     case 5:
-        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, false, false, static_cast<uint32_t>(entry->nFlags)));
+        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, false, false,
+                                           static_cast<uint32_t>(entry->nFlags)));
     default:
         return false;
     }
@@ -181,7 +183,8 @@ bool UpdateServiceMenuEntry(UINT command, ProjektInfo* project) {
     }
 }
 
-HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection, bool video, bool, uint32_t flags) {
+HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection, bool video, bool,
+                          uint32_t flags) {
     if (!project)
         return E_POINTER;
     const CString file = ProjectFile(project);

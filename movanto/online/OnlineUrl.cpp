@@ -138,7 +138,8 @@ LONG ReadRegistryDefault(HKEY root, const char* key, CString& out) {
     char value[261] = {};
     DWORD size = 260;
     DWORD type = 0;
-    if (RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS)
+    if (RegQueryValueExA(opened, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) ==
+        ERROR_SUCCESS)
         out = value;
     RegCloseKey(opened);
     return 0;
@@ -224,12 +225,24 @@ CString GetDownloadSubfolder(DownloadKind kind) {
     const char* base = last && *last ? last : GetDownloadDirectory();
     UINT id = 6356;
     switch (kind) {
-    case DownloadKind::PicturesAndVideos: id = 6356; break;
-    case DownloadKind::Backups: id = 6355; break;
-    case DownloadKind::Stories: id = 7398; break;
-    case DownloadKind::Music: id = 6357; break;
-    case DownloadKind::Texts: id = 8094; break;
-    case DownloadKind::OnlineAlbum: id = 6435; break;
+    case DownloadKind::PicturesAndVideos:
+        id = 6356;
+        break;
+    case DownloadKind::Backups:
+        id = 6355;
+        break;
+    case DownloadKind::Stories:
+        id = 7398;
+        break;
+    case DownloadKind::Music:
+        id = 6357;
+        break;
+    case DownloadKind::Texts:
+        id = 8094;
+        break;
+    case DownloadKind::OnlineAlbum:
+        id = 6435;
+        break;
     }
     if (!base || !*base)
         return CString();

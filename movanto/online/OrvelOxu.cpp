@@ -83,11 +83,13 @@ COrvelOxu::COrvelOxu(int32_t mode) : m_nMode(mode) {
     if (m_pClient) {
         IWoxOXUProductData* product = nullptr;
         const void* record = nullptr;
-        if (SUCCEEDED(m_pClient->QueryInterface(IID_IWoxOXUProductData, reinterpret_cast<void**>(&product))) &&
+        if (SUCCEEDED(
+                m_pClient->QueryInterface(IID_IWoxOXUProductData, reinterpret_cast<void**>(&product))) &&
             product && SUCCEEDED(product->GetProductRecord(mode, &record)) && record) {
             int32_t size = 0;
             std::memcpy(&size, record, 4);
-            std::memcpy(m_ProductRecord, record, static_cast<size_t>(std::clamp(size, 0, kOxuProductRecordSize)));
+            std::memcpy(m_ProductRecord, record,
+                        static_cast<size_t>(std::clamp(size, 0, kOxuProductRecordSize)));
         } else {
             ReleaseClient();
         }
@@ -98,8 +100,8 @@ COrvelOxu::COrvelOxu(int32_t mode) : m_nMode(mode) {
         TOXUVersionInfo version{};
         Root()->GetVersionInfo(&version);
         if (version.major != 2 || version.minor < 1) {
-            m_strError.Format(LoadResString(3836), version.major, version.minor, version.build, version.revision, 2,
-                              1);
+            m_strError.Format(LoadResString(3836), version.major, version.minor, version.build,
+                              version.revision, 2, 1);
             ReleaseClient();
         }
     } else {
@@ -108,7 +110,8 @@ COrvelOxu::COrvelOxu(int32_t mode) : m_nMode(mode) {
     if (m_pClient) {
         IWoxOXUProductData* product = nullptr;
         TOXUMenuRecord menu{};
-        if (SUCCEEDED(m_pClient->QueryInterface(IID_IWoxOXUProductData, reinterpret_cast<void**>(&product))) &&
+        if (SUCCEEDED(
+                m_pClient->QueryInterface(IID_IWoxOXUProductData, reinterpret_cast<void**>(&product))) &&
             product && SUCCEEDED(product->GetMenuRecord(&menu))) {
             std::memcpy(m_MenuRecord, &menu, static_cast<size_t>(std::clamp(menu.size, 0, 516)));
         } else {
@@ -226,7 +229,10 @@ HRESULT COrvelOxu::ShowServices(uint32_t flags) {
         return E_FAIL;
     }
     if (!(flags & kOxuFlagSilentProbe)) {
-        const char* key = m_nMode == 0 ? "OXUExports" : m_nMode == 1 ? "ZULExports" : m_nMode == 2 ? "ShowServices" : nullptr;
+        const char* key = m_nMode == 0   ? "OXUExports"
+                          : m_nMode == 1 ? "ZULExports"
+                          : m_nMode == 2 ? "ShowServices"
+                                         : nullptr;
         if (key)
             if (CUsageCounters* counters = GetUsageCounters())
                 counters->Count(key, "ONLINE_SERVICES", 0, m_nMode == 2 ? 1 : items, 1);
@@ -393,7 +399,8 @@ HRESULT COrvelOxu::GetSettingsRequest(TOXUFileRequest* request) {
     request->mode = 0;
     CopyText(request->extension, sizeof request->extension, "ini");
     CopyText(request->pattern, sizeof request->pattern, "*.ini");
-    CopyText(request->filter, sizeof request->filter, "ORVEL Setting (*.txt)|*.xml|*.ini|All Files (*.*)|*.*||");
+    CopyText(request->filter, sizeof request->filter,
+             "ORVEL Setting (*.txt)|*.xml|*.ini|All Files (*.*)|*.*||");
     request->completion = &COrvelOxu::OnFileReady;
     request->context = this;
     return S_OK;
@@ -547,7 +554,8 @@ HRESULT COrvelOxu::GetWapInfo(void* record) {
     auto* bytes = static_cast<char*>(record);
     auto put = [bytes](int offset, int field, const CString& text) {
         if (!text.IsEmpty() && text.GetLength() < field)
-            std::memcpy(bytes + offset, static_cast<const char*>(text), static_cast<size_t>(text.GetLength()) + 1);
+            std::memcpy(bytes + offset, static_cast<const char*>(text),
+                        static_cast<size_t>(text.GetLength()) + 1);
     };
     CString mandant;
     GetRedirectUrl(mandant, "web", "oxu_mandant", "", 1);

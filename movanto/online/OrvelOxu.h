@@ -64,7 +64,8 @@ struct TPictureBoxes {
 // The boxes of a request for a source size (maximum box by size class, lowered by the request's
 // width and height; minimum box at least 1x1; quality 85 or the request's, at most 100). False
 // for a null or 0-sized source.
-bool PictureBoxesOfRequest(const TOXUExportRequest& request, int32_t width, int32_t height, TPictureBoxes* boxes);
+bool PictureBoxesOfRequest(const TOXUExportRequest& request, int32_t width, int32_t height,
+                           TPictureBoxes* boxes);
 // The target size: the largest scale inside the maximum box, the mean of both scales when the
 // minimum box does not fit; width rounded to a multiple of 4.
 void ScalePictureToBoxes(int32_t width, int32_t height, const TPictureBoxes& boxes, int32_t* targetWidth,
@@ -154,7 +155,8 @@ public:
 
     // Album item export.
     HRESULT GetItemFileInfo(const _TExtPicInfo& item, TOXUExportResult* result, bool readData);
-    HRESULT RenderPictureItem(const _TExtPicInfo& item, const TOXUExportRequest* request, TOXUExportResult* result);
+    HRESULT RenderPictureItem(const _TExtPicInfo& item, const TOXUExportRequest* request,
+                              TOXUExportResult* result);
     HRESULT ExportItemMedia(const _TExtPicInfo& item, const TOXUExportRequest* request, const char* second,
                             const char* name, TOXUExportResult* result, bool readData);
 
@@ -169,15 +171,16 @@ public:
     STDMETHODIMP AlbumSlot5() override { return E_FAIL; }
     STDMETHODIMP AlbumSlot6() override { return S_OK; }
     STDMETHODIMP GetItemCount(int32_t album, int32_t* count) override;
-    STDMETHODIMP GetItemProperty(int32_t album, int32_t item, int32_t kind, void* buffer, int32_t* size) override;
+    STDMETHODIMP GetItemProperty(int32_t album, int32_t item, int32_t kind, void* buffer,
+                                 int32_t* size) override;
     STDMETHODIMP ExportItem(int32_t album, int32_t item, const TOXUExportRequest* request,
                             TOXUShortResult* result) override;
     STDMETHODIMP FreeBuffer(void* block) override;
-    STDMETHODIMP ExportItemEx(int32_t album, int32_t item, const TOXUExportRequest* request, TOXUShortResult* result,
-                              const char* name, const char* second) override;
+    STDMETHODIMP ExportItemEx(int32_t album, int32_t item, const TOXUExportRequest* request,
+                              TOXUShortResult* result, const char* name, const char* second) override;
     STDMETHODIMP GetAlbumUserInterface(void** ui) override { return GetUserInterface(ui); }
-    STDMETHODIMP ExportItemToFile(int32_t album, int32_t item, const TOXUExportRequest* request, const char* name,
-                                  const char* second, TOXUExportResult* result) override;
+    STDMETHODIMP ExportItemToFile(int32_t album, int32_t item, const TOXUExportRequest* request,
+                                  const char* name, const char* second, TOXUExportResult* result) override;
     // IWoxOXUCB_GetProductInfo
     STDMETHODIMP GetProductInfo(TOXUProductInfo* record) override;
     // IWoxOXUCB_GetParentWindow

@@ -21,7 +21,7 @@
 namespace {
 
 bool FileExists(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -44,7 +44,8 @@ DibPtr LoadPicture(const char* path) {
 }
 
 const BYTE* DibBits(const BITMAPINFOHEADER* dib) {
-    return reinterpret_cast<const BYTE*>(dib) + dib->biSize + (dib->biBitCount <= 8 ? 4u << dib->biBitCount : 0);
+    return reinterpret_cast<const BYTE*>(dib) + dib->biSize +
+           (dib->biBitCount <= 8 ? 4u << dib->biBitCount : 0);
 }
 
 int32_t Stride24(int32_t width) {
@@ -52,8 +53,8 @@ int32_t Stride24(int32_t width) {
 }
 
 // One compression of the bitmap at the quality; the malloc'ed block or null.
-bool EncodeOnce(const BITMAPINFOHEADER* bitmap, const BYTE* bits, int32_t quality, int32_t capacity, uint8_t** data,
-                int32_t* size) {
+bool EncodeOnce(const BITMAPINFOHEADER* bitmap, const BYTE* bits, int32_t quality, int32_t capacity,
+                uint8_t** data, int32_t* size) {
     jpeg_compress_struct info{};
     JpegErrorManager errors{};
     info.err = InitJpegErrorManager(&errors);
@@ -83,7 +84,8 @@ bool EncodeOnce(const BITMAPINFOHEADER* bitmap, const BYTE* bits, int32_t qualit
     const bool bottomUp = bitmap->biHeight > 0;
     while (info.next_scanline < info.image_height) {
         const int32_t row = static_cast<int32_t>(info.next_scanline);
-        JSAMPROW line = const_cast<JSAMPROW>(bits + static_cast<size_t>(bottomUp ? height - 1 - row : row) * stride);
+        JSAMPROW line =
+            const_cast<JSAMPROW>(bits + static_cast<size_t>(bottomUp ? height - 1 - row : row) * stride);
         jpeg_write_scanlines(&info, &line, 1);
     }
     jpeg_finish_compress(&info);
@@ -153,7 +155,8 @@ HRESULT EncodeJpegToSize(const BITMAPINFOHEADER* bitmap, const BYTE* bits, int32
     return S_OK;
 }
 
-bool PictureBoxesOfRequest(const TOXUExportRequest& request, int32_t width, int32_t height, TPictureBoxes* boxes) {
+bool PictureBoxesOfRequest(const TOXUExportRequest& request, int32_t width, int32_t height,
+                           TPictureBoxes* boxes) {
     if (!boxes || width <= 0 || height <= 0)
         return false;
     int32_t maxWidth = width;
@@ -179,8 +182,10 @@ bool PictureBoxesOfRequest(const TOXUExportRequest& request, int32_t width, int3
 
 void ScalePictureToBoxes(int32_t width, int32_t height, const TPictureBoxes& boxes, int32_t* targetWidth,
                          int32_t* targetHeight) {
-    const double sMin = std::max(static_cast<double>(boxes.minWidth) / width, static_cast<double>(boxes.minHeight) / height);
-    const double sMax = std::min(static_cast<double>(boxes.maxWidth) / width, static_cast<double>(boxes.maxHeight) / height);
+    const double sMin =
+        std::max(static_cast<double>(boxes.minWidth) / width, static_cast<double>(boxes.minHeight) / height);
+    const double sMax =
+        std::min(static_cast<double>(boxes.maxWidth) / width, static_cast<double>(boxes.maxHeight) / height);
     const double scale = sMax < sMin ? (sMax + sMin) / 2 : sMax;
     const int32_t w = static_cast<int32_t>(std::lround(scale * width));
     *targetWidth = std::max((w + 2) & ~3, 4);
@@ -197,7 +202,7 @@ bool ReadWholeFile(const char* path, void** data, int32_t* size) {
     FILE* file = std::fopen(path, "rb");
     if (!file)
         return false;
-    struct stat st{};
+    struct stat st {};
     // Sizes are 64-bit; the block's size word is 32-bit, so 2 GiB and more cannot be handed over.
     if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= 0x7fffffffLL) {
         std::fclose(file);
@@ -260,8 +265,9 @@ HRESULT COrvelOxu::RenderPictureItem(const _TExtPicInfo& item, const TOXUExportR
         return E_FAIL;
     if (boxes.minWidth > boxes.maxWidth || boxes.minHeight > boxes.maxHeight) {
         // A minimum box above the maximum: the scales are averaged (below).
-    } else if (!item.bEdited && width >= boxes.minWidth && width <= boxes.maxWidth && height >= boxes.minHeight &&
-               height <= boxes.maxHeight && request->quality <= 0 && IsJpegPictureFile(item.strFile, -1, true)) {
+    } else if (!item.bEdited && width >= boxes.minWidth && width <= boxes.maxWidth &&
+               height >= boxes.minHeight && height <= boxes.maxHeight && request->quality <= 0 &&
+               IsJpegPictureFile(item.strFile, -1, true)) {
         return GetItemFileInfo(item, result, true);
     }
     int32_t targetWidth = 0;
@@ -302,8 +308,8 @@ HRESULT COrvelOxu::RenderPictureItem(const _TExtPicInfo& item, const TOXUExportR
     RECT all{0, 0, width, height};
     if (!StretchCopyBitmap(target, targetBits, &to, from, fromBits, &all))
         return E_OUTOFMEMORY;
-    const HRESULT encoded = EncodeJpegToSize(target, targetBits, boxes.quality, request->minBytes, request->maxBytes,
-                                             &result->part.pData, &result->part.nDataSize);
+    const HRESULT encoded = EncodeJpegToSize(target, targetBits, boxes.quality, request->minBytes,
+                                             request->maxBytes, &result->part.pData, &result->part.nDataSize);
     if (FAILED(encoded))
         return encoded;
     result->part.nWidth = targetWidth;
@@ -311,7 +317,8 @@ HRESULT COrvelOxu::RenderPictureItem(const _TExtPicInfo& item, const TOXUExportR
     return S_OK;
 }
 
-HRESULT COrvelOxu::ExportItem(int32_t album, int32_t item, const TOXUExportRequest* request, TOXUShortResult* result) {
+HRESULT COrvelOxu::ExportItem(int32_t album, int32_t item, const TOXUExportRequest* request,
+                              TOXUShortResult* result) {
     _TExtPicInfo* info = ItemAt(album, item);
     if (!info)
         return E_INVALIDARG;
@@ -347,7 +354,8 @@ HRESULT COrvelOxu::ExportItemEx(int32_t album, int32_t item, const TOXUExportReq
         return E_INVALIDARG;
     if (!request || request->size != static_cast<int32_t>(sizeof(TOXUExportRequest)) || !result)
         return E_INVALIDARG;
-    if ((request->type != 0 && info->nType == kOxuTypePicture) || (request->type == 1 && info->nType == kOxuTypeWmv))
+    if ((request->type != 0 && info->nType == kOxuTypePicture) ||
+        (request->type == 1 && info->nType == kOxuTypeWmv))
         return ExportItem(album, item, request, result);
     TOXUExportResult full{};
     HRESULT hr;
@@ -359,8 +367,8 @@ HRESULT COrvelOxu::ExportItemEx(int32_t album, int32_t item, const TOXUExportReq
     return hr;
 }
 
-HRESULT COrvelOxu::ExportItemToFile(int32_t album, int32_t item, const TOXUExportRequest* request, const char* name,
-                                    const char* second, TOXUExportResult* result) {
+HRESULT COrvelOxu::ExportItemToFile(int32_t album, int32_t item, const TOXUExportRequest* request,
+                                    const char* name, const char* second, TOXUExportResult* result) {
     _TExtPicInfo* info = ItemAt(album, item);
     if (!info)
         return E_INVALIDARG;
@@ -373,7 +381,8 @@ HRESULT COrvelOxu::ExportItemToFile(int32_t album, int32_t item, const TOXUExpor
         std::snprintf(result->szPath, sizeof result->szPath, "%s", static_cast<const char*>(info->strFile));
         return FAILED(hr) && picture ? hr : S_OK;
     }
-    if ((info->nType != kOxuTypeNone && request->type == 1) || (picture && info->bEdited && request->type == 0))
+    if ((info->nType != kOxuTypeNone && request->type == 1) ||
+        (picture && info->bEdited && request->type == 0))
         return ExportItem(album, item, request, &result->part);
     return ExportItemMedia(*info, request, second ? second : "", name ? name : "", result, false);
 }

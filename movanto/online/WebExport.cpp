@@ -24,7 +24,8 @@ template <typename T> void Put(std::vector<uint8_t>& record, size_t offset, T va
 }
 
 double AspectOf(const TOXUExportRequest& request) {
-    return request.width > 0 && request.height > 0 ? static_cast<double>(request.width) / request.height : 4.0 / 3.0;
+    return request.width > 0 && request.height > 0 ? static_cast<double>(request.width) / request.height
+                                                   : 4.0 / 3.0;
 }
 
 } // namespace
@@ -50,7 +51,8 @@ double WmvBufferWindowSeconds(int32_t videoBitRate) {
     return ms * 0.001;
 }
 
-HRESULT ChooseWebDvdPreset(int32_t width, double frameRate, double aspect, CString* name, int32_t* usedWidth) {
+HRESULT ChooseWebDvdPreset(int32_t width, double frameRate, double aspect, CString* name,
+                           int32_t* usedWidth) {
     const int32_t used = std::min(width, 768);
     if (usedWidth)
         *usedWidth = used;
@@ -119,15 +121,16 @@ bool ExportForService(ProjektInfo* project, const char* file, const TOXUExportRe
         bool flag = false;
         if (ClassifyFile(file, &flag, true) == kOxuTypeFlv)
             return false;
-        struct stat st{};
+        struct stat st {};
         if (stat(file, &st) != 0)
             return false;
     }
     return g_webExport && g_webExport(project, file, request, target, targetSize);
 }
 
-HRESULT COrvelOxu::ExportItemMedia(const _TExtPicInfo& item, const TOXUExportRequest* request, const char* second,
-                                   const char* name, TOXUExportResult* result, bool readData) {
+HRESULT COrvelOxu::ExportItemMedia(const _TExtPicInfo& item, const TOXUExportRequest* request,
+                                   const char* second, const char* name, TOXUExportResult* result,
+                                   bool readData) {
     if (!request || request->type == 0 || !name || !*name || !second || !*second || !result)
         return E_INVALIDARG;
     CString folder;

@@ -46,11 +46,16 @@ IWOXVideoExport* ExporterOfType(int32_t type) {
 
 const char* ExtensionOfType(int32_t type) {
     switch (type) {
-    case 2: return ".mp3";
-    case 3: return ".wma";
-    case 4: return ".wmv";
-    case 11: return ".mp4";
-    default: return "";
+    case 2:
+        return ".mp3";
+    case 3:
+        return ".wma";
+    case 4:
+        return ".wmv";
+    case 11:
+        return ".mp4";
+    default:
+        return "";
     }
 }
 
@@ -73,8 +78,8 @@ bool ApplyRequest(IWOXVideoExport* exporter, TOXUExportRequest request, int32_t 
             const double aspect = request.width > 0 && request.height > 0
                                       ? static_cast<double>(request.width) / request.height
                                       : 4.0 / 3.0;
-            if (ChooseWebDvdPreset(request.width > 0 ? request.width : 720, request.frameRate, aspect, &preset, &used) ==
-                E_INVALIDARG) {
+            if (ChooseWebDvdPreset(request.width > 0 ? request.width : 720, request.frameRate, aspect,
+                                   &preset, &used) == E_INVALIDARG) {
                 CString text;
                 text.Format(LoadResString(9083), static_cast<const char*>(GetProductNameString()));
                 RequesterMessageBoxEx(text, MB_OK | MB_ICONINFORMATION, 0);
@@ -87,7 +92,8 @@ bool ApplyRequest(IWOXVideoExport* exporter, TOXUExportRequest request, int32_t 
         if (request.width >= 16 && request.height >= 16) {
             block.width = request.width & ~1;
             block.height = request.height & ~1;
-            block.wide = std::fabs(static_cast<double>(request.width) / request.height - 16.0 / 9.0) < 0.01 ? 1 : 0;
+            block.wide =
+                std::fabs(static_cast<double>(request.width) / request.height - 16.0 / 9.0) < 0.01 ? 1 : 0;
         }
         if (request.frameRate > 0) {
             const bool ntsc = request.frameRate == 29 || request.frameRate == 30;

@@ -843,7 +843,8 @@ void RegisterMainFrameMenus() {
         if (const CString text = MenuEntryText(kOnlineAccessData); !text.IsEmpty())
             services.Add(MenuItem(kOnlineAccessData, text));
         services.Separate();
-        for (UINT id : std::initializer_list<UINT>{ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG}) {
+        for (UINT id :
+             std::initializer_list<UINT>{ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG}) {
             if (id == kSeparator) {
                 services.Separate();
                 continue;

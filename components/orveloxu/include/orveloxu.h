@@ -12,35 +12,52 @@
 #include <cstdint>
 
 // ---- identifiers ------------------------------------------------------------------------------
-DEFINE_GUID(IID_IWoxOXUProductData, 0x454C96C2, 0x4E1A, 0x4F10, 0x9B, 0x55, 0x82, 0x84, 0x71, 0xD4, 0x01, 0x9F);
+DEFINE_GUID(IID_IWoxOXUProductData, 0x454C96C2, 0x4E1A, 0x4F10, 0x9B, 0x55, 0x82, 0x84, 0x71, 0xD4, 0x01,
+            0x9F);
 DEFINE_GUID(IID_IWoxUserData, 0xA49D3E64, 0x01D0, 0x4C83, 0xB8, 0x1D, 0x56, 0x23, 0x91, 0x9B, 0x4E, 0xCC);
 DEFINE_GUID(IID_IWoxOXUSync, 0xFABA3977, 0x0A3A, 0x4D05, 0xA0, 0x55, 0xD8, 0x07, 0x8D, 0x28, 0x2A, 0x04);
 DEFINE_GUID(IID_IWoxOXUWebPage, 0x4015903C, 0x087C, 0x4CB3, 0xBB, 0x03, 0xFD, 0xEB, 0x86, 0xA2, 0xE8, 0x6E);
 DEFINE_GUID(IID_IWoxOXUKnowledge, 0x435F39E8, 0xC084, 0x4E68, 0x84, 0x0D, 0xDF, 0x9E, 0x81, 0xB4, 0x0F, 0xE7);
 DEFINE_GUID(IID_IWoxOXUUpload, 0xD9CBE858, 0xD498, 0x4992, 0xA9, 0x73, 0xBA, 0xA5, 0xA5, 0x53, 0xF2, 0xAA);
-DEFINE_GUID(IID_IWoxOXULanguageList, 0x32FE2CF2, 0x63F4, 0x46BF, 0xBA, 0x46, 0x45, 0x15, 0x58, 0x28, 0x69, 0x9F);
+DEFINE_GUID(IID_IWoxOXULanguageList, 0x32FE2CF2, 0x63F4, 0x46BF, 0xBA, 0x46, 0x45, 0x15, 0x58, 0x28, 0x69,
+            0x9F);
 DEFINE_GUID(IID_IWoxOXUNewsFeed, 0xD46B20C7, 0xD855, 0x43BF, 0xAA, 0xA8, 0x13, 0xE5, 0x80, 0x64, 0xEB, 0x1C);
 
-DEFINE_GUID(IID_IWoxOXUCB_AlbumEx, 0xADFC5CA8, 0x8102, 0x4028, 0xBB, 0x56, 0xA1, 0x52, 0xE9, 0x49, 0x3A, 0x38);
+DEFINE_GUID(IID_IWoxOXUCB_AlbumEx, 0xADFC5CA8, 0x8102, 0x4028, 0xBB, 0x56, 0xA1, 0x52, 0xE9, 0x49, 0x3A,
+            0x38);
 DEFINE_GUID(IID_IWoxOXUCB_Album, 0xD9AED0E7, 0xDFF1, 0x48B7, 0x86, 0xF4, 0xFA, 0x98, 0x19, 0x8D, 0xA2, 0x2C);
-DEFINE_GUID(IID_IWoxOXUCB_GetProductInfo, 0x40441B95, 0x1F6B, 0x487D, 0x94, 0x87, 0x88, 0x67, 0x6B, 0x97, 0x93, 0xDC);
-DEFINE_GUID(IID_IWoxOXUCB_GetParentWindow, 0x2613C53E, 0x0E92, 0x4243, 0xB3, 0xE2, 0x91, 0x46, 0x6C, 0x8E, 0x32, 0x30);
+DEFINE_GUID(IID_IWoxOXUCB_GetProductInfo, 0x40441B95, 0x1F6B, 0x487D, 0x94, 0x87, 0x88, 0x67, 0x6B, 0x97,
+            0x93, 0xDC);
+DEFINE_GUID(IID_IWoxOXUCB_GetParentWindow, 0x2613C53E, 0x0E92, 0x4243, 0xB3, 0xE2, 0x91, 0x46, 0x6C, 0x8E,
+            0x32, 0x30);
 DEFINE_GUID(IID_IWoxOXUCB_Log, 0xBE4F0673, 0x680C, 0x4729, 0xB5, 0x27, 0xD4, 0x97, 0x52, 0xE7, 0x8A, 0x23);
-DEFINE_GUID(IID_IWoxOXUCB_GetDesiredLanguage, 0xE92C6E69, 0x1B03, 0x45F7, 0x98, 0xDD, 0x5A, 0xF1, 0xE8, 0x4D, 0xB7, 0xBA);
-DEFINE_GUID(IID_IWoxOXUCB_VelfetchDownload, 0x59A8B4AA, 0x1812, 0x4346, 0xB5, 0xA4, 0x7C, 0x58, 0xEA, 0x7E, 0x07, 0x99);
-DEFINE_GUID(IID_IWoxOXUCB_SelectResource, 0x613418B2, 0x6CC0, 0x408F, 0xA3, 0x0D, 0xF5, 0x1A, 0xC2, 0xC1, 0x26, 0x4D);
-DEFINE_GUID(IID_IWoxOXUCB_DataSink, 0x7E58B7C6, 0x9F2D, 0x4361, 0xBA, 0x48, 0x01, 0x75, 0x7D, 0x77, 0x26, 0x3A);
-DEFINE_GUID(IID_IWoxOXUCB_GetIESize, 0xFABCEAB4, 0xCEF6, 0x42CC, 0x9B, 0x00, 0x55, 0xAA, 0x41, 0xE0, 0x64, 0x48);
-DEFINE_GUID(IID_IWoxOXUCB_Impersonation, 0x1FF63793, 0x09A3, 0x4948, 0xAC, 0x8A, 0x02, 0x84, 0x65, 0x39, 0x2A, 0x28);
-DEFINE_GUID(IID_IWoxOXUCB_ExportInfoEx, 0x644D5A6E, 0x7C42, 0x4295, 0xB3, 0x06, 0xAB, 0x8C, 0xD6, 0x04, 0x60, 0x3C);
-DEFINE_GUID(IID_IWoxOXUCB_ExportInfo, 0x75FFF409, 0xB8DF, 0x4557, 0xB0, 0xBB, 0x8F, 0x00, 0xFA, 0x8C, 0x46, 0x0D);
-DEFINE_GUID(IID_IWoxOXUCB_PodcastInfo, 0xB41BD3CA, 0xF749, 0x412E, 0xBF, 0x57, 0xB8, 0x9F, 0xF0, 0xCE, 0x9C, 0x06);
-DEFINE_GUID(IID_IWoxOXUCB_ActionStatusInfo, 0x0E5A67F6, 0xA6B1, 0x47CC, 0x82, 0xF9, 0x54, 0x94, 0x82, 0x67, 0x5D, 0x90);
+DEFINE_GUID(IID_IWoxOXUCB_GetDesiredLanguage, 0xE92C6E69, 0x1B03, 0x45F7, 0x98, 0xDD, 0x5A, 0xF1, 0xE8, 0x4D,
+            0xB7, 0xBA);
+DEFINE_GUID(IID_IWoxOXUCB_VelfetchDownload, 0x59A8B4AA, 0x1812, 0x4346, 0xB5, 0xA4, 0x7C, 0x58, 0xEA, 0x7E,
+            0x07, 0x99);
+DEFINE_GUID(IID_IWoxOXUCB_SelectResource, 0x613418B2, 0x6CC0, 0x408F, 0xA3, 0x0D, 0xF5, 0x1A, 0xC2, 0xC1,
+            0x26, 0x4D);
+DEFINE_GUID(IID_IWoxOXUCB_DataSink, 0x7E58B7C6, 0x9F2D, 0x4361, 0xBA, 0x48, 0x01, 0x75, 0x7D, 0x77, 0x26,
+            0x3A);
+DEFINE_GUID(IID_IWoxOXUCB_GetIESize, 0xFABCEAB4, 0xCEF6, 0x42CC, 0x9B, 0x00, 0x55, 0xAA, 0x41, 0xE0, 0x64,
+            0x48);
+DEFINE_GUID(IID_IWoxOXUCB_Impersonation, 0x1FF63793, 0x09A3, 0x4948, 0xAC, 0x8A, 0x02, 0x84, 0x65, 0x39, 0x2A,
+            0x28);
+DEFINE_GUID(IID_IWoxOXUCB_ExportInfoEx, 0x644D5A6E, 0x7C42, 0x4295, 0xB3, 0x06, 0xAB, 0x8C, 0xD6, 0x04, 0x60,
+            0x3C);
+DEFINE_GUID(IID_IWoxOXUCB_ExportInfo, 0x75FFF409, 0xB8DF, 0x4557, 0xB0, 0xBB, 0x8F, 0x00, 0xFA, 0x8C, 0x46,
+            0x0D);
+DEFINE_GUID(IID_IWoxOXUCB_PodcastInfo, 0xB41BD3CA, 0xF749, 0x412E, 0xBF, 0x57, 0xB8, 0x9F, 0xF0, 0xCE, 0x9C,
+            0x06);
+DEFINE_GUID(IID_IWoxOXUCB_ActionStatusInfo, 0x0E5A67F6, 0xA6B1, 0x47CC, 0x82, 0xF9, 0x54, 0x94, 0x82, 0x67,
+            0x5D, 0x90);
 DEFINE_GUID(IID_IWoxWap_CB, 0x6B7C628C, 0xB2D2, 0x4196, 0x86, 0xA5, 0x38, 0x5C, 0x13, 0x9A, 0xE4, 0x91);
-DEFINE_GUID(IID_IWoxOXUCB_ApplicationInfo, 0x98A39FD9, 0xF39C, 0x49AA, 0x8C, 0x4E, 0x31, 0x55, 0xFA, 0xF3, 0x30, 0x6C);
+DEFINE_GUID(IID_IWoxOXUCB_ApplicationInfo, 0x98A39FD9, 0xF39C, 0x49AA, 0x8C, 0x4E, 0x31, 0x55, 0xFA, 0xF3,
+            0x30, 0x6C);
 DEFINE_GUID(IID_IWoxOXUCB_Tags, 0x68D20CEF, 0x2DC0, 0x41E8, 0xBE, 0x59, 0x77, 0xB5, 0xEC, 0x3A, 0xA9, 0xBE);
 DEFINE_GUID(IID_IWoxUserDataCB, 0x1BC4B43F, 0xD272, 0x48ED, 0xA5, 0xEA, 0x41, 0x9A, 0x0D, 0xBB, 0x62, 0x4F);
-DEFINE_GUID(IID_IWoxOXUCB_SyncInfo, 0xD8466031, 0x69A2, 0x400A, 0xA0, 0x61, 0xA4, 0x74, 0xE3, 0xDF, 0xC8, 0x47);
+DEFINE_GUID(IID_IWoxOXUCB_SyncInfo, 0xD8466031, 0x69A2, 0x400A, 0xA0, 0x61, 0xA4, 0x74, 0xE3, 0xDF, 0xC8,
+            0x47);
 
 // The client's answer for a buffer that is too small (the size argument then holds the need).
 #define OXU_E_BUFFER_TOO_SMALL (static_cast<HRESULT>(0xE1350000L))
@@ -52,10 +69,10 @@ DEFINE_GUID(IID_IWoxOXUCB_SyncInfo, 0xD8466031, 0x69A2, 0x400A, 0xA0, 0x61, 0xA4
 
 // RunAction's actions and flags.
 enum : int32_t {
-    kOxuActionAlbumExport = 0,  // upload the album list's items
+    kOxuActionAlbumExport = 0, // upload the album list's items
     kOxuActionSecondService = 1,
-    kOxuActionServiceList = 3,  // fetch the list of services (and the product records)
-    kOxuActionSettings = 5,     // fetch the service settings file
+    kOxuActionServiceList = 3, // fetch the list of services (and the product records)
+    kOxuActionSettings = 5,    // fetch the service settings file
 };
 // The flags word 17 with the host's mode as the action: the impersonation list.
 inline constexpr uint32_t kOxuFlagImpersonations = 17;
@@ -195,7 +212,7 @@ struct TWoxServiceParameter {
     char value[512];
 };
 struct TWoxServiceParameters {
-    int32_t size; // 10800
+    int32_t size;  // 10800
     int32_t count; // 0..10
     TWoxServiceParameter entries[10];
     char address[512];
@@ -251,34 +268,35 @@ inline constexpr int kOxuImpersonationEntrySize = 516;
 // ---- the client's interfaces ------------------------------------------------------------------
 // The root object of CreateOXUInstance.
 struct IWoxOXU : IUnknown {
-    STDMETHOD(GetVersionInfo)(TOXUVersionInfo* info) PURE;                           // 3
-    STDMETHOD(RunAction)(IUnknown* callback, int32_t action, uint32_t flags) PURE;   // 4
-    STDMETHOD(RootSlot5)() PURE;                                                     // 5
-    STDMETHOD(GetLanguageRecord)(TOXULanguageRecord* record) PURE;                   // 6
+    STDMETHOD(GetVersionInfo)(TOXUVersionInfo* info) PURE;                         // 3
+    STDMETHOD(RunAction)(IUnknown* callback, int32_t action, uint32_t flags) PURE; // 4
+    STDMETHOD(RootSlot5)() PURE;                                                   // 5
+    STDMETHOD(GetLanguageRecord)(TOXULanguageRecord* record) PURE;                 // 6
 };
 struct IWoxOXUProductData : IUnknown {
     STDMETHOD(ProductSlot3)() PURE;
     STDMETHOD(ProductSlot4)() PURE;
     // The product record of the mode (starts with its size); the client keeps it.
-    STDMETHOD(GetProductRecord)(int32_t mode, const void** record) PURE;             // 5
-    STDMETHOD(GetMenuRecord)(TOXUMenuRecord* record) PURE;                           // 6
+    STDMETHOD(GetProductRecord)(int32_t mode, const void** record) PURE; // 5
+    STDMETHOD(GetMenuRecord)(TOXUMenuRecord* record) PURE;               // 6
 };
 struct IWoxUserDataCB;
 struct IWoxUserData : IUnknown {
-    STDMETHOD(ReadAccount)(IWoxUserDataCB* cb, TWoxAccountData* data, int32_t r1, const char* key, int32_t r2,
-                           int32_t mode) PURE;
+    STDMETHOD(ReadAccount)
+    (IWoxUserDataCB* cb, TWoxAccountData* data, int32_t r1, const char* key, int32_t r2, int32_t mode) PURE;
     STDMETHOD(DeleteAccount)(IWoxUserDataCB* cb, const char* key) PURE;
     STDMETHOD(WriteAccount)(IWoxUserDataCB* cb, const TWoxAccountData* data, const char* key) PURE;
     STDMETHOD(GetServiceInfo)(IWoxUserDataCB* cb, TWoxServiceInfo* info, const char* key) PURE;
-    STDMETHOD(GetServiceParameters)(IWoxUserDataCB* cb, TWoxServiceParameters* parameters, int32_t r1,
-                                    const char* key, int32_t r2, int32_t mode) PURE;
+    STDMETHOD(GetServiceParameters)
+    (IWoxUserDataCB* cb, TWoxServiceParameters* parameters, int32_t r1, const char* key, int32_t r2,
+     int32_t mode) PURE;
     STDMETHOD(GetServiceKey)(int32_t service, char* key, int32_t size) PURE;
 };
 struct IWoxOXUUpload : IUnknown {
     STDMETHOD(GetCommunities)(IUnknown* callback, int32_t what, TWoxCommunity* communities) PURE; // 3
-    STDMETHOD(Upload)(IUnknown* host, void* resultBuffer, TWoxUploadRequest* request) PURE;      // 4
-    STDMETHOD(FinishUpload)(void* resultBuffer) PURE;                                           // 5
-    STDMETHOD(GetCommunityService)(int32_t community, int32_t* service) PURE;                  // 6
+    STDMETHOD(Upload)(IUnknown* host, void* resultBuffer, TWoxUploadRequest* request) PURE;       // 4
+    STDMETHOD(FinishUpload)(void* resultBuffer) PURE;                                             // 5
+    STDMETHOD(GetCommunityService)(int32_t community, int32_t* service) PURE;                     // 6
 };
 struct IWoxOXULanguageList : IUnknown {
     STDMETHOD(GetLanguageName)(int32_t number, char* buffer, int32_t size) PURE;
@@ -286,22 +304,26 @@ struct IWoxOXULanguageList : IUnknown {
 
 // ---- the program's callbacks ------------------------------------------------------------------
 struct IWoxOXUCB_Album : IUnknown {
-    STDMETHOD(GetAlbumCount)(int32_t* count) PURE;                                            // 3
-    STDMETHOD(GetAlbumName)(int32_t album, char* buffer, int32_t* size) PURE;                 // 4
-    STDMETHOD(AlbumSlot5)() PURE;                                                             // 5
-    STDMETHOD(AlbumSlot6)() PURE;                                                             // 6
-    STDMETHOD(GetItemCount)(int32_t album, int32_t* count) PURE;                              // 7
-    STDMETHOD(GetItemProperty)(int32_t album, int32_t item, int32_t kind, void* buffer, int32_t* size) PURE; // 8
-    STDMETHOD(ExportItem)(int32_t album, int32_t item, const TOXUExportRequest* request,
-                          TOXUShortResult* result) PURE;                                      // 9
-    STDMETHOD(FreeBuffer)(void* block) PURE;                                                  // 10
+    STDMETHOD(GetAlbumCount)(int32_t* count) PURE;                            // 3
+    STDMETHOD(GetAlbumName)(int32_t album, char* buffer, int32_t* size) PURE; // 4
+    STDMETHOD(AlbumSlot5)() PURE;                                             // 5
+    STDMETHOD(AlbumSlot6)() PURE;                                             // 6
+    STDMETHOD(GetItemCount)(int32_t album, int32_t* count) PURE;              // 7
+    STDMETHOD(GetItemProperty)
+    (int32_t album, int32_t item, int32_t kind, void* buffer, int32_t* size) PURE; // 8
+    STDMETHOD(ExportItem)
+    (int32_t album, int32_t item, const TOXUExportRequest* request,
+     TOXUShortResult* result) PURE;          // 9
+    STDMETHOD(FreeBuffer)(void* block) PURE; // 10
 };
 struct IWoxOXUCB_AlbumEx : IWoxOXUCB_Album {
-    STDMETHOD(ExportItemEx)(int32_t album, int32_t item, const TOXUExportRequest* request, TOXUShortResult* result,
-                            const char* name, const char* second) PURE;                       // 11
-    STDMETHOD(GetAlbumUserInterface)(void** ui) PURE;                                         // 12
-    STDMETHOD(ExportItemToFile)(int32_t album, int32_t item, const TOXUExportRequest* request, const char* name,
-                                const char* second, TOXUExportResult* result) PURE;           // 13
+    STDMETHOD(ExportItemEx)
+    (int32_t album, int32_t item, const TOXUExportRequest* request, TOXUShortResult* result, const char* name,
+     const char* second) PURE;                        // 11
+    STDMETHOD(GetAlbumUserInterface)(void** ui) PURE; // 12
+    STDMETHOD(ExportItemToFile)
+    (int32_t album, int32_t item, const TOXUExportRequest* request, const char* name, const char* second,
+     TOXUExportResult* result) PURE; // 13
 };
 struct IWoxOXUCB_GetProductInfo : IUnknown {
     STDMETHOD(GetProductInfo)(TOXUProductInfo* record) PURE;

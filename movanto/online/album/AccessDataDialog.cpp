@@ -51,10 +51,15 @@ void RegisterTemplate() {
     t.cy = 232;
     const DWORD edit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
     const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-    t.AddItem("Static", "Veuillez indiquer ici vos donnés d'accès pour ce\nService en ligne :", WS_VISIBLE, IDC_OXU_INSTRUCTION, 8, 6, 264, 18);
-    t.AddItem("Static", "Indiquez ici les données d'accès de vos services du Monde en Ligne de ORVEL afin de permettre la connexion automatique.", WS_VISIBLE, IDC_OXU_MANAGER_TEXT, 8, 6, 264, 18);
+    t.AddItem("Static", "Veuillez indiquer ici vos donnés d'accès pour ce\nService en ligne :", WS_VISIBLE,
+              IDC_OXU_INSTRUCTION, 8, 6, 264, 18);
+    t.AddItem("Static",
+              "Indiquez ici les données d'accès de vos services du Monde en Ligne de ORVEL afin de permettre "
+              "la connexion automatique.",
+              WS_VISIBLE, IDC_OXU_MANAGER_TEXT, 8, 6, 264, 18);
     t.AddItem("Static", "Sélectionnez un service :", WS_VISIBLE, IDC_OXU_CHOOSE_LABEL, 8, 28, 90, 10);
-    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_OXU_SERVICES, 100, 26, 172, 120);
+    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_OXU_SERVICES, 100,
+              26, 172, 120);
     t.AddItem("Button", "Vos données d'accès :", WS_VISIBLE | BS_GROUPBOX, IDC_OXU_GROUP, 4, 44, 272, 100);
     t.AddItem("Static", "Adresse e-mail :", WS_VISIBLE, IDC_OXU_EMAIL_LABEL, 12, 60, 80, 10);
     t.AddItem("Edit", "", edit, IDC_OXU_EMAIL, 96, 58, 172, 14);
@@ -64,9 +69,11 @@ void RegisterTemplate() {
     t.AddItem("Edit", "", edit & ~WS_VISIBLE, IDC_OXU_NICK, 96, 98, 172, 14);
     t.AddItem("Static", "Mot de passe oublié ?", WS_VISIBLE | SS_NOTIFY, IDC_OXU_FORGOTTEN, 12, 122, 120, 10);
     t.AddItem("Static", "Enregistrement", WS_VISIBLE | SS_NOTIFY, IDC_OXU_REGISTER, 150, 122, 118, 10);
-    t.AddItem("Button", "Enregistrer les données d'accès pour la connexion automatique", check, IDC_OXU_REMEMBER, 8, 150, 264, 12);
+    t.AddItem("Button", "Enregistrer les données d'accès pour la connexion automatique", check,
+              IDC_OXU_REMEMBER, 8, 150, 264, 12);
     t.AddItem("Static", "(Gestion via le menu En Ligne)", WS_VISIBLE, IDC_OXU_MANAGED, 20, 164, 252, 10);
-    t.AddItem("Button", "Ces données sont valables pour tous mes Services du Monde en ligne", check, IDC_OXU_ALL, 8, 178, 264, 12);
+    t.AddItem("Button", "Ces données sont valables pour tous mes Services du Monde en ligne", check,
+              IDC_OXU_ALL, 8, 178, 264, 12);
     t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDC_OXU_OK, 74, 210, 64, 14);
     t.AddItem("Button", "Sauvegarder ", WS_VISIBLE | WS_TABSTOP, IDC_OXU_SAVE, 74, 210, 64, 14);
     t.AddItem("Button", "Réinitialiser", WS_VISIBLE | WS_TABSTOP, IDC_OXU_RESET, 142, 210, 64, 14);
@@ -172,9 +179,11 @@ void CWoxOXUSyncLoginDlg::SetFieldText(int id, const std::string& text) {
 }
 
 void CWoxOXUSyncLoginDlg::SetLinks(const TWoxServiceInfo& info) {
-    m_forgottenLink = !m_forgotten.empty() ? m_forgotten : std::string(info.forgotten, strnlen(info.forgotten, 512));
-    m_registrationLink =
-        !m_registration.empty() ? m_registration : std::string(info.registration, strnlen(info.registration, 512));
+    m_forgottenLink =
+        !m_forgotten.empty() ? m_forgotten : std::string(info.forgotten, strnlen(info.forgotten, 512));
+    m_registrationLink = !m_registration.empty()
+                             ? m_registration
+                             : std::string(info.registration, strnlen(info.registration, 512));
 }
 
 BOOL CWoxOXUSyncLoginDlg::OnInitDialog() {
@@ -212,8 +221,8 @@ BOOL CWoxOXUSyncLoginDlg::OnInitDialog() {
         }
     }
     const int hideManager[] = {IDC_OXU_REMEMBER, IDC_OXU_OK, IDC_OXU_INSTRUCTION};
-    const int hideSingle[] = {IDC_OXU_SAVE, IDC_OXU_MANAGER_TEXT, IDC_OXU_CHOOSE_LABEL, IDC_OXU_SERVICES, IDC_OXU_ALL,
-                              IDC_OXU_RESET};
+    const int hideSingle[] = {IDC_OXU_SAVE,     IDC_OXU_MANAGER_TEXT, IDC_OXU_CHOOSE_LABEL,
+                              IDC_OXU_SERVICES, IDC_OXU_ALL,          IDC_OXU_RESET};
     if (m_form) {
         for (int id : hideManager)
             if (CWnd* w = GetDlgItem(id))
@@ -303,8 +312,8 @@ void CWoxOXUSyncLoginDlg::ServiceChanged() {
 }
 
 void CWoxOXUSyncLoginDlg::UpdateRememberVisibility() {
-    const bool show = m_form == 0 && !FieldText(IDC_OXU_EMAIL).empty() && !FieldText(IDC_OXU_PASSWORD).empty() &&
-                      !FieldText(IDC_OXU_NICK).empty();
+    const bool show = m_form == 0 && !FieldText(IDC_OXU_EMAIL).empty() &&
+                      !FieldText(IDC_OXU_PASSWORD).empty() && !FieldText(IDC_OXU_NICK).empty();
     for (int control : {IDC_OXU_REMEMBER, IDC_OXU_MANAGED})
         if (CWnd* w = GetDlgItem(control))
             w->ShowWindow(show ? SW_SHOW : SW_HIDE);

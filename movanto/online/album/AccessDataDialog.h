@@ -33,11 +33,12 @@ class CWoxOXUSyncLoginDlg : public CWOXRuvi_BeautyDialog {
 public:
     // form 0: single service; otherwise the manager.
     CWoxOXUSyncLoginDlg(CWnd* parent, int form);
-    void SetServiceTexts(const char* name, const char* forgotten, const char* registration, const char* emailLabel);
+    void SetServiceTexts(const char* name, const char* forgotten, const char* registration,
+                         const char* emailLabel);
     BOOL OnInitDialog() override;
 
     std::string m_email, m_password, m_nickname;
-    int m_remember = 1;   // 7963
+    int m_remember = 1;    // 7963
     int m_allServices = 1; // 7964
 
 protected:

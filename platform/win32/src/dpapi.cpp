@@ -68,9 +68,10 @@ DWORD LoadKey(unsigned char key[crypto_secretbox_KEYBYTES]) {
     }
     if (fd < 0)
         return ERROR_ACCESS_DENIED;
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 077) != 0 || st.st_uid != geteuid() ||
-        st.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES) || !ReadAll(fd, key, crypto_secretbox_KEYBYTES)) {
+        st.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES) ||
+        !ReadAll(fd, key, crypto_secretbox_KEYBYTES)) {
         close(fd);
         sodium_memzero(key, crypto_secretbox_KEYBYTES);
         return ERROR_ACCESS_DENIED;
@@ -101,8 +102,8 @@ std::string KeyringPath() {
 }
 } // namespace win32
 
-BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD,
-                      DATA_BLOB* dataOut) {
+BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
+                      DWORD, DATA_BLOB* dataOut) {
     if (!dataIn || !dataOut || (!dataIn->pbData && dataIn->cbData)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -122,16 +123,16 @@ BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* entropy, PVOID, CRY
     out[0] = kVersion;
     unsigned char* nonce = out + 1;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, dataIn->pbData ? dataIn->pbData : out, dataIn->cbData,
-                          nonce, key);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, dataIn->pbData ? dataIn->pbData : out,
+                          dataIn->cbData, nonce, key);
     sodium_memzero(key, sizeof key);
     dataOut->pbData = out;
     dataOut->cbData = static_cast<DWORD>(total);
     return TRUE;
 }
 
-BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entropy, PVOID, CRYPTPROTECT_PROMPTSTRUCT*,
-                        DWORD, DATA_BLOB* dataOut) {
+BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entropy, PVOID,
+                        CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB* dataOut) {
     if (description)
         *description = nullptr;
     if (!dataIn || !dataOut || !dataIn->pbData) {
@@ -155,8 +156,8 @@ BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* entro
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    const int opened =
-        crypto_secretbox_open_easy(out, dataIn->pbData + head, dataIn->cbData - head, dataIn->pbData + 1, key);
+    const int opened = crypto_secretbox_open_easy(out, dataIn->pbData + head, dataIn->cbData - head,
+                                                  dataIn->pbData + 1, key);
     sodium_memzero(key, sizeof key);
     if (opened != 0) {
         sodium_memzero(out, length ? length : 1);

@@ -23,7 +23,8 @@ public:
             info[0] = info[1] = info[2] = info[3] = 0;
         const std::string name(file ? file : "");
         auto ends = [&](const char* e) {
-            return name.size() >= std::strlen(e) && name.compare(name.size() - std::strlen(e), std::strlen(e), e) == 0;
+            return name.size() >= std::strlen(e) &&
+                   name.compare(name.size() - std::strlen(e), std::strlen(e), e) == 0;
         };
         if (ends(".jpg") || ends(".png"))
             return 51;
@@ -63,10 +64,12 @@ TEST_F(AlbumItems, TypesOfFiles) {
         bool video;
         int32_t type;
     } cases[] = {
-        {"a.MP3", true, kOxuTypeMp3},   {"a.mp4", true, kOxuTypeMp4},  {"a.wma", true, kOxuTypeWma},
-        {"a.WMV", true, kOxuTypeWmv},   {"a.flv", true, kOxuTypeFlv},  {"a.dp4", true, kOxuTypeDp4},
-        {"a.jpg", true, kOxuTypePicture}, {"a.wav", true, kOxuTypeAudio}, {"a.txt", true, kOxuTypeNone},
-        {"a.mvd", true, kOxuTypeProjectVideo}, {"a.mvd", false, kOxuTypeProjectAudio},
+        {"a.MP3", true, kOxuTypeMp3},           {"a.mp4", true, kOxuTypeMp4},
+        {"a.wma", true, kOxuTypeWma},           {"a.WMV", true, kOxuTypeWmv},
+        {"a.flv", true, kOxuTypeFlv},           {"a.dp4", true, kOxuTypeDp4},
+        {"a.jpg", true, kOxuTypePicture},       {"a.wav", true, kOxuTypeAudio},
+        {"a.txt", true, kOxuTypeNone},          {"a.mvd", true, kOxuTypeProjectVideo},
+        {"a.mvd", false, kOxuTypeProjectAudio},
     };
     for (const Case& c : cases) {
         bool flag = true;
@@ -78,8 +81,8 @@ TEST_F(AlbumItems, TypesOfFiles) {
 TEST_F(AlbumItems, CategoriesCombine) {
     struct Case {
         int32_t bits, type, result;
-    } cases[] = {{0, 1, 1}, {0, 2, 4}, {0, 6, 4}, {0, 3, 0}, {0, 7, 16}, {0, 4, 2}, {0, 12, 0},
-                 {1, 1, 1}, {1, 4, 8}, {16, 1, 16}, {32, 2, 32}, {4, 10, 4}};
+    } cases[] = {{0, 1, 1},  {0, 2, 4}, {0, 6, 4}, {0, 3, 0},   {0, 7, 16},  {0, 4, 2},
+                 {0, 12, 0}, {1, 1, 1}, {1, 4, 8}, {16, 1, 16}, {32, 2, 32}, {4, 10, 4}};
     for (const Case& c : cases) {
         int32_t bits = c.bits;
         EXPECT_EQ(CategoryOfType(c.type, &bits), c.result) << c.bits << " + " << c.type;
@@ -173,7 +176,9 @@ TEST(AccessDataTexts, NicknamesAmpersandsAndFields) {
     struct Amp {
         const char* in;
         const char* out;
-    } amps[] = {{"Vidéos & films", "Vidéos && films"}, {"A && B & C", "A && B && C"}, {"plain", "plain"},
+    } amps[] = {{"Vidéos & films", "Vidéos && films"},
+                {"A && B & C", "A && B && C"},
+                {"plain", "plain"},
                 {"&", "&&"}};
     for (const Amp& a : amps)
         EXPECT_EQ(DoubleFirstAmpersand(a.in), a.out) << a.in;

@@ -12,19 +12,20 @@
 namespace {
 
 TEST(OnlineUrl, EscapingEqualsPythonQuoteWithTheSameSafeSet) {
-    const std::vector<std::string> texts = {"a b/ä",          "Vacances 2026",  "x&y=z?w#v",     "100%",
-                                            "~user[1]{2}|3^",  "e-mail@site.fr", "tab\there",     "Été à Noël",
-                                            "\x7f\x01 end",    "!'()*-._",       "path\\to\\file", "<b>\"q\"</b>"};
+    const std::vector<std::string> texts = {
+        "a b/ä",     "Vacances 2026", "x&y=z?w#v",    "100%",     "~user[1]{2}|3^", "e-mail@site.fr",
+        "tab\there", "Été à Noël",    "\x7f\x01 end", "!'()*-._", "path\\to\\file", "<b>\"q\"</b>"};
     // The unreserved printable bytes, minus the 24 reserved characters, are Python's safe set.
     std::string safe;
     for (int c = 32; c <= 126; ++c)
         if (std::string("$&+,/:;=?@ <>#%{|}\\^~[]`").find(static_cast<char>(c)) == std::string::npos &&
             !std::isalnum(c) && std::string("_.-~").find(static_cast<char>(c)) == std::string::npos)
             safe += static_cast<char>(c);
-    std::string script = "import sys,urllib.parse\nsafe=bytes.fromhex(sys.argv[1]).decode()\n"
-                         "for a in sys.argv[2:]:\n"
-                         "  q=urllib.parse.quote(bytes.fromhex(a),safe=safe)\n"
-                         "  import re\n  print(re.sub('%[0-9A-F]{2}',lambda m:m.group(0).lower(),q).replace('~','%7e'))\n";
+    std::string script =
+        "import sys,urllib.parse\nsafe=bytes.fromhex(sys.argv[1]).decode()\n"
+        "for a in sys.argv[2:]:\n"
+        "  q=urllib.parse.quote(bytes.fromhex(a),safe=safe)\n"
+        "  import re\n  print(re.sub('%[0-9A-F]{2}',lambda m:m.group(0).lower(),q).replace('~','%7e'))\n";
     auto hex = [](const std::string& s) {
         std::string out;
         char b[3];
@@ -63,7 +64,8 @@ TEST(OnlineUrl, ParametersJoinWithQuestionMarkThenAmpersand) {
     };
     for (const Case& c : cases)
         EXPECT_STREQ(AppendUrlParameter(c.address, "n a", "v&w"), c.expected);
-    EXPECT_STREQ(AppendUrlParameter(AppendUrlParameter("http://h/s", "a", "1"), "b", "2"), "http://h/s?a=1&b=2");
+    EXPECT_STREQ(AppendUrlParameter(AppendUrlParameter("http://h/s", "a", "1"), "b", "2"),
+                 "http://h/s?a=1&b=2");
 }
 
 TEST(OnlineUrl, BrowserGetsOnlyWebAddressesWrittenAgain) {
@@ -102,7 +104,8 @@ TEST(OnlineUrl, BrowserCommandLosesItsPlaceholder) {
         const char* expected;
         const char* program;
     } cases[] = {
-        {"\"/usr/bin/firefox\" -osint -url \"%1\"", "\"/usr/bin/firefox\" -osint -url http://x/", "/usr/bin/firefox"},
+        {"\"/usr/bin/firefox\" -osint -url \"%1\"", "\"/usr/bin/firefox\" -osint -url http://x/",
+         "/usr/bin/firefox"},
         {"/usr/bin/browser %1", "/usr/bin/browser http://x/", "/usr/bin/browser"},
         {"/usr/bin/browser", "/usr/bin/browser http://x/", "/usr/bin/browser"},
     };

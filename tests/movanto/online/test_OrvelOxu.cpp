@@ -56,7 +56,8 @@ TEST_F(OrvelOxuTest, VersionGateTakesTwoPointOneAndLaterTwos) {
     struct Case {
         const char* version;
         bool accepted;
-    } cases[] = {{"2.1", true}, {"2.7", true}, {"2.0", false}, {"3.0", false}, {"1.9", false}, {"3.1", false}};
+    } cases[] = {{"2.1", true},  {"2.7", true},  {"2.0", false},
+                 {"3.0", false}, {"1.9", false}, {"3.1", false}};
     for (const Case& c : cases) {
         setenv("OXU_FAKE_VERSION", c.version, 1);
         COrvelOxu host(0);
@@ -91,12 +92,25 @@ TEST_F(OrvelOxuTest, MissingProductInterfaceMeansNotInstalled) {
 TEST_F(OrvelOxuTest, AnswersTheTwentyIdsAndNeverIUnknown) {
     COrvelOxu host(0);
     ASSERT_TRUE(host.IsInstalled());
-    const GUID ids[] = {IID_IWoxOXUCB_AlbumEx, IID_IWoxOXUCB_Album, IID_IWoxOXUCB_GetProductInfo,
-                        IID_IWoxOXUCB_GetParentWindow, IID_IWoxOXUCB_Log, IID_IWoxOXUCB_GetDesiredLanguage,
-                        IID_IWoxOXUCB_VelfetchDownload, IID_IWoxOXUCB_SelectResource, IID_IWoxOXUCB_DataSink,
-                        IID_IWoxOXUCB_GetIESize, IID_IWoxOXUCB_Impersonation, IID_IWoxOXUCB_ExportInfoEx,
-                        IID_IWoxOXUCB_ExportInfo, IID_IWoxOXUCB_PodcastInfo, IID_IWoxOXUCB_ActionStatusInfo,
-                        IID_IWoxWap_CB, IID_IWoxOXUCB_ApplicationInfo, IID_IWoxOXUCB_Tags, IID_IWoxUserDataCB,
+    const GUID ids[] = {IID_IWoxOXUCB_AlbumEx,
+                        IID_IWoxOXUCB_Album,
+                        IID_IWoxOXUCB_GetProductInfo,
+                        IID_IWoxOXUCB_GetParentWindow,
+                        IID_IWoxOXUCB_Log,
+                        IID_IWoxOXUCB_GetDesiredLanguage,
+                        IID_IWoxOXUCB_VelfetchDownload,
+                        IID_IWoxOXUCB_SelectResource,
+                        IID_IWoxOXUCB_DataSink,
+                        IID_IWoxOXUCB_GetIESize,
+                        IID_IWoxOXUCB_Impersonation,
+                        IID_IWoxOXUCB_ExportInfoEx,
+                        IID_IWoxOXUCB_ExportInfo,
+                        IID_IWoxOXUCB_PodcastInfo,
+                        IID_IWoxOXUCB_ActionStatusInfo,
+                        IID_IWoxWap_CB,
+                        IID_IWoxOXUCB_ApplicationInfo,
+                        IID_IWoxOXUCB_Tags,
+                        IID_IWoxUserDataCB,
                         IID_IWoxOXUCB_SyncInfo};
     for (const GUID& id : ids) {
         void* out = nullptr;
@@ -180,8 +194,11 @@ TEST_F(OrvelOxuTest, LanguageListAndMandatorsStayInsideTheirBuffers) {
         const char* block; // null: the entries' sum
         HRESULT result;
         size_t kept;
-    } cases[] = {{"516,516", nullptr, S_OK, 2}, {"600,300", nullptr, S_OK, 2}, {"516,2", nullptr, E_INVALIDARG, 1},
-                 {"516,516", "800", E_INVALIDARG, 1}, {"", nullptr, S_OK, 0}};
+    } cases[] = {{"516,516", nullptr, S_OK, 2},
+                 {"600,300", nullptr, S_OK, 2},
+                 {"516,2", nullptr, E_INVALIDARG, 1},
+                 {"516,516", "800", E_INVALIDARG, 1},
+                 {"", nullptr, S_OK, 0}};
     for (const Case& c : cases) {
         setenv("OXU_FAKE_MANDATORS", c.sizes, 1);
         if (c.block)
@@ -197,7 +214,8 @@ TEST_F(OrvelOxuTest, LanguageListAndMandatorsStayInsideTheirBuffers) {
             std::memcpy(&size, entries[i].data(), 4);
             EXPECT_EQ(size, 516);
             // The entry's own bytes, never the block's surroundings (0xEE).
-            EXPECT_EQ(static_cast<uint8_t>(entries[i][515]), std::string(c.sizes) == "600,300" && i == 1 ? 0 : i + 1);
+            EXPECT_EQ(static_cast<uint8_t>(entries[i][515]),
+                      std::string(c.sizes) == "600,300" && i == 1 ? 0 : i + 1);
         }
     }
     unsetenv("OXU_FAKE_MANDATORS");

@@ -30,14 +30,14 @@ TEST(PictureExport, ScaleRulesOfTheBoxes) {
     struct Case {
         int32_t sizeClass, reqWidth, reqHeight, minWidth, minHeight, width, height, outWidth, outHeight;
     } cases[] = {
-        {1, 0, 0, 0, 0, 4000, 3000, 120, 90},       // thumbnail box 120x120
-        {2, 0, 0, 0, 0, 4000, 3000, 800, 600},      // screen box
-        {0, 800, 600, 0, 0, 4000, 3000, 800, 600},  // the request's box
-        {0, 0, 0, 0, 0, 1001, 500, 1000, 500},      // own size: width to a multiple of 4
-        {2, 0, 0, 0, 0, 3000, 4000, 452, 600},      // portrait in the screen box
+        {1, 0, 0, 0, 0, 4000, 3000, 120, 90},      // thumbnail box 120x120
+        {2, 0, 0, 0, 0, 4000, 3000, 800, 600},     // screen box
+        {0, 800, 600, 0, 0, 4000, 3000, 800, 600}, // the request's box
+        {0, 0, 0, 0, 0, 1001, 500, 1000, 500},     // own size: width to a multiple of 4
+        {2, 0, 0, 0, 0, 3000, 4000, 452, 600},     // portrait in the screen box
         // Minimum box above the maximum: the mean of both scales (0.03 and 0.25).
         {1, 0, 0, 1000, 750, 4000, 3000, 560, 420},
-        {1, 0, 0, 0, 0, 30, 20, 120, 80},           // small pictures are enlarged to the box
+        {1, 0, 0, 0, 0, 30, 20, 120, 80}, // small pictures are enlarged to the box
     };
     for (const Case& c : cases) {
         TOXUExportRequest r = Request(1, c.sizeClass, c.reqWidth, c.reqHeight);
@@ -118,7 +118,8 @@ TEST_F(PictureItems, RenderedPictureIsInsideTheBoxAndFittingJpegArrivesUnchanged
     const std::string big = dir_.file("big.jpg");
     ASSERT_EQ(testsupport::RunCommand("convert -size 4000x3000 plasma:fractal -quality 90 '" + big + "'"), 0);
     const std::string small = dir_.file("small.jpg");
-    ASSERT_EQ(testsupport::RunCommand("convert -size 100x75 gradient:red-blue -quality 80 '" + small + "'"), 0);
+    ASSERT_EQ(testsupport::RunCommand("convert -size 100x75 gradient:red-blue -quality 80 '" + small + "'"),
+              0);
 
     COrvelOxu host(0);
     COrvelOxu::_TExtPicInfo item;
@@ -194,7 +195,8 @@ TEST(WebExport, BufferWindowAndPresets) {
     struct Window {
         int32_t rate;
         double seconds;
-    } windows[] = {{1000000, 4.4}, {450000, 6.0}, {10000, 8.0}, {3000000, 3.0}, {0, 2.0}, {22000, 8.0}, {2000000, 3.0}};
+    } windows[] = {{1000000, 4.4}, {450000, 6.0}, {10000, 8.0},  {3000000, 3.0},
+                   {0, 2.0},       {22000, 8.0},  {2000000, 3.0}};
     for (const Window& w : windows)
         EXPECT_NEAR(WmvBufferWindowSeconds(w.rate), w.seconds, 1e-9) << w.rate;
 

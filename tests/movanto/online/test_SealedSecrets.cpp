@@ -22,7 +22,8 @@ protected:
 };
 
 DATA_BLOB Blob(const std::string& text) {
-    return DATA_BLOB{static_cast<DWORD>(text.size()), reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
+    return DATA_BLOB{static_cast<DWORD>(text.size()),
+                     reinterpret_cast<BYTE*>(const_cast<char*>(text.data()))};
 }
 
 TEST_F(SealedSecrets, RoundTripOnlyWithTheSameKeyAndEntropy) {
@@ -30,10 +31,11 @@ TEST_F(SealedSecrets, RoundTripOnlyWithTheSameKeyAndEntropy) {
     DATA_BLOB in = Blob(secret);
     DATA_BLOB sealed{};
     ASSERT_TRUE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &sealed));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(dir_.file("cfg/keyring").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(sealed.pbData), sealed.cbData).find("passe"), std::string::npos);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(sealed.pbData), sealed.cbData).find("passe"),
+              std::string::npos);
     DATA_BLOB out{};
     ASSERT_TRUE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &out));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out.pbData), out.cbData), secret);
@@ -63,7 +65,8 @@ TEST_F(SealedSecrets, KeyringThatOthersMayReadIsRefused) {
     for (mode_t mode : {0644, 0640, 0602, 0660}) {
         ASSERT_EQ(chmod(keyring.c_str(), mode), 0);
         DATA_BLOB out{};
-        EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &out)) << std::oct << mode;
+        EXPECT_FALSE(CryptUnprotectData(&sealed, nullptr, nullptr, nullptr, nullptr, 0, &out))
+            << std::oct << mode;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_FALSE(CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out));
     }

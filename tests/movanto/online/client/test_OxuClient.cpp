@@ -46,8 +46,12 @@ class Server {
 public:
     Server(const fs::path& folder, bool tls) : folder_(folder) {
         fs::create_directories(folder);
-        std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py",
-                                         "--dir", folder.string(), "--account", "ana@example.org:s3cret-é"};
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py",
+                                         "--dir",
+                                         folder.string(),
+                                         "--account",
+                                         "ana@example.org:s3cret-é"};
         if (tls)
             args.push_back("--tls");
         std::vector<char*> argv;
@@ -71,7 +75,9 @@ public:
             n += e.path().extension() == ".json";
         return n;
     }
-    fs::path Upload(int n, const std::string& title) const { return folder_ / "uploads" / (std::to_string(n) + "-" + title); }
+    fs::path Upload(int n, const std::string& title) const {
+        return folder_ / "uploads" / (std::to_string(n) + "-" + title);
+    }
 
 private:
     fs::path folder_;
@@ -113,7 +119,8 @@ protected:
         SetQueryUserDataHandler(nullptr);
         SetFileImportController(nullptr);
         CAppServices::SetSettingsFile("");
-        for (const char* v : {"MOVANTO_PROGRAM_DIR", "MOVANTO_COMPONENT_DIR", "MOVANTO_KEYRING", "MOVANTO_OXU_ACCOUNTS"})
+        for (const char* v :
+             {"MOVANTO_PROGRAM_DIR", "MOVANTO_COMPONENT_DIR", "MOVANTO_KEYRING", "MOVANTO_OXU_ACCOUNTS"})
             unsetenv(v);
     }
     void Install(const std::string& url, const std::string& ca) {
@@ -134,10 +141,13 @@ TEST_F(OxuClient, AlbumUploadSendsWhatTheServiceAsksAndKeepsTheAccountSealed) {
     const fs::path media = dir_.path() / "Vacances";
     fs::create_directories(media);
     const fs::path picture = media / "plage.jpg";
-    ASSERT_EQ(testsupport::RunCommand("convert -size 4000x3000 plasma:fractal -quality 92 '" + picture.string() + "'"), 0);
+    ASSERT_EQ(testsupport::RunCommand("convert -size 4000x3000 plasma:fractal -quality 92 '" +
+                                      picture.string() + "'"),
+              0);
     const fs::path song = media / "chanson.mp3";
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=2 -ac 2 -b:a 128k '" +
-                                      song.string() + "'"),
+    ASSERT_EQ(testsupport::RunCommand(
+                  "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=2 -ac 2 -b:a 128k '" +
+                  song.string() + "'"),
               0);
     {
         COrvelOxu host(0);
@@ -163,7 +173,7 @@ TEST_F(OxuClient, AlbumUploadSendsWhatTheServiceAsksAndKeepsTheAccountSealed) {
     EXPECT_EQ(Sha256(server.Upload(2, "chanson.mp3")), Sha256(song));
 
     // The store and the keyring are the user's alone; no file holds the password.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir_.path() / "config/oxu_accounts").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((dir_.path() / "config/keyring").c_str(), &st), 0);
@@ -221,7 +231,8 @@ TEST_F(OxuClient, PlainHttpOnlyToLoopback) {
         EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), S_OK);
     }
     EXPECT_EQ(plain.Uploads(), 1);
-    for (const char* refused : {"http://192.0.2.1:8080", "ftp://127.0.0.1/", "file:///tmp", "http://user@127.0.0.1/"}) {
+    for (const char* refused :
+         {"http://192.0.2.1:8080", "ftp://127.0.0.1/", "file:///tmp", "http://user@127.0.0.1/"}) {
         Install(refused, "");
         COrvelOxu host(0);
         EXPECT_EQ(host.ShowServices(kOxuFlagSilentProbe), E_FAIL) << refused;

@@ -61,7 +61,8 @@ struct FakeClient final : IWoxOXU, IWoxOXUProductData {
         g_log.push_back(line);
         if (action == 0 && callback) {
             IWoxOXUCB_AlbumEx* album = nullptr;
-            if (SUCCEEDED(callback->QueryInterface(IID_IWoxOXUCB_AlbumEx, reinterpret_cast<void**>(&album)))) {
+            if (SUCCEEDED(
+                    callback->QueryInterface(IID_IWoxOXUCB_AlbumEx, reinterpret_cast<void**>(&album)))) {
                 int32_t count = 0;
                 album->GetAlbumCount(&count);
                 for (int32_t a = 0; a < count; ++a) {
@@ -77,7 +78,8 @@ struct FakeClient final : IWoxOXU, IWoxOXUProductData {
             // The entries of OXU_FAKE_MANDATORS ("size,size,..."), each filled with its number,
             // in a block of OXU_FAKE_BLOCK bytes (default: their sum).
             IWoxOXUCB_Impersonation* imp = nullptr;
-            if (SUCCEEDED(callback->QueryInterface(IID_IWoxOXUCB_Impersonation, reinterpret_cast<void**>(&imp)))) {
+            if (SUCCEEDED(
+                    callback->QueryInterface(IID_IWoxOXUCB_Impersonation, reinterpret_cast<void**>(&imp)))) {
                 std::vector<int32_t> sizes;
                 if (const char* list = std::getenv("OXU_FAKE_MANDATORS"))
                     for (const char* at = list; *at;) {
@@ -87,14 +89,16 @@ struct FakeClient final : IWoxOXU, IWoxOXUProductData {
                     }
                 std::vector<uint8_t> block;
                 for (size_t i = 0; i < sizes.size(); ++i) {
-                    std::vector<uint8_t> entry(static_cast<size_t>(std::max(sizes[i], 4)), static_cast<uint8_t>(i + 1));
+                    std::vector<uint8_t> entry(static_cast<size_t>(std::max(sizes[i], 4)),
+                                               static_cast<uint8_t>(i + 1));
                     std::memcpy(entry.data(), &sizes[i], 4);
                     block.insert(block.end(), entry.begin(), entry.end());
                 }
                 const char* limit = std::getenv("OXU_FAKE_BLOCK");
                 const int32_t blockSize = limit ? std::atoi(limit) : static_cast<int32_t>(block.size());
                 block.resize(block.size() + 600, 0xEE); // what lies behind the block is not the client's
-                const HRESULT hr = imp->SetMandators(block.data(), static_cast<int32_t>(sizes.size()), blockSize);
+                const HRESULT hr =
+                    imp->SetMandators(block.data(), static_cast<int32_t>(sizes.size()), blockSize);
                 imp->Release();
                 return hr;
             }
