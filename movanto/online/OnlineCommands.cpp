@@ -65,6 +65,13 @@ template <typename F> void ForEachObject(ProjektInfo* project, F f) {
             f(o);
 }
 
+// An upload the client ran and that failed is told in the user's words (a cancel is not).
+HRESULT ToldUpload(HRESULT result) {
+    if (FAILED(result))
+        ShowMessage(LoadResString(3838), MB_OK | MB_ICONEXCLAMATION);
+    return result;
+}
+
 ProjektInfo* CurrentOr(ProjektInfo* project) {
     return project ? project : GetCurrentArrangement();
 }
@@ -191,7 +198,12 @@ HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection
     CString reuse;
     const CString lastProject = CAppServices::ReadSettingString("oxu", "LastExportedProject", "");
     const CString lastFile = CAppServices::ReadSettingString("oxu", "LastExportedFile", "");
-    if (!file.IsEmpty() && file == lastProject && !lastFile.IsEmpty() && FileExists(lastFile) &&
+    // The last export is offered again only when it is of the kind asked: the movie's sound is
+    // never answered with the movie's video file, nor the movie with its sound.
+    bool flag = false;
+    const int32_t lastType = lastFile.IsEmpty() ? kOxuTypeNone : ClassifyFile(lastFile, &flag, video);
+    const bool sameKind = video ? IsOxuVideoType(lastType, false) : IsOxuAudioType(lastType, false);
+    if (!file.IsEmpty() && file == lastProject && sameKind && FileExists(lastFile) &&
         !AskQuestionByID(5763, 402, 5762))
         reuse = lastFile;
     COrvelOxu host(mode);
@@ -206,7 +218,7 @@ HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection
     }
     if (!host.AddItem(item, video, mode))
         return E_FAIL;
-    const HRESULT result = host.ShowServices(flags | kOxuFlagsUpload);
+    const HRESULT result = ToldUpload(host.ShowServices(flags | kOxuFlagsUpload));
     if (SUCCEEDED(result) && !keepSelection)
         ForEachObject(project, [](PlayListEntry* o) { o->ple_Flags &= ~PLE_SELECTED; });
     return result;
@@ -230,7 +242,7 @@ HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags
     });
     if (added == 0)
         return E_FAIL;
-    return host.ShowServices(flags | kOxuFlagsUpload);
+    return ToldUpload(host.ShowServices(flags | kOxuFlagsUpload));
 }
 
 HRESULT UploadDiscProjectFiles(int32_t count, const TDiscUploadEntry* entries, const char* discProjectName) {
@@ -241,7 +253,7 @@ HRESULT UploadDiscProjectFiles(int32_t count, const TDiscUploadEntry* entries, c
         return E_FAIL;
     for (int32_t i = 0; i < count && FileExists(entries[i].path); ++i)
         host.AddDiscProjectFile(entries[i].project, entries[i].path, discProjectName);
-    return host.ShowServices(kOxuFlagsUpload);
+    return ToldUpload(host.ShowServices(kOxuFlagsUpload));
 }
 
 void RebuildServiceMenu() {

@@ -7,7 +7,9 @@ made by movanto-edit, with an installation whose "install.cfg" names the test se
 - "Services" > "Charger dans l'album en ligne..." asks the access data in the single-service
   form (typed with xdotool), renders the movie and uploads it;
 - the service receives the exported file byte for byte (sha256), and ffprobe finds H.264 at
-  640x480 and 25 frames per second in it.
+  640x480 and 25 frames per second in it;
+- "Charger le son dans l'album en ligne..." then sends the movie's sound as the service asks it
+  (MP3, 192 kbit/s, stereo, 44100 Hz, read by python3-mutagen), logging in with the kept account.
 
 Usage: online_album_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -37,9 +39,10 @@ from xvfb_support import report, run_tool, start_display  # noqa: E402
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "openssl", "ffmpeg", "ffprobe")
 PRODUCT = """<product>
   <menu caption1="Charger dans l'album en ligne..." caption2="Charger le son dans l'album en ligne..."/>
-  <type code="1"/><type code="2"/><type code="4"/><type code="5"/><type code="11"/>
+  <type code="1"/><type code="2"/><type code="4"/><type code="5"/><type code="6"/><type code="11"/>
   <request item="5" type="11" width="640" height="480" framerate="25" videobitrate="1000000"
            audiobitrate="128000" channels="2" samplerate="48000"/>
+  <request item="6" type="2" audiobitrate="192000" channels="2" samplerate="44100"/>
 </product>"""
 
 
@@ -141,6 +144,36 @@ def main(program, edit):
             print("ffprobe:", probe)
             if probe != "h264,640,480,25/1":
                 failures.append(f"ffprobe finds {probe!r} in the upload, not H.264 640x480 at 25/1")
+            # The sound: the kept account logs in without a question.
+            xdo(env, "windowactivate", "--sync", frame)
+            if rs.choose(env, root, frame, "Services", "son", failures, "the sound upload"):
+                deadline = time.monotonic() + 300
+                sounds = []
+                while time.monotonic() < deadline and not sounds:
+                    time.sleep(1.0)
+                    sounds = [m for m in glob.glob(os.path.join(service, "uploads", "*.json")) if m not in metas]
+                if not sounds:
+                    print("the program's standard error ends:", demo.err()[-3000:])
+                    failures.append("the sound upload sent nothing within 300 s")
+                else:
+                    meta = json.load(open(sounds[0]))
+                    print("received", meta)
+                    mp3 = sounds[0][:-len(".json")]
+                    read = subprocess.run(["/usr/bin/python3", "-c",
+                                           "import sys; from mutagen.mp3 import MP3; i=MP3(sys.argv[1]).info;"
+                                           "print(i.bitrate, i.channels, i.sample_rate)", mp3],
+                                          capture_output=True, text=True)
+                    print("mutagen:", read.stdout.strip(), read.stderr.strip()[-300:])
+                    values = [int(v) for v in read.stdout.split()] if read.returncode == 0 else [0, 0, 0]
+                    # mutagen estimates a short file's bit rate from its frames: within 1 %.
+                    if (meta.get("type") != "2" or abs(values[0] - 192000) > 1920 or values[1:] != [2, 44100]):
+                        failures.append(f"the sound came as type {meta.get('type')} with {read.stdout.strip()!r}, "
+                                        "not MP3 at 192000 bit/s, 2 channels, 44100 Hz")
+                logins = open(os.path.join(service, "logins.log")).read().split()
+                if len(logins) != 2:
+                    failures.append(f"the service saw {len(logins)} log-ins, not one per upload")
+                if rs.new_window(env, "^Vos donn", timeout=1):
+                    failures.append("the second upload asked the access data again")
             close_with_alt_f4(env, demo, frame, failures, "Alt+F4")
         finally:
             if demo:
