@@ -11,7 +11,11 @@ made by movanto-edit, with an installation whose "install.cfg" names the test se
 - "Charger le son dans l'album en ligne..." then sends the movie's sound as the service asks it
   (MP3, 192 kbit/s, stereo, 44100 Hz, read by python3-mutagen), logging in with the kept account.
 
-Usage: online_album_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
+With --wide the service asks 1280x720: the program tells that its version exports up to 768
+pixels (text 9083, confirmed with Return) and sends the movie at 768x432.
+
+Usage: online_album_xvfb.py MOVANTO MOVANTO_EDIT [--wide]   (exits 0 with "SKIP" when a tool is
+missing)
 """
 
 import glob
@@ -51,7 +55,32 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def main(program, edit):
+WIDE = PRODUCT.replace('width="640" height="480"', 'width="1280" height="720"')
+
+
+def answer_wide_notice(env, root, frame, dialog, failures):
+    """The notice of the 768-pixel limit (text 9083) while the export prepares: its window read for
+    "768" and confirmed with Return. True when it came."""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline:
+        for window in xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split():
+            if window in (frame, dialog):
+                continue
+            rect = rs.window_rect(env, window)
+            if not rect or rect[2] - rect[0] < 150:
+                continue
+            word, read = rs.find_word(env, root, rect, "768", "notice", light=False)
+            if word:
+                xdo(env, "windowactivate", "--sync", window)
+                xdo(env, "key", "Return")
+                return True
+            print("a window without 768:", rs.shown(read))
+        time.sleep(0.5)
+    failures.append("no notice of the 768-pixel limit came")
+    return False
+
+
+def main(program, edit, wide=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -61,7 +90,7 @@ def main(program, edit):
         service = os.path.join(root, "service")
         os.makedirs(service)
         with open(os.path.join(root, "product.xml"), "w") as f:
-            f.write(PRODUCT)
+            f.write(WIDE if wide else PRODUCT)
         server = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "oxu_server.py"), "--dir", service, "--tls",
                                    "--product", os.path.join(root, "product.xml"), "--account",
                                    f"{EMAIL}:{PASSWORD}"])
@@ -120,6 +149,8 @@ def main(program, edit):
                 xdo(env, "key", "ctrl+a")
                 xdo(env, "type", "--delay", "40", text)
             xdo(env, "key", "Return")
+            if wide:
+                answer_wide_notice(env, root, frame, dialog, failures)
             deadline = time.monotonic() + 300
             metas = []
             while time.monotonic() < deadline and not metas:
@@ -142,8 +173,12 @@ def main(program, edit):
                                     "stream=codec_name,width,height,r_frame_rate", "-of", "csv=p=0", received],
                                    capture_output=True, text=True).stdout.strip()
             print("ffprobe:", probe)
-            if probe != "h264,640,480,25/1":
-                failures.append(f"ffprobe finds {probe!r} in the upload, not H.264 640x480 at 25/1")
+            wanted = "h264,768,432,25/1" if wide else "h264,640,480,25/1"
+            if probe != wanted:
+                failures.append(f"ffprobe finds {probe!r} in the upload, not {wanted}")
+            if wide:
+                close_with_alt_f4(env, demo, frame, failures, "Alt+F4")
+                return report(failures)
             # The sound: the kept account logs in without a question.
             xdo(env, "windowactivate", "--sync", frame)
             if rs.choose(env, root, frame, "Services", "son", failures, "the sound upload"):
@@ -188,7 +223,7 @@ def main(program, edit):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] != "--wide"):
         print(__doc__)
         sys.exit(2)
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], len(sys.argv) == 4))
