@@ -840,7 +840,9 @@ void RegisterMainFrameMenus() {
         }
         for (const auto& [id, caption] : entries)
             services.Add(MenuItem(id, caption));
-        if (const CString text = MenuEntryText(kOnlineAccessData); !text.IsEmpty())
+        // The access data come with the online services (they listen for the service list).
+        if (const CString text = MenuEntryText(kOnlineAccessData);
+            !text.IsEmpty() && g_serviceListUpdated.load() != nullptr)
             services.Add(MenuItem(kOnlineAccessData, text));
         services.Separate();
         for (UINT id :
