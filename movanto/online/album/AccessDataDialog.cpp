@@ -100,6 +100,13 @@ struct UserData {
     IWoxUserDataCB* Callback() { return static_cast<IWoxUserDataCB*>(&host); }
 };
 
+// The client's texts end inside their fields, whatever it left there.
+void Terminate(TWoxAccountData& account) {
+    account.email[sizeof account.email - 1] = 0;
+    account.password[sizeof account.password - 1] = 0;
+    account.nickname[sizeof account.nickname - 1] = 0;
+}
+
 } // namespace
 
 std::string NicknameOfEmail(const std::string& email) {
@@ -207,6 +214,7 @@ BOOL CWoxOXUSyncLoginDlg::OnInitDialog() {
                 TWoxAccountData account{};
                 account.size = sizeof account;
                 if (SUCCEEDED(user.data->ReadAccount(user.Callback(), &account, 0, key, 0, 1))) {
+                    Terminate(account);
                     if (account.email[0])
                         SetFieldText(IDC_OXU_EMAIL, account.email);
                     SetFieldText(IDC_OXU_PASSWORD, account.password);
@@ -293,6 +301,7 @@ void CWoxOXUSyncLoginDlg::ServiceChanged() {
         TWoxAccountData account{};
         account.size = sizeof account;
         const bool read = SUCCEEDED(user.data->ReadAccount(user.Callback(), &account, 0, key, 0, 1));
+        Terminate(account);
         SetFieldText(IDC_OXU_EMAIL, read ? account.email : "");
         SetFieldText(IDC_OXU_PASSWORD, read ? account.password : "");
         SetFieldText(IDC_OXU_NICK, read ? account.nickname : "");
@@ -444,8 +453,14 @@ HRESULT AskAccessData(TWoxAccountData* data, int32_t* save, const TWoxServiceInf
     if (!data || !save)
         return E_FAIL;
     CWoxOXUSyncLoginDlg dialog(CWnd::FromHandle(GetMainFrameHwnd()), 0);
-    if (info)
-        dialog.SetServiceTexts(info->name, info->forgotten, info->registration, info->emailLabel);
+    if (info) {
+        // The client's texts end inside their fields even when it left them unterminated.
+        auto field = [](const char* text, size_t size) { return std::string(text, strnlen(text, size)); };
+        dialog.SetServiceTexts(field(info->name, sizeof info->name).c_str(),
+                               field(info->forgotten, sizeof info->forgotten).c_str(),
+                               field(info->registration, sizeof info->registration).c_str(),
+                               field(info->emailLabel, sizeof info->emailLabel).c_str());
+    }
     if (dialog.DoModal() != 0)
         return E_FAIL;
     CopyAccessText(data->email, dialog.m_email);
