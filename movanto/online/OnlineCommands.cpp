@@ -67,7 +67,8 @@ template <typename F> void ForEachObject(ProjektInfo* project, F f) {
 
 // An upload the client ran and that failed is told in the user's words (a cancel is not).
 HRESULT ToldUpload(HRESULT result) {
-    if (FAILED(result))
+    const bool told = TakeWebExportFailureTold();
+    if (FAILED(result) && !told)
         ShowMessage(LoadResString(3838), MB_OK | MB_ICONEXCLAMATION);
     return result;
 }

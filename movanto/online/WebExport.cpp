@@ -18,6 +18,7 @@
 namespace {
 
 WebExportFunction g_webExport = nullptr;
+bool g_failureTold = false;
 
 template <typename T> void Put(std::vector<uint8_t>& record, size_t offset, T value) {
     std::memcpy(record.data() + offset, &value, sizeof value);
@@ -105,6 +106,16 @@ std::vector<uint8_t> MakeMp4PresetRecord(int32_t sampleRate, const TOXUExportReq
     Put<double>(record, 24, static_cast<double>(request.frameRate));
     Put<int32_t>(record, 40, sampleRate);
     return record;
+}
+
+void NoteWebExportFailureTold() {
+    g_failureTold = true;
+}
+
+bool TakeWebExportFailureTold() {
+    const bool told = g_failureTold;
+    g_failureTold = false;
+    return told;
 }
 
 void SetWebExportFunction(WebExportFunction function) {

@@ -31,3 +31,6 @@ bool ExportForService(ProjektInfo* project, const char* file, const TOXUExportRe
                       int32_t targetSize);
 // Connects ExportForService to the export engine and the export modules (start-up).
 void RegisterWebExport();
+// Whether the last failed render told its reason to the user already (and forgets it).
+void NoteWebExportFailureTold();
+bool TakeWebExportFailureTold();

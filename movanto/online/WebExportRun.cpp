@@ -146,9 +146,19 @@ bool RenderForService(ProjektInfo* project, const char* file, const TOXUExportRe
         job.ejp_OutputFlags = EJO_NO_SPLIT_SIZE | EJO_OVERWRITE;
         job.ejp_RangeMode = EJR_WHOLE;
         CExportEngine engine;
-        ok = SUCCEEDED(engine.Run(job));
-        if (ok)
+        const HRESULT hr = engine.Run(job);
+        ok = SUCCEEDED(hr);
+        if (ok) {
             std::snprintf(target, static_cast<size_t>(targetSize), "%s", path.c_str());
+        } else {
+            // Nothing partial is left for the service (a full folder, a cancel): the file goes, and
+            // the reason is told in the user's words where the engine did not tell it.
+            std::remove(path.c_str());
+            if (!CExportEngine::ResultMessageShown(hr) && !engine.ResultText().empty()) {
+                ShowMessage(engine.ResultText().c_str(), MB_OK | MB_ICONEXCLAMATION);
+                NoteWebExportFailureTold();
+            }
+        }
     }
     exporter->Release();
     return ok;
