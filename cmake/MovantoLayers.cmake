@@ -116,6 +116,9 @@ movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interfa
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
 movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32 hdauthor)
 movanto_layer(woxcdr FOLDERS components/woxcdr)
+# The online-service client and its interface (headers only).
+movanto_layer(orveloxu_interface FOLDERS components/orveloxu/include USES platform_com)
+movanto_layer(orveloxu FOLDERS components/orveloxu USES orveloxu_interface platform_win32)
 
 # ---- the program, in the order of building ----------------------------------------------------
 # 1: core services and the audio-core support library.
@@ -247,7 +250,7 @@ movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)
 # 39 and 40: production wizards; online services.
 movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs)
-movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate)
+movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx orveloxu_interface)
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx

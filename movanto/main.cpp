@@ -18,12 +18,15 @@
 #include "core/Logger.h"
 #include "disc/DiscFileCommands.h"
 #include "disc/DiscMaker.h"
+#include "disc/DiscMediaCallbacks.h"
 #include "frames/CacheMonitor.h"
 #include "frames/CacheSettingsDialogs.h"
 #include "disc/DiscProject.h"
 #include "project/SaveLinks.h"
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
+#include "online/OnlineCommands.h"
+#include "online/OrvelOxu.h"
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
 #include "preview/MonitorSizing.h"
@@ -74,6 +77,8 @@
 
 #include <win32/present.h>
 
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -431,6 +436,17 @@ int main(int argc, char** argv) {
     // its keys and the range keys in the arranger, the arrangement-preview switch of the option word.
     StartWizards(&ProgramOptionWord, &ProgramOptionWord2);
     views::SetArrangerWizardKeyHook([](UINT key, WPARAM a, LPARAM b) { return HandlePreviewKey(key, a, b); });
+    // The online services: the "Services" menu's entries and the access data (52012), the
+    // document's upload commands, the update check at start, the settings dialog's "Configurer"
+    // and the disc host's album upload.
+    RegisterOnlineServices();
+    SetAlbumPictureUpload([](int32_t count, const TAlbumItem* items) -> int32_t {
+        std::vector<TDiscUploadEntry> entries;
+        for (int32_t i = 0; i < count; ++i)
+            entries.push_back({nullptr, items[i].path});
+        const std::string disc = GetDiscProjectPath();
+        return SUCCEEDED(UploadDiscProjectFiles(count, entries.data(), disc.c_str())) ? 0 : 1;
+    });
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     ConnectMixerEngine();
@@ -452,6 +468,8 @@ int main(int argc, char** argv) {
     ExplorerDestroyLayoutWindow();
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);
     UnregisterDiscHostServices();
+    SetAlbumPictureUpload(nullptr);
+    ReleaseProcessOxuClient();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);
     SetThumbStripViewServices(nullptr);

@@ -4,6 +4,9 @@
 set -euo pipefail
 
 PACKAGES=(
+  # the online-service client: HTTP(S) through libcurl, the user's sealed secrets through libsodium,
+  # the browser through xdg-open
+  libcurl4-openssl-dev libsodium-dev xdg-utils
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config git
   # test and benchmark frameworks

@@ -1,6 +1,7 @@
 #include "disc/DiscMediaCallbacks.h"
 
 #include "core/Exceptions.h"
+#include "core/ServiceSeams.h"
 #include "disc/DiscChapters.h"
 #include "disc/DiscConversion.h"
 #include "disc/DiscMaker.h"
@@ -21,6 +22,7 @@
 #include "project/ProjectLoader.h"
 #include "video/PhotoProjects.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -193,10 +195,20 @@ int32_t CBLoadPicture(const char* path, TPictureLoad* load) {
     return 0;
 }
 
+namespace {
+std::atomic<int32_t (*)(int32_t, const TAlbumItem*)> g_albumUpload{nullptr};
+} // namespace
+
+void SetAlbumPictureUpload(int32_t (*upload)(int32_t count, const TAlbumItem* items)) {
+    NoteServiceSeam("SetAlbumPictureUpload", upload != nullptr);
+    g_albumUpload.store(upload);
+}
+
 int32_t CBUploadPicturesToAlbum(int32_t count, const TAlbumItem* items) {
     if (count <= 0 || !items)
         return 1;
-    // The online photo album is not part of this program: no album takes the pictures.
+    if (int32_t(*upload)(int32_t, const TAlbumItem*) = g_albumUpload.load())
+        return upload(count, items);
     LogDiscMaker("%s: the online album is not available\n", "CBUploadPicturesToAlbum");
     return 1;
 }

@@ -73,3 +73,5 @@ int32_t CBGetPictureInfo(const char* path, TPictureInfo* info);
 int32_t CBLoadPicture(const char* path, TPictureLoad* load);
 // 64: 0 when the album took the pictures, else 1.
 int32_t CBUploadPicturesToAlbum(int32_t count, const TAlbumItem* items);
+// The online album that takes them (the online services fill it at start-up; null: none, 1).
+void SetAlbumPictureUpload(int32_t (*upload)(int32_t count, const TAlbumItem* items));

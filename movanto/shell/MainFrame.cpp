@@ -870,6 +870,11 @@ LRESULT CMainFrame::FrameWindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     }
     if (message == WM_NCPAINT && PaintBorder())
         return 0;
+    // The online services' service list was updated: their menu entries are made again.
+    if (message == 2069) {
+        NotifyMainFrameServiceListUpdated();
+        return 0;
+    }
     if (message == WM_DEVICECHANGE && g_explorerHooks.deviceChange) {
         const LRESULT result = CLayoutWndTmpl<CMDIFrameWnd, CLayoutWnd>::WindowProc(message, wParam, lParam);
         g_explorerHooks.deviceChange(static_cast<UINT>(wParam), static_cast<DWORD_PTR>(lParam));

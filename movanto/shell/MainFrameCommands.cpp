@@ -797,6 +797,30 @@ void RegisterMenuOfPlaces(UINT menuId, const char* title, std::initializer_list<
 
 } // namespace
 
+namespace {
+std::vector<std::pair<UINT, CString>> g_serviceEntries;
+std::atomic<void (*)()> g_serviceListUpdated{nullptr};
+// The access-data manager of the online services.
+constexpr UINT kOnlineAccessData = 52012;
+} // namespace
+
+void SetMainFrameServiceEntries(const std::vector<std::pair<UINT, CString>>& entries) {
+    {
+        std::lock_guard<std::mutex> g(g_commandsLock);
+        g_serviceEntries = entries;
+    }
+    RegisterMainFrameMenus();
+}
+
+void SetMainFrameServiceListUpdated(void (*updated)()) {
+    g_serviceListUpdated.store(updated);
+}
+
+void NotifyMainFrameServiceListUpdated() {
+    if (void (*updated)() = g_serviceListUpdated.load())
+        updated();
+}
+
 void RegisterMainFrameMenus() {
     // The file menu: the movie's own commands, bringing media in and out, the disc screen, the
     // recent files and the exit.
@@ -805,8 +829,33 @@ void RegisterMainFrameMenus() {
                           ID_MAINFRAME_SAVE_AS, ID_MAINFRAME_SAVE_ALL, kSeparator, ID_MAINFRAME_IMPORT,
                           ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_RECORDING, kSeparator,
                           ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles, kSeparator, ID_MAINFRAME_EXIT});
-    RegisterMenuOfPlaces(IDR_MENU_SERVICES, "Services",
-                         {ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG});
+    // Services: the online services' entries (as the client names them) and their access data,
+    // then the settings and the diagnostics.
+    {
+        SeparatedItems services;
+        std::vector<std::pair<UINT, CString>> entries;
+        {
+            std::lock_guard<std::mutex> g(g_commandsLock);
+            entries = g_serviceEntries;
+        }
+        for (const auto& [id, caption] : entries)
+            services.Add(MenuItem(id, caption));
+        // The access data come with the online services (they listen for the service list).
+        if (const CString text = MenuEntryText(kOnlineAccessData);
+            !text.IsEmpty() && g_serviceListUpdated.load() != nullptr)
+            services.Add(MenuItem(kOnlineAccessData, text));
+        services.Separate();
+        for (UINT id :
+             std::initializer_list<UINT>{ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG}) {
+            if (id == kSeparator) {
+                services.Separate();
+                continue;
+            }
+            if (const CString text = MenuEntryText(id); !text.IsEmpty())
+                services.Add(MenuItem(id, text));
+        }
+        RegisterPopup(IDR_MENU_SERVICES, "Services", services.Take());
+    }
     RegisterMenuOfPlaces(IDR_MENU_WIZARD, "Assistant", {ID_TOOLS_HARDDISK_CLEANING});
     // Help: the demonstration, the installed tutorial videos (only those), the about box.
     std::vector<win32::MenuItemTemplate> tutorials;

@@ -5,6 +5,9 @@
 // to run one is logged once.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <afx.h>
 #include <windows.h>
 
@@ -144,6 +147,13 @@ constexpr UINT MainFrameSubmenu(UINT titleStringId) {
     return kMainFrameSubmenuBegin + titleStringId;
 }
 bool SetMainFrameOwnerMenu(UINT menuId, const UINT* commands, int count);
+// The online services' entries of the "Services" menu, command and caption in order (empty: none);
+// the menus are made again. The entries' commands are routed as owner commands.
+void SetMainFrameServiceEntries(const std::vector<std::pair<UINT, CString>>& entries);
+// Told when the service list was updated (message 2069 to the main frame); null: nobody.
+void SetMainFrameServiceListUpdated(void (*updated)());
+// The main frame's window procedure hands message 2069 here.
+void NotifyMainFrameServiceListUpdated();
 // The text of an owner menu's entry: its string's tip, or the frame table's text for a command of
 // the table without a string (empty without either).
 CString MainFrameOwnerMenuText(UINT command);

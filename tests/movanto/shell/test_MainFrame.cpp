@@ -1509,6 +1509,18 @@ TEST_F(MainFrameTest, TheMenusHoldTheirCommandsWithTheirKeysWhetherTheirOwnersAr
                                         "35304 Mémoire vidéo...\tCtrl+Maj+Alt+A"}));
     EXPECT_EQ(MenuEntries(IDR_MENU_WIZARD),
               (std::vector<std::string>{"33499 Assistant de suppression...\tCtrl+Maj+Suppr"}));
+    // The online services name their entries as the client captions them, with the access data.
+    SetMainFrameServiceListUpdated(+[] {});
+    SetMainFrameServiceEntries({{7426, CString("Charger dans l'album en ligne...")}});
+    EXPECT_EQ(MenuEntries(IDR_MENU_SERVICES),
+              (std::vector<std::string>{"7426 Charger dans l'album en ligne...", "52012 Données d'accès en ligne...",
+                                        "-", "33275 Paramètres du programme...\tA", "-",
+                                        "35304 Mémoire vidéo...\tCtrl+Maj+Alt+A"}));
+    SetMainFrameServiceListUpdated(nullptr);
+    SetMainFrameServiceEntries({});
+    EXPECT_EQ(MenuEntries(IDR_MENU_SERVICES),
+              (std::vector<std::string>{"33275 Paramètres du programme...\tA", "-",
+                                        "35304 Mémoire vidéo...\tCtrl+Maj+Alt+A"}));
     struct Case {
         UINT id;
         bool enabled;

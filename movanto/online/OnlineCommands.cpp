@@ -1,0 +1,305 @@
+#include "online/OnlineCommands.h"
+
+#include "online/OnlineUrl.h"
+#include "online/OrvelOxu.h"
+#include "online/WebExport.h"
+#include "online/album/AccessDataDialog.h"
+
+#include "core/AppServices.h"
+#include "core/TextHelpers.h"
+#include "dialogs/SystemSettingsServices.h"
+#include "model/ModelWalk.h"
+#include "model/PlayListEntry.h"
+#include "model/ProjektConstruction.h"
+#include "model/SearchServices.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "shell/ApplicationLifeCycle.h"
+#include "shell/MainFrameCommands.h"
+#include "views/DocCommands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::map<UINT, TServiceMenuEntry> g_entries;
+// Whether the client answered the last rebuild's probe: the menu's enabling asks this instead of
+// binding the client on every update of the commands.
+bool g_clientAnswered = false;
+bool (*g_onlineBefore)(ProjektInfo*, UINT) = nullptr;
+bool (*g_canOnlineBefore)(ProjektInfo*, UINT) = nullptr;
+
+// Sample kinds.
+constexpr uint32_t kVideoPictureSpecial = 0x12010;
+constexpr uint32_t kAudioKinds = 0x2b;
+
+bool FileExists(const char* path) {
+    struct stat st {};
+    return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+CString ProjectFile(const ProjektInfo* project) {
+    if (!project || !project->pi_FileName[0])
+        return CString();
+    return CombinePathString(project->pi_DirName, project->pi_FileName);
+}
+
+bool ObjectKindAccepted(const PlayListEntry* object, bool videoWanted) {
+    const uint32_t kind = modelwalk::KindOf(object);
+    if (kind & kVideoPictureSpecial)
+        return videoWanted;
+    if (kind & kAudioKinds)
+        return !videoWanted;
+    return true;
+}
+
+template <typename F> void ForEachObject(ProjektInfo* project, F f) {
+    for (SampleInfo* track = modelwalk::FirstTrack(project); track; track = modelwalk::NextTrack(track))
+        for (PlayListEntry* o = modelwalk::FirstObject(track); o; o = modelwalk::NextObject(o))
+            f(o);
+}
+
+// An upload the client ran and that failed is told in the user's words (a cancel is not).
+HRESULT ToldUpload(HRESULT result) {
+    const bool told = TakeWebExportFailureTold();
+    if (FAILED(result) && !told)
+        ShowMessage(LoadResString(3838), MB_OK | MB_ICONEXCLAMATION);
+    return result;
+}
+
+ProjektInfo* CurrentOr(ProjektInfo* project) {
+    return project ? project : GetCurrentArrangement();
+}
+
+bool OnlineCommand(ProjektInfo* project, UINT id) {
+    if (id >= kServiceMenuFirst && id <= kServiceMenuLast)
+        return RunServiceMenuEntry(id, project);
+    return g_onlineBefore && g_onlineBefore(project, id);
+}
+
+bool CanRunOnlineCommand(ProjektInfo* project, UINT id) {
+    if (id >= kServiceMenuFirst && id <= kServiceMenuLast)
+        return UpdateServiceMenuEntry(id, project);
+    return g_canOnlineBefore && g_canOnlineBefore(project, id);
+}
+
+void RunFrameServiceEntry(UINT id) {
+    RunServiceMenuEntry(id, GetCurrentArrangement());
+}
+
+bool CanRunFrameServiceEntry(UINT id) {
+    return UpdateServiceMenuEntry(id, GetCurrentArrangement());
+}
+
+void RunAccessDataManager(UINT) {
+    RunAccessDataManagerDialog(GetMainFrameHwnd());
+}
+
+bool AccessDataManagerEnabled(UINT) {
+    return true;
+}
+
+const TMainFrameOwnerCommands kServiceCommands{kServiceMenuFirst, kServiceMenuLast, &RunFrameServiceEntry,
+                                               &CanRunFrameServiceEntry, nullptr};
+const TMainFrameOwnerCommands kAccessDataCommand{ID_ONLINE_ACCESS_DATA, ID_ONLINE_ACCESS_DATA,
+                                                 &RunAccessDataManager, &AccessDataManagerEnabled, nullptr};
+
+TLifeCycleResult UpdateCheckStep(CApplicationLifeCycle&) {
+    COrvelOxu host(2);
+    if (!host.IsInstalled())
+        return LIFECYCLE_NOT_AVAILABLE;
+    host.UpdateServiceList(false);
+    return LIFECYCLE_DONE;
+}
+
+} // namespace
+
+void SetServiceMenuEntry(UINT command, const TServiceMenuEntry& entry) {
+    g_entries[command] = entry;
+}
+
+void ClearServiceMenuEntries() {
+    g_entries.clear();
+}
+
+const TServiceMenuEntry* FindServiceMenuEntry(UINT command) {
+    const auto it = g_entries.find(command);
+    return it == g_entries.end() ? nullptr : &it->second;
+}
+
+bool CanUploadObjects(ProjektInfo* project, int32_t, bool videoWanted) {
+    if (!project || !g_clientAnswered)
+        return false;
+    bool any = false;
+    ForEachObject(project, [&](PlayListEntry* o) { any = any || ObjectKindAccepted(o, videoWanted); });
+    return any;
+}
+
+bool CanUploadSelection(ProjektInfo* project, int32_t) {
+    if (!project || !g_clientAnswered)
+        return false;
+    bool any = false;
+    ForEachObject(project, [&](PlayListEntry* o) { any = any || modelwalk::IsSelected(o); });
+    return any;
+}
+
+bool RunServiceMenuEntry(UINT command, ProjektInfo* project) {
+    const TServiceMenuEntry* entry = FindServiceMenuEntry(command);
+    if (!entry || !GetMainFrameHwnd())
+        return false;
+    if (entry->nMode == 6)
+        return OpenUrlInBrowser(entry->strLink);
+    project = CurrentOr(project);
+    if (!project)
+        return false;
+    switch (entry->nKind) {
+    case 3:
+        return SUCCEEDED(UploadSelectedObjects(project, entry->nMode, static_cast<uint32_t>(entry->nFlags)));
+    case 4:
+        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, true, false,
+                                           static_cast<uint32_t>(entry->nFlags)));
+    case 5:
+        return SUCCEEDED(UploadArrangement(project, entry->nMode, true, false, false,
+                                           static_cast<uint32_t>(entry->nFlags)));
+    default:
+        return false;
+    }
+}
+
+bool UpdateServiceMenuEntry(UINT command, ProjektInfo* project) {
+    const TServiceMenuEntry* entry = FindServiceMenuEntry(command);
+    if (!entry)
+        return false;
+    if (entry->nMode == 6)
+        return true;
+    project = CurrentOr(project);
+    switch (entry->nKind) {
+    case 3:
+        return CanUploadSelection(project, entry->nMode);
+    case 4:
+        return CanUploadObjects(project, entry->nMode, true);
+    case 5:
+        return CanUploadObjects(project, entry->nMode, false);
+    default:
+        return false;
+    }
+}
+
+HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection, bool video, bool,
+                          uint32_t flags) {
+    if (!project)
+        return E_POINTER;
+    const CString file = ProjectFile(project);
+    CString reuse;
+    const CString lastProject = CAppServices::ReadSettingString("oxu", "LastExportedProject", "");
+    const CString lastFile = CAppServices::ReadSettingString("oxu", "LastExportedFile", "");
+    // The last export is offered again only when it is of the kind asked: the movie's sound is
+    // never answered with the movie's video file, nor the movie with its sound.
+    bool flag = false;
+    const int32_t lastType = lastFile.IsEmpty() ? kOxuTypeNone : ClassifyFile(lastFile, &flag, video);
+    const bool sameKind = video ? IsOxuVideoType(lastType, false) : IsOxuAudioType(lastType, false);
+    if (!file.IsEmpty() && file == lastProject && sameKind && FileExists(lastFile) &&
+        !AskQuestionByID(5763, 402, 5762))
+        reuse = lastFile;
+    COrvelOxu host(mode);
+    if (!host.IsInstalled())
+        return host.ShowServices(flags | kOxuFlagsUpload);
+    COrvelOxu::TItemEntry item;
+    if (!reuse.IsEmpty()) {
+        item.path = reuse;
+    } else {
+        item.project = project;
+        item.path = file;
+    }
+    if (!host.AddItem(item, video, mode))
+        return E_FAIL;
+    const HRESULT result = ToldUpload(host.ShowServices(flags | kOxuFlagsUpload));
+    if (SUCCEEDED(result) && !keepSelection)
+        ForEachObject(project, [](PlayListEntry* o) { o->ple_Flags &= ~PLE_SELECTED; });
+    return result;
+}
+
+HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags) {
+    COrvelOxu host(mode);
+    if (!host.IsInstalled())
+        return host.ShowServices(flags | kOxuFlagsUpload);
+    int added = 0;
+    ForEachObject(project, [&](PlayListEntry* o) {
+        if (!modelwalk::IsSelected(o))
+            return;
+        char path[MAX_PATH] = {};
+        GetObjectMediaPath(path, o);
+        COrvelOxu::TItemEntry item;
+        item.project = project;
+        item.object = o;
+        item.path = path;
+        added += host.AddItem(item, true, mode) ? 1 : 0;
+    });
+    if (added == 0)
+        return E_FAIL;
+    return ToldUpload(host.ShowServices(flags | kOxuFlagsUpload));
+}
+
+HRESULT UploadDiscProjectFiles(int32_t count, const TDiscUploadEntry* entries, const char* discProjectName) {
+    if (count <= 0 || !entries)
+        return E_FAIL;
+    COrvelOxu host(0);
+    if (!host.IsInstalled())
+        return E_FAIL;
+    for (int32_t i = 0; i < count && FileExists(entries[i].path); ++i)
+        host.AddDiscProjectFile(entries[i].project, entries[i].path, discProjectName);
+    return ToldUpload(host.ShowServices(kOxuFlagsUpload));
+}
+
+void RebuildServiceMenu() {
+    ClearServiceMenuEntries();
+    std::vector<std::pair<UINT, CString>> captions;
+    // The services list's mode: its probe does not start another service-list update (and so no
+    // further message 2069).
+    COrvelOxu host(2);
+    TOXUMenuRecord menu{};
+    g_clientAnswered = host.IsInstalled() && SUCCEEDED(host.ShowServices(kOxuFlagSilentProbe));
+    if (g_clientAnswered && host.GetMenuCaptions(&menu) == S_OK) {
+        menu.caption1[sizeof menu.caption1 - 1] = 0;
+        menu.caption2[sizeof menu.caption2 - 1] = 0;
+        if (menu.caption1[0]) {
+            SetServiceMenuEntry(kServiceMenuFirst, TServiceMenuEntry{4, 0, 0, CString()});
+            captions.emplace_back(kServiceMenuFirst, CString(menu.caption1));
+        }
+        if (menu.caption2[0]) {
+            SetServiceMenuEntry(kServiceMenuFirst + 1, TServiceMenuEntry{5, 0, 0, CString()});
+            captions.emplace_back(kServiceMenuFirst + 1, CString(menu.caption2));
+        }
+    }
+    SetMainFrameServiceEntries(captions);
+}
+
+void RegisterOnlineServices() {
+    RegisterWebExport();
+    SetQueryUserDataHandler(&AskAccessData);
+    AddMainFrameOwnerCommands(&kServiceCommands);
+    AddMainFrameOwnerCommands(&kAccessDataCommand);
+    SetMainFrameServiceListUpdated(&RebuildServiceMenu);
+
+    DocumentNeighbours doc = GetDocumentNeighbours();
+    if (doc.runOnlineCommand != &OnlineCommand) {
+        g_onlineBefore = doc.runOnlineCommand;
+        g_canOnlineBefore = doc.canRunOnlineCommand;
+    }
+    doc.runOnlineCommand = &OnlineCommand;
+    doc.canRunOnlineCommand = &CanRunOnlineCommand;
+    SetDocumentNeighbourServices(&doc);
+
+    static TSystemSettingsServices settings{};
+    settings = SystemSettingsServices();
+    settings.configureOnlineServices = [] { RunAccessDataManagerDialog(GetMainFrameHwnd()); };
+    SetSystemSettingsServices(&settings);
+
+    CApplicationLifeCycle::SetStepFunction("Update check", &UpdateCheckStep);
+}

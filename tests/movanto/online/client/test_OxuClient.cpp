@@ -1,0 +1,242 @@
+// The client module of the component folder against tests/online/oxu_server.py over TLS: the
+// album upload of a picture and an MP3 as the service asks them, the access data asked once and
+// kept sealed, a server of another authority receiving nothing, plain http only to loopback.
+#include "TestSupport.h"
+
+#include "core/AppServices.h"
+#include "online/OrvelOxu.h"
+#include "project/MediaTypeDetection.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Pictures are import type 51, as the import filters say; the rest is left to the extensions.
+class PictureImports : public IFileImportController {
+public:
+    int32_t QueryType(const char* file, DWORD info[4], DWORD) override {
+        if (info)
+            info[0] = info[1] = info[2] = info[3] = 0;
+        const std::string name(file ? file : "");
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0 ? 51 : 0;
+    }
+    DWORD QueryProperty(DWORD, DWORD, DWORD, DWORD) override { return 0; }
+    int32_t QueryModeChannels(const char*) override { return 0; }
+    BOOL HasFilterForExtension(const char*) override { return FALSE; }
+};
+
+class Server {
+public:
+    Server(const fs::path& folder, bool tls) : folder_(folder) {
+        fs::create_directories(folder);
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py",
+                                         "--dir",
+                                         folder.string(),
+                                         "--account",
+                                         "ana@example.org:s3cret-é"};
+        if (tls)
+            args.push_back("--tls");
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ);
+        for (int i = 0; i < 600 && !fs::exists(folder / "port"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        port_ = testsupport::ReadFileText(folder / "port");
+    }
+    ~Server() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    const std::string& Port() const { return port_; }
+    int Uploads() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder_ / "uploads"))
+            n += e.path().extension() == ".json";
+        return n;
+    }
+    fs::path Upload(int n, const std::string& title) const {
+        return folder_ / "uploads" / (std::to_string(n) + "-" + title);
+    }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = 0;
+    std::string port_;
+};
+
+int g_asked = 0;
+HRESULT TypeAccessData(TWoxAccountData* data, int32_t* save, const TWoxServiceInfo*) {
+    ++g_asked;
+    std::snprintf(data->email, sizeof data->email, "ana@example.org");
+    std::snprintf(data->password, sizeof data->password, "s3cret-é");
+    std::snprintf(data->nickname, sizeof data->nickname, "ana");
+    *save = 1;
+    return S_OK;
+}
+
+std::string Sha256(const fs::path& file) {
+    std::string out;
+    testsupport::RunCommand("sha256sum '" + file.string() + "' | cut -d' ' -f1", &out);
+    return out;
+}
+
+class OxuClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program_ = dir_.path() / "program";
+        fs::create_directories(program_);
+        setenv("MOVANTO_PROGRAM_DIR", program_.c_str(), 1);
+        setenv("MOVANTO_COMPONENT_DIR", MOVANTO_COMPONENT_FOLDER, 1);
+        setenv("MOVANTO_KEYRING", (dir_.path() / "config/keyring").c_str(), 1);
+        setenv("MOVANTO_OXU_ACCOUNTS", (dir_.path() / "config/oxu_accounts").c_str(), 1);
+        CAppServices::SetSettingsFile((dir_.path() / "movanto.ini").c_str());
+        SetFileImportController(&imports_);
+        SetQueryUserDataHandler(&TypeAccessData);
+        g_asked = 0;
+    }
+    void TearDown() override {
+        SetQueryUserDataHandler(nullptr);
+        SetFileImportController(nullptr);
+        CAppServices::SetSettingsFile("");
+        for (const char* v :
+             {"MOVANTO_PROGRAM_DIR", "MOVANTO_COMPONENT_DIR", "MOVANTO_KEYRING", "MOVANTO_OXU_ACCOUNTS"})
+            unsetenv(v);
+    }
+    void Install(const std::string& url, const std::string& ca) {
+        std::ofstream cfg(program_ / "install.cfg");
+        cfg << "[oxu]\nServiceURL=" << url << "\n";
+        if (!ca.empty())
+            cfg << "CAFile=" << ca << "\n";
+    }
+    testsupport::ScopedTempDir dir_;
+    fs::path program_;
+    PictureImports imports_;
+};
+
+TEST_F(OxuClient, AlbumUploadSendsWhatTheServiceAsksAndKeepsTheAccountSealed) {
+    Server server(dir_.path() / "server", true);
+    ASSERT_FALSE(server.Port().empty());
+    Install("https://127.0.0.1:" + server.Port(), (dir_.path() / "server/ca.pem").string());
+    const fs::path media = dir_.path() / "Vacances";
+    fs::create_directories(media);
+    const fs::path picture = media / "plage.jpg";
+    ASSERT_EQ(testsupport::RunCommand("convert -size 4000x3000 plasma:fractal -quality 92 '" +
+                                      picture.string() + "'"),
+              0);
+    const fs::path song = media / "chanson.mp3";
+    ASSERT_EQ(testsupport::RunCommand(
+                  "ffmpeg -v error -f lavfi -i sine=frequency=440:duration=2 -ac 2 -b:a 128k '" +
+                  song.string() + "'"),
+              0);
+    {
+        COrvelOxu host(0);
+        ASSERT_TRUE(host.IsInstalled()) << host.GetError();
+        EXPECT_TRUE(host.IsTypeOffered(5));
+        ASSERT_TRUE(host.AddFile(picture.c_str(), true, 0));
+        ASSERT_TRUE(host.AddFile(song.c_str(), true, 0));
+        EXPECT_EQ(host.AlbumCount(), 1);
+        EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), S_OK);
+    }
+    EXPECT_EQ(g_asked, 1);
+    ASSERT_EQ(server.Uploads(), 2);
+    // The picture as the service asked: a JPEG inside 800x600, within 200000 bytes.
+    std::string info;
+    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"from PIL import Image; im=Image.open('" +
+                                          server.Upload(1, "plage.jpg").string() +
+                                          "'); print(im.format, im.size[0], im.size[1])\"",
+                                      &info),
+              0);
+    EXPECT_EQ(info, "JPEG 800 600\n");
+    EXPECT_LE(fs::file_size(server.Upload(1, "plage.jpg")), 200000u);
+    // The MP3 as it is: the same bytes.
+    EXPECT_EQ(Sha256(server.Upload(2, "chanson.mp3")), Sha256(song));
+
+    // The store and the keyring are the user's alone; no file holds the password.
+    struct stat st {};
+    ASSERT_EQ(stat((dir_.path() / "config/oxu_accounts").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat((dir_.path() / "config/keyring").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string found;
+    testsupport::RunCommand("grep -rl 's3cret' '" + dir_.str() + "' '" + testsupport::SandboxDir().string() +
+                                "' 2>/dev/null",
+                            &found);
+    EXPECT_EQ(found, "");
+
+    // The next upload logs in with the kept account, without asking.
+    {
+        COrvelOxu host(0);
+        ASSERT_TRUE(host.AddFile(song.c_str(), true, 0));
+        EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), S_OK);
+    }
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(server.Uploads(), 3);
+
+    // An altered store: the password cannot be unsealed, so the user is asked again.
+    std::string text = testsupport::ReadFileText(dir_.path() / "config/oxu_accounts");
+    text[text.size() - 3] = text[text.size() - 3] == '0' ? '1' : '0';
+    testsupport::WriteFileText(dir_.path() / "config/oxu_accounts", text);
+    chmod((dir_.path() / "config/oxu_accounts").c_str(), 0600);
+    {
+        COrvelOxu host(0);
+        ASSERT_TRUE(host.AddFile(song.c_str(), true, 0));
+        EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), S_OK);
+    }
+    EXPECT_EQ(g_asked, 2);
+}
+
+TEST_F(OxuClient, ServerOfAnotherAuthorityReceivesNothing) {
+    Server trusted(dir_.path() / "trusted", true);
+    Server other(dir_.path() / "other", true);
+    Install("https://127.0.0.1:" + other.Port(), (dir_.path() / "trusted/ca.pem").string());
+    const fs::path song = dir_.path() / "a.mp3";
+    testsupport::WriteFileText(song, "ID3 not really");
+    COrvelOxu host(0);
+    ASSERT_TRUE(host.AddFile(song.c_str(), true, 0));
+    EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), E_FAIL);
+    EXPECT_EQ(other.Uploads(), 0);
+    EXPECT_FALSE(fs::exists(dir_.path() / "other/logins.log"));
+}
+
+TEST_F(OxuClient, PlainHttpOnlyToLoopback) {
+    Server plain(dir_.path() / "plain", false);
+    Install("http://127.0.0.1:" + plain.Port(), "");
+    const fs::path song = dir_.path() / "b.mp3";
+    testsupport::WriteFileText(song, "ID3 plain");
+    {
+        COrvelOxu host(0);
+        EXPECT_EQ(host.ShowServices(kOxuFlagSilentProbe), S_OK);
+        ASSERT_TRUE(host.AddFile(song.c_str(), true, 0));
+        EXPECT_EQ(host.ShowServices(kOxuFlagsUpload), S_OK);
+    }
+    EXPECT_EQ(plain.Uploads(), 1);
+    for (const char* refused :
+         {"http://192.0.2.1:8080", "ftp://127.0.0.1/", "file:///tmp", "http://user@127.0.0.1/"}) {
+        Install(refused, "");
+        COrvelOxu host(0);
+        EXPECT_EQ(host.ShowServices(kOxuFlagSilentProbe), E_FAIL) << refused;
+    }
+}
+
+} // namespace

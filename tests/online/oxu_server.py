@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""The online service for the client's checks: python3's http.server, TLS with a certificate made
+by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md and keeping every
+upload in a folder.
+
+  oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD]
+
+It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
+by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
+as DIR/uploads/<n>-<title> with DIR/uploads/<n>-<title>.json (album, type, bytes)."""
+import argparse
+import http.server
+import json
+import os
+import secrets
+import ssl
+import subprocess
+import sys
+import urllib.parse
+from xml.sax.saxutils import quoteattr
+
+PRODUCT_DEFAULT = """<product>
+  <menu caption1="Charger dans l'album en ligne..." caption2="Charger le son dans l'album en ligne..."/>
+  <type code="1"/><type code="2"/><type code="4"/><type code="5"/><type code="11"/>
+  <request item="1" type="1" sizeclass="2" maxbytes="200000"/>
+</product>"""
+
+SERVICES = """<services>
+  <service id="2" key="album" name="ORVEL Album en ligne" registration="https://example.org/register"
+           forgotten="https://example.org/forgotten" terms="https://example.org/terms" emaillabel="Adresse e-mail :"/>
+  <service id="13" key="video-community" name="Communauté vidéo" registration="https://example.org/register"
+           forgotten="https://example.org/forgotten" terms="https://example.org/terms" emaillabel="Adresse e-mail :"/>
+</services>"""
+
+COMMUNITIES = """<communities>
+  <community id="1" name="Vidéos &amp; films" service="13">
+    <category id="4" name="Voyages"/><category id="5" name="Famille"/>
+  </community>
+</communities>"""
+
+
+def make_certificate(folder):
+    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
+    ext = os.path.join(folder, "server.ext")
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=Movanto test CA", "-keyout", ca_key, "-out", ca], **quiet)
+    subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                    "-keyout", key, "-out", csr], **quiet)
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+                    "-days", "2", "-extfile", ext, "-out", cert], **quiet)
+    return cert, key
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        parsed = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(parsed.query)
+        query.pop("token", None)
+        with open(os.path.join(self.server.folder, "requests.log"), "a") as log:
+            log.write("%s %s %s\n" % (self.command, parsed.path, json.dumps(query, ensure_ascii=False)))
+
+    def answer(self, text, status=200):
+        body = text.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "text/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = urllib.parse.urlsplit(self.path).path
+        if path == "/product":
+            self.answer(self.server.product)
+        elif path == "/services":
+            self.answer(SERVICES)
+        elif path == "/communities":
+            self.answer(COMMUNITIES)
+        else:
+            self.answer("<error/>", 404)
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8"))
+        if urllib.parse.urlsplit(self.path).path != "/login":
+            return self.answer("<error/>", 404)
+        email = form.get("email", [""])[0]
+        password = form.get("password", [""])[0]
+        with open(os.path.join(self.server.folder, "logins.log"), "a") as log:
+            log.write(email + "\n")
+        if (email, password) in self.server.accounts:
+            token = secrets.token_hex(16)
+            self.server.tokens.add(token)
+            return self.answer('<login ok="1" token="%s"/>' % token)
+        self.answer('<login ok="0" message="Adresse ou mot de passe inconnu"/>')
+
+    def do_PUT(self):
+        parsed = urllib.parse.urlsplit(self.path)
+        query = {k: v[0] for k, v in urllib.parse.parse_qs(parsed.query).items()}
+        if query.get("token") not in self.server.tokens:
+            return self.answer('<upload ok="0"/>', 403)
+        length = int(self.headers.get("Content-Length", "0"))
+        self.server.count += 1
+        title = os.path.basename(query.get("title", "item")) or "item"
+        target = os.path.join(self.server.folder, "uploads", "%d-%s" % (self.server.count, title))
+        left = length
+        with open(target, "wb") as out:
+            while left > 0:
+                chunk = self.rfile.read(min(left, 1 << 20))
+                if not chunk:
+                    break
+                out.write(chunk)
+                left -= len(chunk)
+        query.pop("token", None)
+        query["bytes"] = length - left
+        query["path"] = parsed.path
+        with open(target + ".json", "w") as meta:
+            json.dump(query, meta, ensure_ascii=False)
+        self.answer('<upload ok="1" bytes=%s/>' % quoteattr(str(length - left)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dir", required=True)
+    parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--product")
+    parser.add_argument("--account", action="append", default=[])
+    args = parser.parse_args()
+    os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.folder = args.dir
+    server.product = open(args.product, encoding="utf-8").read() if args.product else PRODUCT_DEFAULT
+    server.accounts = {tuple(a.split(":", 1)) for a in args.account}
+    server.tokens = set()
+    server.count = 0
+    if args.tls:
+        cert, key = make_certificate(args.dir)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    with open(os.path.join(args.dir, "port.tmp"), "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(os.path.join(args.dir, "port.tmp"), os.path.join(args.dir, "port"))
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())
