@@ -28,9 +28,10 @@
 
 namespace {
 
+// The service menu's entries and the commands before them: GUI thread only.
 std::map<UINT, TServiceMenuEntry> g_entries;
 // Whether the client answered the last rebuild's probe: the menu's enabling asks this instead of
-// binding the client on every update of the commands.
+// binding the client on every update of the commands; GUI thread only.
 bool g_clientAnswered = false;
 bool (*g_onlineBefore)(ProjektInfo*, UINT) = nullptr;
 bool (*g_canOnlineBefore)(ProjektInfo*, UINT) = nullptr;

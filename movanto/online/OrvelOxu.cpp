@@ -28,6 +28,8 @@
 
 namespace {
 
+// The process's client and the access-data question: GUI thread only (the client answers its
+// callbacks on the thread that called it).
 IUnknown* g_processClient = nullptr;
 bool g_processClientMade = false;
 QueryUserDataFunction g_queryUserData = nullptr;

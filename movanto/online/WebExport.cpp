@@ -17,6 +17,8 @@
 
 namespace {
 
+// The render of an upload, set at start-up; the failure told once on the GUI thread, which runs
+// the uploads: GUI thread only.
 WebExportFunction g_webExport = nullptr;
 bool g_failureTold = false;
 

@@ -798,7 +798,7 @@ void RegisterMenuOfPlaces(UINT menuId, const char* title, std::initializer_list<
 } // namespace
 
 namespace {
-std::vector<std::pair<UINT, CString>> g_serviceEntries;
+std::vector<std::pair<UINT, CString>> g_serviceEntries; // GUI thread only, as the menus
 std::atomic<void (*)()> g_serviceListUpdated{nullptr};
 // The access-data manager of the online services.
 constexpr UINT kOnlineAccessData = 52012;

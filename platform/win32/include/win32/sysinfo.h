@@ -245,9 +245,7 @@ HMODULE GetModuleHandleA(LPCSTR moduleName);
 #define LoadLibraryEx LoadLibraryExA
 #define GetModuleHandle GetModuleHandleA
 
-// The user's locale as a Windows locale id, from LC_ALL, LC_MESSAGES or LANG ("fr_FR" gives
-// 0x040C, "de_DE" 0x0407, "en_GB" 0x0809, ...); 0x0409 for an unknown or unset locale.
-LCID GetUserDefaultLCID();
+// The user's locale id: GetUserDefaultLCID in win32/localeinfo.h.
 
 namespace win32 {
 
