@@ -129,6 +129,8 @@ int32_t CCompoundDenoisDehiss::CreateFXObject() {
             access = filter;
         engineHost->Register("ACCESS", access);
         result = UpdateParameter(-1);
+        // The processing memory is made with the engine, here on the thread that makes it.
+        engineHost->Reinit(2);
     }
     const uint32_t flags = GetStateFlags();
     if (flags & (EFFECT_LOCAL_PLAYING | EFFECT_GLOBAL_PLAYING)) {
