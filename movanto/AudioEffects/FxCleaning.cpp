@@ -196,7 +196,8 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
         if (part && part->IsBypassed(true) && part->IsActive(true))
             part->SetActive(false);
     if (engineHost && !engineHost->Reinit(2))
-        TraceLog("CCompoundDenoisDehiss::UserGlobalPlayStart - %s - the spectral engine cannot start\n", GetName());
+        TraceLog("CCompoundDenoisDehiss::UserGlobalPlayStart - %s - the spectral engine cannot start\n",
+                 GetName());
     return 0;
 }
 
@@ -248,7 +249,9 @@ int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t byte
                    ? 0
                    : AE_ERR_FAILED;
     }
-    return engineHost->Process(destination, bytes, sampleType == 2, channels == 2 ? 2 : 1) == 1 ? 0 : AE_ERR_FAILED;
+    return engineHost->Process(destination, bytes, sampleType == 2, channels == 2 ? 2 : 1) == 1
+               ? 0
+               : AE_ERR_FAILED;
 }
 
 int32_t CCompoundDenoisDehiss::DenoiserCapability(int32_t argument) {

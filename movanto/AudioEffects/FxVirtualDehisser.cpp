@@ -255,7 +255,8 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
             return AE_ERR_FAILED;
         // The analysis becomes the working curve the processing applies.
         if (compound->GetEngineHost())
-            compound->GetEngineHost()->PublishFilterCurve(analysis.data(), static_cast<int32_t>(analysis.size()));
+            compound->GetEngineHost()->PublishFilterCurve(analysis.data(),
+                                                          static_cast<int32_t>(analysis.size()));
         return 0;
     }
     case 8: {

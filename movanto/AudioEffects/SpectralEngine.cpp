@@ -538,7 +538,8 @@ bool DeclipEngineHolder::SetMetering(bool on) {
 // ---- SpectralCompoundHost -----------------------------------------------------------------------
 
 SpectralCompoundHost::SpectralCompoundHost(int32_t fftSize)
-    : engine(SpectralEngine::Create(SpectralEngine::KIND_COMPOUND, fftSize)), services(GetSpectralEngineServices()) {
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_COMPOUND, fftSize)),
+      services(GetSpectralEngineServices()) {
     if (services && engine)
         access = services->create(fftSize);
     if (!access) {

@@ -67,7 +67,8 @@ void CompoundEngineAccess::Refresh() {
     dehisserOn = bridge.dehisser && bridge.dehisser->IsActive(true);
     denoiserOn = bridge.denoiser && bridge.denoiser->IsActive(true);
     filterOn = bridge.fftFilter && bridge.fftFilter->IsActive(true);
-    const int32_t setting = bridge.dehisser ? static_cast<int32_t>(bridge.dehisser->GetParameterValueById(15)) : 11;
+    const int32_t setting =
+        bridge.dehisser ? static_cast<int32_t>(bridge.dehisser->GetParameterValueById(15)) : 11;
     engine.SetPrecisionMode(PrecisionSettingToMode(setting));
     bridge.Snapshot();
     if ((dehisserOn || denoiserOn || filterOn) && !(dehisserWasOn || denoiserWasOn || filterWasOn))
@@ -198,9 +199,9 @@ void PublishFilterCurve(void* access, const float* curve, int32_t count) {
         As(access)->Engine().PublishCurve(CURVE_FILTER, curve, count, 1.0f);
 }
 
-const SpectralEngineServices kServices = {Create,          Destroy,       Attach,  Refresh,  Start,
-                                          Stop,            Restart,       Process, ProcessChannels,
-                                          StreamLatency,   Latency,       PublishFilterCurve};
+const SpectralEngineServices kServices = {Create,          Destroy,       Attach,  Refresh,
+                                          Start,           Stop,          Restart, Process,
+                                          ProcessChannels, StreamLatency, Latency, PublishFilterCurve};
 
 } // namespace
 

@@ -50,8 +50,26 @@ void SetContinueFlag(int32_t value) {
 
 FrameMemory::~FrameMemory() {
     for (SlotMemory& s : slot) {
-        for (float* p : {s.input, s.output, s.frame, s.carrier, s.scratch, s.handOver, s.saved, s.a, s.b, s.g, s.r, s.s, s.p,
-                         s.peaks, s.envelope, s.envelopeState, s.tilt, s.savedCarrier, s.savedModulator, s.resample})
+        for (float* p : {s.input,
+                         s.output,
+                         s.frame,
+                         s.carrier,
+                         s.scratch,
+                         s.handOver,
+                         s.saved,
+                         s.a,
+                         s.b,
+                         s.g,
+                         s.r,
+                         s.s,
+                         s.p,
+                         s.peaks,
+                         s.envelope,
+                         s.envelopeState,
+                         s.tilt,
+                         s.savedCarrier,
+                         s.savedModulator,
+                         s.resample})
             FreeFrameBuffer(p);
     }
     FreeFrameBuffer(analysisWindow);
@@ -59,7 +77,8 @@ FrameMemory::~FrameMemory() {
     FreeFrameBuffer(inverseGain);
 }
 
-FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t latency, int32_t block, int32_t failAt) {
+FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t latency, int32_t block,
+                              int32_t failAt) {
     if (slots < 1 || slots > 2 || !ValidFft(wanted.n))
         return nullptr;
     auto* m = new (std::nothrow) FrameMemory;
@@ -167,8 +186,8 @@ bool SpectralEngine::Start(int32_t channels, int32_t block) {
         return false;
     }
     blockLength = block > 0 ? block : 2048;
-    FrameMemory* m = BuildFrameMemory(g, std::clamp(channels, 1, 2), EngineLatency(g, blockLength), blockLength,
-                                      failAllocationAt);
+    FrameMemory* m = BuildFrameMemory(g, std::clamp(channels, 1, 2), EngineLatency(g, blockLength),
+                                      blockLength, failAllocationAt);
     if (!m) {
         TraceLog("SpectralEngine::Start - no memory for the stream\n");
         return false;
@@ -196,8 +215,7 @@ void SpectralEngine::CollectRetired() {
 
 bool SpectralEngine::SetFftSize(int32_t n) {
     if (!ValidFft(n)) {
-        TraceLog("SpectralEngine::SetFftSize - %ld refused, %ld kept\n", n,
-                 settings.fftSize.load());
+        TraceLog("SpectralEngine::SetFftSize - %ld refused, %ld kept\n", n, settings.fftSize.load());
         return false;
     }
     if (n == settings.fftSize.load())

@@ -17,7 +17,8 @@ const float kLog2 = static_cast<float>(std::log10(2.0));
 int16_t FftOrder(int32_t n) {
     if (n <= 0)
         return 0;
-    const long double order = std::log10(static_cast<long double>(n)) / static_cast<long double>(kLog2) + 0.5L;
+    const long double order =
+        std::log10(static_cast<long double>(n)) / static_cast<long double>(kLog2) + 0.5L;
     return static_cast<int16_t>(static_cast<int32_t>(order));
 }
 
@@ -56,7 +57,8 @@ bool FrameInverse(float* buffer, float* scratch, int32_t n) {
 }
 
 float* AllocFrameBuffer(size_t floats) {
-    const size_t bytes = ((floats * sizeof(float) + FftBufferAlignment - 1) / FftBufferAlignment) * FftBufferAlignment;
+    const size_t bytes =
+        ((floats * sizeof(float) + FftBufferAlignment - 1) / FftBufferAlignment) * FftBufferAlignment;
     void* p = std::aligned_alloc(FftBufferAlignment, bytes ? bytes : FftBufferAlignment);
     if (p)
         std::memset(p, 0, bytes ? bytes : FftBufferAlignment);
@@ -148,7 +150,7 @@ bool RealFftRadix42(float* x, int32_t n) {
     for (int32_t k = 1; k <= m / 2; ++k) {
         const int32_t l = m - k;
         const float zkr = x[2 * k], zki = x[2 * k + 1], zlr = x[2 * l], zli = x[2 * l + 1];
-        const float er = 0.5f * (zkr + zlr), ei = 0.5f * (zki - zli); // even part at k
+        const float er = 0.5f * (zkr + zlr), ei = 0.5f * (zki - zli);   // even part at k
         const float or_ = 0.5f * (zki + zli), oi = -0.5f * (zkr - zlr); // odd part at k
         const double angle = -pi * k / m;
         const float wr = static_cast<float>(std::cos(angle)), wi = static_cast<float>(std::sin(angle));

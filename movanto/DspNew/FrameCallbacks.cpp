@@ -177,7 +177,8 @@ void SpectralEngine::DenoiserFrame(SlotMemory& s, int32_t slotIndex, int32_t tra
         float* a = s.a;
         Powers(x, a, n);
         const float* f = AcquireCurve(CURVE_FILTER);
-        const float* floor = e.learnedFloor.load(std::memory_order_relaxed) ? AcquireCurve(CURVE_LEARNED_FLOOR) : nullptr;
+        const float* floor =
+            e.learnedFloor.load(std::memory_order_relaxed) ? AcquireCurve(CURVE_LEARNED_FLOOR) : nullptr;
         for (int32_t i = 0; i < n; ++i) {
             const float m = std::sqrt(a[i]);
             const float theta = floor ? floor[i] : c;
@@ -308,7 +309,8 @@ void SpectralEngine::FftFilterFrameMovingMorph(SlotMemory& s) {
     const float *sr = AcquireCurve(CURVE_START_REF), *er = AcquireCurve(CURVE_END_REF);
     if (start && end && sr && er) {
         const int32_t from = PeakBin(start, n - 6, 0), to = PeakBin(end, n - 6, n);
-        const int32_t offset = from == to ? 0 : static_cast<int32_t>(std::floor(c / (f / (from - to)) + 0.5f));
+        const int32_t offset =
+            from == to ? 0 : static_cast<int32_t>(std::floor(c / (f / (from - to)) + 0.5f));
         for (int32_t i = 0; i < n; ++i) {
             const int32_t j = i + offset;
             float gain;
@@ -317,7 +319,8 @@ void SpectralEngine::FftFilterFrameMovingMorph(SlotMemory& s) {
                 const float r0 = Ratio(start[i], sr[i]);
                 gain = r0 + (w - r0) / f * c;
             } else {
-                gain = (j > 0 && j < n) ? start[i] + (end[j] - start[i]) / f * c : start[i] + (1 - start[i]) / f * c;
+                gain = (j > 0 && j < n) ? start[i] + (end[j] - start[i]) / f * c
+                                        : start[i] + (1 - start[i]) / f * c;
             }
             Scale(x, i, gain);
         }
@@ -337,7 +340,8 @@ void SpectralEngine::FftFilterFrameSlide(SlotMemory& s) {
     const float* sr = AcquireCurve(CURVE_START_REF);
     if (start && end && sr) {
         const int32_t from = PeakBin(start, n - 6, 0), to = PeakBin(end, n - 6, n);
-        const int32_t offset = from == to ? 0 : static_cast<int32_t>(std::floor(c / (f / (from - to)) + 0.5f));
+        const int32_t offset =
+            from == to ? 0 : static_cast<int32_t>(std::floor(c / (f / (from - to)) + 0.5f));
         for (int32_t i = 0; i < n; ++i) {
             const int32_t j = i + offset;
             const int32_t at = (j > 0 && j < n) ? j : i;
@@ -378,7 +382,8 @@ void SpectralEngine::VocoderFrame(SlotMemory& s, bool resetEnvelope) {
     const float gc = level(e.carrierLevel.load(std::memory_order_relaxed));
     const float gm = level(e.modulatorLevel.load(std::memory_order_relaxed));
     const float go = level(e.outputLevel.load(std::memory_order_relaxed));
-    const float x = static_cast<float>(std::pow(std::pow(2.0, 1.0 / 12.0), e.formant.load(std::memory_order_relaxed)));
+    const float x =
+        static_cast<float>(std::pow(std::pow(2.0, 1.0 / 12.0), e.formant.load(std::memory_order_relaxed)));
     float* m = s.frame;
     float* carrier = s.carrier;
     float* env = s.envelope;

@@ -156,7 +156,8 @@ void MakeWindows(const Geometry& g, int32_t kind, float* analysis, float* synthe
     const int32_t n = g.n;
     if (g.hann) {
         for (int32_t j = 0; j < n; ++j)
-            analysis[j] = synthesis[j] = static_cast<float>(0.5 * (1.0 - std::cos(2.0 * M_PI * j / g.windowLength)));
+            analysis[j] = synthesis[j] =
+                static_cast<float>(0.5 * (1.0 - std::cos(2.0 * M_PI * j / g.windowLength)));
         for (int32_t ph = 0; ph < g.hop; ++ph)
             inverseGain[ph] = 0.6666667f;
         return;
@@ -166,7 +167,8 @@ void MakeWindows(const Geometry& g, int32_t kind, float* analysis, float* synthe
         // w[j] = j/h rising to the centre, 2 - j/h falling (never below 0).
         double sum = 0;
         for (int32_t j = 0; j < n; ++j) {
-            const double w = j <= h ? static_cast<double>(j) / h : std::max(0.0, 2.0 - static_cast<double>(j) / h);
+            const double w =
+                j <= h ? static_cast<double>(j) / h : std::max(0.0, 2.0 - static_cast<double>(j) / h);
             analysis[j] = static_cast<float>(w);
             sum += w;
         }

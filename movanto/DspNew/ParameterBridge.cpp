@@ -96,8 +96,7 @@ float DspParameterBridge::GetValue(const char* name) {
         return SwitchedOff(denoiser) ? 1.0f : 0.0f;
     for (const DenoiserRow& row : kDenoiserRows)
         if (Is(name, row.name, row.alias)) {
-            const float fallback =
-                row.f ? denoiserParams.*row.f : static_cast<float>(denoiserParams.*row.i);
+            const float fallback = row.f ? denoiserParams.*row.f : static_cast<float>(denoiserParams.*row.i);
             return ParameterOr(denoiser, row.id, fallback);
         }
     return 0;
@@ -269,8 +268,8 @@ int32_t DspParameterBridge::BufferId(const char* name) {
     static const struct {
         const char* name;
         int32_t id;
-    } rows[] = {{"NBQKanal1", 11},       {"NBQKanal2", 12},       {"Analysebuffer", 13},
-                {"Drawbuffer", 30},      {"NBQKanal1Backup", 14}, {"NBQKanal2Backup", 15},
+    } rows[] = {{"NBQKanal1", 11},          {"NBQKanal2", 12},       {"Analysebuffer", 13},
+                {"Drawbuffer", 30},         {"NBQKanal1Backup", 14}, {"NBQKanal2Backup", 15},
                 {"AnalysebufferBackup", 16}};
     for (const auto& r : rows)
         if (Is(name, r.name))

@@ -29,8 +29,8 @@ struct DehisserFallback {
 };
 struct FilterFallback {
     float level = 0, storedGain = 0;
-    int32_t bypass = 0, scrolly = 0, scrollyfilter = 714, scrollx = 0, zoomx = 0, histo = 1, hznote = 1, scalex = 2,
-            scaley = 2;
+    int32_t bypass = 0, scrolly = 0, scrollyfilter = 714, scrollx = 0, zoomx = 0, histo = 1, hznote = 1,
+            scalex = 2, scaley = 2;
 };
 
 class DspParameterBridge {

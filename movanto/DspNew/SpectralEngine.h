@@ -41,15 +41,15 @@ constexpr int32_t kMinFft = 256, kMaxFft = 16384;
 struct Geometry {
     int32_t mode = 0;
     int32_t n = 0;
-    int32_t windowLength = 0; // L
-    float overlap = 0;        // F
-    int32_t hop = 0;          // a = s
-    int32_t blocks = 0;       // ring capacity in units of N
+    int32_t windowLength = 0;                    // L
+    float overlap = 0;                           // F
+    int32_t hop = 0;                             // a = s
+    int32_t blocks = 0;                          // ring capacity in units of N
     int32_t halfAnalysis = 0, halfSynthesis = 0; // h_a, h_s
     int32_t spanAnalysis = 0, spanSynthesis = 0; // positions one frame reads and writes
-    bool plain = false;       // frame index = offset in the frame (else absolute position mod N)
-    bool hann = false;        // mode 11
-    int32_t ringLength = 0;   // R_in = R_out = 4L
+    bool plain = false;     // frame index = offset in the frame (else absolute position mod N)
+    bool hann = false;      // mode 11
+    int32_t ringLength = 0; // R_in = R_out = 4L
 };
 
 // Modes 2..11; false (geometry untouched) for other modes or an n outside 256..16384 or no
@@ -103,11 +103,11 @@ struct EngineSettings {
 
 // Curves handed to the processing, N + 2 floats each (bin i at index i).
 enum CurveId : int32_t {
-    CURVE_FILTER = 0,   // channel 10, the FFT filter's gains ("bufferfilter")
-    CURVE_TARGET,       // matching target
-    CURVE_ANALYSIS,     // "Analysebuffer", the analysed spectrum (mode 3's reference)
-    CURVE_PRINT1,       // "NBQKanal1"
-    CURVE_PRINT2,       // "NBQKanal2"
+    CURVE_FILTER = 0, // channel 10, the FFT filter's gains ("bufferfilter")
+    CURVE_TARGET,     // matching target
+    CURVE_ANALYSIS,   // "Analysebuffer", the analysed spectrum (mode 3's reference)
+    CURVE_PRINT1,     // "NBQKanal1"
+    CURVE_PRINT2,     // "NBQKanal2"
     CURVE_START_GAIN,
     CURVE_END_GAIN,
     CURVE_START_TARGET,
@@ -158,9 +158,9 @@ struct SlotMemory {
 
 // Everything the processing thread uses, made at once for a geometry and a slot count.
 struct FrameMemory {
-    Geometry made;               // the geometry the rings were sized for (blocks, N)
+    Geometry made; // the geometry the rings were sized for (blocks, N)
     int32_t slots = 0;
-    int32_t ringCapacity = 0;    // blocks * N
+    int32_t ringCapacity = 0; // blocks * N
     int32_t handOverLength = 0;
     SlotMemory slot[2];
     float* analysisWindow = nullptr;  // 4N + 2
@@ -199,7 +199,9 @@ public:
     // frees it.
     void Stop();
     void CollectRetired();
-    bool Started() const { return live.load(std::memory_order_acquire) || pending.load(std::memory_order_acquire); }
+    bool Started() const {
+        return live.load(std::memory_order_acquire) || pending.load(std::memory_order_acquire);
+    }
     // Asks the processing to rebuild its rings and windows before the next block.
     void RequestRestart() { restartPending.store(1, std::memory_order_release); }
 
@@ -254,10 +256,10 @@ private:
 
     // Processing-thread state of the stream.
     Geometry geometry;
-    int64_t written = 0;  // samples fed per slot
-    int64_t emitted = 0;  // output positions finished per slot
+    int64_t written = 0; // samples fed per slot
+    int64_t emitted = 0; // output positions finished per slot
     int64_t handedOut = 0;
-    int64_t centre = 0;   // p_a = p_s
+    int64_t centre = 0; // p_a = p_s
     int32_t delay = 0;
     float morphCounter = 1.0f;
     int64_t lastStart = 0;

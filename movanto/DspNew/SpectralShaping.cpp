@@ -24,7 +24,8 @@ void KeepLowest(const float* source, float* destination, int32_t last) {
 
 } // namespace
 
-void SpectralIslandCleaner(const float* g, float* destination, const float* level, int32_t n, int32_t threshold) {
+void SpectralIslandCleaner(const float* g, float* destination, const float* level, int32_t n,
+                           int32_t threshold) {
     const int32_t half = n / 2;
     const int32_t first = 2 * (n / 128);
     if (half < 4)
@@ -162,7 +163,8 @@ void VoiceHarmonicMask(const float* spectrum, int32_t scan, float* mask, int32_t
                 const int32_t reach = static_cast<int32_t>(std::ceil(2 * w));
                 for (int32_t j = std::max(lo, y - reach); j <= std::min(hi, y + reach) && j < bins; ++j) {
                     const double d = y - j;
-                    mask[j] = std::max(mask[j], static_cast<float>(weights[h - 1] * std::exp(-(d * d) / (w * w))));
+                    mask[j] =
+                        std::max(mask[j], static_cast<float>(weights[h - 1] * std::exp(-(d * d) / (w * w))));
                 }
             }
         }
@@ -170,11 +172,13 @@ void VoiceHarmonicMask(const float* spectrum, int32_t scan, float* mask, int32_t
     }
 }
 
-void SpectrumAttackRelease(const float* input, float* output, float* state, int32_t n, float fall, float rise) {
+void SpectrumAttackRelease(const float* input, float* output, float* state, int32_t n, float fall,
+                           float rise) {
     const float kFall = fall * 0.01f, kRise = rise * 0.009803922f;
     for (int32_t i = 0; i < n / 2; ++i) {
         const float x = input[i];
-        const float v = x < state[i] ? state[i] * kFall + x * (1 - kFall) : state[i] * kRise + x * (1 - kRise);
+        const float v =
+            x < state[i] ? state[i] * kFall + x * (1 - kFall) : state[i] * kRise + x * (1 - kRise);
         output[i] = state[i] = v;
     }
 }

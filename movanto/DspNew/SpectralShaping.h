@@ -27,7 +27,8 @@ void VoiceHarmonicMask(const float* spectrum, int32_t scan, float* mask, int32_t
                        float rate);
 // Per-bin one-pole smoothing with separate fall (percent) and rise coefficients; `state` keeps
 // the last values.
-void SpectrumAttackRelease(const float* input, float* output, float* state, int32_t n, float fall, float rise);
+void SpectrumAttackRelease(const float* input, float* output, float* state, int32_t n, float fall,
+                           float rise);
 // Stretches (x > 1) or squeezes (x < 1) `source` into `destination` by linear interpolation,
 // outputs a to min(b x, b) - 1.
 void ResampleLinear(int32_t a, int32_t b, const float* source, float* destination, float x);

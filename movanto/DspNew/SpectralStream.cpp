@@ -45,8 +45,8 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
     if (!MemoryServes(m.made, g) || g.ringLength > m.ringCapacity)
         return false;
     geometry = g;
-    MakeWindows(g, settings.processingKind.load(std::memory_order_relaxed), m.analysisWindow, m.synthesisWindow,
-                m.inverseGain);
+    MakeWindows(g, settings.processingKind.load(std::memory_order_relaxed), m.analysisWindow,
+                m.synthesisWindow, m.inverseGain);
     for (int32_t c = 0; c < m.slots; ++c) {
         std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
         std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
@@ -65,8 +65,8 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
     return true;
 }
 
-bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, int32_t channels, int32_t stride,
-                              bool isFloat, void* raw) {
+bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, int32_t channels,
+                              int32_t stride, bool isFloat, void* raw) {
     const Geometry& g = geometry;
     const int32_t n = g.n, r = g.ringLength, s = g.hop, h = m.handOverLength;
     const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
@@ -220,7 +220,8 @@ FrameMemory* SpectralEngine::EnterCall(int32_t channels) {
         return nullptr;
     const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
     Geometry wanted;
-    const bool valid = MakeGeometry(settings.precisionMode.load(std::memory_order_relaxed), m->made.n, kindNow, &wanted);
+    const bool valid =
+        MakeGeometry(settings.precisionMode.load(std::memory_order_relaxed), m->made.n, kindNow, &wanted);
     const bool changed = valid && (wanted.mode != geometry.mode || wanted.n != geometry.n ||
                                    wanted.plain != geometry.plain || wanted.hann != geometry.hann);
     const bool restart = restartPending.exchange(0, std::memory_order_acq_rel) != 0;

@@ -88,18 +88,21 @@ TEST(CleaningCompound, DehisserGatesSoxNoiseAndKeepsTheTone) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "compound " << k.type);
         testsupport::ScopedTempDir dir;
-        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"), mixed = dir.file("mixed.raw");
-        const std::string floats = " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
+        const std::string tone = dir.file("tone.raw"), noise = dir.file("noise.raw"),
+                          mixed = dir.file("mixed.raw");
+        const std::string floats =
+            " -r 44100 -c " + std::to_string(k.channels) + " -e floating-point -b 32 -t raw ";
         const std::string mixedRaw =
-            k.isFloat ? floats : " -r 44100 -c " + std::to_string(k.channels) + " -e signed-integer -b 16 -t raw ";
+            k.isFloat ? floats
+                      : " -r 44100 -c " + std::to_string(k.channels) + " -e signed-integer -b 16 -t raw ";
         int status = 0;
         std::string log =
             RunCommand("sox -D -n" + floats + "'" + tone + "' synth 1 sine 440 vol 0.3 pad 0.5 1.5", &status);
         ASSERT_EQ(status, 0) << log;
         log = RunCommand("sox -D -n" + floats + "'" + noise + "' synth 3 whitenoise vol 0.01", &status);
         ASSERT_EQ(status, 0) << log;
-        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" + mixedRaw +
-                             "'" + mixed + "'",
+        log = RunCommand("sox -D -m -v 1" + floats + "'" + tone + "' -v 1" + floats + "'" + noise + "'" +
+                             mixedRaw + "'" + mixed + "'",
                          &status);
         ASSERT_EQ(status, 0) << log;
         std::string bytes = ReadBytes(mixed);
@@ -184,7 +187,8 @@ TEST(CleaningCompound, FilterCurveFollowsSoxLowPass) {
     ASSERT_EQ(c->UserGlobalPlayStart(), 0); // settings and curve are taken at the play start
     const int32_t latency = c->UserGetPreviewOffsetInSamples();
     for (size_t at = 0; at < bytes.size(); at += 8 * 1000)
-        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
+        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at],
+                                       static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
                                        nullptr, nullptr),
                   0);
     c->Release();

@@ -43,7 +43,8 @@ double WorstError(const float* spectrum, const std::vector<std::complex<double>>
     for (const auto& c : reference)
         scale = std::max(scale, std::abs(c));
     for (size_t k = 0; k < reference.size(); ++k)
-        worst = std::max(worst, std::abs(std::complex<double>(spectrum[2 * k], spectrum[2 * k + 1]) - reference[k]));
+        worst = std::max(worst,
+                         std::abs(std::complex<double>(spectrum[2 * k], spectrum[2 * k + 1]) - reference[k]));
     return worst / scale;
 }
 
@@ -135,7 +136,8 @@ TEST(RadixFft, SmallCasesImpulseAndTones) {
     // A cosine of 5 cycles: N/2 in re(5); a sine: -N/2 in im(5).
     for (bool sine : {false, true}) {
         for (int32_t i = 0; i < n; ++i)
-            b[static_cast<size_t>(i)] = static_cast<float>(sine ? std::sin(2 * M_PI * 5 * i / n) : std::cos(2 * M_PI * 5 * i / n));
+            b[static_cast<size_t>(i)] =
+                static_cast<float>(sine ? std::sin(2 * M_PI * 5 * i / n) : std::cos(2 * M_PI * 5 * i / n));
         ASSERT_TRUE(RealFftRadix42(b.data(), n));
         EXPECT_NEAR(b[sine ? 11 : 10], sine ? -n / 2.0f : n / 2.0f, 1e-3f);
         for (int32_t k = 0; k <= n / 2; ++k)
@@ -187,10 +189,10 @@ TEST(Shaping, AttackReleaseResampleAndSemitones) {
 TEST(Shaping, IslandsAreClearedAboveTheLowestBinsOnly) {
     const int32_t n = 256;
     std::vector<float> g(n / 2 + 2, kRemovedGain), level(n / 2 + 2, 1.0f);
-    g[40] = 0.5f;             // one-bin island
-    g[60] = g[61] = 0.5f;     // two-bin island
+    g[40] = 0.5f;                 // one-bin island
+    g[60] = g[61] = 0.5f;         // two-bin island
     g[80] = g[81] = g[82] = 0.5f; // three bins: stays
-    g[1] = 0.5f;              // below 2 (n / 128) bins: never cleaned
+    g[1] = 0.5f;                  // below 2 (n / 128) bins: never cleaned
     std::vector<float> out(g);
     SpectralIslandCleaner(g.data(), out.data(), level.data(), n, 0);
     EXPECT_EQ(out[40], kRemovedGain);

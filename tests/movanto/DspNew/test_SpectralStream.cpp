@@ -56,8 +56,9 @@ void EverythingOff(SpectralEngine& e) {
 TEST(OverlapGeometry, HopsBlocksRingsAndRefusals) {
     const struct {
         int32_t mode, hop, blocks, window;
-    } rows[] = {{2, 1024, 8, 4096}, {3, 683, 8, 2048}, {4, 512, 4, 2047}, {5, 1170, 16, 8191}, {6, 341, 4, 2047},
-                {7, 1024, 16, 8192}, {8, 1024, 8, 4096}, {9, 256, 4, 2047}, {10, 1536, 6, 3071}, {11, 512, 4, 2048}};
+    } rows[] = {{2, 1024, 8, 4096},  {3, 683, 8, 2048},   {4, 512, 4, 2047},  {5, 1170, 16, 8191},
+                {6, 341, 4, 2047},   {7, 1024, 16, 8192}, {8, 1024, 8, 4096}, {9, 256, 4, 2047},
+                {10, 1536, 6, 3071}, {11, 512, 4, 2048}};
     for (const auto& r : rows) {
         Geometry g;
         ASSERT_TRUE(MakeGeometry(r.mode, 2048, KIND_DENOISER, &g)) << r.mode;
@@ -93,7 +94,7 @@ TEST(OverlapGeometry, HopsBlocksRingsAndRefusals) {
 TEST(OverlapGeometry, LatencyTable) {
     const struct {
         int32_t setting, block, latency;
-    } rows[] = {{1, 1024, 8120}, {0, 1024, 5072}, {2, 2048, 8144}, {3, 2048, 21432},
+    } rows[] = {{1, 1024, 8120},  {0, 1024, 5072}, {2, 2048, 8144}, {3, 2048, 21432},
                 {11, 2048, 8140}, {4, 1024, 5068}, {8, 2048, 8140}};
     for (const auto& r : rows)
         EXPECT_EQ(StreamLatency(r.setting, r.block), r.latency) << r.setting << " " << r.block;
@@ -127,7 +128,8 @@ TEST(OverlapStream, IdentityIsTheInputDelayedByTheReportedLatency) {
                     EXPECT_EQ(d, StreamLatency(setting[mode], 1024)) << mode;
                 else
                     EXPECT_EQ(d, StreamLatency(2, 1024));
-                EXPECT_LT(ResidualDb(x, y, d, static_cast<size_t>(d) + 4096), -80.0) << kind << " mode " << mode;
+                EXPECT_LT(ResidualDb(x, y, d, static_cast<size_t>(d) + 4096), -80.0)
+                    << kind << " mode " << mode;
                 EXPECT_EQ(e.display.underruns.load(), 0u);
             }
         }
@@ -177,7 +179,8 @@ TEST(OverlapStream, StereoChannelsStaySeparate) {
     for (size_t i = 0; i < 30000; ++i)
         lr[2 * i] = l[i], lr[2 * i + 1] = r[i];
     for (size_t at = 0; at < 30000; at += 512)
-        ASSERT_TRUE(e.ProcessStream(&lr[2 * at], static_cast<int32_t>(std::min<size_t>(512, 30000 - at)), 2, true));
+        ASSERT_TRUE(
+            e.ProcessStream(&lr[2 * at], static_cast<int32_t>(std::min<size_t>(512, 30000 - at)), 2, true));
     std::vector<float> yl(30000), yr(30000);
     for (size_t i = 0; i < 30000; ++i)
         yl[i] = lr[2 * i], yr[i] = lr[2 * i + 1];
@@ -218,7 +221,8 @@ TEST(DenoiserStream, PrintSubtractionAndMix) {
         double sum = 0;
         for (int32_t k = -g.halfAnalysis; k < g.halfAnalysis; ++k) {
             const double h = k == 0 ? 1.0 : 0.54 + 0.46 * std::cos(M_PI * std::abs(k) / g.halfAnalysis);
-            const double s = k == 0 ? 1.0 : 2048 * std::sin(std::abs(k) * 3.14159 / 2048) / (std::abs(k) * 3.14159);
+            const double s =
+                k == 0 ? 1.0 : 2048 * std::sin(std::abs(k) * 3.14159 / 2048) / (std::abs(k) * 3.14159);
             sum += h * s;
         }
         const double scale = 2.0 / sum;
@@ -369,7 +373,8 @@ TEST(EngineRecord, WritersDuringPlaybackNeverTearTheStream) {
     std::vector<float> x = WhiteNoise(2 * 1024, 0.3f, 8);
     for (int call = 0; call < 400; ++call) {
         std::vector<float> block(x);
-        ASSERT_TRUE(win32::RunRealTime("stream", [&] { return e.ProcessStream(block.data(), 1024, 2, true); }));
+        ASSERT_TRUE(
+            win32::RunRealTime("stream", [&] { return e.ProcessStream(block.data(), 1024, 2, true); }));
         for (float v : block)
             ASSERT_TRUE(std::isfinite(v));
     }
