@@ -49,6 +49,8 @@ CCompoundDenoisDehiss::CCompoundDenoisDehiss(int32_t type, const TAudioEffectSet
         AddEffectAtPosition(parts[i], nullptr, true);
     }
     Reset();
+    // An object's chain runs it in place, as its other effects.
+    SetCapabilities(CAP_SYNCH);
     if (IAudioEffect* dehisser = FindDehisser()) {
         dehisser->ApplyPreset(1, 0, 0);
         dehisser->SetStateFlags(EFFECT_WAS_RESETED);
@@ -229,7 +231,15 @@ int32_t CCompoundDenoisDehiss::UserGetPreviewOffsetInSamples() {
 
 int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*,
                                                  TChannelBufferSet* set) {
-    win32::RealTimeSection section("CCompoundDenoisDehiss::UserAsynchronCalc");
+    return ProcessInPlace(destination, bytes, set);
+}
+
+int32_t CCompoundDenoisDehiss::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* set) {
+    return ProcessInPlace(buffer, bytes, set);
+}
+
+int32_t CCompoundDenoisDehiss::ProcessInPlace(void* destination, int32_t bytes, TChannelBufferSet* set) {
+    win32::RealTimeSection section("CCompoundDenoisDehiss::ProcessInPlace");
     int32_t r = CheckCalcArguments(destination, bytes, set);
     if (r < 0)
         return r;

@@ -413,3 +413,35 @@ TEST(CompoundAccess, WholeFramesOnlyAndTheRateSuffix) {
 }
 
 } // namespace
+namespace {
+
+// Windows longer than the FFT (folded into the frame) put the input back at the reported delay
+// too, with the fold's aliasing left at -20 dB or below.
+TEST(OverlapStream, LongWindowsKeepTheReportedDelay) {
+    const std::vector<float> x = WhiteNoise(80000, 0.5f, 3);
+    const struct {
+        int32_t mode;
+        double residual;
+    } rows[] = {{2, -30}, {5, -30}, {7, -45}, {8, -30}, {10, -20}};
+    for (const auto& r : rows) {
+        SpectralEngine e;
+        ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
+        EverythingOff(e);
+        ASSERT_TRUE(e.SetPrecisionMode(r.mode));
+        ASSERT_TRUE(e.Start(1, 2048));
+        const std::vector<float> y = RunMono(e, x, 1024);
+        int best = 0;
+        double bestValue = -1;
+        for (int d = -3000; d <= 3000; ++d) {
+            double sum = 0;
+            for (size_t i = 30000; i < 50000; ++i)
+                sum += x[i] * y[i + static_cast<size_t>(e.Latency()) + static_cast<size_t>(d)];
+            if (sum > bestValue)
+                bestValue = sum, best = d;
+        }
+        EXPECT_EQ(best, 0) << r.mode;
+        EXPECT_LT(ResidualDb(x, y, e.Latency(), 30000), r.residual) << r.mode;
+    }
+}
+
+} // namespace
