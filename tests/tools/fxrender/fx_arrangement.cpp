@@ -208,7 +208,8 @@ int RunOffline(const char* wave, const char* out) {
             std::memcpy(&c, &file[at + 10], 2);
             channels = c;
         } else if (std::memcmp(&file[at], "data", 4) == 0) {
-            const size_t frames = std::min<size_t>(size, file.size() - at - 8) / (2 * static_cast<size_t>(channels));
+            const size_t frames =
+                std::min<size_t>(size, file.size() - at - 8) / (2 * static_cast<size_t>(channels));
             for (size_t i = 0; i < frames; ++i) {
                 int16_t v = 0;
                 std::memcpy(&v, &file[at + 8 + 2 * static_cast<size_t>(channels) * i], 2);
@@ -222,7 +223,8 @@ int RunOffline(const char* wave, const char* out) {
     spectral::RegisterSpectralEngineServices();
     CCompoundDenoisDehiss* c = MakeCompound();
     const bool stereo = std::getenv("FX_OFFLINE_STEREO") != nullptr;
-    if (!c || c->SetProperty(11, stereo ? FORMAT_STEREOFLOAT : FORMAT_MONOFLOAT) != 0 || c->UserGlobalPlayStart() != 0)
+    if (!c || c->SetProperty(11, stereo ? FORMAT_STEREOFLOAT : FORMAT_MONOFLOAT) != 0 ||
+        c->UserGlobalPlayStart() != 0)
         return Fail("the compound cannot be made");
     const int32_t latency = c->UserGetPreviewOffsetInSamples();
     std::printf("latency %d\n", latency);
@@ -270,12 +272,13 @@ int ReportCompound(const char* movie) {
         for (float v : print)
             nonzero += v != 0;
         std::printf("compound %d in chain %d: denoiser %s, strength %g, mix %g, print %d values (%d not 0), "
-                    "precision %g, switched on %d, play mode %u, active %d, bypassed %d, needed %d, chain needed %d\n",
-                    c->GetTypeId(), i, d && d->IsActive(true) ? "on" : "off", d ? d->GetParameterValueById(0) : -1.0,
-                    d ? d->GetParameterValueById(1) : -1.0, n, nonzero,
-                    c->FindDehisser() ? c->FindDehisser()->GetParameterValueById(15) : -1.0, c->IsSwitchedOn(),
-                    c->GetPlayMode(), c->IsActive(true), c->IsBypassed(true), c->IsProcessingNeeded(),
-                    chain->IsProcessingNeeded());
+                    "precision %g, switched on %d, play mode %u, active %d, bypassed %d, needed %d, chain "
+                    "needed %d\n",
+                    c->GetTypeId(), i, d && d->IsActive(true) ? "on" : "off",
+                    d ? d->GetParameterValueById(0) : -1.0, d ? d->GetParameterValueById(1) : -1.0, n,
+                    nonzero, c->FindDehisser() ? c->FindDehisser()->GetParameterValueById(15) : -1.0,
+                    c->IsSwitchedOn(), c->GetPlayMode(), c->IsActive(true), c->IsBypassed(true),
+                    c->IsProcessingNeeded(), chain->IsProcessingNeeded());
         return 0;
     }
     return Fail("the object carries no compound");
@@ -341,11 +344,12 @@ int main(int argc, char** argv) {
         return status;
     }
     if (!echo && !pitch && !eq && !compound) {
-        std::fprintf(stderr, "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
-                             "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n"
-                             "       fx_arrangement <in.wav> <out.ovq> eq (<gain> <freq> <quality>) x 4\n"
-                             "       fx_arrangement <in.wav> <out.ovq|out.f32> compound|compound-offline <print.f32> "
-                             "<strength> <mix>\n");
+        std::fprintf(stderr,
+                     "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
+                     "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n"
+                     "       fx_arrangement <in.wav> <out.ovq> eq (<gain> <freq> <quality>) x 4\n"
+                     "       fx_arrangement <in.wav> <out.ovq|out.f32> compound|compound-offline <print.f32> "
+                     "<strength> <mix>\n");
         return 2;
     }
     if (!InitSampleBase())
