@@ -75,7 +75,7 @@ namespace {
 
 // In-place complex FFT (e^-j) of m points held as (re, im) pairs, m = 2^k: bit reversal, one
 // radix-2 stage when k is odd, then radix-4 stages (two radix-2 stages in one pass). One cosine
-// and one sine per twiddle group.
+// and one sine per stage: the twiddles of a stage follow by rotation in double precision.
 void ComplexFft(float* z, int32_t m) {
     for (int32_t i = 1, j = 0; i < m; ++i) {
         int32_t bit = m >> 1;
@@ -102,9 +102,13 @@ void ComplexFft(float* z, int32_t m) {
     const double pi = 4.0 * std::atan(1.0);
     for (; size < m; size *= 4) {
         const int32_t q = size; // quarter of the new group
+        const double stepR = std::cos(-pi / (2.0 * q)), stepI = std::sin(-pi / (2.0 * q));
+        double tr = 1.0, ti = 0.0;
         for (int32_t j = 0; j < q; ++j) {
-            const double angle = -pi * j / (2.0 * q);
-            const float w2r = static_cast<float>(std::cos(angle)), w2i = static_cast<float>(std::sin(angle));
+            const float w2r = static_cast<float>(tr), w2i = static_cast<float>(ti);
+            const double nr = tr * stepR - ti * stepI;
+            ti = tr * stepI + ti * stepR;
+            tr = nr;
             const float w1r = w2r * w2r - w2i * w2i, w1i = 2 * w2r * w2i;
             for (int32_t g = 0; g < m; g += 4 * q) {
                 float* a = z + 2 * (g + j);
@@ -147,13 +151,17 @@ bool RealFftRadix42(float* x, int32_t n) {
     x[n] = z0r - z0i;
     x[n + 1] = 0;
     const double pi = 4.0 * std::atan(1.0);
+    const double stepR = std::cos(-pi / m), stepI = std::sin(-pi / m);
+    double twR = stepR, twI = stepI; // W^k by rotation
     for (int32_t k = 1; k <= m / 2; ++k) {
         const int32_t l = m - k;
         const float zkr = x[2 * k], zki = x[2 * k + 1], zlr = x[2 * l], zli = x[2 * l + 1];
         const float er = 0.5f * (zkr + zlr), ei = 0.5f * (zki - zli);   // even part at k
         const float or_ = 0.5f * (zki + zli), oi = -0.5f * (zkr - zlr); // odd part at k
-        const double angle = -pi * k / m;
-        const float wr = static_cast<float>(std::cos(angle)), wi = static_cast<float>(std::sin(angle));
+        const float wr = static_cast<float>(twR), wi = static_cast<float>(twI);
+        const double nr = twR * stepR - twI * stepI;
+        twI = twR * stepI + twI * stepR;
+        twR = nr;
         const float tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
         x[2 * k] = er + tr, x[2 * k + 1] = ei + ti;
         if (l != k)
