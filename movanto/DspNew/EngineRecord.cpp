@@ -77,8 +77,8 @@ FrameMemory::~FrameMemory() {
     FreeFrameBuffer(inverseGain);
 }
 
-FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t latency, int32_t block,
-                              int32_t failAt) {
+FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t latency, int32_t block, int32_t failAt,
+                              int32_t kind) {
     if (slots < 1 || slots > 2 || !ValidFft(wanted.n))
         return nullptr;
     auto* m = new (std::nothrow) FrameMemory;
@@ -129,6 +129,10 @@ FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t lat
         delete m;
         return nullptr;
     }
+    // The windows of the geometry asked for, here rather than in the first block.
+    MakeWindows(wanted, kind, m->analysisWindow, m->synthesisWindow, m->inverseGain);
+    m->windowsFor = wanted;
+    m->windowsKind = kind;
     return m;
 }
 
@@ -187,7 +191,7 @@ bool SpectralEngine::Start(int32_t channels, int32_t block) {
     }
     blockLength = block > 0 ? block : 2048;
     FrameMemory* m = BuildFrameMemory(g, std::clamp(channels, 1, 2), EngineLatency(g, blockLength),
-                                      blockLength, failAllocationAt);
+                                      blockLength, failAllocationAt, settings.processingKind.load());
     if (!m) {
         TraceLog("SpectralEngine::Start - no memory for the stream\n");
         return false;

@@ -166,6 +166,11 @@ struct FrameMemory {
     float* analysisWindow = nullptr;  // 4N + 2
     float* synthesisWindow = nullptr; // 4N + 2
     float* inverseGain = nullptr;     // per phase of the hop (4N)
+    // The geometry and kind the windows were last made for, and whether the rings are still as
+    // made (all zero): the first block of a fresh block then needs neither.
+    Geometry windowsFor;
+    int32_t windowsKind = 0;
+    bool clean = true;
     ~FrameMemory();
 };
 
@@ -173,7 +178,9 @@ struct FrameMemory {
 // `wanted` and mode 7's, with a hand-over ring for `latency` samples plus blocks of `block`;
 // null when memory runs out (nothing leaks). `failAt` > 0 fails the failAt-th allocation (tests).
 FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t latency, int32_t block,
-                              int32_t failAt = 0);
+                              int32_t failAt = 0, int32_t kind = KIND_DENOISER);
+// The windows and the chain's gain of a geometry for a processing kind (no allocation).
+void MakeWindows(const Geometry& g, int32_t kind, float* analysis, float* synthesis, float* inverseGain);
 
 // ---- the engine -----------------------------------------------------------------------------
 

@@ -13,8 +13,6 @@
 
 namespace spectral {
 
-void MakeWindows(const Geometry& g, int32_t kind, float* analysis, float* synthesis, float* inverseGain);
-
 namespace {
 
 inline int32_t Wrap(int64_t t, int32_t r) {
@@ -25,6 +23,27 @@ inline int32_t Wrap(int64_t t, int32_t r) {
 // A finite, normal value or 0.
 inline float Clean(float v) {
     return std::isnormal(v) ? v : 0.0f;
+}
+
+// dst[(d0 + i) mod dn] += w[i] * src[(s0 + i) mod sn] for i < count, walked in runs bounded by
+// the nearer ring end.
+void AddWeighted(float* dst, int32_t d0, int32_t dn, const float* w, const float* src, int32_t s0, int32_t sn,
+                 int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const int32_t run = std::min({count - i, dn - d0, sn - s0});
+        float* __restrict d = dst + d0;
+        const float* __restrict a = w + i;
+        const float* __restrict b = src + s0;
+        for (int32_t k = 0; k < run; ++k)
+            d[k] += a[k] * b[k];
+        i += run;
+        d0 += run;
+        s0 += run;
+        if (d0 == dn)
+            d0 = 0;
+        if (s0 == sn)
+            s0 = 0;
+    }
 }
 
 // The structural delay of a geometry: input a frame needs beyond its centre, output it leaves
@@ -54,6 +73,7 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
         std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
         std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
     }
+    m.clean = false;
     delay = std::min(EngineLatency(g, blockLength), m.handOverLength - 4 * g.windowLength);
     latency.store(delay, std::memory_order_release);
     written = 0;
@@ -74,9 +94,10 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
     for (int32_t done = 0; done < frames;) {
         const int32_t chunk = std::min(s, frames - done);
         // Input into the rings, on the 16-bit scale.
+        const int32_t at0 = Wrap(written, r);
         for (int32_t c = 0; c < channels; ++c) {
             float* ring = m.slot[c].input;
-            for (int32_t k = 0; k < chunk; ++k) {
+            for (int32_t k = 0, at = at0; k < chunk; ++k, at = at + 1 == r ? 0 : at + 1) {
                 float v;
                 if (in)
                     v = Clean(in[c][done + k]) * 32768.0f;
@@ -85,7 +106,7 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
                 else
                     v = static_cast<float>(static_cast<const int16_t*>(raw)[(done + k) * stride + c]);
                 inPeak = std::max(inPeak, std::fabs(v));
-                ring[Wrap(written + k, r)] = v;
+                ring[at] = v;
             }
         }
         written += chunk;
@@ -96,10 +117,8 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
                 float* frame = slot.frame;
                 std::memset(frame, 0, sizeof(float) * static_cast<size_t>(n + 2));
                 const int64_t first = centre - g.halfAnalysis;
-                for (int32_t i = 0; i < g.spanAnalysis; ++i) {
-                    const int64_t t = first + i;
-                    frame[g.plain ? i : Wrap(t, n)] += m.analysisWindow[i] * slot.input[Wrap(t, r)];
-                }
+                AddWeighted(frame, g.plain ? 0 : Wrap(first, n), n, m.analysisWindow, slot.input, Wrap(first, r), r,
+                            g.spanAnalysis);
                 switch (kindNow) {
                 case KIND_FFT_FILTER: {
                     const int32_t source = settings.curveSource.load(std::memory_order_relaxed);
@@ -138,36 +157,38 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
                     break;
                 }
                 const int64_t out = centre - g.halfSynthesis;
-                for (int32_t i = 0; i < g.spanSynthesis; ++i) {
-                    const int64_t t = out + i;
-                    slot.output[Wrap(t, r)] += frame[g.plain ? i : Wrap(t, n)] * m.synthesisWindow[i];
-                }
+                AddWeighted(slot.output, Wrap(out, r), r, m.synthesisWindow, frame, g.plain ? 0 : Wrap(out, n), n,
+                            g.spanSynthesis);
             }
             firstBlock = false;
             display.frames.fetch_add(1, std::memory_order_relaxed);
             // Positions before the next frame's span are finished.
             const int64_t finished = centre + s - g.halfSynthesis;
+            int32_t at = Wrap(emitted, r), phase = Wrap(emitted + g.halfAnalysis, s), kept = Wrap(emitted, h);
             for (int64_t t = emitted; t < finished; ++t) {
-                const int32_t at = Wrap(t, r);
-                const float gain = m.inverseGain[Wrap(t + g.halfAnalysis, s)];
+                const float gain = m.inverseGain[phase];
                 for (int32_t c = 0; c < channels; ++c) {
                     float* cell = m.slot[c].output + at;
                     if (t >= 0)
-                        m.slot[c].handOver[Wrap(t, h)] = *cell * gain;
+                        m.slot[c].handOver[kept] = *cell * gain;
                     *cell = 0;
                 }
+                at = at + 1 == r ? 0 : at + 1;
+                phase = phase + 1 == s ? 0 : phase + 1;
+                kept = kept + 1 == h ? 0 : kept + 1;
             }
             emitted = std::max(emitted, finished);
             centre += s;
         }
         // The chunk's output, `delay` samples behind.
-        for (int32_t k = 0; k < chunk; ++k) {
+        int32_t kept = Wrap(handedOut - delay, h);
+        for (int32_t k = 0; k < chunk; ++k, kept = kept + 1 == h ? 0 : kept + 1) {
             const int64_t pos = handedOut + k - delay;
             const bool ready = pos >= 0 && pos < emitted;
             if (pos >= 0 && !ready)
                 display.underruns.fetch_add(1, std::memory_order_relaxed);
             for (int32_t c = 0; c < channels; ++c) {
-                const float v = ready ? m.slot[c].handOver[Wrap(pos, h)] : 0.0f;
+                const float v = ready ? m.slot[c].handOver[kept] : 0.0f;
                 outPeak = std::max(outPeak, std::fabs(v));
                 if (in) {
                     in[c][done + k] = v / 32768.0f;
