@@ -7,6 +7,9 @@
 - the FFT filter's curve |H| of scipy's 4th-order Butterworth band-pass 500-4000 Hz at the bins'
   frequencies, on sox white noise: the transfer (scipy csd over welch) within 0.5 dB of |freqz|
   wherever |H| is above -30 dB, in filter modes 2 (gain curve) and 3 (target over reference);
+- the dehisser (strength 100, mix 30) on tones of 300 and 700 Hz under -40 dBFS hiss: below 3 kHz
+  the power (scipy welch) within 0.5 dB of sox's lowpass 4000 of the same input, above 6 kHz at
+  least 15 dB below the input's;
 - a 10-frame morph from a flat start to that curve: the first frames pass more than the curve, and
   from frame 10 on the transfer is the curve's within 0.5 dB and stays there.
 Usage: spectral_check.py SPECTRAL_TOOL   (exits 0 with "SKIP" when sox is missing)"""
@@ -127,6 +130,34 @@ def filters(work):
     check(e_early > 10 * e_late, f"the morph starts flat: {10 * np.log10(e_early / e_late):.1f} dB more above 8 kHz first")
 
 
+def dehisser(work):
+    tones, hiss, mixed = (os.path.join(work, n) for n in ("tones.f32", "hiss.f32", "hissy.f32"))
+    raw = ["-r", str(RATE), "-c", "1", "-e", "floating-point", "-b", "32", "-t", "raw"]
+    subprocess.run(["sox", "-D", "-n", *raw, tones, "synth", "6", "sine", "300", "sine", "700", "remix", "1,2",
+                    "vol", "0.25"], check=True, timeout=60)
+    subprocess.run(["sox", "-D", "-n", *raw, hiss, "synth", "6", "whitenoise", "vol", "0.0173"], check=True,
+                   timeout=60)  # a uniform noise of that peak has an RMS of -40 dBFS
+    subprocess.run(["sox", "-D", "-m", "-v", "1", *raw, tones, "-v", "1", *raw, hiss, *raw, mixed], check=True,
+                   timeout=60)
+    x = np.fromfile(mixed, "<f4").astype(np.float64)
+    low = os.path.join(work, "lowpass.f32")
+    subprocess.run(["sox", "-D", *raw, mixed, *raw, low, "lowpass", "4000"], check=True, timeout=60)
+    theirs = np.fromfile(low, "<f4").astype(np.float64)
+    out = os.path.join(work, "dehissed.f32")
+    latency = int(tool("dehiss", 100, 30, mixed, out).split()[1])
+    y = np.fromfile(out, "<f4").astype(np.float64)[latency:]
+    span = slice(RATE, len(y) - RATE)
+    f, p_in = signal.welch(x[span], fs=RATE, nperseg=4096)
+    _, p_ours = signal.welch(y[span], fs=RATE, nperseg=4096)
+    _, p_sox = signal.welch(theirs[span], fs=RATE, nperseg=4096)
+    below, above = f < 3000, f > 6000
+    db = lambda p, band: 10 * np.log10(np.sum(p[band]))  # noqa: E731
+    check(abs(db(p_ours, below) - db(p_sox, below)) <= 0.5,
+          f"dehisser below 3 kHz: {db(p_ours, below):.2f} dB beside sox lowpass's {db(p_sox, below):.2f} dB")
+    check(db(p_in, above) - db(p_ours, above) >= 15,
+          f"dehisser above 6 kHz: {db(p_in, above) - db(p_ours, above):.1f} dB down")
+
+
 def main():
     np.seterr(divide="ignore")  # |H| is 0 at DC: its -inf dB lies outside every band compared
     if not shutil.which("sox"):
@@ -136,6 +167,7 @@ def main():
         transforms(work)
         identity(work)
         filters(work)
+        dehisser(work)
     print("FAILED:" if failures else "all checks passed", "; ".join(failures))
     return 1 if failures else 0
 

@@ -4,6 +4,8 @@
 //   spectral_tool stream <kind> <mode> <block> <in.f32> <out.f32> [<curve.f32> [<filter mode>]]
 //       mono float samples through a stream of the processing kind (1 FFT filter with the curve,
 //       one gain per bin; 4 none) and precision mode in blocks of <block>; prints "latency <n>"
+//   spectral_tool dehiss <strength> <mix> <in.f32> <out.f32>
+//       the denoiser kind with only its dehisser (a flat floor from the strength) on
 //   spectral_tool morph <frames> <in.f32> <out.f32> <end.f32>
 //       the FFT filter's morph from a flat start to the end curve over that many frames (mode 3)
 #include "DspNew/FftLayer.h"
@@ -99,6 +101,18 @@ int main(int argc, char** argv) {
             e.PublishCurve(CURVE_ANALYSIS, flat.data(), static_cast<int32_t>(flat.size()), 1.0f);
         }
         return Stream(e, std::atoi(argv[4]), argv[5], argv[6]);
+    }
+    if (argc == 6 && !std::strcmp(argv[1], "dehiss")) {
+        SpectralEngine e;
+        if (!e.SetUp(ENGINE_COMPOUND, 1, 0, 2048))
+            return Fail("the engine cannot be set up");
+        e.settings.processingKind = KIND_DENOISER;
+        e.settings.denoiserOff = e.settings.filterOff = 1;
+        e.settings.dehisserOff = 0;
+        e.settings.dehisserAmp = static_cast<float>(std::atof(argv[2]));
+        e.settings.dehisserMix = static_cast<float>(std::atof(argv[3]));
+        e.SetPrecisionMode(3);
+        return Stream(e, 1024, argv[4], argv[5]);
     }
     if (argc == 6 && !std::strcmp(argv[1], "morph")) {
         SpectralEngine e;
