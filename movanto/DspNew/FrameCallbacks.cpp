@@ -390,9 +390,9 @@ void SpectralEngine::VocoderFrame(SlotMemory& s, bool resetEnvelope) {
     FrameForward(carrier, s.scratch, nfft);
     FrameForward(m, s.scratch, nfft);
     if (std::fabs(gc) >= 0.000001f)
-        std::memcpy(s.savedCarrier, carrier, sizeof(float) * static_cast<size_t>(nfft));
+        std::memcpy(s.savedCarrier, carrier, sizeof(float) * static_cast<size_t>(nfft + 2));
     if (std::fabs(gm) >= 0.000001f)
-        std::memcpy(s.savedModulator, m, sizeof(float) * static_cast<size_t>(nfft));
+        std::memcpy(s.savedModulator, m, sizeof(float) * static_cast<size_t>(nfft + 2));
     for (int32_t i = 0; i < n; ++i) {
         if (m[2 * i] == 0.0f)
             m[2 * i] = kTiny;
@@ -457,14 +457,18 @@ void SpectralEngine::VocoderFrame(SlotMemory& s, bool resetEnvelope) {
         m[2 * i] = g * carrier[2 * i];
         m[2 * i + 1] = g * carrier[2 * i + 1];
     }
+    // The Nyquist bin has no envelope value: the vocoded part leaves it empty, and the dry signals
+    // and the output level take the whole spectrum, that bin included.
+    m[nfft] = m[nfft + 1] = 0;
+    const int32_t all = nfft + 2;
     if (std::fabs(gc) >= 0.000001f)
-        for (int32_t i = 0; i < nfft; ++i)
+        for (int32_t i = 0; i < all; ++i)
             m[i] += gc * s.savedCarrier[i];
     if (std::fabs(gm) >= 0.000001f)
-        for (int32_t i = 0; i < nfft; ++i)
+        for (int32_t i = 0; i < all; ++i)
             m[i] += gm * s.savedModulator[i];
     if (std::fabs(go) >= 0.000001f)
-        for (int32_t i = 0; i < nfft; ++i)
+        for (int32_t i = 0; i < all; ++i)
             m[i] *= go;
     FrameInverse(m, s.scratch, nfft);
     // The carrier frame is consumed: the next frame's carrier comes from whoever fills it.

@@ -224,3 +224,49 @@ TEST(CleaningCompound, PartialFramesAreRefusedUntouched) {
 }
 
 } // namespace
+
+namespace {
+
+// The bridge's name tables on the compound's parts: a name reads the part's parameter, its alias
+// too, the switch names the parts' switches; other names read 0; without a part the fallbacks.
+TEST(ParameterBridge, NamesNumbersAndFallbacks) {
+    CCompoundDenoisDehiss* c = NewCompound(353);
+    ASSERT_NE(c, nullptr);
+    spectral::SpectralEngine engine;
+    ASSERT_TRUE(engine.SetUp(spectral::ENGINE_COMPOUND, 1, 0, 2048));
+    spectral::DspParameterBridge bridge(&engine);
+    EXPECT_EQ(bridge.GetValue("ampfaktor"), 0.0f) << "no denoiser yet";
+    EXPECT_EQ(bridge.GetDehisserNumbered(6), 1.0f) << "no dehisser: bypassed";
+    EXPECT_EQ(bridge.GetFftFilterNumbered(5), 2048.0f);
+    EXPECT_EQ(bridge.GetFftFilterNumbered(18), 714.0f) << "the fallback block";
+    bridge.denoiser = c->FindDenoiser();
+    bridge.dehisser = c->FindDehisser();
+    bridge.fftFilter = c->FindFFTFilter();
+    const struct {
+        const char* name;
+        int32_t id;
+        float value;
+    } rows[] = {{"ampfaktor", 0, 63}, {"mix", 1, 17}, {"Mix", 1, 18}, {"SubBassFilterFlag", 2, 1},
+                {"Length", 3, 3000}, {"inversflag", 12, 1}, {"CamcorderNoiseFlag", 26, 0},
+                {"LanguageOptimizedFlag", 27, 0}, {"SpektrMax", 51, 2000}};
+    for (const auto& r : rows) {
+        bridge.SetValue(r.name, r.value);
+        EXPECT_EQ(bridge.denoiser->GetParameterValueById(r.id), r.value) << r.name;
+        EXPECT_EQ(bridge.GetValue(r.name), r.value) << r.name;
+    }
+    EXPECT_EQ(bridge.GetValue("ampFaktor"), 0.0f) << "names compare with their case";
+    bridge.SetValue("nothing", 5);
+    EXPECT_EQ(bridge.GetValue("bypflag"), bridge.denoiser->IsActive(true) ? 0.0f : 1.0f);
+    EXPECT_EQ(bridge.GetDehisserValue("ampfaktor"), bridge.dehisser->GetParameterValueById(0));
+    EXPECT_EQ(bridge.GetDehisserValue("inversflag"), bridge.dehisser->GetParameterValueById(11));
+    EXPECT_EQ(spectral::DspParameterBridge::BufferId("NBQKanal2"), 12);
+    EXPECT_EQ(spectral::DspParameterBridge::BufferId("Analysebuffer"), 13);
+    EXPECT_EQ(spectral::DspParameterBridge::BufferId("nbqkanal1"), -1);
+    // The snapshot carries the values to the processing.
+    bridge.Snapshot();
+    EXPECT_EQ(engine.settings.denoiserAmp.load(), 63.0f);
+    EXPECT_EQ(engine.settings.subBass.load(), 1);
+    c->Release();
+}
+
+} // namespace

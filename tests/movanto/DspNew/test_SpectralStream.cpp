@@ -445,3 +445,34 @@ TEST(OverlapStream, LongWindowsKeepTheReportedDelay) {
 }
 
 } // namespace
+
+namespace {
+
+// The vocoder frame with no carrier: the dry modulator at its level comes through at the output
+// level; a level of -100 dB scales by 0.00001.
+TEST(VocoderStream, DryLevelsOnTheModulator) {
+    const std::vector<float> x = WhiteNoise(40000, 0.5f, 9);
+    const struct {
+        float modulator, output;
+        double gainDb;
+    } rows[] = {{0, 0, 0}, {-6, 0, -6}, {0, -100, -100}};
+    for (const auto& r : rows) {
+        SpectralEngine e;
+        ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
+        e.settings.processingKind = KIND_VOCODER;
+        e.settings.carrierLevel = -100;
+        e.settings.modulatorLevel = r.modulator;
+        e.settings.outputLevel = r.output;
+        e.settings.glaettung = 100; // no smoothing over frequency
+        ASSERT_TRUE(e.SetPrecisionMode(3));
+        ASSERT_TRUE(e.Start(1, 1024));
+        const std::vector<float> y = RunMono(e, x, 1024);
+        const double scale = std::pow(10.0, r.gainDb / 20);
+        std::vector<float> want(x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            want[i] = static_cast<float>(x[i] * scale);
+        EXPECT_LT(ResidualDb(want, y, e.Latency(), 12000), -60.0) << r.modulator << " " << r.output;
+    }
+}
+
+} // namespace
