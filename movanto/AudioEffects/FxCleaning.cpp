@@ -219,8 +219,10 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStop() {
 }
 
 int32_t CCompoundDenoisDehiss::UserLocalPlayStop() {
+    // A local stop comes at a loop or a jump, on the thread that feeds the play: the memory stays
+    // for the local start that follows, the stream starts afresh in it.
     if (engineHost)
-        engineHost->StopRun();
+        engineHost->Restart();
     return 0;
 }
 

@@ -191,8 +191,8 @@ int Make(const char* wave, const char* movie, const char* kind, const float* v) 
     return 0;
 }
 
-// The compound on the WAVE file's first channel in blocks of 1024 frames, as the program's play
-// hands it stereo float blocks; the first channel of its output from the reported delay on.
+// The compound on the WAVE file's first channel in mono float blocks of 1024 frames, as the
+// object's chain hands it the channel it plays; its output from the reported delay on.
 int RunOffline(const char* wave, const char* out) {
     std::ifstream in(wave, std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
@@ -222,23 +222,17 @@ int RunOffline(const char* wave, const char* out) {
         return Fail("the WAVE file holds no 16-bit samples");
     spectral::RegisterSpectralEngineServices();
     CCompoundDenoisDehiss* c = MakeCompound();
-    const bool stereo = std::getenv("FX_OFFLINE_STEREO") != nullptr;
-    if (!c || c->SetProperty(11, stereo ? FORMAT_STEREOFLOAT : FORMAT_MONOFLOAT) != 0 ||
+    if (!c || c->SetProperty(11, FORMAT_MONOFLOAT) != 0 ||
         c->UserGlobalPlayStart() != 0)
         return Fail("the compound cannot be made");
     const int32_t latency = c->UserGetPreviewOffsetInSamples();
     std::printf("latency %d\n", latency);
     mono.resize(mono.size() + static_cast<size_t>(latency), 0.0f);
-    const size_t width = stereo ? 2 : 1;
-    std::vector<float> block(2048), result;
-    for (size_t i = 0; i < mono.size(); i += 1024) {
-        const size_t n = std::min<size_t>(1024, mono.size() - i);
-        for (size_t k = 0; k < n; ++k)
-            block[width * k] = block[width * k + width - 1] = mono[i + k];
-        if (c->UserAsynchronCalc(block.data(), static_cast<int32_t>(n * 4 * width), nullptr, nullptr) != 0)
+    std::vector<float> result(mono);
+    for (size_t i = 0; i < result.size(); i += 1024) {
+        const size_t n = std::min<size_t>(1024, result.size() - i);
+        if (c->UserAsynchronCalc(&result[i], static_cast<int32_t>(n * 4), nullptr, nullptr) != 0)
             return Fail("the compound refused a block");
-        for (size_t k = 0; k < n; ++k)
-            result.push_back(block[width * k]);
     }
     c->Release();
     SetSpectralEngineServices(nullptr);
