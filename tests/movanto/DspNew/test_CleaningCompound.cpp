@@ -270,3 +270,31 @@ TEST(ParameterBridge, NamesNumbersAndFallbacks) {
 }
 
 } // namespace
+
+namespace {
+
+// A loop (local stop and start) keeps the stream's memory and starts it afresh; a global stop
+// gives the memory back, and the blocks after it are refused untouched until the next start.
+TEST(CleaningCompound, LocalStopsKeepTheStreamGlobalStopsEndIt) {
+    CCompoundDenoisDehiss* c = NewCompound(203); // its dehisser is the part that runs
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->SetProperty(11, FORMAT_MONOFLOAT), 0);
+    c->FindDehisser()->SetPlayMode(0, true);
+    ASSERT_EQ(c->UserGlobalPlayStart(), 0);
+    std::vector<float> block(4096, 0.25f);
+    ASSERT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    EXPECT_EQ(c->UserLocalPlayStop(), 0);
+    EXPECT_EQ(c->UserLocalPlayStart(), 0);
+    std::fill(block.begin(), block.end(), 0.25f);
+    ASSERT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    EXPECT_EQ(block[0], 0.0f) << "started afresh: the delay's silence comes first";
+    EXPECT_EQ(c->UserGlobalPlayStop(), 0);
+    std::fill(block.begin(), block.end(), 0.25f);
+    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), AE_ERR_FAILED);
+    EXPECT_EQ(block[0], 0.25f);
+    ASSERT_EQ(c->UserGlobalPlayStart(), 0);
+    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    c->Release();
+}
+
+} // namespace
