@@ -97,6 +97,7 @@ FrameMemory* BuildFrameMemory(const Geometry& wanted, int32_t slots, int32_t lat
             longest = std::max(longest, EngineLatency(g, block));
     }
     m->handOverLength = longest + 20 * n;
+    m->blockLength = block;
     Allocator take{failAt};
     const size_t bins = static_cast<size_t>(n / 2 + 2), spectrum = static_cast<size_t>(n + 12);
     for (int32_t c = 0; c < slots; ++c) {
@@ -189,7 +190,7 @@ bool SpectralEngine::Start(int32_t channels, int32_t block) {
         TraceLog("SpectralEngine::Start - precision mode %ld refused\n", settings.precisionMode.load());
         return false;
     }
-    blockLength = block > 0 ? block : 2048;
+    const int32_t blockLength = block > 0 ? block : 2048;
     FrameMemory* m = BuildFrameMemory(g, std::clamp(channels, 1, 2), EngineLatency(g, blockLength),
                                       blockLength, failAllocationAt, settings.processingKind.load());
     if (!m) {

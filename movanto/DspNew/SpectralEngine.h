@@ -162,6 +162,7 @@ struct FrameMemory {
     int32_t slots = 0;
     int32_t ringCapacity = 0; // blocks * N
     int32_t handOverLength = 0;
+    int32_t blockLength = 2048; // the stream's block length the delay is reported for
     SlotMemory slot[2];
     float* analysisWindow = nullptr;  // 4N + 2
     float* synthesisWindow = nullptr; // 4N + 2
@@ -259,7 +260,6 @@ private:
     std::atomic<bool> inCall{false};
     std::atomic<int32_t> restartPending{1};
     std::atomic<int32_t> latency{0};
-    int32_t blockLength = 2048;
 
     // Processing-thread state of the stream.
     Geometry geometry;

@@ -74,7 +74,7 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
         std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
     }
     m.clean = false;
-    delay = std::min(EngineLatency(g, blockLength), m.handOverLength - 4 * g.windowLength);
+    delay = std::min(EngineLatency(g, m.blockLength), m.handOverLength - 4 * g.windowLength);
     latency.store(delay, std::memory_order_release);
     written = 0;
     handedOut = 0;
