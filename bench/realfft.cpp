@@ -1,5 +1,7 @@
 // The in-place real FFT of 2048 points beside FFTW's fftwf_execute of a real-to-complex plan of
-// the same size (FFTW_ESTIMATE), on the same data. Counters: ours_ns, peer_ns and ratio.
+// the same size (FFTW_ESTIMATE), on the same data; and the tempo tools' radix-4/2 FFT beside the
+// same peer. Counters: ours_ns, peer_ns and ratio.
+#include "DspNew/FftLayer.h"
 #include "imaging/RealFft.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +18,8 @@ namespace {
 constexpr int kPoints = 2048;
 constexpr int kRepeats = 2000;
 
-void RealFft2048(benchmark::State& state) {
+// Ours is the library transform, or the program's own radix-4/2 FFT.
+template <bool radix> void RealFft2048(benchmark::State& state) {
     std::vector<void*> blocks;
     // The input and both sides' buffers lie at the same offsets within their pages: a copy whose
     // target lies just after its source modulo 4 KB runs several times slower, which would time
@@ -39,7 +42,10 @@ void RealFft2048(benchmark::State& state) {
     const auto runOurs = [&] {
         for (int r = 0; r < kRepeats; ++r) {
             std::copy(input, input + kPoints, ours);
-            RealFftInPlace(ours, kPoints);
+            if (radix)
+                spectral::RealFftRadix42(ours, kPoints);
+            else
+                RealFftInPlace(ours, kPoints);
             benchmark::DoNotOptimize(ours);
         }
     };
@@ -72,7 +78,10 @@ void RealFft2048(benchmark::State& state) {
     state.counters["peer_ns"] = peerNs / n;
     state.counters["ratio"] = oursNs / peerNs;
     state.counters["max_difference"] = worst;
-    std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f (goal 1.3)\n", oursNs / peerNs);
+    if (radix)
+        std::printf("RealFftRadix42 / fftwf_execute (2048 points): %.2fx (goal 4x)\n", oursNs / peerNs);
+    else
+        std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f (goal 1.3)\n", oursNs / peerNs);
     fftwf_destroy_plan(plan);
     for (void* block : blocks)
         std::free(block);
@@ -80,5 +89,6 @@ void RealFft2048(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(RealFft2048)->Iterations(20);
+BENCHMARK(RealFft2048<false>)->Name("RealFft2048")->Iterations(20);
+BENCHMARK(RealFft2048<true>)->Name("RealFftRadix42_2048")->Iterations(20);
 BENCHMARK_MAIN();

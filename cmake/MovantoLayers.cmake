@@ -244,7 +244,7 @@ movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp mo
   USES movanto_Formate_import)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
-movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_dialogs)
+movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)

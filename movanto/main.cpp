@@ -1,6 +1,7 @@
 // movanto: the program's one application object runs the start-up step table, shows the main frame
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
+#include "DspNew/CompoundEngineAccess.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ProgressConnectors.h"
@@ -420,6 +421,8 @@ int main(int argc, char** argv) {
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();
     ConnectTransitionsToPluginHost();
+    // The cleaning compound's spectral processing (denoiser, dehisser, FFT filter) in the effects.
+    spectral::RegisterSpectralEngineServices();
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();

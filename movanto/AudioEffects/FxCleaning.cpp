@@ -8,6 +8,8 @@
 #include "AudioEffects/SpectralEngine.h"
 #include "core/Logger.h"
 
+#include "win32/realtime.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -47,6 +49,8 @@ CCompoundDenoisDehiss::CCompoundDenoisDehiss(int32_t type, const TAudioEffectSet
         AddEffectAtPosition(parts[i], nullptr, true);
     }
     Reset();
+    // An object's chain runs it in place, as its other effects.
+    SetCapabilities(CAP_SYNCH);
     if (IAudioEffect* dehisser = FindDehisser()) {
         dehisser->ApplyPreset(1, 0, 0);
         dehisser->SetStateFlags(EFFECT_WAS_RESETED);
@@ -127,12 +131,8 @@ int32_t CCompoundDenoisDehiss::CreateFXObject() {
             access = filter;
         engineHost->Register("ACCESS", access);
         result = UpdateParameter(-1);
-        if (SpectralEngine* engine = engineHost->Engine()) {
-            engine->SetBlockValue(15, SpectralEngine::ReadPartParameter(filter, 7));
-            IAudioEffect* strength = (denoiser && denoiser->GetTypeId() == 350) ? denoiser : dehisser;
-            engine->SetBlockValue(14, SpectralEngine::ReadPartParameter(strength, 0));
-            engine->SetProcessingMode(GetDehisserMode());
-        }
+        // The processing memory is made with the engine, here on the thread that makes it.
+        engineHost->Reinit(2);
     }
     const uint32_t flags = GetStateFlags();
     if (flags & (EFFECT_LOCAL_PLAYING | EFFECT_GLOBAL_PLAYING)) {
@@ -155,12 +155,13 @@ int32_t CCompoundDenoisDehiss::UpdateParameter(int32_t) {
         now = now || engineHost->runs[i];
     }
     if (!before && now)
-        engineHost->Reinit();
+        engineHost->Restart();
     for (int32_t i = 0; i < 3; ++i)
         engineHost->previousRuns[i] = engineHost->runs[i];
-    // The engine's delay follows the dehisser's mode, so the reported latency stays true.
-    if (SpectralEngine* engine = engineHost->Engine())
-        engine->SetProcessingMode(GetDehisserMode());
+    // The parts' settings go to the processing from here, never from the audio thread (reading
+    // them takes the parts' data locks).
+    if (win32::tRealTimeDepth == 0)
+        engineHost->Refresh();
     return 1;
 }
 
@@ -176,8 +177,8 @@ int32_t CCompoundDenoisDehiss::UserApplyDeferredChange(uint32_t mask, uint32_t m
     int32_t result = 0;
     SpectralEngine* engine = GetEngine();
     if (bits & 0x1) {
-        if (engine)
-            engine->UpdateCurves(0);
+        if (engineHost && engineHost->HasProcessing() && win32::tRealTimeDepth == 0)
+            engineHost->Refresh();
         else
             result = AE_ERR_FAILED;
     }
@@ -196,17 +197,18 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStart() {
     for (IAudioEffect* part : {FindDenoiser(), FindDehisser(), FindFFTFilter()})
         if (part && part->IsBypassed(true) && part->IsActive(true))
             part->SetActive(false);
-    if (engineHost)
-        engineHost->Reinit();
+    if (engineHost && !engineHost->Reinit(2))
+        TraceLog("CCompoundDenoisDehiss::UserGlobalPlayStart - %s - the spectral engine cannot start\n",
+                 GetName());
     return 0;
 }
 
 int32_t CCompoundDenoisDehiss::UserLocalPlayStart() {
     UpdateParameter(-1);
-    // A local start may come on the audio thread: the curve stays as the play start and the
-    // filter's changes since then published it.
+    // A local start may come on the audio thread: the stream starts afresh in the memory the
+    // global start made.
     if (engineHost)
-        engineHost->Reinit(false);
+        engineHost->Restart();
     return 0;
 }
 
@@ -217,17 +219,29 @@ int32_t CCompoundDenoisDehiss::UserGlobalPlayStop() {
 }
 
 int32_t CCompoundDenoisDehiss::UserLocalPlayStop() {
+    // A local stop comes at a loop or a jump, on the thread that feeds the play: the memory stays
+    // for the local start that follows, the stream starts afresh in it.
     if (engineHost)
-        engineHost->StopRun();
+        engineHost->Restart();
     return 0;
 }
 
 int32_t CCompoundDenoisDehiss::UserGetPreviewOffsetInSamples() {
-    return SpectralLatency(GetDehisserMode(), kFftSize);
+    const SpectralEngineServices* services = GetSpectralEngineServices();
+    return services ? services->streamLatency(GetDehisserMode(), kFftSize) : 0;
 }
 
 int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*,
                                                  TChannelBufferSet* set) {
+    return ProcessInPlace(destination, bytes, set);
+}
+
+int32_t CCompoundDenoisDehiss::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* set) {
+    return ProcessInPlace(buffer, bytes, set);
+}
+
+int32_t CCompoundDenoisDehiss::ProcessInPlace(void* destination, int32_t bytes, TChannelBufferSet* set) {
+    win32::RealTimeSection section("CCompoundDenoisDehiss::ProcessInPlace");
     int32_t r = CheckCalcArguments(destination, bytes, set);
     if (r < 0)
         return r;
@@ -238,9 +252,16 @@ int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t byte
         return AE_ERR_FAILED;
     if (!engineHost)
         return AE_ERR_NOT_INITIALISED;
-    const uint32_t flags = (channels == 2 ? 6u : 4u) | (sampleType == 2 ? 1u : 0u);
     // Only a buffer that went through the engine counts as done.
-    return engineHost->Process(destination, bytes, this, sampleType, flags, channels == 1 ? 1 : 0, set) == 1
+    if (set) {
+        if (sampleType != 2 || set->channelCount < 1 || set->channelCount > 2)
+            return AE_ERR_FORMAT;
+        return engineHost->ProcessChannels(reinterpret_cast<float* const*>(set->channels), bytes / 4,
+                                           set->channelCount) == 1
+                   ? 0
+                   : AE_ERR_FAILED;
+    }
+    return engineHost->Process(destination, bytes, sampleType == 2, channels == 2 ? 2 : 1) == 1
                ? 0
                : AE_ERR_FAILED;
 }

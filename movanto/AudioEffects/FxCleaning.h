@@ -31,6 +31,8 @@ public:
     int32_t UserGetPreviewOffsetInSamples() override;
     int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState* rateState,
                               TChannelBufferSet* bufferSet) override;
+    // The object's chain runs its effects in place: the same processing as the asynchronous call.
+    int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
     int32_t UserQueryCapability() override { return AE_ERR_FAILED; }
 
     // Makes and wires the engine host; the update's answer, or 0 when nothing could be made.
@@ -49,6 +51,7 @@ public:
 
 private:
     IAudioEffect* FindPart(int32_t type);
+    int32_t ProcessInPlace(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet);
     SpectralCompoundHost* engineHost = nullptr;
 };
 

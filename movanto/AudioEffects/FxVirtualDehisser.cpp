@@ -239,9 +239,8 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         }
         analysisMade = true;
         engine->analysisMade = 1.0f;
-        engine->SetBlockValue(29, 1.0f);
-        if (!playing)
-            engine->UpdateCurves(1);
+        if (!playing && compound->GetEngineHost())
+            compound->GetEngineHost()->Refresh();
         return 0;
     }
     case 7: {
@@ -254,11 +253,10 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         std::vector<float> analysis(static_cast<size_t>(bytes / 4));
         if (ReadEffectFloats(this, 13, analysis.data(), static_cast<int32_t>(analysis.size())) <= 0)
             return AE_ERR_FAILED;
-        std::vector<float>& working = engine->WorkingCurve();
-        const size_t n = std::min(working.size(), analysis.size());
-        std::copy(analysis.begin(), analysis.begin() + static_cast<std::ptrdiff_t>(n), working.begin());
-        std::fill(working.begin() + static_cast<std::ptrdiff_t>(n), working.end(), 0.0f);
-        engine->PublishWorkingCurve();
+        // The analysis becomes the working curve the processing applies.
+        if (compound->GetEngineHost())
+            compound->GetEngineHost()->PublishFilterCurve(analysis.data(),
+                                                          static_cast<int32_t>(analysis.size()));
         return 0;
     }
     case 8: {

@@ -4,7 +4,6 @@
 #include "AudioEffects/CompoundChain.h"
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/IAudioEffect.h"
-#include "AudioEffects/SpectralDenoiser.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "imaging/RealFft.h"
@@ -49,31 +48,22 @@ inline float LevelDb(float peak16, float floor) {
 
 } // namespace
 
+namespace {
+std::atomic<const SpectralEngineServices*> g_services{nullptr};
+} // namespace
+
+void SetSpectralEngineServices(const SpectralEngineServices* services) {
+    NoteServiceSeam("SetSpectralEngineServices", services != nullptr);
+    g_services.store(services);
+}
+
+const SpectralEngineServices* GetSpectralEngineServices() {
+    return g_services.load();
+}
+
 void SetSpectralAudioSource(SpectralAudioSourceFunc source) {
     NoteServiceSeam("SetSpectralAudioSource", source != nullptr);
     g_audioSource.store(source);
-}
-
-int32_t SpectralLatency(int32_t code, int32_t n) {
-    int32_t w, k;
-    switch (code) {
-    case 1:
-        w = 4 * n, k = 3000;
-        break;
-    case 3:
-        w = 8 * n, k = 3000;
-        break;
-    case 4:
-    case 6:
-    case 8:
-    case 11:
-        w = 2 * n - 4, k = 2000;
-        break;
-    default:
-        w = 2 * n, k = 2000;
-        break;
-    }
-    return n + w + k;
 }
 
 int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum) {
@@ -198,38 +188,19 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
     auto* e = new (std::nothrow) SpectralEngine(kind, blockSize);
     if (!e)
         return nullptr;
-    try {
-        e->workingCurve.assign(static_cast<size_t>(blockSize) + 2, 1.0f);
-        if (!e->curves.Prepare(static_cast<size_t>(blockSize) + 2, 1.0f)) {
-            delete e;
-            return nullptr;
-        }
-    } catch (const std::bad_alloc&) {
-        delete e;
-        return nullptr;
-    }
     if (kind == KIND_COMPOUND) {
+        // The compound's record keeps the dialogs' side; its processing is the spectral engine's.
         e->manager = new (std::nothrow) CDSP1(e);
-        // The transforms are planned here, away from the audio thread, for two channels; a mono
-        // buffer uses the first.
-        e->reducer.reset(new (std::nothrow) CSpectralNoiseReducer());
-        if (!e->manager || !e->reducer || !e->reducer->Prepare(2)) {
+        if (!e->manager) {
             delete e;
             return nullptr;
         }
+        return e;
     }
-    // The delay line for two channels and the longest delay of any processing mode: a change of
-    // mode or channels while playing needs no memory.
-    int32_t longest = e->GetLatency();
-    if (kind == KIND_COMPOUND) {
-        longest = 0;
-        for (int32_t code : {1, 2, 3, 4, 6, 8, 11})
-            longest = std::max(longest, SpectralLatency(code, blockSize) - CSpectralNoiseReducer::LATENCY);
-        longest = std::max(longest, 1);
-    }
-    const int64_t bytes = static_cast<int64_t>(longest) * 2 * static_cast<int64_t>(sizeof(float));
-    e->delay = bytes > 0 && bytes <= INT32_MAX ? static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)))
-                                               : nullptr;
+    // The declipper's delay line for two channels, made with the engine: a change of channels
+    // while playing needs no memory.
+    const int64_t bytes = static_cast<int64_t>(e->GetLatency()) * 2 * static_cast<int64_t>(sizeof(float));
+    e->delay = static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)));
     if (!e->delay) {
         delete e;
         return nullptr;
@@ -244,49 +215,18 @@ SpectralEngine::~SpectralEngine() {
     delete manager;
 }
 
-float SpectralEngine::ReadPartParameter(IAudioEffect* part, int32_t id) {
-    if (!part)
+float SpectralEngine::ReadEffectParameter(IAudioEffect* effect, int32_t id) {
+    if (!effect)
         return 0;
     float lo, hi, def;
-    if (part->GetParameterRangeById(id, &lo, &hi, &def) <= 0)
+    if (effect->GetParameterRangeById(id, &lo, &hi, &def) <= 0)
         return 0;
-    return part->GetParameterValueById(id);
-}
-
-void SpectralEngine::SetBlockValue(int32_t entry, float value) {
-    if (entry >= 0 && entry < 32)
-        block[entry] = value;
-}
-
-float SpectralEngine::GetBlockValue(int32_t entry) const {
-    return (entry >= 0 && entry < 32) ? block[entry] : 0.0f;
-}
-
-bool SpectralEngine::SetProcessingMode(int32_t code) {
-    static constexpr int32_t codes[] = {1, 2, 3, 4, 6, 8, 11};
-    static constexpr int32_t modes[] = {8, 3, 7, 4, 6, 9, 11};
-    for (size_t i = 0; i < std::size(codes); ++i) {
-        if (codes[i] != code)
-            continue;
-        bool changed = modeCode != code;
-        modeCode = code;
-        engineMode = modes[i];
-        if (changed)
-            settingsChanged = true;
-        return changed;
-    }
-    return false;
-}
-
-int32_t SpectralEngine::GetLatency() const {
-    return kind == KIND_DECLIP ? 600 : SpectralLatency(modeCode, blockSize);
+    return effect->GetParameterValueById(id);
 }
 
 void SpectralEngine::ResetState() {
     if (delay)
         std::memset(delay, 0, static_cast<size_t>(delayBytes));
-    if (reducer)
-        reducer->Reset();
     position = 0;
     frameCount = 0;
     for (RunState& r : runs)
@@ -351,14 +291,8 @@ void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int3
 }
 
 bool SpectralEngine::Reinitialise(int32_t channelCount) {
-    // The compound's delay line holds what its latency leaves after the noise reducer's own. The
-    // memory was made with the engine: this only lays the line out in it.
-    int32_t frames = GetLatency();
-    if (kind == KIND_COMPOUND) {
-        if (!reducer || !reducer->Prepare(channelCount))
-            return false;
-        frames = std::max(1, frames - CSpectralNoiseReducer::LATENCY);
-    }
+    // The memory was made with the engine: this only lays the line out in it.
+    const int32_t frames = GetLatency();
     const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
     if (!delay || bytes <= 0 || bytes > delayCapacity)
         return false;
@@ -370,75 +304,27 @@ bool SpectralEngine::Reinitialise(int32_t channelCount) {
     return true;
 }
 
-void SpectralEngine::SetCompoundWork(bool reduce, float s, bool curve, float volumeDb) {
-    reduceNoise = reduce;
-    strength = s;
-    filterCurve = curve;
-    filterVolume =
-        std::isfinite(volumeDb) ? std::pow(10.0f, std::clamp(volumeDb, -40.0f, 20.0f) / 20.0f) : 1.0f;
-}
-
-bool SpectralEngine::ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch) {
-    reducer->SetStrength(reduceNoise ? strength : 0.0f);
-    const bool curve =
-        filterCurve && curves.Size() >= static_cast<size_t>(CSpectralNoiseReducer::CURVE_VALUES);
-    reducer->SetCurve(curve ? curves.Acquire() : nullptr, filterVolume);
-    const int32_t frames = bytes / (ch * (isFloat ? 4 : 2));
-    float inPeak = 0, outPeak = 0;
-    int32_t pos = position;
-    for (int32_t f = 0; f < frames; ++f) {
-        float* slot = delay + static_cast<size_t>(pos) * ch;
-        for (int32_t c = 0; c < ch; ++c) {
-            const size_t i = static_cast<size_t>(f) * ch + static_cast<size_t>(c);
-            const float in = isFloat ? Clean(static_cast<float*>(buffer)[i])
-                                     : static_cast<float>(static_cast<int16_t*>(buffer)[i]) / 32768.0f;
-            const float reduced = reducer->Push(c, in);
-            const float out = slot[c];
-            slot[c] = reduced;
-            if (isFloat)
-                static_cast<float*>(buffer)[i] = out;
-            else
-                static_cast<int16_t*>(buffer)[i] =
-                    static_cast<int16_t>(std::lrint(std::clamp(out * 32768.0f, -32768.0f, 32767.0f)));
-            inPeak = std::max(inPeak, std::fabs(in));
-            outPeak = std::max(outPeak, std::fabs(out));
-        }
-        if (++pos == delayFrames)
-            pos = 0;
-    }
-    position = pos;
-    meters.input = LevelDb(inPeak * 32768.0f, -100);
-    meters.output = LevelDb(outPeak * 32768.0f, -100);
-    meters.inputMax = std::max(meters.inputMax, meters.input);
-    meters.outputMax = std::max(meters.outputMax, meters.output);
-    return true;
-}
-
 bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
     const bool isFloat = format & 0x1;
     const int32_t ch = (format & 0x2) ? 2 : 1;
     const int32_t frameBytes = ch * (isFloat ? 4 : 2);
     if (!buffer || bytes < frameBytes)
         return false;
-    const int32_t wantedDelay =
-        kind == KIND_COMPOUND ? std::max(1, GetLatency() - CSpectralNoiseReducer::LATENCY) : GetLatency();
-    if (settingsChanged || ch != channels || delayFrames != wantedDelay || !delay) {
+    if (kind != KIND_DECLIP)
+        return false;
+    if (settingsChanged || ch != channels || delayFrames != GetLatency() || !delay) {
         if (!Reinitialise(ch))
             return false;
     }
-    if (kind == KIND_COMPOUND)
-        return ProcessCompound(buffer, bytes, isFloat, ch);
-    if (kind != KIND_DECLIP)
-        return false;
     // The settings of the block: a sample at or above the clipping level (dB of full scale) is
     // clipped, a run of at least "DeclipMaxClipSamples" of them is repaired, and the output is
     // scaled by the output level (dB) to give the restored peaks room.
     IAudioEffect* settings = access ? access : owner;
     const float fullScale = isFloat ? 1.0f : 32768.0f;
-    const float clipDb = std::clamp(ReadPartParameter(settings, 2), -15.0f, 0.0f);
+    const float clipDb = std::clamp(ReadEffectParameter(settings, 2), -15.0f, 0.0f);
     const float threshold = fullScale * std::pow(10.0f, clipDb / 20.0f);
-    const auto minimumRun = static_cast<int32_t>(std::clamp(ReadPartParameter(settings, 0), 2.0f, 100.0f));
-    const float gain = std::pow(10.0f, std::clamp(ReadPartParameter(settings, 1), -15.0f, 0.0f) / 20.0f);
+    const auto minimumRun = static_cast<int32_t>(std::clamp(ReadEffectParameter(settings, 0), 2.0f, 100.0f));
+    const float gain = std::pow(10.0f, std::clamp(ReadEffectParameter(settings, 1), -15.0f, 0.0f) / 20.0f);
     const int32_t frames = bytes / frameBytes;
     float inPeak = 0, outPeak = 0;
     int32_t pos = position;
@@ -473,17 +359,6 @@ bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
     meters.inputMax = std::max(meters.inputMax, meters.input);
     meters.outputMax = std::max(meters.outputMax, meters.output);
     return true;
-}
-
-int32_t SpectralEngine::UpdateCurves(int32_t) {
-    block[15] = std::clamp(block[15], -40.0f, 20.0f);
-    IAudioEffect* filter = fftFilter ? fftFilter : access;
-    if (!filter)
-        return -2;
-    if (ReadEffectFloats(filter, 10, workingCurve.data(), static_cast<int32_t>(workingCurve.size())) <= 0)
-        return -2;
-    PublishWorkingCurve();
-    return 0;
 }
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
@@ -636,15 +511,15 @@ int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* e
 void DeclipEngineHolder::WriteMeters(IAudioEffect* effect) {
     SpectralEngine::Meters& m = engine->meters;
     // Clipping: the input peak when it reaches the clipping level.
-    const float clipLevel = SpectralEngine::ReadPartParameter(effect, 2);
+    const float clipLevel = SpectralEngine::ReadEffectParameter(effect, 2);
     if (m.input >= clipLevel)
         m.clippingMax = std::max(m.clippingMax, m.input);
     auto put = [effect](int32_t id, float v) { effect->SetParameterValueById(id, v, true, true); };
     put(10, m.input);
     put(12, m.output);
-    put(11, std::max(SpectralEngine::ReadPartParameter(effect, 11), m.inputMax));
-    put(13, std::max(SpectralEngine::ReadPartParameter(effect, 13), m.outputMax));
-    put(14, std::max(SpectralEngine::ReadPartParameter(effect, 14), m.clippingMax));
+    put(11, std::max(SpectralEngine::ReadEffectParameter(effect, 11), m.inputMax));
+    put(13, std::max(SpectralEngine::ReadEffectParameter(effect, 13), m.outputMax));
+    put(14, std::max(SpectralEngine::ReadEffectParameter(effect, 14), m.clippingMax));
 }
 
 int32_t DeclipEngineHolder::QueryMode(int32_t, IAudioEffect*) {
@@ -663,16 +538,29 @@ bool DeclipEngineHolder::SetMetering(bool on) {
 // ---- SpectralCompoundHost -----------------------------------------------------------------------
 
 SpectralCompoundHost::SpectralCompoundHost(int32_t fftSize)
-    : engine(SpectralEngine::Create(SpectralEngine::KIND_COMPOUND, fftSize)) {}
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_COMPOUND, fftSize)),
+      services(GetSpectralEngineServices()) {
+    if (services && engine)
+        access = services->create(fftSize);
+    if (!access) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            TraceLog("SpectralCompoundHost - no spectral engine: the cleaning compound does not process\n");
+    }
+}
 
 SpectralCompoundHost::~SpectralCompoundHost() {
     StopRun();
+    if (access)
+        services->destroy(access);
     delete engine;
 }
 
 void SpectralCompoundHost::Register(const char* name, IAudioEffect* effect) {
     if (!effect || !engine || !name)
         return;
+    if (access)
+        services->attach(access, name, effect);
     const int32_t type = effect->GetTypeId();
     if (std::strcmp(name, "Compound") == 0) {
         engine->owner = effect;
@@ -693,43 +581,52 @@ void SpectralCompoundHost::Register(const char* name, IAudioEffect* effect) {
     }
 }
 
-void SpectralCompoundHost::Reinit(bool readCurve) {
-    if (!engine)
-        return;
-    engine->MarkSettingsChanged();
-    // The filter curve as the FFT filter holds it now, read before play rather than by the
-    // audio thread.
-    if (readCurve && engine->fftFilter)
-        engine->UpdateCurves(0);
+void SpectralCompoundHost::Refresh() {
+    if (access)
+        services->refresh(access);
+}
+
+bool SpectralCompoundHost::Reinit(int32_t channels) {
+    if (!access)
+        return false;
+    // The memory and the settings are made here, away from the audio thread.
+    return services->start(access, channels, 2048);
+}
+
+void SpectralCompoundHost::Restart() {
+    if (access)
+        services->restart(access);
 }
 
 void SpectralCompoundHost::StopRun() {
-    if (!engine || !engine->runActive || engine->analysisPending)
-        return;
-    if (engine->holdFlags[0] || engine->holdFlags[1])
+    if (!engine || engine->analysisPending || engine->holdFlags[0] || engine->holdFlags[1])
         return;
     engine->runActive = false;
-    engine->ResetState();
+    if (access)
+        services->stop(access);
 }
 
-int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
-                                      uint32_t flags, int32_t, void*) {
-    if (!engine)
+int32_t SpectralCompoundHost::Latency(int32_t setting) const {
+    return services ? services->streamLatency(setting, 2048) : 0;
+}
+
+int32_t SpectralCompoundHost::Process(void* buffer, int32_t bytes, bool isFloat, int32_t channels) {
+    if (!access)
         return -2;
-    if (effect)
-        engine->owner = effect;
     engine->runActive = true;
-    // The denoiser and the dehisser reduce noise at the stronger of their strengths; the FFT
-    // filter applies its curve at its volume ("vol2", dB).
-    const bool denoise = runs[RUNS_DENOISER], dehiss = runs[RUNS_DEHISSER];
-    float strength = 0;
-    if (denoise)
-        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->denoiser, 0));
-    if (dehiss)
-        strength = std::max(strength, SpectralEngine::ReadPartParameter(engine->dehisser, 0));
-    engine->SetCompoundWork(denoise || dehiss, strength, runs[RUNS_FFT_FILTER],
-                            SpectralEngine::ReadPartParameter(engine->fftFilter, 7));
-    return engine->Process(buffer, bytes, static_cast<uint8_t>(flags & 0x3)) ? 1 : -2;
+    return services->process(access, buffer, bytes, isFloat ? 1 : 0, channels);
+}
+
+int32_t SpectralCompoundHost::ProcessChannels(float* const* buffers, int32_t frames, int32_t channels) {
+    if (!access)
+        return -2;
+    engine->runActive = true;
+    return services->processChannels(access, buffers, frames, channels);
+}
+
+void SpectralCompoundHost::PublishFilterCurve(const float* curve, int32_t count) {
+    if (access)
+        services->publishFilterCurve(access, curve, count);
 }
 
 int32_t SpectralCompoundHost::PrepareDenoiser(int32_t, IAudioEffect* effect) {

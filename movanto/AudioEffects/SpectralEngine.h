@@ -1,11 +1,9 @@
-// The spectral engine behind the declipper and the compound denoiser. For the declipper it
-// repairs clipped runs inside its 600-frame delay: a run of samples at or above the clipping
-// level is redrawn by the cubic through the two good samples on either side. For the compound
-// (SpectralDenoiser.h) it reduces broadband noise and hiss when the denoiser or the dehisser runs
-// and applies the FFT filter's curve and volume when the filter runs, within the latency the
-// compound reports. The engine also keeps the level meters, the named-parameter bridge to the
-// effects, the processing mode, the filter-settings files and the noise-print list of the
-// cleaning dialogs.
+// The spectral engine record of the effects. For the declipper it repairs clipped runs inside its
+// 600-frame delay: a run of samples at or above the clipping level is redrawn by the cubic through
+// the two good samples on either side. For the cleaning compound it keeps the effects the
+// dialogs address, the filter-settings files and the noise-print list; the compound's spectral
+// processing (denoiser, dehisser, FFT filter) runs in the spectral engine above the effects,
+// reached through SpectralEngineServices.
 #pragma once
 
 #include "AudioEffects/CurveExchange.h"
@@ -18,16 +16,43 @@
 
 class IAudioEffect;
 class CDSP1;
-class CSpectralNoiseReducer;
+
+// The cleaning compound's spectral processing, which stands above the effects: an opaque engine
+// access per compound. Set-up, refresh, start and stop run on the GUI thread; process on the thread
+// on which the audio engine runs its effects (it allocates nothing and never waits).
+struct SpectralEngineServices {
+    void* (*create)(int32_t fftLength); // null when the engine cannot be set up
+    void (*destroy)(void* access);
+    // "Compound", "Dehisser", "Denoiser", "FFTFilter", or "ACCESS" for the part dialogs address.
+    void (*attach)(void* access, const char* name, IAudioEffect* effect);
+    // Takes the attached effects' settings, curves and noise prints.
+    void (*refresh)(void* access);
+    // Makes the processing memory for channels and blocks of `block` samples (false when it
+    // cannot), or gives it back.
+    bool (*start)(void* access, int32_t channels, int32_t block);
+    void (*stop)(void* access);
+    // Rebuild the stream before the next block (no memory).
+    void (*restart)(void* access);
+    // In place: interleaved samples (layout bit 0: float, else 16-bit) or one float buffer per
+    // channel. 1 when processed, -2 when not (the data is then untouched).
+    int32_t (*process)(void* access, void* data, int32_t bytes, int32_t layoutFlags, int32_t channels);
+    int32_t (*processChannels)(void* access, float* const* buffers, int32_t frames, int32_t channels);
+    // The stream's delay for a precision setting and block length; and the running engine's.
+    int32_t (*streamLatency)(int32_t setting, int32_t block);
+    int32_t (*latency)(void* access);
+    // The working filter curve (one gain per bin) the dialogs drew, straight to the processing.
+    void (*publishFilterCurve)(void* access, const float* curve, int32_t count);
+};
+// Filled at start-up by the spectral engine's layer; without it the compound answers failure
+// (logged once).
+void SetSpectralEngineServices(const SpectralEngineServices* services);
+const SpectralEngineServices* GetSpectralEngineServices();
 
 // Where the engine finds the audio an effect belongs to (its object in the current arrangement or
 // the current sample). The layer that knows the arrangements registers it; without it no audio is
 // found. Answers true with mono float samples (full scale 1.0) that stay valid until the next call.
 typedef bool (*SpectralAudioSourceFunc)(IAudioEffect* effect, const float** samples, int64_t* frames);
 void SetSpectralAudioSource(SpectralAudioSourceFunc source); // null: none
-
-// Samples of delay of the spectral engine for a processing-mode code and an FFT size.
-int32_t SpectralLatency(int32_t modeCode, int32_t fftSize);
 
 // Copies up to `maximum` values of an effect's float data parameter into `out`; the number
 // copied, or -1 when the effect has no such float buffer.
@@ -82,30 +107,17 @@ public:
     IAudioEffect* dehisser = nullptr;
     IAudioEffect* fftFilter = nullptr;
     bool ownerIsDeclipper = false;
-    // A parameter of a registered part (0 when the part or the parameter is missing).
-    static float ReadPartParameter(IAudioEffect* part, int32_t id);
+    // A parameter of the bound effect (0 when missing).
+    static float ReadEffectParameter(IAudioEffect* effect, int32_t id);
 
-    // The engine's parameter block (entries 0..31).
-    void SetBlockValue(int32_t entry, float value);
-    float GetBlockValue(int32_t entry) const;
-
-    // Processing mode codes 1, 2, 3, 4, 6, 8, 11 (engine modes 8, 3, 7, 4, 6, 9, 11); others are
-    // left. True when the mode changed.
-    bool SetProcessingMode(int32_t code);
-    int32_t GetProcessingModeCode() const { return modeCode; }
-    int32_t GetEngineMode() const { return engineMode; }
-    // The delay in samples the engine applies (600 for the declipper).
-    int32_t GetLatency() const;
+    // The delay in samples the declipper applies.
+    int32_t GetLatency() const { return 600; }
 
     void MarkSettingsChanged() { settingsChanged = true; }
     void ResetState();
-    // Feeds frames (format bit 0 float, bit 1 stereo) through the engine in place: the
-    // declipper's repairing delay, or the compound's spectral processing and delay. False for a
-    // length that holds no whole frame of that format, and when memory runs out.
+    // Feeds frames (format bit 0 float, bit 1 stereo) through the declipper's repairing delay in
+    // place. False for a length that holds no whole frame of that format.
     bool Process(void* buffer, int32_t bytes, uint8_t format);
-    // What the compound asks of the next buffers: noise reduction at a strength (0..100), and
-    // the working filter curve at a volume in dB when the FFT filter runs.
-    void SetCompoundWork(bool reduceNoise, float strength, bool filterCurve, float volumeDb);
     // Clipped runs the declipper redrew since the last reset.
     int64_t GetRepairedRuns() const { return repairedRuns; }
 
@@ -115,15 +127,6 @@ public:
         float input = -100, output = -100, inputMax = -100, outputMax = -100, clippingMax = -100;
     };
     Meters meters;
-
-    // Refreshes the working filter curve from the FFT filter's "bufferfilter" and keeps the
-    // strength (block entry 15) within -40..20 dB; 0 when done, -2 without FFT filter curve.
-    // The compound's play start refreshes it too.
-    int32_t UpdateCurves(int32_t flag);
-    // The working filter curve, one gain per bin (FFT length + 2 values), as the settings side
-    // keeps it; PublishWorkingCurve hands a change of it to the audio thread.
-    std::vector<float>& WorkingCurve() { return workingCurve; }
-    void PublishWorkingCurve() { curves.Publish(workingCurve.data(), workingCurve.size(), 1.0f); }
 
     // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
     // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
@@ -155,8 +158,6 @@ private:
     int32_t kind;
     int32_t blockSize;
     IAudioEffect* access = nullptr;
-    float block[32] = {};
-    int32_t modeCode = 2, engineMode = 3;
     bool settingsChanged = true;
     int32_t channels = 0;
     int32_t delayFrames = 0;
@@ -179,15 +180,9 @@ private:
         return delay[static_cast<size_t>(frame % delayFrames) * static_cast<size_t>(channels) +
                      static_cast<size_t>(channel)];
     }
-    bool ProcessCompound(void* buffer, int32_t bytes, bool isFloat, int32_t ch);
     int64_t frameCount = 0;
     RunState runs[2];
-    std::unique_ptr<CSpectralNoiseReducer> reducer;
-    bool reduceNoise = false, filterCurve = false;
-    float strength = 0, filterVolume = 1;
     int64_t repairedRuns = 0;
-    std::vector<float> workingCurve;
-    CCurveExchange curves; // the working curve as the audio thread applies it
     CDSP1* manager = nullptr;
 };
 
@@ -214,7 +209,8 @@ private:
     SpectralEngine* engine;
 };
 
-// The compound denoiser's host of its engine (kind 2).
+// The compound denoiser's handle on its spectral engine: the record the dialogs address (kind 2)
+// and the engine access of SpectralEngineServices that does the processing.
 class SpectralCompoundHost {
 public:
     explicit SpectralCompoundHost(int32_t fftSize);
@@ -222,20 +218,30 @@ public:
     SpectralCompoundHost(const SpectralCompoundHost&) = delete;
     SpectralCompoundHost& operator=(const SpectralCompoundHost&) = delete;
     SpectralEngine* Engine() { return engine; }
+    // Whether the processing engine exists (the services were there and it could be set up).
+    bool HasProcessing() const { return access != nullptr; }
 
     enum { RUNS_DEHISSER = 0, RUNS_DENOISER = 1, RUNS_FFT_FILTER = 2 };
     bool runs[3] = {false, false, false};
     bool previousRuns[3] = {false, false, false};
 
     void Register(const char* name, IAudioEffect* effect);
-    // Starts the engine afresh with the next buffer; with readCurve it also takes the FFT
-    // filter's curve as it stands (not on the audio thread: the read locks the filter's data).
-    void Reinit(bool readCurve = true);
+    // GUI thread: takes the parts' settings, curves and prints (the reads lock the parts' data).
+    void Refresh();
+    // GUI thread: makes the processing memory for the next run and starts it afresh; false when
+    // it cannot.
+    bool Reinit(int32_t channels = 2);
+    // Any thread: start afresh with the next buffer, with the memory there is.
+    void Restart();
     void StopRun();
-    // 1 when fed through the engine; -2 without an engine or when the engine cannot take the
-    // buffer (it then stays as it came).
-    int32_t Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t sampleType, uint32_t flags,
-                    int32_t mono, void* context);
+    // The processing's delay for a precision setting (its reported preview offset).
+    int32_t Latency(int32_t setting) const;
+    // Processing thread: 1 when processed in place; -2 without engine or when the engine cannot
+    // take the buffer (it then stays as it came).
+    int32_t Process(void* buffer, int32_t bytes, bool isFloat, int32_t channels);
+    int32_t ProcessChannels(float* const* buffers, int32_t frames, int32_t channels);
+    // The working filter curve the dialogs drew (one gain per bin).
+    void PublishFilterCurve(const float* curve, int32_t count);
     int32_t PrepareDenoiser(int32_t argument, IAudioEffect* effect);
     void AfterDenoiserPrepare();
     int32_t PrepareDehisser(int32_t argument, IAudioEffect* dehisser);
@@ -244,6 +250,8 @@ public:
 
 private:
     SpectralEngine* engine;
+    void* access = nullptr;
+    const SpectralEngineServices* services = nullptr;
 };
 
 // The noise-print manager of the cleaning dialogs: the list of noise prints and the current and

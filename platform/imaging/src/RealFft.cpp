@@ -8,6 +8,8 @@
 #include <fftw3.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -48,7 +50,113 @@ int OrderOf(int32_t n) {
     return (1 << order) == n ? order : -1;
 }
 
+// The pair of one order for the transforms that neither plan nor lock: out of place (in-place
+// real transforms may take working memory at every execution), made under the FFT lock on two
+// aligned arrays of n + 2 floats and published once both plans exist.
+struct OutOfPlacePair {
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+    float* a = nullptr;
+    float* b = nullptr;
+};
+
+std::array<OutOfPlacePair, kMaxOrder + 1>& Pairs() {
+    static std::array<OutOfPlacePair, kMaxOrder + 1> pairs{};
+    return pairs;
+}
+
+std::array<std::atomic<bool>, kMaxOrder + 1>& PairReady() {
+    static std::array<std::atomic<bool>, kMaxOrder + 1> ready{};
+    return ready;
+}
+
+// Under the FFT lock.
+OutOfPlacePair* PairFor(int order) {
+    OutOfPlacePair& p = Pairs()[size_t(order)];
+    if (PairReady()[size_t(order)].load(std::memory_order_acquire))
+        return &p;
+    static const bool threadSafe = (fftwf_make_planner_thread_safe(), true);
+    (void)threadSafe;
+    const int n = 1 << order;
+    p.a = p.a ? p.a : fftwf_alloc_real(size_t(n + 2));
+    p.b = p.b ? p.b : fftwf_alloc_real(size_t(n + 2));
+    if (!p.a || !p.b)
+        return nullptr;
+    if (!p.forward)
+        p.forward = fftwf_plan_dft_r2c_1d(n, p.a, reinterpret_cast<fftwf_complex*>(p.b), FFTW_ESTIMATE);
+    if (!p.inverse)
+        p.inverse = fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(p.a), p.b,
+                                          FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    if (!p.forward || !p.inverse)
+        return nullptr;
+    PairReady()[size_t(order)].store(true, std::memory_order_release);
+    return &p;
+}
+
+bool Aligned(const float* buffer) {
+    return reinterpret_cast<uintptr_t>(buffer) % FftBufferAlignment == 0;
+}
+
+void ForwardOn(const OutOfPlacePair& p, float* buffer, float* scratch, int32_t n) {
+    fftwf_execute_dft_r2c(p.forward, buffer, reinterpret_cast<fftwf_complex*>(scratch));
+    std::memcpy(buffer, scratch, size_t(n + 2) * sizeof(float));
+}
+
+void InverseOn(const OutOfPlacePair& p, float* buffer, float* scratch, int32_t n) {
+    // The ends of a real block's spectrum are real: their imaginary parts take no part.
+    buffer[1] = 0.0f;
+    buffer[n + 1] = 0.0f;
+    fftwf_execute_dft_c2r(p.inverse, reinterpret_cast<fftwf_complex*>(buffer), scratch);
+    const float scale = 1.0f / float(n);
+    for (int32_t i = 0; i < n; ++i)
+        buffer[i] = scratch[i] * scale;
+}
+
+bool Ready(int order, const float* buffer, const float* scratch) {
+    return buffer && scratch && order >= 0 && Aligned(buffer) && Aligned(scratch) &&
+           PairReady()[size_t(order)].load(std::memory_order_acquire);
+}
+
 } // namespace
+
+int32_t PrepareFftOrder(int32_t n) {
+    const int order = OrderOf(n);
+    if (order < 0)
+        return -1;
+    std::lock_guard<std::recursive_mutex> guard(FftLock());
+    return PairFor(order) ? 0 : -1;
+}
+
+int32_t RealFftExecute(float* buffer, float* scratch, int32_t n) {
+    const int order = OrderOf(n);
+    if (!Ready(order, buffer, scratch))
+        return -1;
+    ForwardOn(Pairs()[size_t(order)], buffer, scratch, n);
+    return 0;
+}
+
+int32_t CcsFftInverseExecute(float* buffer, float* scratch, int32_t n) {
+    const int order = OrderOf(n);
+    if (!Ready(order, buffer, scratch))
+        return -1;
+    InverseOn(Pairs()[size_t(order)], buffer, scratch, n);
+    return 0;
+}
+
+int32_t CcsFftInverse(float* buffer, int32_t n) {
+    const int order = OrderOf(n);
+    if (!buffer || order < 0)
+        return -1;
+    std::lock_guard<std::recursive_mutex> guard(FftLock());
+    OutOfPlacePair* p = PairFor(order);
+    if (!p)
+        return -1;
+    // The plan's own arrays serve every caller under the lock.
+    std::memcpy(p->a, buffer, size_t(n + 2) * sizeof(float));
+    InverseOn(*p, p->a, p->b, n);
+    std::memcpy(buffer, p->a, size_t(n) * sizeof(float));
+    return 0;
+}
 
 std::recursive_mutex& FftLock() {
     static std::recursive_mutex lock;

@@ -4,13 +4,24 @@
 //   fx_arrangement <in.wav> <out.ovq> pitch <semitones>   (the tempo slot's tempo-pitch member)
 //   fx_arrangement <in.wav> <out.ovq> eq <gain> <freq> <quality> x 4   (the four-band equaliser,
 //                  bands Low, Mid1, Mid2, High, each peaking, in the chain a new object gets)
+//   fx_arrangement <in.wav> <out.ovq> compound <print.f32> <strength> <mix>   (the cleaning compound
+//                  "Denoiser/Dehisser/FFT Filter", its denoiser on with the noise print, raw
+//                  float magnitudes per bin, as both channels' prints)
+//   fx_arrangement <in.wav> <out.f32> compound-offline <print.f32> <strength> <mix>   (the same
+//                  compound run on the WAVE file's first channel, mono float out, delay removed)
 // The object plays the WAVE file's first channel.
 // The file is written by the program's own project writer; the player reads and plays it.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/SpectralEngine.h"
+#include "DspNew/CompoundEngineAccess.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/Playback.h"
+#include "audio/testing.h"
+#include "project/ProjectFormWalk.h"
+#include "project/ProjectReader.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/PlayListEntry.h"
 #include "model/PlayListEntryPool.h"
@@ -28,7 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +71,45 @@ bool AddEqualiser(ProjektInfo* p, PlayListEntry* o, const float* values) {
     return true;
 }
 
+// The noise print and the settings of the compound mode.
+struct CompoundSettings {
+    std::vector<float> print;
+    float strength = 50, mix = 40;
+    int32_t type = 353; // the generation whose own part is the denoiser
+};
+CompoundSettings g_compound;
+
+bool ReadPrint(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 4 * 1025)
+        return false;
+    g_compound.print.assign(2050, 0.0f);
+    std::memcpy(g_compound.print.data(), bytes.data(), std::min(bytes.size(), g_compound.print.size() * 4));
+    return true;
+}
+
+// A cleaning compound whose denoiser runs with the print and the settings; null when it cannot be made.
+CCompoundDenoisDehiss* MakeCompound() {
+    auto* c = dynamic_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(g_compound.type, nullptr, 0, nullptr));
+    IAudioEffect* denoiser = c ? c->FindDenoiser() : nullptr;
+    if (!denoiser)
+        return nullptr;
+    const int32_t bytes = static_cast<int32_t>(g_compound.print.size() * 4);
+    denoiser->SetDataParameter(11, g_compound.print.data(), bytes, true);
+    denoiser->SetDataParameter(12, g_compound.print.data(), bytes, true);
+    denoiser->SetParameterValueById(0, g_compound.strength, false, true);
+    denoiser->SetParameterValueById(1, g_compound.mix, false, true);
+    denoiser->SetParameterValueById(26, 0, false, true); // no camcorder profile
+    denoiser->SetParameterValueById(27, 0, false, true); // no speech smoothing over bands
+    denoiser->SetPlayMode(0, true);
+    c->SetPlayMode(0, true); // the compound itself switched on, as its dialog leaves it
+    // Precision setting 2: frames of N samples every N/3, which give the input back exactly.
+    if (IAudioEffect* dehisser = c->FindDehisser())
+        dehisser->SetParameterValueById(15, 2, false, true);
+    return c;
+}
+
 // Puts the effect of `kind` into the object's chains: false when it cannot be made.
 bool AddEffect(ProjektInfo* p, PlayListEntry* o, const char* kind, float a, float b, float c) {
     const bool pitch = std::strcmp(kind, "pitch") == 0;
@@ -75,6 +127,13 @@ bool AddEffect(ProjektInfo* p, PlayListEntry* o, const char* kind, float a, floa
         stretch->SetActive(true);
         container->SetActive(true);
         stretch->SetParameterValueById(TP_PITCH, a, true, false);
+        return true;
+    }
+    if (std::strcmp(kind, "compound") == 0) {
+        CCompoundDenoisDehiss* c = MakeCompound();
+        if (!c)
+            return false;
+        GetObjectChains(o)[1]->AddEffect(c);
         return true;
     }
     IAudioEffect* echo = CreateAudioEffect(41, nullptr, 0, nullptr);
@@ -132,16 +191,159 @@ int Make(const char* wave, const char* movie, const char* kind, const float* v) 
     return 0;
 }
 
+// The compound on the WAVE file's first channel in mono float blocks of 1024 frames, as the
+// object's chain hands it the channel it plays; its output from the reported delay on.
+int RunOffline(const char* wave, const char* out) {
+    std::ifstream in(wave, std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(in)), {});
+    // The canonical WAVE layout sox writes: 16-bit PCM, the data chunk after 44 bytes or found.
+    size_t at = 12;
+    int channels = 1;
+    std::vector<float> mono;
+    while (at + 8 <= file.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, &file[at + 4], 4);
+        if (std::memcmp(&file[at], "fmt ", 4) == 0) {
+            uint16_t c = 0;
+            std::memcpy(&c, &file[at + 10], 2);
+            channels = c;
+        } else if (std::memcmp(&file[at], "data", 4) == 0) {
+            const size_t frames =
+                std::min<size_t>(size, file.size() - at - 8) / (2 * static_cast<size_t>(channels));
+            for (size_t i = 0; i < frames; ++i) {
+                int16_t v = 0;
+                std::memcpy(&v, &file[at + 8 + 2 * static_cast<size_t>(channels) * i], 2);
+                mono.push_back(v / 32768.0f);
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (mono.empty())
+        return Fail("the WAVE file holds no 16-bit samples");
+    spectral::RegisterSpectralEngineServices();
+    CCompoundDenoisDehiss* c = MakeCompound();
+    if (!c || c->SetProperty(11, FORMAT_MONOFLOAT) != 0 ||
+        c->UserGlobalPlayStart() != 0)
+        return Fail("the compound cannot be made");
+    const int32_t latency = c->UserGetPreviewOffsetInSamples();
+    std::printf("latency %d\n", latency);
+    mono.resize(mono.size() + static_cast<size_t>(latency), 0.0f);
+    std::vector<float> result(mono);
+    for (size_t i = 0; i < result.size(); i += 1024) {
+        const size_t n = std::min<size_t>(1024, result.size() - i);
+        if (c->UserAsynchronCalc(&result[i], static_cast<int32_t>(n * 4), nullptr, nullptr) != 0)
+            return Fail("the compound refused a block");
+    }
+    c->Release();
+    SetSpectralEngineServices(nullptr);
+    std::ofstream o(out, std::ios::binary);
+    o.write(reinterpret_cast<const char*>(result.data() + latency),
+            static_cast<std::streamsize>((result.size() - static_cast<size_t>(latency)) * 4));
+    return o ? 0 : Fail("the output cannot be written");
+}
+
+// What the movie's object carries after a load: the compound, its denoiser's switch, settings and
+// print, printed as one line; 1 when no compound is found.
+int ReportCompound(const char* movie) {
+    CProjectLoader loader(movie, nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* p = nullptr;
+    if (loader.Load(&p, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !p)
+        return Fail("the movie cannot be read");
+    SampleInfo* track = FirstTrack(p);
+    PlayListEntry* o = track ? CountedListFirst<PlayListEntry>(track->si_PlayListEntryList) : nullptr;
+    if (!o)
+        return Fail("the movie holds no object");
+    for (int32_t i = 0; i < GetObjectChainCount(o); ++i) {
+        IAudioEffect* chain = GetObjectChain(o, i);
+        IAudioEffect* found = chain ? chain->FindFirstEff(g_compound.type, 0x40) : nullptr;
+        auto* c = dynamic_cast<CCompoundDenoisDehiss*>(found);
+        if (!c)
+            continue;
+        IAudioEffect* d = c->FindDenoiser();
+        std::vector<float> print(2050, 0.0f);
+        const int32_t n = d ? ReadEffectFloats(d, 11, print.data(), 2050) : -1;
+        int32_t nonzero = 0;
+        for (float v : print)
+            nonzero += v != 0;
+        std::printf("compound %d in chain %d: denoiser %s, strength %g, mix %g, print %d values (%d not 0), "
+                    "precision %g, switched on %d, play mode %u, active %d, bypassed %d, needed %d, chain "
+                    "needed %d\n",
+                    c->GetTypeId(), i, d && d->IsActive(true) ? "on" : "off",
+                    d ? d->GetParameterValueById(0) : -1.0, d ? d->GetParameterValueById(1) : -1.0, n,
+                    nonzero, c->FindDehisser() ? c->FindDehisser()->GetParameterValueById(15) : -1.0,
+                    c->IsSwitchedOn(), c->GetPlayMode(), c->IsActive(true), c->IsBypassed(true),
+                    c->IsProcessingNeeded(), chain->IsProcessingNeeded());
+        return 0;
+    }
+    return Fail("the object carries no compound");
+}
+
+// Plays the movie through the playback engine on the virtual clock, with the spectral engine's
+// services, into the capture MOVANTO_AUDIO names.
+int PlayMovie(const char* movie) {
+    spectral::RegisterSpectralEngineServices();
+    ProjektInfo* p = LoadProjektFileByType(movie, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
+    if (!p || p->pi_Type != PI_TYPE_ARRANGEMENT)
+        return Fail("the movie cannot be read");
+    SetPlayModeWord(p, PLAYMODE_STOP_AT_END);
+    win32::audio::UseVirtualClock(true);
+    if (StartPlayback(p, 0, 0, 0) != 1)
+        return Fail("the movie does not play");
+    while (IsPlayingFlagSet()) {
+        win32::audio::AdvanceClock(20);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&m);
+    }
+    ReleaseAllPlayUnits();
+    for (int i = 0; i < 10; ++i)
+        win32::audio::AdvanceClock(20);
+    win32::audio::UseVirtualClock(false);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool echo = argc == 7 && std::strcmp(argv[3], "echo") == 0;
     const bool pitch = argc == 5 && std::strcmp(argv[3], "pitch") == 0;
     const bool eq = argc == 16 && std::strcmp(argv[3], "eq") == 0;
-    if (!echo && !pitch && !eq) {
-        std::fprintf(stderr, "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
-                             "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n"
-                             "       fx_arrangement <in.wav> <out.ovq> eq (<gain> <freq> <quality>) x 4\n");
+    const bool compound = argc == 7 && std::strcmp(argv[3], "compound") == 0;
+    const bool offline = argc == 7 && std::strcmp(argv[3], "compound-offline") == 0;
+    if (compound || offline) {
+        if (!ReadPrint(argv[4]))
+            return Fail("the noise print cannot be read (1025 floats at least)");
+        g_compound.strength = static_cast<float>(std::atof(argv[5]));
+        g_compound.mix = static_cast<float>(std::atof(argv[6]));
+    }
+    if (offline)
+        return RunOffline(argv[1], argv[2]);
+    if (argc == 3 && std::strcmp(argv[2], "compound-play") == 0) {
+        if (!InitSampleBase())
+            return Fail("the sample memory could not be set up");
+        SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+        RegisterProjectLoaderServices();
+        const int status = PlayMovie(argv[1]);
+        DeleteAllProjekts();
+        FreeSampleBase();
+        return status;
+    }
+    if (argc == 3 && std::strcmp(argv[2], "compound-state") == 0) {
+        if (!InitSampleBase())
+            return Fail("the sample memory could not be set up");
+        RegisterProjectLoaderServices();
+        const int status = ReportCompound(argv[1]);
+        DeleteAllProjekts();
+        FreeSampleBase();
+        return status;
+    }
+    if (!echo && !pitch && !eq && !compound) {
+        std::fprintf(stderr,
+                     "usage: fx_arrangement <in.wav> <out.ovq> echo <dry/wet> <delay> <feedback>\n"
+                     "       fx_arrangement <in.wav> <out.ovq> pitch <semitones>\n"
+                     "       fx_arrangement <in.wav> <out.ovq> eq (<gain> <freq> <quality>) x 4\n"
+                     "       fx_arrangement <in.wav> <out.ovq|out.f32> compound|compound-offline <print.f32> "
+                     "<strength> <mix>\n");
         return 2;
     }
     if (!InitSampleBase())
@@ -149,7 +351,7 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     RegisterProjectLoaderServices();
     float values[12] = {};
-    for (int i = 4; i < argc && i < 16; ++i)
+    for (int i = compound ? 5 : 4; i < argc && i < 16; ++i)
         values[i - 4] = static_cast<float>(std::atof(argv[i]));
     const int status = Make(argv[1], argv[2], argv[3], values);
     DeleteAllProjekts();

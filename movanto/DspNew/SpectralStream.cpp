@@ -1,0 +1,281 @@
+// The stream driver: each call writes the block's samples into the channel rings hop by hop,
+// runs every frame whose input is complete (analysis, frame callback, synthesis), finishes the
+// output positions no later frame touches, and hands back the block's length of finished output
+// exactly `Latency()` samples behind the input. Runs on the audio processing thread: no
+// allocation, no lock, no file.
+#include "DspNew/SpectralEngine.h"
+
+#include "DspNew/FftLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace spectral {
+
+namespace {
+
+inline int32_t Wrap(int64_t t, int32_t r) {
+    const int64_t m = t % r;
+    return static_cast<int32_t>(m < 0 ? m + r : m);
+}
+
+// A finite, normal value or 0.
+inline float Clean(float v) {
+    return std::isnormal(v) ? v : 0.0f;
+}
+
+// dst[(d0 + i) mod dn] += w[i] * src[(s0 + i) mod sn] for i < count, walked in runs bounded by
+// the nearer ring end.
+void AddWeighted(float* dst, int32_t d0, int32_t dn, const float* w, const float* src, int32_t s0, int32_t sn,
+                 int32_t count) {
+    for (int32_t i = 0; i < count;) {
+        const int32_t run = std::min({count - i, dn - d0, sn - s0});
+        float* __restrict d = dst + d0;
+        const float* __restrict a = w + i;
+        const float* __restrict b = src + s0;
+        for (int32_t k = 0; k < run; ++k)
+            d[k] += a[k] * b[k];
+        i += run;
+        d0 += run;
+        s0 += run;
+        if (d0 == dn)
+            d0 = 0;
+        if (s0 == sn)
+            s0 = 0;
+    }
+}
+
+// The structural delay of a geometry: input a frame needs beyond its centre, output it leaves
+// unfinished before it, and one hop of chunking.
+int32_t StructuralDelay(const Geometry& g) {
+    return (g.spanAnalysis - g.halfAnalysis) + g.halfSynthesis + 2 * g.hop;
+}
+
+} // namespace
+
+int32_t EngineLatency(const Geometry& g, int32_t block) {
+    int32_t allowance = 0, windowTerm = 0;
+    StreamLatencyParts(g.mode, block, &allowance, &windowTerm);
+    return std::max(allowance + windowTerm + block, StructuralDelay(g));
+}
+
+bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
+    if (!MemoryServes(m.made, g) || g.ringLength > m.ringCapacity)
+        return false;
+    geometry = g;
+    MakeWindows(g, settings.processingKind.load(std::memory_order_relaxed), m.analysisWindow,
+                m.synthesisWindow, m.inverseGain);
+    for (int32_t c = 0; c < m.slots; ++c) {
+        std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+        std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+        std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
+        std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+        std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+    }
+    m.clean = false;
+    delay = std::min(EngineLatency(g, m.blockLength), m.handOverLength - 4 * g.windowLength);
+    latency.store(delay, std::memory_order_release);
+    written = 0;
+    handedOut = 0;
+    centre = -g.halfAnalysis;
+    emitted = centre - g.halfSynthesis;
+    morphCounter = 0.0f; // the first frame of a morph counts 1
+    firstBlock = true;
+    return true;
+}
+
+bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, int32_t channels,
+                              int32_t stride, bool isFloat, void* raw) {
+    const Geometry& g = geometry;
+    const int32_t n = g.n, r = g.ringLength, s = g.hop, h = m.handOverLength;
+    const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
+    float inPeak = 0, outPeak = 0;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t chunk = std::min(s, frames - done);
+        // Input into the rings, on the 16-bit scale.
+        const int32_t at0 = Wrap(written, r);
+        for (int32_t c = 0; c < channels; ++c) {
+            float* ring = m.slot[c].input;
+            for (int32_t k = 0, at = at0; k < chunk; ++k, at = at + 1 == r ? 0 : at + 1) {
+                float v;
+                if (in)
+                    v = Clean(in[c][done + k]) * 32768.0f;
+                else if (isFloat)
+                    v = Clean(static_cast<const float*>(raw)[(done + k) * stride + c]) * 32768.0f;
+                else
+                    v = static_cast<float>(static_cast<const int16_t*>(raw)[(done + k) * stride + c]);
+                inPeak = std::max(inPeak, std::fabs(v));
+                ring[at] = v;
+            }
+        }
+        written += chunk;
+        // Every frame whose input is complete.
+        while (centre - g.halfAnalysis + g.spanAnalysis <= written) {
+            for (int32_t c = 0; c < channels; ++c) {
+                SlotMemory& slot = m.slot[c];
+                float* frame = slot.frame;
+                std::memset(frame, 0, sizeof(float) * static_cast<size_t>(n + 2));
+                const int64_t first = centre - g.halfAnalysis;
+                AddWeighted(frame, g.plain ? 0 : Wrap(first, n), n, m.analysisWindow, slot.input, Wrap(first, r), r,
+                            g.spanAnalysis);
+                switch (kindNow) {
+                case KIND_FFT_FILTER: {
+                    const int32_t source = settings.curveSource.load(std::memory_order_relaxed);
+                    if (source == 1) {
+                        FftFilterFrameStatic(slot);
+                    } else {
+                        if (c > 0)
+                            morphCounter -= 1.0f; // both channels of a hop see the same count
+                        switch (settings.filterVariant.load(std::memory_order_relaxed)) {
+                        case 2:
+                            FftFilterFrameMovingMorph(slot);
+                            break;
+                        case 3:
+                            FftFilterFrameSlide(slot);
+                            break;
+                        case 4:
+                            FftFilterFramePeaks(slot);
+                            break;
+                        default:
+                            FftFilterFrameMorph(slot);
+                            break;
+                        }
+                    }
+                    break;
+                }
+                case KIND_SPECTRAL_GATE:
+                    SpectralGateFrame(slot);
+                    break;
+                case KIND_DENOISER:
+                    DenoiserFrame(slot, c, 0);
+                    break;
+                case KIND_VOCODER:
+                    VocoderFrame(slot, firstBlock);
+                    break;
+                default:
+                    break;
+                }
+                const int64_t out = centre - g.halfSynthesis;
+                AddWeighted(slot.output, Wrap(out, r), r, m.synthesisWindow, frame, g.plain ? 0 : Wrap(out, n), n,
+                            g.spanSynthesis);
+            }
+            firstBlock = false;
+            display.frames.fetch_add(1, std::memory_order_relaxed);
+            // Positions before the next frame's span are finished.
+            const int64_t finished = centre + s - g.halfSynthesis;
+            int32_t at = Wrap(emitted, r), phase = Wrap(emitted + g.halfAnalysis, s), kept = Wrap(emitted, h);
+            for (int64_t t = emitted; t < finished; ++t) {
+                const float gain = m.inverseGain[phase];
+                for (int32_t c = 0; c < channels; ++c) {
+                    float* cell = m.slot[c].output + at;
+                    if (t >= 0)
+                        m.slot[c].handOver[kept] = *cell * gain;
+                    *cell = 0;
+                }
+                at = at + 1 == r ? 0 : at + 1;
+                phase = phase + 1 == s ? 0 : phase + 1;
+                kept = kept + 1 == h ? 0 : kept + 1;
+            }
+            emitted = std::max(emitted, finished);
+            centre += s;
+        }
+        // The chunk's output, `delay` samples behind.
+        int32_t kept = Wrap(handedOut - delay, h);
+        for (int32_t k = 0; k < chunk; ++k, kept = kept + 1 == h ? 0 : kept + 1) {
+            const int64_t pos = handedOut + k - delay;
+            const bool ready = pos >= 0 && pos < emitted;
+            if (pos >= 0 && !ready)
+                display.underruns.fetch_add(1, std::memory_order_relaxed);
+            for (int32_t c = 0; c < channels; ++c) {
+                const float v = ready ? m.slot[c].handOver[kept] : 0.0f;
+                outPeak = std::max(outPeak, std::fabs(v));
+                if (in) {
+                    in[c][done + k] = v / 32768.0f;
+                } else if (isFloat) {
+                    static_cast<float*>(raw)[(done + k) * stride + c] = v / 32768.0f;
+                } else {
+                    const float clipped = std::clamp(std::trunc(v), -32767.0f, 32767.0f);
+                    static_cast<int16_t*>(raw)[(done + k) * stride + c] = static_cast<int16_t>(clipped);
+                }
+            }
+        }
+        handedOut += chunk;
+        done += chunk;
+    }
+    auto db = [](float peak) { return peak > 0 ? 20.0f * std::log10(peak / 32767.0f) : -100.0f; };
+    display.inputLevel.store(db(inPeak), std::memory_order_relaxed);
+    display.outputLevel.store(db(outPeak), std::memory_order_relaxed);
+    return true;
+}
+
+namespace {
+
+// Marks the engine as inside a processing call for the GUI thread's hand-back.
+struct CallMark {
+    std::atomic<bool>& flag;
+    explicit CallMark(std::atomic<bool>& f) : flag(f) { flag.store(true, std::memory_order_seq_cst); }
+    ~CallMark() { flag.store(false, std::memory_order_release); }
+};
+
+} // namespace
+
+// The memory the processing uses for this call: a block the GUI thread handed over replaces the
+// live one, which goes back as retired (the GUI thread frees it).
+static FrameMemory* TakeMemory(std::atomic<FrameMemory*>& pending, std::atomic<FrameMemory*>& live,
+                               std::atomic<FrameMemory*>& retired, bool* fresh) {
+    *fresh = false;
+    if (!retired.load(std::memory_order_acquire)) {
+        if (FrameMemory* next = pending.exchange(nullptr, std::memory_order_acq_rel)) {
+            retired.store(live.exchange(next, std::memory_order_seq_cst), std::memory_order_release);
+            *fresh = true;
+        }
+    }
+    return live.load(std::memory_order_seq_cst);
+}
+
+FrameMemory* SpectralEngine::EnterCall(int32_t channels) {
+    bool fresh;
+    FrameMemory* m = TakeMemory(pending, live, retired, &fresh);
+    if (!m || channels > m->slots)
+        return nullptr;
+    const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
+    Geometry wanted;
+    const bool valid =
+        MakeGeometry(settings.precisionMode.load(std::memory_order_relaxed), m->made.n, kindNow, &wanted);
+    const bool changed = valid && (wanted.mode != geometry.mode || wanted.n != geometry.n ||
+                                   wanted.plain != geometry.plain || wanted.hann != geometry.hann);
+    const bool restart = restartPending.exchange(0, std::memory_order_acq_rel) != 0;
+    if (!fresh && !restart && !changed)
+        return m;
+    if (valid && Rebuild(*m, wanted))
+        return m;
+    // A mode the memory cannot serve keeps the geometry the memory was made for.
+    if (!fresh && geometry.n == m->made.n)
+        return m;
+    Geometry fallback;
+    if (!MakeGeometry(m->made.mode, m->made.n, kindNow, &fallback) || !Rebuild(*m, fallback))
+        return nullptr;
+    return m;
+}
+
+bool SpectralEngine::ProcessStream(void* data, int32_t frames, int32_t channels, bool isFloat) {
+    if (!data || frames <= 0 || channels < 1 || channels > 2)
+        return false;
+    CallMark mark(inCall);
+    FrameMemory* m = EnterCall(channels);
+    return m && RunBlock(*m, nullptr, frames, channels, channels, isFloat, data);
+}
+
+bool SpectralEngine::ProcessStreamChannels(float* const* buffers, int32_t frames, int32_t channels) {
+    if (!buffers || frames <= 0 || channels < 1 || channels > 2)
+        return false;
+    for (int32_t c = 0; c < channels; ++c)
+        if (!buffers[c])
+            return false;
+    CallMark mark(inCall);
+    FrameMemory* m = EnterCall(channels);
+    return m && RunBlock(*m, buffers, frames, channels, 1, true, nullptr);
+}
+
+} // namespace spectral
