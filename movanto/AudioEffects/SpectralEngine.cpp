@@ -55,6 +55,7 @@ std::atomic<const SpectralEngineServices*> g_services{nullptr};
 void SetSpectralEngineServices(const SpectralEngineServices* services) {
     NoteServiceSeam("SetSpectralEngineServices", services != nullptr);
     g_services.store(services);
+    NoteServiceTableSource("SetSpectralEngineServices", [] { return g_services.load(); });
 }
 
 const SpectralEngineServices* GetSpectralEngineServices() {
