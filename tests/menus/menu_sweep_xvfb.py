@@ -106,6 +106,7 @@ class Program:
         self.demo = self.frame = None
         self.starts = 0
         self.stale = False  # a request the program has not served yet
+        self.unsaved = ""  # why the last save came to nothing
 
     def control(self):
         return self.env["MOVANTO_CAPTURE_DIR"]
@@ -114,17 +115,6 @@ class Program:
         return self.demo is not None and self.demo.process.poll() is None
 
     def start(self):
-        # A fresh start whose saves never agree is started once more before the sweep gives up:
-        # the note says so, and a second failure fails the sweep.
-        try:
-            self.start_once()
-        except RuntimeError as first:
-            if "saves in a row" not in str(first):
-                raise
-            print("NOTE: start %d: %s; started again" % (self.starts, first))
-            self.start_once()
-
-    def start_once(self):
         self.stop()
         self.stale = False
         shutil.copy(self.pristine, self.film)
@@ -173,7 +163,8 @@ class Program:
                 for name, saved in (("first.ovq", self.baseline), ("second.ovq", again)):
                     if saved:
                         open(os.path.join(keep, name), "wb").write(saved[0])
-            raise RuntimeError("the save command wrote no movie, or saves in a row wrote different files")
+            raise RuntimeError("saves in a row wrote different files" if again and self.baseline else
+                               "the save command wrote no movie: " + self.unsaved)
 
     def stop(self):
         if self.alive():
@@ -218,23 +209,39 @@ class Program:
                 layout.append(f[0] if f[0] != "movie" else "movie " + " ".join(f[6:]))
         return set(windows(self.env, ".*")), sorted(layout), dialog
 
+    def post(self, command):
+        """Leaves the command for the program. The request is written aside and renamed into
+        place: the program renames it away as it takes it, and a file taken between its making
+        and its writing would be read empty, the command lost."""
+        request = os.path.join(self.control(), "command-request")
+        with open(request + ".part", "w") as f:
+            f.write("%d\n" % command)
+        os.rename(request + ".part", request)
+        return request
+
     def save(self, timeout=15):
         """The movie saved by the program's save command: its walked chunks, None when no save
-        came within the time-out (a dialog in the way)."""
-        stamp = os.stat(self.film).st_mtime_ns
-        with open(os.path.join(self.control(), "command-request"), "w") as f:
-            f.write("%d\n" % SAVE)
+        came within the time-out (a dialog in the way); self.unsaved then tells whether the
+        program took the command."""
+        def written_file():
+            now = os.stat(self.film)
+            return now.st_ino, now.st_mtime_ns
+
+        stamp = written_file()
+        request = self.post(SAVE)
         step = [0]
 
         def written():
             step[0] += 1
             xdo(self.env, "mousemove", "--window", self.frame, str(300 + step[0] % 20), "400")
-            return os.stat(self.film).st_mtime_ns != stamp
+            return written_file() != stamp
 
         if not poll(written, timeout):
+            self.unsaved = ("the program did not take the save command within %d s" % timeout
+                            if os.path.exists(request) else "the program took the save command and wrote nothing "
+                            "within %d s" % timeout)
             return None
-        # The writer renames its finished file into place: read once the size stays.
-        time.sleep(0.2)
+        # The writer renames its finished file into place: what is there is whole.
         return movie_chunks(self.film)
 
 
@@ -317,6 +324,20 @@ def screen(p, name):
     return path
 
 
+def settled_screen(p, name, timeout=6):
+    """The screen once two shots in a row agree (what the program paints late after a start, the
+    clip's frames in its tiles, has come), or the last shot after the time-out."""
+    shot = screen(p, name)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        again = screen(p, "again-" + name)
+        if 0 <= differing_pixels(shot, again) < SCREEN_CHANGE // 10:
+            break
+        os.replace(again, shot)
+    return shot
+
+
 def judge(p, run):
     """Runs one command (run() chooses it) and answers what it did: "window", "changed",
     "screen" (a page or view of the screen changed), "saved", "ended" (the exit), "nothing", or a
@@ -324,7 +345,7 @@ def judge(p, run):
     before = p.state()
     if before is None:
         return "FAIL: the program gave no window list before the command"
-    shot = screen(p, "before.png")
+    shot = settled_screen(p, "before.png")
     stamp = os.stat(p.film).st_mtime_ns
     if not run():
         return "FAIL: the menu did not open"
@@ -358,7 +379,7 @@ def judge(p, run):
         p.stale = True  # the save waits behind what the command began (another page loading)
         return "screen"
     if saved is None:
-        return "FAIL: the save after the command wrote nothing"
+        return "FAIL: the save after the command wrote nothing: " + p.unsaved
     if saved[2]:
         return "FAIL: the saved movie's walk found faults: %s" % saved[2][:3]
     changed = saved[1] != p.baseline[1]
@@ -506,6 +527,10 @@ def main(program, edit, only):
                 elif outcome != "nothing" and key in known:
                     print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
                           f"take it off {os.path.basename(KNOWN)} when it stays so")
+                    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+                    if keep and outcome == "screen":
+                        for name in ("before.png", "after.png"):
+                            shutil.copy(os.path.join(root, name), os.path.join(keep, key.replace(":", "-") + "-" + name))
                 # Each command starts from the same movie and screen.
                 if command != EXIT and (outcome not in ("nothing", "greyed", "saved") or p.stale or not p.alive()):
                     p.start()
