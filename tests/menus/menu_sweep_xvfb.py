@@ -10,7 +10,9 @@ alive and either
     writing left aside; a save command writes the movie file itself;
   - changes what the screen shows otherwise (a page of the explorer, the arranger's view, the
     monitor's frame: ImageMagick's screenshots before and after differ in 2000 pixels or more);
-  - or is greyed in its menu (disabled on the tool bar).
+  - or is greyed in its menu (disabled on the tool bar);
+  - or, checked in its menu, is the current choice of its kind (the screen shown, the insert mode)
+    and stays checked: choosing it again keeps what is chosen.
 An enabled command that does none of these fails, unless the list idle_commands.txt beside this
 file names it with its reason; a listed command that now works is told, to be taken off the
 list. The entries' texts, ids and states come from the program itself ("menus-request" in its
@@ -188,7 +190,7 @@ class Program:
                 bars[int(f[1])] = tuple(int(v) for v in f[2:6])
             elif f[0] == "item":
                 entries.append(dict(button=int(f[1]), path=[int(v) for v in f[2].split(".")], id=int(f[3]),
-                                    grey=f[4] == "grey", kind=f[5], text=" ".join(f[6:]).split("\t")[0]))
+                                    grey=f[4] == "grey", checked=f[4] == "check", kind=f[5], text=" ".join(f[6:]).split("\t")[0]))
             elif f[0] == "button":
                 buttons.append(dict(id=int(f[1]), visible=f[2] == "1", enabled=f[3] == "1",
                                     rect=tuple(int(v) for v in f[4:8]), cls=f[8], text=" ".join(f[9:])))
@@ -512,6 +514,12 @@ def main(program, edit, only):
                 if enabled:
                     print(f"{label} ...", flush=True)
                 results[key] = judge(p, run) if enabled else "greyed"
+                if results[key] == "nothing" and kind == "menu" and now["checked"] and p.alive():
+                    # The current choice chosen again: it is to stay the one checked.
+                    again = p.menus()
+                    still = again and next((e for e in again[1] if e["id"] == command and e["button"] == now["button"]),
+                                           None)
+                    results[key] = "current" if still and still["checked"] else "nothing"
                 outcome = results[key]
                 print(f"{label}: {outcome}", flush=True)
                 if outcome.startswith("FAIL: the save after") and key in known:
@@ -532,7 +540,7 @@ def main(program, edit, only):
                         for name in ("before.png", "after.png"):
                             shutil.copy(os.path.join(root, name), os.path.join(keep, key.replace(":", "-") + "-" + name))
                 # Each command starts from the same movie and screen.
-                if command != EXIT and (outcome not in ("nothing", "greyed", "saved") or p.stale or not p.alive()):
+                if command != EXIT and (outcome not in ("nothing", "greyed", "saved", "current") or p.stale or not p.alive()):
                     p.start()
         except RuntimeError as problem:
             failures.append(str(problem))
