@@ -1010,7 +1010,9 @@ TEST_F(MainFrameTest, MaximiseAndRestoreAreOfferedWhereTheyChangeTheFrame) {
     const struct {
         int show;
         bool maximise, restore;
-    } cases[] = {{SW_SHOWNORMAL, true, false}, {SW_MAXIMIZE, false, true}, {SW_MINIMIZE, true, true},
+    } cases[] = {{SW_SHOWNORMAL, true, false},
+                 {SW_MAXIMIZE, false, true},
+                 {SW_MINIMIZE, true, true},
                  {SW_RESTORE, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.show);
