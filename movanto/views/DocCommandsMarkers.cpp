@@ -730,7 +730,9 @@ void UpdateTransport(ProjektInfo*, CCmdUI* ui, UINT id) {
             ui->Enable(TRUE);
         return;
     }
-    ui->Enable(TRUE);
+    // "Lire autour de l'image" and "Tout lire" have no play mode of their own in the program: they
+    // are greyed rather than doing nothing.
+    ui->Enable(id != 52376 && id != 52377);
     if (id == 52373)
         ui->SetCheck(s == PREVIEW_STATECLASS_ARRANGER_PLAYBACK || s == PREVIEW_STATE_ARRANGER_PLAYBACK ? 1
                                                                                                        : 0);

@@ -337,6 +337,12 @@ TEST_F(DocCommandsTest, DuringASmartPreviewOnlyRecordIsEnabledInTheTransportGrou
     UpdateDocCommand(a, &play, 52373);
     EXPECT_EQ(play.enabled, TRUE);
     EXPECT_EQ(play.checked, 0);
+    // Playing around the frame and playing all have no work of their own: greyed, not idle.
+    for (UINT id : {52370u, 52374u, 52376u, 52377u}) {
+        RecordingUI ui;
+        UpdateDocCommand(a, &ui, id);
+        EXPECT_EQ(ui.enabled, id == 52376 || id == 52377 ? FALSE : TRUE) << id;
+    }
 }
 
 // Zooming out of a view of the whole arrangement, or onto the whole movie already shown, is
