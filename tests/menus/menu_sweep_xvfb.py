@@ -190,7 +190,8 @@ class Program:
                 bars[int(f[1])] = tuple(int(v) for v in f[2:6])
             elif f[0] == "item":
                 entries.append(dict(button=int(f[1]), path=[int(v) for v in f[2].split(".")], id=int(f[3]),
-                                    grey=f[4] == "grey", checked=f[4] == "check", kind=f[5], text=" ".join(f[6:]).split("\t")[0]))
+                                    grey=f[4] == "grey", checked=f[4] == "check", kind=f[5],
+                                    text=" ".join(f[6:]).split("\t")[0]))
             elif f[0] == "button":
                 buttons.append(dict(id=int(f[1]), visible=f[2] == "1", enabled=f[3] == "1",
                                     rect=tuple(int(v) for v in f[4:8]), cls=f[8], text=" ".join(f[9:])))
@@ -239,9 +240,9 @@ class Program:
             return written_file() != stamp
 
         if not poll(written, timeout):
-            self.unsaved = ("the program did not take the save command within %d s" % timeout
-                            if os.path.exists(request) else "the program took the save command and wrote nothing "
-                            "within %d s" % timeout)
+            taken = "took the save command and wrote nothing" if not os.path.exists(request) else \
+                "did not take the save command"
+            self.unsaved = "the program %s within %d s" % (taken, timeout)
             return None
         # The writer renames its finished file into place: what is there is whole.
         return movie_chunks(self.film)
@@ -517,8 +518,8 @@ def main(program, edit, only):
                 if results[key] == "nothing" and kind == "menu" and now["checked"] and p.alive():
                     # The current choice chosen again: it is to stay the one checked.
                     again = p.menus()
-                    still = again and next((e for e in again[1] if e["id"] == command and e["button"] == now["button"]),
-                                           None)
+                    still = again and next(
+                        (e for e in again[1] if e["id"] == command and e["button"] == now["button"]), None)
                     results[key] = "current" if still and still["checked"] else "nothing"
                 outcome = results[key]
                 print(f"{label}: {outcome}", flush=True)
@@ -538,9 +539,11 @@ def main(program, edit, only):
                     keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
                     if keep and outcome == "screen":
                         for name in ("before.png", "after.png"):
-                            shutil.copy(os.path.join(root, name), os.path.join(keep, key.replace(":", "-") + "-" + name))
+                            shutil.copy(os.path.join(root, name),
+                                        os.path.join(keep, key.replace(":", "-") + "-" + name))
                 # Each command starts from the same movie and screen.
-                if command != EXIT and (outcome not in ("nothing", "greyed", "saved", "current") or p.stale or not p.alive()):
+                unchanged = outcome in ("nothing", "greyed", "saved", "current")
+                if command != EXIT and (not unchanged or p.stale or not p.alive()):
                     p.start()
         except RuntimeError as problem:
             failures.append(str(problem))
