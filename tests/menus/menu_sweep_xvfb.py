@@ -388,9 +388,8 @@ def judge(p, run):
     changed = saved[1] != p.baseline[1]
     if not changed:
         # What the movie file does not keep but the screen shows: another page of the explorer, a
-        # view moved or zoomed, a frame in the monitor.
-        after_shot = screen(p, "after.png")
-        if differing_pixels(shot, after_shot) > SCREEN_CHANGE:
+        # view moved or zoomed, a frame in the monitor (which a loaded machine decodes late).
+        if poll(lambda: differing_pixels(shot, screen(p, "after.png")) > SCREEN_CHANGE, 3, 0.3):
             return "screen"
     keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
     if keep and changed:
