@@ -156,7 +156,8 @@ bool CanSpreadVideoEffects(ProjektInfo* a, bool followingOnly) {
         return false;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if (o != current && IsKind(o, OBJ_KIND_VISUAL_FAMILY) && (!followingOnly || FollowsOnItsTrack(current, o)))
+            if (o != current && IsKind(o, OBJ_KIND_VISUAL_FAMILY) &&
+                (!followingOnly || FollowsOnItsTrack(current, o)))
                 return true;
     return false;
 }

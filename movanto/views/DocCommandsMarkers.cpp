@@ -167,7 +167,8 @@ void FreeSpan(ProjektInfo* p, UINT id) {
 
 // The next or previous free stretch is offered where there is one to go to.
 void UpdateFreeSpan(ProjektInfo* p, CCmdUI* ui, UINT id) {
-    ui->Enable(Arrangement(p) && FindFreeSpan(p, FREE_SPAN_KINDS, GetCursorPosition(p), id == 36847 ? 1 : -1) >= 0);
+    ui->Enable(Arrangement(p) &&
+               FindFreeSpan(p, FREE_SPAN_KINDS, GetCursorPosition(p), id == 36847 ? 1 : -1) >= 0);
 }
 
 // --- Cursor steps ---
