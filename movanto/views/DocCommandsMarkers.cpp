@@ -138,6 +138,13 @@ void EndToLastObject(ProjektInfo* p, UINT id) {
             RedrawArrangement(a, 0);
 }
 
+// END to the last object's end is offered while it would move END there: not while END stands
+// there already, nor when the last object ends before START.
+void UpdateEndToLastObject(ProjektInfo* p, CCmdUI* ui, UINT) {
+    const int32_t end = Arrangement(p) ? GetEndOfLastObject(p, 1) : 0;
+    ui->Enable(Arrangement(p) && end > p->RangeInfo.ri_Left && end != p->RangeInfo.ri_Right);
+}
+
 void ShowRangeEdge(ProjektInfo* p, UINT id) {
     if (Arrangement(p))
         ScrollTrackView(p, GetCurrentTrackView(p), id == 33372 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right,
@@ -760,7 +767,7 @@ const DocCommandEntry kEntries[] = {
     {32990, 33000, &NamedRange, nullptr, 0, 0, 0},
     {52370, 0, &ToStart, nullptr, kPlain, VK_HOME, 52370},
     {52400, 0, &EndToLastObject, nullptr, 0, 0, 0},
-    {33257, 0, &EndToLastObject, nullptr, kPlain, VK_END, 33257},
+    {33257, 0, &EndToLastObject, &UpdateEndToLastObject, kPlain, VK_END, 33257},
     {33372, 33373, &ShowRangeEdge, nullptr, 0, 0, 0},
     {33374, 0, &TraceOnly, nullptr, 0, 0, 0},
     {33375, 0, &StepStart, nullptr, 0, 0, 0},

@@ -3,6 +3,7 @@
 // range, marker, grid and tempo steps, the keys and tips, and a harness that runs every id in
 // every state without crashing, a refusing gate leaving the arrangement as it was.
 #include "views/DocCommands.h"
+#include "model/ObjectSearch.h"
 #include "model/ArrangerRows.h"
 #include "model/TrackQueries.h"
 
@@ -414,6 +415,18 @@ TEST_F(DocCommandsTest, CursorAndViewStepsAreGreyedWhereTheyWouldChangeNothing) 
     EXPECT_FALSE(enabled(33255)) << "the empty range's start is in view";
     a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 20000; // beyond the view
     EXPECT_TRUE(enabled(33255));
+
+    // END to the last object's end: offered until END stands there.
+    const int32_t last = GetEndOfLastObject(a, 1);
+    ASSERT_GT(last, 0);
+    SetRangeMarkers(a, 0, 100);
+    EXPECT_TRUE(enabled(33257));
+    RunDocCommand(a, 33257);
+    EXPECT_EQ(a->RangeInfo.ri_Right, last);
+    EXPECT_FALSE(enabled(33257)) << "END is at the last object's end";
+    a->RangeInfo.ri_Left = last + 10;
+    a->RangeInfo.ri_Right = last + 20;
+    EXPECT_FALSE(enabled(33257)) << "the last object ends before START";
 
     // The current object's zoom: offered with one, greyed once the view shows it.
     EXPECT_FALSE(enabled(33385)) << "no object is selected";
