@@ -1,4 +1,5 @@
 #include "ExplorerV3/ExplorerAccess.h"
+#include "ExplorerV3/ExplorerContentFolders.h"
 
 #include "ExplorerV3/CExplorerConfigZeza.h"
 #include "ExplorerV3/ExplorerClipboard.h"
@@ -516,6 +517,23 @@ bool RunExplorerCommand(UINT id) {
     }
     if (id >= 52600 && id <= 52639)
         return true; // outside the table: nothing to do
+    // The editing menus' ways into the explorer: the views of the transitions, the titles and the
+    // video effects, and the program's folder of audio effects.
+    switch (id) {
+    case 32828:
+        return ExplorerActivateView(1392) >= 0;
+    case 32829:
+        return ExplorerActivateView(1393) >= 0;
+    case 33388:
+        return ExplorerActivateView(1394) >= 0;
+    case 33389:
+        if (!g_window)
+            return false;
+        ExplorerOpenLocation(3, explorerv3::CurrentContentFolders()[explorerv3::kFolderAudioEffects].c_str());
+        return true;
+    default:
+        break;
+    }
     return g_explorerCommandBefore ? g_explorerCommandBefore(id) : false;
 }
 

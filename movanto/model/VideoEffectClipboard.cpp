@@ -150,6 +150,18 @@ int32_t PasteVideoEffects(ProjektInfo* a) {
     return count;
 }
 
+bool CanSpreadVideoEffects(ProjektInfo* a, bool followingOnly) {
+    PlayListEntry* current = modelwalk::IsArrangement(a) && HaveServices() ? GetCurrentObject(a) : nullptr;
+    if (!current || !IsKind(current, OBJ_KIND_VISUAL_FAMILY))
+        return false;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o != current && IsKind(o, OBJ_KIND_VISUAL_FAMILY) &&
+                (!followingOnly || FollowsOnItsTrack(current, o)))
+                return true;
+    return false;
+}
+
 int32_t ApplyVideoEffectsToAll(ProjektInfo* a) {
     return SpreadCurrentEffects(a, [](const PlayListEntry*, const PlayListEntry*) { return true; });
 }

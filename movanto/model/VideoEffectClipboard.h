@@ -32,6 +32,9 @@ int32_t PasteVideoEffects(ProjektInfo* arrangement);
 // it on its track, with one undo step; the number of objects (-1: nothing to spread).
 int32_t ApplyVideoEffectsToAll(ProjektInfo* arrangement);
 int32_t ApplyVideoEffectsToFollowing(ProjektInfo* arrangement);
+// Whether the spreading reaches another object: a visual current object, and a visual object
+// behind it on its track (followingOnly) or anywhere else in the arrangement.
+bool CanSpreadVideoEffects(ProjektInfo* arrangement, bool followingOnly);
 bool HasVideoEffectClipboard();
 // At program end.
 void FreeVideoEffectClipboard();

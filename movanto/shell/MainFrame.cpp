@@ -178,6 +178,9 @@ ON_WM_ERASEBKGND()
 ON_WM_QUERYENDSESSION()
 ON_WM_NCLBUTTONDOWN()
 ON_COMMAND(ID_WINDOW_NEW, &CMainFrame::OnNewMovieWindow)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, &CMainFrame::OnUpdateArrangeMovieWindows)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, &CMainFrame::OnUpdateArrangeMovieWindows)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_VERT, &CMainFrame::OnUpdateArrangeMovieWindows)
 ON_MESSAGE(MM_WOM_DONE, &CMainFrame::OnWaveOutDone)
 ON_MESSAGE(MM_WIM_DATA, &CMainFrame::OnWaveInData)
 ON_MESSAGE(WM_PLAY_ENDED, &CMainFrame::OnPlayEnded)
@@ -1102,6 +1105,12 @@ void CMainFrame::OnNewMovieWindow() {
     // The application's new-window command, which the movies' document template takes.
     if (!SendAppCommand(ID_NELK_WINDOW_NEW))
         GlobalLogPrintfOwnLevel("main frame: no document template takes the new-window command");
+}
+
+void CMainFrame::OnUpdateArrangeMovieWindows(CCmdUI* ui) {
+    // The layout's rules place the movie windows in the client it places: cascaded or tiled they
+    // would leave the places the screen gives them.
+    ui->Enable(MDIGetActive() != nullptr && !LayoutPlacesClient());
 }
 
 HACCEL CMainFrame::GetDefaultAccelerator() {

@@ -201,6 +201,8 @@ protected:
     afx_msg BOOL OnQueryEndSession();
     afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
     afx_msg void OnNewMovieWindow();
+    // Cascading and tiling the movie windows: greyed while the screen layout places them.
+    afx_msg void OnUpdateArrangeMovieWindows(CCmdUI* ui);
     afx_msg LRESULT OnWaveOutDone(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPlayEnded(WPARAM wParam, LPARAM lParam);

@@ -189,9 +189,11 @@ int AppExitInstance(CNelk4App& app) {
 // registered window, "id visible left top right bottom name" (its window rectangle on the screen),
 // then a line per movie window, the current movie's transport, the controls of a dialog that holds
 // the activation, and a last one naming the windows that hold the keys, the activation and the
-// mouse capture; "command-request" holding command numbers posts each to the frame as a menu
-// command would come; "menus-request" is answered with "menus.txt", the menu bar's menus with the
-// entries greyed as their pull-downs would show them, and the tool bar's controls. While a modal
+// mouse capture; "command-request" holding command numbers (written aside and renamed into place:
+// it is renamed away as it is taken, and one caught half written reads empty) posts each to the
+// frame as a menu command would come; "menus-request" is answered with "menus.txt", the menu bar's
+// menus with the entries greyed and checked as their pull-downs would show them, and the tool
+// bar's controls. While a modal
 // dialog runs, the picture and the window list are still served (the frame's idle notice), but no
 // command is posted nor a menu listed.
 bool TakeRequest(const std::string& folder, const char* name) {
@@ -278,8 +280,8 @@ bool WriteLayoutWindows(const std::string& path) {
 
 // One level of a menu as its pull-down would show it: the frame is told the popup opens (it greys
 // and checks the entries), then a line per entry "item BUTTON PATH ID STATE KIND TEXT", PATH the
-// entry's places from the top level ("3" or "3.1"), STATE "on" or "grey", KIND "cmd", "sub" or
-// "sep"; a submenu's entries follow it.
+// entry's places from the top level ("3" or "3.1"), STATE "on", "check" (on and checked: the
+// current choice of its kind) or "grey", KIND "cmd", "sub" or "sep"; a submenu's entries follow it.
 void WriteMenuLevel(FILE* out, HWND frame, HMENU menu, UINT button, const std::string& path, int index,
                     int depth) {
     ::SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(index, FALSE));
@@ -296,8 +298,8 @@ void WriteMenuLevel(FILE* out, HWND frame, HMENU menu, UINT button, const std::s
         const std::string place = path.empty() ? std::to_string(i) : path + "." + std::to_string(i);
         const char* kind = (info.fType & MFT_SEPARATOR) ? "sep" : info.hSubMenu ? "sub" : "cmd";
         const bool grey = (info.fState & (MFS_GRAYED | MFS_DISABLED)) != 0;
-        std::fprintf(out, "item %u %s %u %s %s %s\n", button, place.c_str(), info.wID, grey ? "grey" : "on",
-                     kind, text);
+        const char* state = grey ? "grey" : (info.fState & MFS_CHECKED) ? "check" : "on";
+        std::fprintf(out, "item %u %s %u %s %s %s\n", button, place.c_str(), info.wID, state, kind, text);
         if (info.hSubMenu && depth < 4)
             WriteMenuLevel(out, frame, info.hSubMenu, button, place, i, depth + 1);
     }

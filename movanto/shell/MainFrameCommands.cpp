@@ -63,6 +63,17 @@ TMainFrameWindowActions Actions() {
     return g_actions;
 }
 
+// "Restaurer" gives the frame its size back only while it is maximised or minimised, "Agrandir"
+// maximises it only while it is not maximised already.
+bool FrameCanRestore() {
+    HWND frame = GetMainFrameHwnd();
+    return frame && (::IsZoomed(frame) || ::IsIconic(frame));
+}
+bool FrameCanMaximize() {
+    HWND frame = GetMainFrameHwnd();
+    return frame && !::IsZoomed(frame);
+}
+
 void CloseFrame() {
     if (auto close = Actions().close)
         close();
@@ -183,8 +194,8 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_MONITOR_MAXIMIZE, nullptr, "Agrandir le moniteur"},
     {ID_MAINFRAME_CLOSE, CloseFrame, "Fermer"},
     {ID_MAINFRAME_MINIMIZE, [] { ShowFrame(SW_MINIMIZE); }, "Réduire"},
-    {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir"},
-    {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer"},
+    {ID_MAINFRAME_MAXIMIZE, [] { ShowFrame(SW_MAXIMIZE); }, "Agrandir", FrameCanMaximize},
+    {ID_MAINFRAME_RESTORE, [] { ShowFrame(SW_RESTORE); }, "Restaurer", FrameCanRestore},
     {ID_MAINFRAME_HIDE_POPUPS, [] { ::EndMenu(); }, "Fermer les menus"},
     // What the transport window forwards: play and stop of the current movie, the file preview's
     // in and out points and its insertion.

@@ -2,6 +2,7 @@
 
 #include "audio/Playback.h"
 #include "model/CursorStepping.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
@@ -100,6 +101,20 @@ uint32_t DocConditionFactGroups(int n) {
     return row ? row->facts : DOC_FACTS_ALL;
 }
 
+namespace {
+
+// Whether an object lies across the position, so that a cut there splits it: one that only starts
+// or ends there is left whole by the cut.
+bool ObjectAcross(ProjektInfo* p, int32_t position) {
+    for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (!modelwalk::IsTransition(o) && o->ple_StartZeit < position && position < o->ple_EndZeit)
+                return true;
+    return false;
+}
+
+} // namespace
+
 DocConditionFacts GatherDocConditionFacts(ProjektInfo* p, uint32_t groups) {
     DocConditionFacts f;
     f.openArrangement = p && IsOpenArrangement(p);
@@ -128,7 +143,8 @@ DocConditionFacts GatherDocConditionFacts(ProjektInfo* p, uint32_t groups) {
         if (groups & DOC_FACT_CURSOR)
             f.snappedCursor = SnapPositionToGrid(p, cursor, SNAP_ROUND_NEAREST, SNAP_REQ_GRID_OR_FRAMES);
         if (groups & DOC_FACT_AT_CURSOR)
-            f.objectAtCursor = FindObjectAtPosWithFlags(p, cursor, KIND_ANY) != nullptr;
+            // The cursor as the cut at the cursor takes it: snapped down to the grid and frames.
+            f.objectAtCursor = ObjectAcross(p, SnapPositionToGrid(p, cursor, 0.0, SNAP_REQ_GRID_OR_FRAMES));
     }
     if (groups & DOC_FACT_COUNT)
         f.objectCount = CountArrangementObjects(p);

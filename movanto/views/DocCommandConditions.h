@@ -24,7 +24,7 @@ struct DocConditionFacts {
     bool clipboardExists = false;
     int32_t snappedCursor = 0; // the play cursor snapped to the grid and frames
     bool playing = false;
-    bool objectAtCursor = false;
+    bool objectAtCursor = false; // an object lies across the cursor: a cut there splits it
     int32_t objectCount = 0;
     bool burnerAvailable = false;
 };

@@ -311,6 +311,11 @@ void UpdateArrangement(ProjektInfo* p, CCmdUI* ui, UINT) {
     ui->Enable(Arrangement(p));
 }
 
+// Spreading the current object's effects is offered where it reaches another object.
+void UpdateSpreadEffects(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    ui->Enable(Arrangement(p) && CanSpreadVideoEffects(p, id == 36876));
+}
+
 // --- Effect and cleaning dialogs ---
 
 bool OpenEffectDialog(ProjektInfo* p, PlayListEntry* o, UINT id) {
@@ -835,8 +840,8 @@ const DocCommandEntry kEntries[] = {
     // Copying effects.
     {36783, 0, &CopyEffects, &UpdateArrangement, 0, 0, 0},
     {36784, 0, &PasteEffects, &UpdatePasteEffects, 0, 0, 0},
-    {36861, 0, &SpreadEffects, &UpdateArrangement, 0, 0, 0},
-    {36876, 0, &SpreadEffects, &UpdateArrangement, 0, 0, 36876},
+    {36861, 0, &SpreadEffects, &UpdateSpreadEffects, 0, 0, 0},
+    {36876, 0, &SpreadEffects, &UpdateSpreadEffects, 0, 0, 36876},
     // Effect and cleaning dialogs.
     {33370, 0, &VideoCleaning, &UpdateVideoCleaning, kShift, 'X', 0},
     {36844, 0, &VideoCleaning, &UpdateEffectDialog, 0, 0, 0},

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -137,6 +138,13 @@ void EndToLastObject(ProjektInfo* p, UINT id) {
             RedrawArrangement(a, 0);
 }
 
+// END to the last object's end is offered while it would move END there: not while END stands
+// there already, nor when the last object ends before START.
+void UpdateEndToLastObject(ProjektInfo* p, CCmdUI* ui, UINT) {
+    const int32_t end = Arrangement(p) ? GetEndOfLastObject(p, 1) : 0;
+    ui->Enable(Arrangement(p) && end > p->RangeInfo.ri_Left && end != p->RangeInfo.ri_Right);
+}
+
 void ShowRangeEdge(ProjektInfo* p, UINT id) {
     if (Arrangement(p))
         ScrollTrackView(p, GetCurrentTrackView(p), id == 33372 ? p->RangeInfo.ri_Left : p->RangeInfo.ri_Right,
@@ -162,6 +170,12 @@ void FreeSpan(ProjektInfo* p, UINT id) {
     const int32_t to = FindFreeSpan(p, FREE_SPAN_KINDS, GetCursorPosition(p), id == 36847 ? 1 : -1);
     if (to >= 0 && MoveRangeStartMarker(p, to, -1, 0))
         ScrollTrackView(p, GetCurrentTrackView(p), to, 0, 0, 1);
+}
+
+// The next or previous free stretch is offered where there is one to go to.
+void UpdateFreeSpan(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    ui->Enable(Arrangement(p) &&
+               FindFreeSpan(p, FREE_SPAN_KINDS, GetCursorPosition(p), id == 36847 ? 1 : -1) >= 0);
 }
 
 // --- Cursor steps ---
@@ -216,6 +230,38 @@ bool CurrentSpan(ProjektInfo* p, TrackViewState** view, int32_t* start, int32_t*
     *start = tvs->tvs_Start;
     *end = tvs->tvs_End;
     return true;
+}
+
+// A page step scrolls the view by its length, the cursor keeping its place in it, or brings a
+// cursor the view does not show into it: with the view at the arrangement's end (its start going
+// back) and the cursor shown, there is nowhere to step. The storyboard steps clip by clip.
+void UpdatePageStep(ProjektInfo* p, CCmdUI* ui, UINT id) {
+    TrackViewState* tvs = nullptr;
+    int32_t start = 0, end = 0;
+    if (!CurrentSpan(p, &tvs, &start, &end) || p->pi_Size <= 0) {
+        ui->Enable(FALSE);
+        return;
+    }
+    const bool forward = id == 34649 || id == 34651;
+    const bool room = forward ? end < p->pi_Size : start > 0;
+    ui->Enable(room || !IsCursorInView(p) || views::IsStoryboardDrawMode(p));
+}
+
+// The span that showing from .. to gives the view: at least one sample, and within the
+// arrangement, where the model keeps every view.
+std::pair<int64_t, int64_t> SpanToShow(const ProjektInfo* p, int64_t from, int64_t to) {
+    from = std::max<int64_t>(0, from);
+    to = std::min<int64_t>(std::max<int64_t>(from + 1, to), INT32_MAX);
+    const int64_t size = std::max<int64_t>(p->pi_Size, 0);
+    return {std::clamp<int64_t>(from, 0, size), std::clamp<int64_t>(to, 0, size)};
+}
+
+// The current object's zoom: nine times its length about its middle.
+std::pair<int64_t, int64_t> ObjectZoom(const PlayListEntry* o) {
+    const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
+    const int64_t span = length * 9;
+    const int64_t middle = (static_cast<int64_t>(o->ple_StartZeit) + o->ple_EndZeit) / 2;
+    return {middle - span / 2, middle + span / 2};
 }
 
 // Shows from .. to in the current view (at least one sample); false when nothing is shown.
@@ -293,10 +339,8 @@ void ZoomCommand(ProjektInfo* p, UINT id) {
         break;
     case 33385:
         if (PlayListEntry* o = GetCurrentObject(p)) {
-            const int64_t length = static_cast<int64_t>(o->ple_EndZeit) - o->ple_StartZeit;
-            const int64_t span = length * 9;
-            const int64_t middle = (static_cast<int64_t>(o->ple_StartZeit) + o->ple_EndZeit) / 2;
-            ShowSpan(p, middle - span / 2, middle + span / 2);
+            const auto [from, to] = ObjectZoom(o);
+            ShowSpan(p, from, to);
         }
         break;
     default:
@@ -338,6 +382,31 @@ void ZoomToFrames(ProjektInfo* p, UINT id) {
     const int64_t middle =
         cursor >= start && cursor <= end ? cursor : (static_cast<int64_t>(start) + end) / 2;
     ShowSpan(p, middle - span / 2, middle - span / 2 + span);
+}
+
+// Showing the range does nothing while the view shows just the range, nor, the range being empty,
+// scrolling to its start while the view shows it.
+void UpdateZoomRange(ProjektInfo* p, CCmdUI* ui, UINT) {
+    TrackViewState* tvs = nullptr;
+    int32_t start = 0, end = 0;
+    if (!CurrentSpan(p, &tvs, &start, &end)) {
+        ui->Enable(FALSE);
+        return;
+    }
+    const int32_t left = p->RangeInfo.ri_Left, right = p->RangeInfo.ri_Right;
+    ui->Enable(left == right ? left < start || left > end
+                             : SpanToShow(p, left, right) != std::pair<int64_t, int64_t>(start, end));
+}
+
+// Zooming onto the current object needs one, and a view that does not show its zoom already.
+void UpdateZoomObject(ProjektInfo* p, CCmdUI* ui, UINT) {
+    TrackViewState* tvs = nullptr;
+    int32_t start = 0, end = 0;
+    const PlayListEntry* o = CurrentSpan(p, &tvs, &start, &end) ? GetCurrentObject(p) : nullptr;
+    ui->Enable(o && [&] {
+        const auto [from, to] = ObjectZoom(o);
+        return SpanToShow(p, from, to) != std::pair<int64_t, int64_t>(start, end);
+    }());
 }
 
 // Zooming out while the view shows the whole arrangement, or showing the whole movie while the
@@ -669,7 +738,9 @@ void UpdateTransport(ProjektInfo*, CCmdUI* ui, UINT id) {
             ui->Enable(TRUE);
         return;
     }
-    ui->Enable(TRUE);
+    // "Lire autour de l'image" and "Tout lire" have no play mode of their own in the program: they
+    // are greyed rather than doing nothing.
+    ui->Enable(id != 52376 && id != 52377);
     if (id == 52373)
         ui->SetCheck(s == PREVIEW_STATECLASS_ARRANGER_PLAYBACK || s == PREVIEW_STATE_ARRANGER_PLAYBACK ? 1
                                                                                                        : 0);
@@ -696,20 +767,20 @@ const DocCommandEntry kEntries[] = {
     {32990, 33000, &NamedRange, nullptr, 0, 0, 0},
     {52370, 0, &ToStart, nullptr, kPlain, VK_HOME, 52370},
     {52400, 0, &EndToLastObject, nullptr, 0, 0, 0},
-    {33257, 0, &EndToLastObject, nullptr, kPlain, VK_END, 33257},
+    {33257, 0, &EndToLastObject, &UpdateEndToLastObject, kPlain, VK_END, 33257},
     {33372, 33373, &ShowRangeEdge, nullptr, 0, 0, 0},
     {33374, 0, &TraceOnly, nullptr, 0, 0, 0},
     {33375, 0, &StepStart, nullptr, 0, 0, 0},
     {33379, 0, &StepStart, nullptr, 0, 0, 0},
     {33382, 0, &StepStart, nullptr, 0, 0, 0},
-    {36847, 0, &FreeSpan, nullptr, kShift, '5', 36847},
-    {36848, 0, &FreeSpan, nullptr, kShift, '4', 36848},
+    {36847, 0, &FreeSpan, &UpdateFreeSpan, kShift, '5', 36847},
+    {36848, 0, &FreeSpan, &UpdateFreeSpan, kShift, '4', 36848},
     // Cursor steps; the marker updates of 33076, 33077, 34659 and 34660 precede the draw-mode
     // entry of 34653..34660.
-    {34649, 0, &StepCursorCommand, nullptr, kPlain, VK_NEXT, 34649},
-    {34650, 0, &StepCursorCommand, nullptr, kPlain, VK_PRIOR, 34650},
-    {34651, 0, &StepCursorCommand, nullptr, kCtrl, VK_NEXT, 34651},
-    {34652, 0, &StepCursorCommand, nullptr, kCtrl, VK_PRIOR, 34652},
+    {34649, 0, &StepCursorCommand, &UpdatePageStep, kPlain, VK_NEXT, 34649},
+    {34650, 0, &StepCursorCommand, &UpdatePageStep, kPlain, VK_PRIOR, 34650},
+    {34651, 0, &StepCursorCommand, &UpdatePageStep, kCtrl, VK_NEXT, 34651},
+    {34652, 0, &StepCursorCommand, &UpdatePageStep, kCtrl, VK_PRIOR, 34652},
     {33074, 33075, &StepCursorCommand, nullptr, 0, 0, 0},
     {33076, 33077, &StepCursorCommand, &UpdateHasMarkers, 0, 0, 0},
     {34659, 34660, &StepCursorCommand, &UpdateHasMarkers, 0, 0, 0},
@@ -721,9 +792,9 @@ const DocCommandEntry kEntries[] = {
     {32959, 32961, &ScrollView, nullptr, 0, 0, 0},
     {32967, 32969, &ScrollView, nullptr, 0, 0, 0},
     {32962, 32966, &ZoomCommand, nullptr, 0, 0, 0},
-    {33255, 0, &ZoomCommand, nullptr, kCtrl, '1', 33255},
+    {33255, 0, &ZoomCommand, &UpdateZoomRange, kCtrl, '1', 33255},
     {33383, 0, &ZoomCommand, &UpdateZoomWholeMovie, kCtrl, '2', 33383},
-    {33385, 0, &ZoomCommand, nullptr, kCtrl, '3', 33385},
+    {33385, 0, &ZoomCommand, &UpdateZoomObject, kCtrl, '3', 33385},
     {33384, 0, &ZoomToFrames, nullptr, 0, 0, 0},
     {33366, 0, &ZoomToFrames, &UpdateFiveFrames, 0, 0, 0},
     {33367, 0, &ZoomToFrames, nullptr, 0, 0, 0},

@@ -10,7 +10,9 @@ alive and either
     writing left aside; a save command writes the movie file itself;
   - changes what the screen shows otherwise (a page of the explorer, the arranger's view, the
     monitor's frame: ImageMagick's screenshots before and after differ in 2000 pixels or more);
-  - or is greyed in its menu (disabled on the tool bar).
+  - or is greyed in its menu (disabled on the tool bar);
+  - or, checked in its menu, is the current choice of its kind (the screen shown, the insert mode)
+    and stays checked: choosing it again keeps what is chosen.
 An enabled command that does none of these fails, unless the list idle_commands.txt beside this
 file names it with its reason; a listed command that now works is told, to be taken off the
 list. The entries' texts, ids and states come from the program itself ("menus-request" in its
@@ -106,6 +108,7 @@ class Program:
         self.demo = self.frame = None
         self.starts = 0
         self.stale = False  # a request the program has not served yet
+        self.unsaved = ""  # why the last save came to nothing
 
     def control(self):
         return self.env["MOVANTO_CAPTURE_DIR"]
@@ -114,17 +117,6 @@ class Program:
         return self.demo is not None and self.demo.process.poll() is None
 
     def start(self):
-        # A fresh start whose saves never agree is started once more before the sweep gives up:
-        # the note says so, and a second failure fails the sweep.
-        try:
-            self.start_once()
-        except RuntimeError as first:
-            if "saves in a row" not in str(first):
-                raise
-            print("NOTE: start %d: %s; started again" % (self.starts, first))
-            self.start_once()
-
-    def start_once(self):
         self.stop()
         self.stale = False
         shutil.copy(self.pristine, self.film)
@@ -173,7 +165,8 @@ class Program:
                 for name, saved in (("first.ovq", self.baseline), ("second.ovq", again)):
                     if saved:
                         open(os.path.join(keep, name), "wb").write(saved[0])
-            raise RuntimeError("the save command wrote no movie, or saves in a row wrote different files")
+            raise RuntimeError("saves in a row wrote different files" if again and self.baseline else
+                               "the save command wrote no movie: " + self.unsaved)
 
     def stop(self):
         if self.alive():
@@ -197,7 +190,8 @@ class Program:
                 bars[int(f[1])] = tuple(int(v) for v in f[2:6])
             elif f[0] == "item":
                 entries.append(dict(button=int(f[1]), path=[int(v) for v in f[2].split(".")], id=int(f[3]),
-                                    grey=f[4] == "grey", kind=f[5], text=" ".join(f[6:]).split("\t")[0]))
+                                    grey=f[4] == "grey", checked=f[4] == "check", kind=f[5],
+                                    text=" ".join(f[6:]).split("\t")[0]))
             elif f[0] == "button":
                 buttons.append(dict(id=int(f[1]), visible=f[2] == "1", enabled=f[3] == "1",
                                     rect=tuple(int(v) for v in f[4:8]), cls=f[8], text=" ".join(f[9:])))
@@ -218,23 +212,39 @@ class Program:
                 layout.append(f[0] if f[0] != "movie" else "movie " + " ".join(f[6:]))
         return set(windows(self.env, ".*")), sorted(layout), dialog
 
+    def post(self, command):
+        """Leaves the command for the program. The request is written aside and renamed into
+        place: the program renames it away as it takes it, and a file taken between its making
+        and its writing would be read empty, the command lost."""
+        request = os.path.join(self.control(), "command-request")
+        with open(request + ".part", "w") as f:
+            f.write("%d\n" % command)
+        os.rename(request + ".part", request)
+        return request
+
     def save(self, timeout=15):
         """The movie saved by the program's save command: its walked chunks, None when no save
-        came within the time-out (a dialog in the way)."""
-        stamp = os.stat(self.film).st_mtime_ns
-        with open(os.path.join(self.control(), "command-request"), "w") as f:
-            f.write("%d\n" % SAVE)
+        came within the time-out (a dialog in the way); self.unsaved then tells whether the
+        program took the command."""
+        def written_file():
+            now = os.stat(self.film)
+            return now.st_ino, now.st_mtime_ns
+
+        stamp = written_file()
+        request = self.post(SAVE)
         step = [0]
 
         def written():
             step[0] += 1
             xdo(self.env, "mousemove", "--window", self.frame, str(300 + step[0] % 20), "400")
-            return os.stat(self.film).st_mtime_ns != stamp
+            return written_file() != stamp
 
         if not poll(written, timeout):
+            taken = "took the save command and wrote nothing" if not os.path.exists(request) else \
+                "did not take the save command"
+            self.unsaved = "the program %s within %d s" % (taken, timeout)
             return None
-        # The writer renames its finished file into place: read once the size stays.
-        time.sleep(0.2)
+        # The writer renames its finished file into place: what is there is whole.
         return movie_chunks(self.film)
 
 
@@ -317,6 +327,20 @@ def screen(p, name):
     return path
 
 
+def settled_screen(p, name, timeout=6):
+    """The screen once two shots in a row agree (what the program paints late after a start, the
+    clip's frames in its tiles, has come), or the last shot after the time-out."""
+    shot = screen(p, name)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        again = screen(p, "again-" + name)
+        if 0 <= differing_pixels(shot, again) < SCREEN_CHANGE // 10:
+            break
+        os.replace(again, shot)
+    return shot
+
+
 def judge(p, run):
     """Runs one command (run() chooses it) and answers what it did: "window", "changed",
     "screen" (a page or view of the screen changed), "saved", "ended" (the exit), "nothing", or a
@@ -324,7 +348,7 @@ def judge(p, run):
     before = p.state()
     if before is None:
         return "FAIL: the program gave no window list before the command"
-    shot = screen(p, "before.png")
+    shot = settled_screen(p, "before.png")
     stamp = os.stat(p.film).st_mtime_ns
     if not run():
         return "FAIL: the menu did not open"
@@ -358,15 +382,14 @@ def judge(p, run):
         p.stale = True  # the save waits behind what the command began (another page loading)
         return "screen"
     if saved is None:
-        return "FAIL: the save after the command wrote nothing"
+        return "FAIL: the save after the command wrote nothing: " + p.unsaved
     if saved[2]:
         return "FAIL: the saved movie's walk found faults: %s" % saved[2][:3]
     changed = saved[1] != p.baseline[1]
     if not changed:
         # What the movie file does not keep but the screen shows: another page of the explorer, a
-        # view moved or zoomed, a frame in the monitor.
-        after_shot = screen(p, "after.png")
-        if differing_pixels(shot, after_shot) > SCREEN_CHANGE:
+        # view moved or zoomed, a frame in the monitor (which a loaded machine decodes late).
+        if poll(lambda: differing_pixels(shot, screen(p, "after.png")) > SCREEN_CHANGE, 3, 0.3):
             return "screen"
     keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
     if keep and changed:
@@ -491,6 +514,12 @@ def main(program, edit, only):
                 if enabled:
                     print(f"{label} ...", flush=True)
                 results[key] = judge(p, run) if enabled else "greyed"
+                if results[key] == "nothing" and kind == "menu" and now["checked"] and p.alive():
+                    # The current choice chosen again: it is to stay the one checked.
+                    again = p.menus()
+                    still = again and next(
+                        (e for e in again[1] if e["id"] == command and e["button"] == now["button"]), None)
+                    results[key] = "current" if still and still["checked"] else "nothing"
                 outcome = results[key]
                 print(f"{label}: {outcome}", flush=True)
                 if outcome.startswith("FAIL: the save after") and key in known:
@@ -506,8 +535,14 @@ def main(program, edit, only):
                 elif outcome != "nothing" and key in known:
                     print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
                           f"take it off {os.path.basename(KNOWN)} when it stays so")
+                    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+                    if keep and outcome == "screen":
+                        for name in ("before.png", "after.png"):
+                            shutil.copy(os.path.join(root, name),
+                                        os.path.join(keep, key.replace(":", "-") + "-" + name))
                 # Each command starts from the same movie and screen.
-                if command != EXIT and (outcome not in ("nothing", "greyed", "saved") or p.stale or not p.alive()):
+                unchanged = outcome in ("nothing", "greyed", "saved", "current")
+                if command != EXIT and (not unchanged or p.stale or not p.alive()):
                     p.start()
         except RuntimeError as problem:
             failures.append(str(problem))

@@ -199,6 +199,30 @@ TEST(ExplorerAccess, TheDocumentsSubPageCommandsReachTheExplorerOrTheEffectPages
     SetDocumentNeighbourServices(&before);
 }
 
+// The editing menus' entries of the explorer show its views of the transitions, the titles and
+// the video effects; without an explorer they answer that nothing was done.
+TEST(ExplorerAccess, TheEditingMenusExplorerEntriesShowTheirViews) {
+    RegisterExplorerAccessFunctions();
+    const auto run = GetDocumentNeighbours().runExplorerCommand;
+    ASSERT_NE(run, nullptr);
+    SetExplorerLayoutWindow(nullptr);
+    for (UINT id : {32828u, 32829u, 33388u, 33389u})
+        EXPECT_FALSE(run(id)) << id;
+    FakeWindow window;
+    SetExplorerLayoutWindow(&window);
+    const struct {
+        UINT id;
+        int view;
+    } cases[] = {{32828, 1392}, {32829, 1393}, {33388, 1394}, {32828, 1392}};
+    for (const auto& c : cases) {
+        window.log.clear();
+        EXPECT_TRUE(run(c.id)) << c.id;
+        EXPECT_EQ(window.log, std::vector<std::string>{"view " + std::to_string(c.view)}) << c.id;
+        EXPECT_EQ(window.view, c.view) << c.id;
+    }
+    SetExplorerLayoutWindow(nullptr);
+}
+
 } // namespace
 
 // The cleaning wizard's list asks the explorer for a file's picture, and its small strip holds the

@@ -149,6 +149,29 @@ TEST_F(VideoEffectClipboardTest, TheCurrentObjectsSetSpreadsWithOneUndoStep) {
     EXPECT_EQ(ApplyVideoEffectsToAll(a), -1) << "an audio object has no video effects";
 }
 
+// The spreading is offered exactly where it reaches another object.
+TEST_F(VideoEffectClipboardTest, SpreadingIsOfferedWhereItReachesAnotherObject) {
+    PlayListEntry* first = Object(0, 0, 1000, 1);
+    PlayListEntry* last = Object(0, 2000, 3000, 0);
+    PlayListEntry* sound = Object(0, 4000, 5000, 3); // behind it, and takes no video effects
+    Object(1, 0, 1000, 0);
+    EXPECT_FALSE(CanSpreadVideoEffects(a, false)) << "no current object";
+    const struct {
+        PlayListEntry* current;
+        bool following, all;
+    } cases[] = {{first, true, true}, {last, false, true}};
+    for (const auto& c : cases) {
+        SetActiveObject(a, c.current, false);
+        EXPECT_EQ(CanSpreadVideoEffects(a, true), c.following) << c.current->ple_StartZeit;
+        EXPECT_EQ(CanSpreadVideoEffects(a, false), c.all) << c.current->ple_StartZeit;
+        EXPECT_EQ(ApplyVideoEffectsToFollowing(a) > 0, c.following) << c.current->ple_StartZeit;
+    }
+    // A sound has no video effects to spread.
+    SetActiveObject(a, sound, false);
+    EXPECT_FALSE(CanSpreadVideoEffects(a, true));
+    EXPECT_FALSE(CanSpreadVideoEffects(a, false));
+}
+
 TEST_F(VideoEffectClipboardTest, AnEffectFileOnASelectionAsksOnceAndDropsOnEachFittingObject) {
     const std::string cfx = folder.file("look.cfx");
     testsupport::WriteFileText(cfx, "effect");

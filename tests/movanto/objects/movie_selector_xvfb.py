@@ -234,8 +234,10 @@ def main(program, edit):
                 failures.append(f"the volume button did not make the red movie the active one: {movies}")
             before = os.path.getmtime(film)
             # The movie's save command (33116) as its menu item or tool-bar button sends it.
-            with open(os.path.join(control, "command-request"), "w") as f:
+            # Written aside and renamed: the program would read a request caught half made as empty.
+            with open(os.path.join(control, "command-request.part"), "w") as f:
                 f.write("33116\n")
+            os.rename(os.path.join(control, "command-request.part"), os.path.join(control, "command-request"))
             deadline, step = time.monotonic() + 20, 0
             while os.path.getmtime(film) == before and time.monotonic() < deadline:
                 step += 1

@@ -90,8 +90,10 @@ def main(program, edit):
             before = red_columns(shot(env, root, "before"), rect)
             if before:
                 failures.append(f"the monitor shows red before the overview: {sorted(before)[:8]}")
-            with open(os.path.join(control, "command-request"), "w") as f:
+            # Written aside and renamed: the program would read a request caught half made as empty.
+            with open(os.path.join(control, "command-request.part"), "w") as f:
                 f.write("33314\n")
+            os.rename(os.path.join(control, "command-request.part"), os.path.join(control, "command-request"))
             deadline, after, step = time.monotonic() + 30, {}, 0
             while time.monotonic() < deadline:
                 step += 1
@@ -119,8 +121,10 @@ def main(program, edit):
             # (34258, modal, closed with Escape) and the frame cache window (34259).
             for command, what in ((34258, "frame cache settings"), (34259, "frame cache window")):
                 shown = set(windows(env, ".*"))
-                with open(os.path.join(control, "command-request"), "w") as f:
+                # Written aside and renamed: the program would read a request caught half made as empty.
+                with open(os.path.join(control, "command-request.part"), "w") as f:
                     f.write(f"{command}\n")
+                os.rename(os.path.join(control, "command-request.part"), os.path.join(control, "command-request"))
                 deadline, new, step = time.monotonic() + 20, [], 0
                 while time.monotonic() < deadline and not new:
                     step += 1

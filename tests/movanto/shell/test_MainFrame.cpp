@@ -986,9 +986,41 @@ TEST_F(MainFrameTest, EveryMenuButtonIsThereAndTheWindowMenuHoldsCommandsTheFram
             (frame->OnCmdMsg(item.id, CN_UPDATE_COMMAND_UI, &probe, nullptr) && probe.enabled))
             own.push_back(item.id);
     }
+    // "Restaurer" is greyed on a frame that is neither maximised nor minimised (the test below).
     EXPECT_EQ(own, (std::vector<UINT>{ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
                                       ID_WINDOW_TILE_VERT, ID_MAINFRAME_IMPORT_TAB, ID_MAINFRAME_EDIT_TAB,
-                                      ID_MAINFRAME_MINIMIZE, ID_MAINFRAME_MAXIMIZE, ID_MAINFRAME_RESTORE}));
+                                      ID_MAINFRAME_MINIMIZE, ID_MAINFRAME_MAXIMIZE}));
+}
+
+// Whether the frame's menus offer the command: its update answers it enabled.
+bool Offered(CMainFrame* frame, UINT id) {
+    struct Probe : CCmdUI {
+        bool enabled = false;
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+    } probe;
+    probe.m_nID = id;
+    EXPECT_TRUE(frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe, nullptr)) << id;
+    return probe.enabled;
+}
+
+// "Agrandir" is offered while the frame is not maximised, "Restaurer" while it is maximised or
+// minimised: each where it changes the frame.
+TEST_F(MainFrameTest, MaximiseAndRestoreAreOfferedWhereTheyChangeTheFrame) {
+    const auto offered = [&](UINT id) { return Offered(frame, id); };
+    const struct {
+        int show;
+        bool maximise, restore;
+    } cases[] = {{SW_SHOWNORMAL, true, false},
+                 {SW_MAXIMIZE, false, true},
+                 {SW_MINIMIZE, true, true},
+                 {SW_RESTORE, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.show);
+        ::ShowWindow(hwnd, c.show);
+        Pump();
+        EXPECT_EQ(offered(ID_MAINFRAME_MAXIMIZE), c.maximise);
+        EXPECT_EQ(offered(ID_MAINFRAME_RESTORE), c.restore);
+    }
 }
 
 TEST_F(MainFrameTest, ScreensSwitchThroughTheLayoutAndTheOneShownAtCloseIsKept) {
@@ -1043,6 +1075,35 @@ TEST_F(MainFrameTest, ScreenSwitchesLeaveTheFramesPlaceAndMaximisedState) {
     EXPECT_FALSE(frame->IsZoomed());
     frame->GetWindowRect(&now);
     EXPECT_EQ(Text(now), Text(placed));
+    ::DestroyWindow(hwnd);
+    Pump();
+    EndScreenLayout();
+}
+
+// Cascading and tiling would pull the movie windows out of the places the screen layout gives
+// them: greyed while the layout places the client, offered with a movie window where none does.
+TEST_F(MainFrameTest, CascadeAndTileAreGreyedWhileTheLayoutPlacesTheMovieWindows) {
+    const UINT arranging[] = {ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT};
+    ASSERT_NE(OpenMovie(), nullptr);
+    ASSERT_NE(frame->MDIGetActive(), nullptr);
+    ASSERT_FALSE(frame->LayoutPlacesClient());
+    for (UINT id : arranging)
+        EXPECT_TRUE(Offered(frame, id)) << id;
+    app.CloseAllDocuments(TRUE);
+    ::DestroyWindow(hwnd); // this frame came before the layout: a layout window only with one
+    Pump();
+    ASSERT_TRUE(StartScreenLayout(1));
+    frame = new CMainFrame;
+    ASSERT_TRUE(frame->CreateMainFrame(CRect(100, 80, 1100, 850)));
+    hwnd = frame->m_hWnd;
+    frame->StartUpDone();
+    frame->ShowWindow(SW_SHOWNORMAL);
+    ASSERT_NE(OpenMovie(), nullptr);
+    ASSERT_NE(frame->MDIGetActive(), nullptr);
+    ASSERT_TRUE(frame->LayoutPlacesClient());
+    for (UINT id : arranging)
+        EXPECT_FALSE(Offered(frame, id)) << id;
+    app.CloseAllDocuments(TRUE);
     ::DestroyWindow(hwnd);
     Pump();
     EndScreenLayout();

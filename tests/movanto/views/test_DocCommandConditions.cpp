@@ -2,6 +2,7 @@
 // the facts gathered from a real arrangement and the help-mode and command-UI sides.
 #include "views/DocCommandConditions.h"
 
+#include "model/CursorStepping.h"
 #include "model/Markers.h"
 
 #include "../model/ArrangementFixture.h"
@@ -178,6 +179,25 @@ TEST_F(DocConditionsOnArrangement, EachConditionsOwnFactsDecideItAsAllFactsDo) {
     compare("the cursor inside it");
     SetCursorPosition(a, 5000, 0);
     compare("the cursor behind it");
+}
+
+// The cut at the cursor (condition 16) is offered where it splits an object: with the cursor
+// across one, not on an edge where objects only start or end, nor beside them.
+TEST_F(DocConditionsOnArrangement, TheCutAtTheCursorIsOfferedOnlyWhereItSplitsAnObject) {
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(AddObject(a, 0, 0, 96000), nullptr);
+    ASSERT_NE(AddObject(a, 1, 96000, 144000), nullptr);
+    const struct {
+        int32_t cursor;
+        int expected;
+    } cases[] = {{0, 0}, {48000, 1}, {96000, 0}, {120000, 1}, {144000, 0}, {200000, 0}};
+    for (const auto& c : cases) {
+        SetCursorPosition(a, c.cursor, 0);
+        ASSERT_EQ(GetCursorPosition(a), c.cursor);
+        EXPECT_EQ(DocConditionHolds(16, GatherDocConditionFacts(a, DocConditionFactGroups(16))), c.expected)
+            << "cursor at " << c.cursor;
+    }
 }
 
 class CHelpApp : public CWinApp {

@@ -3,6 +3,7 @@
 // range, marker, grid and tempo steps, the keys and tips, and a harness that runs every id in
 // every state without crashing, a refusing gate leaving the arrangement as it was.
 #include "views/DocCommands.h"
+#include "model/ObjectSearch.h"
 #include "model/ArrangerRows.h"
 #include "model/TrackQueries.h"
 
@@ -337,6 +338,12 @@ TEST_F(DocCommandsTest, DuringASmartPreviewOnlyRecordIsEnabledInTheTransportGrou
     UpdateDocCommand(a, &play, 52373);
     EXPECT_EQ(play.enabled, TRUE);
     EXPECT_EQ(play.checked, 0);
+    // Playing around the frame and playing all have no work of their own: greyed, not idle.
+    for (UINT id : {52370u, 52374u, 52376u, 52377u}) {
+        RecordingUI ui;
+        UpdateDocCommand(a, &ui, id);
+        EXPECT_EQ(ui.enabled, id == 52376 || id == 52377 ? FALSE : TRUE) << id;
+    }
 }
 
 // Zooming out of a view of the whole arrangement, or onto the whole movie already shown, is
@@ -355,6 +362,78 @@ TEST_F(DocCommandsTest, ZoomingOutOrOntoTheWholeMovieIsGreyedWhereItChangesNothi
     EXPECT_EQ(enabled(33383), TRUE);
     RunDocCommand(a, 33383);
     EXPECT_EQ(enabled(33383), FALSE) << "the whole movie is shown";
+}
+
+// The steps to a free stretch, the page steps and the zooms on the range and on the current
+// object are offered where they move the cursor or the view, and greyed where they would not.
+TEST_F(DocCommandsTest, CursorAndViewStepsAreGreyedWhereTheyWouldChangeNothing) {
+    ASSERT_NE(GetCurrentTrackView(a), nullptr);
+    const auto enabled = [&](UINT id) {
+        RecordingUI ui;
+        UpdateDocCommand(a, &ui, id);
+        return ui.enabled == TRUE;
+    };
+    // Video from 1000 to 5000: the tracks are free before it and from 5000 on.
+    source.si_Flags = SI_VIDEO;
+    const struct {
+        int32_t cursor;
+        bool next, previous;
+    } free[] = {{0, true, false}, {3000, true, true}, {5000, false, true}, {6000, false, true}};
+    SetRangeMarkers(a, 0, 1);
+    for (const auto& c : free) {
+        SetCursorPosition(a, c.cursor, 0);
+        EXPECT_EQ(enabled(36847), c.next) << c.cursor;
+        EXPECT_EQ(enabled(36848), c.previous) << c.cursor;
+        if (c.next) {
+            RunDocCommand(a, 36847);
+            EXPECT_EQ(GetCursorPosition(a), 5000) << c.cursor;
+        }
+    }
+    source.si_Flags = SI_WAVE;
+
+    // The whole arrangement in view, the cursor in it: no page to step to either way.
+    SetCursorPosition(a, 0, 0);
+    ShowWholeArrangement(a, 0);
+    for (UINT id : {34649u, 34650u, 34651u, 34652u})
+        EXPECT_FALSE(enabled(id)) << id;
+    ZoomInView(a, 0);
+    RunDocCommand(a, 32959); // the view to the arrangement's start
+    ASSERT_EQ(GetCurrentTrackView(a)->tvs_Start, 0);
+    EXPECT_TRUE(enabled(34649));
+    EXPECT_FALSE(enabled(34650)) << "the view is at the start";
+    RunDocCommand(a, 34649);
+    EXPECT_GT(GetCurrentTrackView(a)->tvs_Start, 0);
+    EXPECT_TRUE(enabled(34650));
+
+    // The range: shown already, or empty with its start in view.
+    SetRangeMarkers(a, 1000, 5000);
+    EXPECT_TRUE(enabled(33255));
+    RunDocCommand(a, 33255);
+    EXPECT_EQ(GetCurrentTrackView(a)->tvs_Start, 1000);
+    EXPECT_FALSE(enabled(33255)) << "the view shows the range";
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 3000;
+    EXPECT_FALSE(enabled(33255)) << "the empty range's start is in view";
+    a->RangeInfo.ri_Left = a->RangeInfo.ri_Right = 20000; // beyond the view
+    EXPECT_TRUE(enabled(33255));
+
+    // END to the last object's end: offered until END stands there.
+    const int32_t last = GetEndOfLastObject(a, 1);
+    ASSERT_GT(last, 0);
+    SetRangeMarkers(a, 0, 100);
+    EXPECT_TRUE(enabled(33257));
+    RunDocCommand(a, 33257);
+    EXPECT_EQ(a->RangeInfo.ri_Right, last);
+    EXPECT_FALSE(enabled(33257)) << "END is at the last object's end";
+    a->RangeInfo.ri_Left = last + 10;
+    a->RangeInfo.ri_Right = last + 20;
+    EXPECT_FALSE(enabled(33257)) << "the last object ends before START";
+
+    // The current object's zoom: offered with one, greyed once the view shows it.
+    EXPECT_FALSE(enabled(33385)) << "no object is selected";
+    object->ple_Flags |= PLE_SELECTED;
+    EXPECT_TRUE(enabled(33385));
+    RunDocCommand(a, 33385);
+    EXPECT_FALSE(enabled(33385)) << "the view shows the object's zoom";
 }
 
 // --- Markers, grid and tempo on the model ---
