@@ -24,6 +24,7 @@ from PIL import Image
 
 
 EXPORT, EDIT, WALKER = sys.argv[1], sys.argv[2], sys.argv[3]
+MOVIE_RATE = 48000  # a movanto-edit "new:" movie's, which the JPEG-frame file keeps
 ENV = dict(os.environ, MOVANTO_HEADLESS="1", VIDEO_FORMAT="PAL")
 LENGTH = 4.0          # the movie's length in seconds
 FLASH = 2.0           # the white frame and the beep's start
@@ -213,14 +214,16 @@ def main():
             length_check("jpeg-frame", "video", len(jpegs) / 25.0, 1 / 25)
             light = [np.asarray(Image.open(j).convert("L"), float).mean() for j in jpegs]
             flash = int(np.argmax(light)) / 25.0 if light else None
-            h0 = os.path.join(work, "film_woxv.H0")
-            if os.path.exists(h0):
-                sound, rate, start = decoded_sound(h0)
+            # The file's own sound, as the walker extracts it (16-bit stereo at the movie's rate).
+            raw = os.path.join(frames, "audio.raw")
+            if os.path.exists(raw) and os.path.getsize(raw) >= 4:
+                sound = np.fromfile(raw, "<i2").reshape(-1, 2).astype(float)
+                rate, start = MOVIE_RATE, 0.0
                 tone_check("jpeg-frame", sound, rate, start)
                 length_check("jpeg-frame", "sound", len(sound) / rate, 1 / 25)
                 sync_check("jpeg-frame", flash, beep_start(sound, rate, start))
             else:
-                note("jpeg-frame", "sound", False, "no .H0 beside the file")
+                note("jpeg-frame", "sound", False, "the walker found no sound in the file")
         # Stills at the flash: the white picture, in the movie's aspect.
         for ext in ("bmp", "jpg"):
             cell = f"still-{ext}"

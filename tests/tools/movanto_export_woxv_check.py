@@ -101,14 +101,20 @@ def main():
               f"PSNR {v2.get('psnr')} dB against ffmpeg's decode of the source (32 dB or more, and cjpeg's bar)")
         jpegs = sorted(glob.glob(os.path.join(frames, "*.jpg")))
         check(subprocess.run(["jpeginfo", "-c", *jpegs], capture_output=True).returncode == 0, "jpeginfo -c")
-        h0 = os.path.join(work, "film_woxv.H0")
-        soxi = lambda flag: subprocess.run(["soxi", flag, h0], capture_output=True, text=True).stdout.strip()
-        check(soxi("-r") == str(RATE) and soxi("-c") == "2", f".H0 format {soxi('-r')} {soxi('-c')}")
-        sub = wav(h0)
         chunks = np.fromfile(os.path.join(frames, "audio.raw"), "<i2")
-        check(np.array_equal(sub, chunks), ".H0 samples equal the WXJVAF64 samples")
         if os.path.exists(mixdown):
-            check(np.array_equal(sub, wav(mixdown)), ".H0 samples equal the movie's mixdown")
+            check(np.array_equal(chunks, wav(mixdown)), "the WXJVAF64 samples equal the movie's mixdown")
+        # The ".H0" beside the file holds the sound's peaks: per 128 frames, each channel's larger
+        # swing (numpy's block maximum and minimum).
+        h0 = os.path.join(work, "film_woxv.H0")
+        stereo = chunks.astype(np.int32).reshape(-1, 2)
+        blocks = len(stereo) // 128
+        b = stereo[: blocks * 128].reshape(blocks, 128, 2)
+        mx, mn = np.maximum(b.max(axis=1), 0), np.minimum(b.min(axis=1), 0)
+        want = np.where(-mn > mx, np.minimum(-mn, 32767), mx).astype("<i2").reshape(-1)
+        got = np.fromfile(h0, "<i2") if os.path.exists(h0) else np.zeros(0, "<i2")
+        check(got.size == want.size and np.array_equal(got, want),
+              f".H0 peaks ({got.size} values) equal numpy's block peaks of the WXJVAF64 samples ({want.size})")
 
         parts = os.path.join(work, "parts.woxv")
         r = export("--split", str(800000), movie, parts)
