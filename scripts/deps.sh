@@ -5,8 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   # the online-service client: HTTP(S) through libcurl, the user's sealed secrets through libsodium,
-  # the browser through xdg-open
-  libcurl4-openssl-dev libsodium-dev xdg-utils
+  # the browser through xdg-open; openssl makes the test service's certificate authority
+  libcurl4-openssl-dev libsodium-dev xdg-utils openssl
   # toolchain and build
   build-essential cmake ninja-build ccache pkg-config git
   # test and benchmark frameworks
@@ -20,6 +20,8 @@ PACKAGES=(
   # window half of the platform: presenter, drawing, fonts, pictures
   libsdl2-dev libpixman-1-dev libcairo2-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-liberation2 fonts-dejavu-core
+  # the condensed face behind "Impact" of the mixer's skins (DejaVu Sans Condensed)
+  fonts-dejavu-extra
   # metric-compatible faces for the dialog faces the templates are laid out in (Tahoma, MS Sans Serif)
   fonts-wine
   # a window manager for the frame and placement checks under Xvfb
