@@ -47,6 +47,11 @@ int32_t WaveSourceReadAheadMisses();
 // block or in two (the first of `firstBlock` frames; 0: one).
 void ReadArrangementSourcesAhead(PlayUnit* unit, int32_t frames, int32_t firstBlock = 0);
 int32_t FillNextPlayBuffer(PlayUnit* unit, int32_t attenuate, int32_t trackWordIndex);
+// The timeline position the engine mixes next while an arrangement plays: the first whose sound
+// can still change (what lies before it is mixed and queued for the device). Published by the mix
+// and by the start of playback; read from any thread.
+int32_t NextMixPosition();
+void PublishNextMixPosition(int32_t position);
 void WriteModifiedPagesOfProjekt(ProjektInfo* project);
 int32_t GetOutputSampleWidth();
 

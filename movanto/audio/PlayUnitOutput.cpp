@@ -673,6 +673,7 @@ int32_t FillPlayUnit(PlayUnit* unit, int32_t startPosition) {
     }
     unit->pu_OutstandingBuffers = 0;
     unit->pu_MixPosition = unit->pu_SegmentStart = startPosition;
+    PublishNextMixPosition(startPosition);
     unit->pu_SegmentCounter = 0;
     unit->pu_SentFrames = 0;
     unit->pu_StopState = 0;

@@ -655,6 +655,9 @@ bool HookIsPlaying(ProjektInfo* vip, uint32_t flags) {
 int32_t HookPlayPosition(ProjektInfo* vip) {
     return vip ? PlayUnits[0].pu_PlayPosition : 0;
 }
+int32_t HookMixPosition(ProjektInfo* vip) {
+    return HookIsPlaying(vip, 0) ? NextMixPosition() : -1;
+}
 void HookAbort() {
     AbortPlaybackNow();
 }
@@ -669,7 +672,7 @@ void HookStopAndSetMarker(ProjektInfo* vip, int32_t keep) {
 
 void RegisterPlaybackHooks() {
     static const TPlaybackHooks hooks{HookIsPlaying,        HookPlayPosition, HookAbort, HookStop,
-                                      HookStopAndSetMarker, nullptr,          nullptr};
+                                      HookStopAndSetMarker, nullptr,          nullptr,   HookMixPosition};
     SetPlaybackHooks(&hooks);
     // The play position reaches every display through the transport's broadcast.
     RegisterPlayPositionBroadcast();

@@ -1029,5 +1029,18 @@ int32_t MixArrangementBuffer(PlayUnit* unit, int32_t peakSlot, int32_t) {
         return 0;
     AdvanceOutputCounter(unit, params, frames);
     unit->pu_MixPosition = params.mp_Position;
+    PublishNextMixPosition(unit->pu_MixPosition);
     return 1;
+}
+
+namespace {
+std::atomic<int32_t> g_nextMixPosition{-1};
+} // namespace
+
+int32_t NextMixPosition() {
+    return g_nextMixPosition.load(std::memory_order_relaxed);
+}
+
+void PublishNextMixPosition(int32_t position) {
+    g_nextMixPosition.store(position, std::memory_order_relaxed);
 }

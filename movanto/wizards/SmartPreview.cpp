@@ -82,7 +82,7 @@ bool CSmartPreviewObject::FindPreviewPosition(int32_t* position, int32_t* track,
         length = int32_t(SamplesPerBar(target));
     int32_t start;
     if (SmartPreviewTargetPlaying(target)) {
-        // The next bar line after the play position.
+        // The next bar line after the play position (and after what the engine mixed ahead).
         start = SnapToBar(SmartPreviewPlayPosition(target), target, 1.0);
     } else {
         start = std::max(0, GetRangeStartPos(target));

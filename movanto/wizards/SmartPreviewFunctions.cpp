@@ -18,6 +18,7 @@
 #include "wizards/SmartPreview.h"
 #include "wizards/SmartPreviewRange.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -36,8 +37,11 @@ uint32_t* g_options2 = &g_ownOptions2;
 bool EnginePlaying(ProjektInfo* a) {
     return IsPlaying(a, 0);
 }
+// Where a preview object may start and be heard from its start: the play position, or the first
+// position not mixed yet where the engine mixed ahead of it (a bar line before that is heard
+// from the middle of the object).
 int32_t EnginePosition(ProjektInfo* a) {
-    return GetPlayPosition(a);
+    return std::max(GetPlayPosition(a), GetNextMixPosition(a));
 }
 bool (*g_playing)(ProjektInfo*) = EnginePlaying;
 int32_t (*g_position)(ProjektInfo*) = EnginePosition;

@@ -453,6 +453,26 @@ def make_movie(program, edit, env, root):
     return pristine
 
 
+# Each command's progress goes to a log of its own beside the test (a command that hangs shows as
+# the last one begun); what failed is printed at once, with the commands just before it, and again
+# at the end.
+PROGRESS = os.environ.get("MOVANTO_SWEEP_LOG", os.path.abspath("menu_sweep.log"))
+_recent = []
+
+
+def progress(line):
+    _recent.append(line)
+    del _recent[:-12]
+    with open(PROGRESS, "a") as f:
+        f.write(line + "\n")
+
+
+def failed(failures, what):
+    failures.append(what)
+    print("FAIL:", what, flush=True)
+    print("  after:", *_recent[-8:], sep="\n    ", flush=True)
+
+
 def wanted(kind, command, only):
     return not only or str(command) in only or f"{kind}:{command}" in only
 
@@ -464,6 +484,8 @@ def main(program, edit, only):
             return 0
     known = known_idle()
     failures, results = [], {}
+    open(PROGRESS, "w").close()
+    print("each command's outcome:", PROGRESS, flush=True)
     with tempfile.TemporaryDirectory(prefix="menu-sweep") as folder:
         root = os.path.realpath(folder)
         checks = os.path.join(root, "checks")
@@ -512,7 +534,7 @@ def main(program, edit, only):
                     enabled = now is not None and now["enabled"]
                     run = lambda: press_button(p, now)  # noqa: E731
                 if enabled:
-                    print(f"{label} ...", flush=True)
+                    progress(f"{label} ...")
                 results[key] = judge(p, run) if enabled else "greyed"
                 if results[key] == "nothing" and kind == "menu" and now["checked"] and p.alive():
                     # The current choice chosen again: it is to stay the one checked.
@@ -521,17 +543,17 @@ def main(program, edit, only):
                         (e for e in again[1] if e["id"] == command and e["button"] == now["button"]), None)
                     results[key] = "current" if still and still["checked"] else "nothing"
                 outcome = results[key]
-                print(f"{label}: {outcome}", flush=True)
+                progress(f"{label}: {outcome}")
                 if outcome.startswith("FAIL: the save after") and key in known:
                     # A listed command that leaves the program refusing the save a while (it is
                     # still at work, or stuck): the list says what it does not do yet.
                     print(f"NOTE: {label} is listed ({known[key]}); after it, {outcome[6:]}")
                 elif outcome.startswith("FAIL"):
-                    failures.append(f"{label}: {outcome[6:]}")
+                    failed(failures, f"{label}: {outcome[6:]}")
                 elif outcome == "ended" and command != EXIT:
-                    failures.append(f"{label}: the program ended")
+                    failed(failures, f"{label}: the program ended")
                 elif outcome == "nothing" and key not in known:
-                    failures.append(f"{label}: enabled, and it shows no window and leaves the movie as it was")
+                    failed(failures, f"{label}: enabled, and it shows no window and leaves the movie as it was")
                 elif outcome != "nothing" and key in known:
                     print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
                           f"take it off {os.path.basename(KNOWN)} when it stays so")
@@ -559,6 +581,9 @@ def main(program, edit, only):
 def fail(failures):
     for f in failures:
         print("FAIL:", f)
+    if os.path.exists(PROGRESS):
+        with open(PROGRESS) as f:
+            print(sum(1 for line in f if not line.endswith(" ...\n")), "commands judged")
     if failures:
         return 1
     print("OK")

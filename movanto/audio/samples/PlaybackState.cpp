@@ -64,6 +64,10 @@ int32_t GetPlayPosition(ProjektInfo* project) {
     return g_hooks.playPosition ? g_hooks.playPosition(project) : -1;
 }
 
+int32_t GetNextMixPosition(ProjektInfo* project) {
+    return g_hooks.mixPosition ? g_hooks.mixPosition(project) : -1;
+}
+
 void AbortPlayback() {
     if (g_hooks.abort)
         g_hooks.abort();

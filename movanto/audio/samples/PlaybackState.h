@@ -49,6 +49,11 @@ struct TPlaybackHooks {
     void (*stopAndSetMarker)(ProjektInfo* project, int32_t setMarker);
     void (*updateRange)(ProjektInfo* project, int32_t restartPosition, int32_t reserved);
     void (*rangeChanged)(ProjektInfo* arrangement, int32_t start, int32_t end);
+    // The first position of the playing project the engine has not mixed yet (-1 stopped).
+    int32_t (*mixPosition)(ProjektInfo* project);
 };
 // Null takes the hooks away again.
 void SetPlaybackHooks(const TPlaybackHooks* hooks);
+// The first position of the playing project whose sound can still change: the engine mixes
+// ahead of what is heard. -1 while it does not play (or without the hook).
+int32_t GetNextMixPosition(ProjektInfo* project);

@@ -1350,6 +1350,59 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
     FreeObjectAudioFX(o);
 }
 
+// An object with a tempo effect placed while the arrangement plays, ahead of the mix (as a
+// preview loop lands on the next bar line): the feeder's read-ahead starts its chains and
+// stretches its first frames before the mix reaches it, so it is heard from its first frame:
+// stretched, pitch-shifted, its end unset as a loaded object has it, its settings changed as it
+// is placed; starting inside a block and on a block's edge.
+TEST_F(UnioutpBuffers, AStretchedObjectPlacedWhilePlayingIsHeardFromItsStart) {
+    RegisterBuiltInEffectClasses();
+    constexpr int32_t kFrames = 1024, kBlocks = 8;
+    ProjektInfo wave{};
+    arr.RangeInfo.ri_Left = 0;
+    arr.RangeInfo.ri_Right = 40000;
+    arr.pi_Size = 40000;
+    struct Case {
+        const char* what;
+        float tempo, pitch;
+        bool endUnset, changed;
+    } cases[] = {{"stretched", 1.25f, 0.0f, false, false},
+                 {"pitch-shifted", 1.0f, 3.0f, false, false},
+                 {"end unset", 1.25f, 0.0f, true, false},
+                 {"settings changed", 1.25f, 0.0f, false, true}};
+    for (const int32_t start : {3 * kFrames + 300, 3 * kFrames}) {
+        for (const Case& c : cases) {
+            PlayUnit& u = StartPlay(0, kFrames, true);
+            PlayListEntry* o = nullptr;
+            const std::vector<float> heard = PlayBlocks(u, true, kBlocks, [&](int b) {
+                if (b != 2)
+                    return;
+                wave.pi_Size = 20000;
+                wave.pi_Periods = arr.pi_Periods;
+                CountedListInit(&wave.pi_CursorList);
+                o = Add(start, start + 20000, 1000);
+                o->ple_PI = &wave;
+                o->ple_OrigEndSample = 20000;
+                InitObjectAudioFX(&arr, o, nullptr, -1);
+                ASSERT_NE(TempoPitchOf(o, c.tempo, c.pitch), nullptr);
+                if (c.endUnset)
+                    o->ple_TempEndZeit = 0;
+                if (c.changed)
+                    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                        GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+            });
+            EndPlay(u);
+            const auto first =
+                std::find_if(heard.begin(), heard.end(), [](float v) { return std::fabs(v) > 1e-3f; });
+            EXPECT_EQ(first - heard.begin(), start) << c.what << ", from " << start;
+            if (o) {
+                FreeObjectAudioFX(o);
+                ListRemove(&o->ple_Node, &track.si_PlayListEntryList.count, 0);
+            }
+        }
+    }
+}
+
 // Backwards every block the mix takes is a span of its own for the tempo effect, from its lower
 // end up, the spans going down the range and round it from its end: the feeder's read-ahead
 // stretches the spans of the next block into the ring, the ratio changed while playing, and the

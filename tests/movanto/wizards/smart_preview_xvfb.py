@@ -45,7 +45,7 @@ RATE = 48000
 BAR = 96000  # 4 beats at 120 BPM
 BASS = {h: 180 + 40 * h for h in range(1, 8)}  # bass2 260 Hz, bass5 380 Hz
 PAD = {h: 900 + 100 * h for h in range(1, 8)}  # pad5 1400 Hz
-BLOCK = 4096  # the engine's largest block, and the analysis window
+BLOCK = 4096  # the analysis window
 PREVIEW_FLAG = 0x2000000
 HARMONY_MARK = 0x800
 FO_FLAGS, FO_FLAGS2 = 48, 208
@@ -280,10 +280,9 @@ def run(program, edit, root, env, failures):
         line = min(pad_edges, key=lambda e: abs(((bass5 - e) + BAR // 2) % BAR - BAR // 2))
         off = ((bass5 - line) + BAR // 2) % BAR - BAR // 2
         print(f"pad5's bar lines at {pad_edges[:6]}..., bass5 from {bass5}: {off:+d} samples from a bar line")
-        # Within the block the engine was mixing when the object came, and the one after it: an
-        # object placed while the arrangement plays is first heard from the engine's next block
-        # (measured +4608 samples; the same object in place at the start of playback is exact).
-        if abs(off) > 2 * BLOCK:
+        # The object lands on a bar line the engine has not mixed yet, however far it mixes ahead
+        # of what is heard: it sounds from that bar line (within the analysis' reach).
+        if abs(off) > BLOCK:
             failures.append(f"bass5 starts {off:+d} samples away from the arrangement's bar lines")
         lv5 = levels(samples, BASS[5])
         after = lv5[(bass5 + BLOCK) // BLOCK:]
