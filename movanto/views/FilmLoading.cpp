@@ -20,6 +20,7 @@
 #include "model/ResolutionAdaptation.h"
 #include "model/RequesterServices.h"
 #include "model/TrackViews.h"
+#include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectFileName.h"
 #include "project/ProjectFormWalk.h"
@@ -205,6 +206,9 @@ bool FinishOpenedArrangement(ProjektInfo* a, const char* path,
     NotifyProjectListeners(a, nullptr, PE_PROJECT_CONTENT_ARRIVED, 0);
     if (HWND arranger = ArrangerWindowOf(a))
         ::InvalidateRect(arranger, nullptr, FALSE);
+    // The monitor shows the film's picture at the play cursor.
+    if (a->pi_View)
+        DrawRealTimeBMPandAvi(a, a->RangeInfo.ri_Left, 0);
     // The recent files name the file that was read: the display name may differ from it in case
     // or extension, and such a name would open nothing.
     AddToRecentFileList(path);

@@ -2,8 +2,9 @@
 """Runs movanto on an X server of its own and plays a movie movanto-edit made of an ffmpeg testsrc
 clip (a frame counter and a moving colour band), in the default display mode and in the
 "Compatibilité" mode (Video/VideoOptimizationMode 0 written by crudini before the start):
-- before the play a click into the tracks shows frame 0 on the monitor (PSNR >= 30 dB against
-  ffmpeg's frame scaled to the picture);
+- the monitor's video area is found black on an empty movie first; a movie opened shows its frame
+  at the play cursor (frame 0) there at once, and a click into the tracks shows frame 0 too (PSNR
+  >= 30 dB against ffmpeg's frame scaled to the picture);
 - during the play (space) the monitor's picture is ffmpeg's frame of the played time: each shot's
   best frame (PSNR >= 25 dB) comes later than the one before, at about 25 frames a second of
   wall time, and the arranger's cursor line moves right; space stops it;
@@ -82,21 +83,41 @@ def cursor_columns(before, shot, movie):
     return [left + int(c) for c in np.nonzero(changed.mean(axis=0) > 0.7)[0]]
 
 
-def check_playback(failures, env, root, control, frame, clip, what, disc_visit, program):
+def empty_monitor_area(failures, env, root, control, frame, what):
+    """The monitor's rectangle and its video area, black on the empty movie; None when not found."""
     answer = layout_windows(env, control, frame)
-    if not answer or MONITOR not in answer[0] or len(answer[1]) != 1:
-        failures.append(f"{what}: the program did not show one movie and the monitor: {answer}")
-        return
-    monitor, movie = answer[0][MONITOR][1], answer[1][0][1]
-    area = black_area(screen(env, root, what + "-empty"), monitor)
+    if not answer or MONITOR not in answer[0]:
+        failures.append(f"{what}: the program did not show the monitor: {answer}")
+        return None
+    monitor = answer[0][MONITOR][1]
+    area = black_area(screen(env, root, what), monitor)
     if not area:
-        failures.append(f"{what}: the monitor at {monitor} shows no black video area before the play")
+        failures.append(f"{what}: the monitor at {monitor} shows no black video area")
+        return None
+    return monitor, area
+
+
+def film_monitor_area(failures, env, control, frame, what, empty):
+    """The video area found on the empty movie, where the film's monitor stands as it did then."""
+    answer = layout_windows(env, control, frame)
+    if not answer or MONITOR not in answer[0]:
+        failures.append(f"{what}: the program did not show the monitor: {answer}")
+        return None, answer
+    if answer[0][MONITOR][1] != empty[0]:
+        failures.append(f"{what}: the monitor stands at {answer[0][MONITOR][1]}, not at {empty[0]} as with the "
+                        "empty movie")
+        return None, answer
+    return empty[1], answer
+
+
+def check_playback(failures, env, root, control, frame, clip, what, disc_visit, program, empty):
+    area, answer = film_monitor_area(failures, env, control, frame, what, empty)
+    if not area:
         return
-    if not click_into_tracks(env, frame):
-        failures.append(f"{what}: the program did not say where the tracks are")
+    if len(answer[1]) != 1:
+        failures.append(f"{what}: the program did not show one movie: {answer}")
         return
-    time.sleep(1.0)
-    still = screen(env, root, what + "-still")
+    movie = answer[1][0][1]
     first = {}
 
     def reference(w, h):
@@ -104,6 +125,17 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit, 
             first[(w, h)] = all_frames(clip, w, h)[0].astype(float)
         return first[(w, h)]
 
+    # The opened movie's picture at its play cursor, before anything was clicked.
+    value, _ = best_match(screen(env, root, what + "-opened"), area, reference)
+    print(f"{what}: the opened movie's monitor shows frame 0 at {value:.1f} dB")
+    if value < 30:
+        failures.append(f"{what}: the opened movie's monitor does not show the frame at its play cursor "
+                        f"({value:.1f} dB)")
+    if not click_into_tracks(env, frame):
+        failures.append(f"{what}: the program did not say where the tracks are")
+        return
+    time.sleep(1.0)
+    still = screen(env, root, what + "-still")
     value, picture = best_match(still, area, reference)
     print(f"{what}: before the play the monitor's picture {picture} is frame 0 at {value:.1f} dB")
     if value < 30:
@@ -145,16 +177,14 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit, 
     check_disc_visit(failures, env, root, control, frame, program, what, (movie, picture, area, frames))
 
 
-def check_letterbox(failures, env, root, control, frame, what):
+def check_letterbox(failures, env, root, control, frame, what, empty):
     """The grey 16:9 clip's picture inside the monitor's 4:3 area: as wide as the area's picture,
     9/16 of that high, centred with a band above it."""
-    answer = layout_windows(env, control, frame)
-    if not answer or MONITOR not in answer[0]:
-        failures.append(f"{what}: the program did not show the monitor: {answer}")
+    area, _ = film_monitor_area(failures, env, control, frame, what, empty)
+    if not area:
         return
-    area = black_area(screen(env, root, what + "-empty"), answer[0][MONITOR][1])
-    if not area or not click_into_tracks(env, frame):
-        failures.append(f"{what}: no black video area on the monitor, or no tracks to click into")
+    if not click_into_tracks(env, frame):
+        failures.append(f"{what}: the program did not say where the tracks are")
         return
     time.sleep(1.0)
     left, top, right, bottom = area
@@ -317,6 +347,13 @@ def main(program, edit_program):
                                                                                     **base))
         if problem:
             return report([problem])
+        blank = os.path.join(root, "empty.ovq")
+        with open(os.path.join(root, "empty.txt"), "w") as f:
+            f.write("")
+        _, problem = run_tool([edit_program, "--save", blank, "new:2", os.path.join(root, "empty.txt")],
+                              dict(os.environ, MOVANTO_HEADLESS="1", **base))
+        if problem:
+            return report([problem])
         crash, problem = crash_movie(root, edit_program, dict(os.environ, **base))
         if problem:
             return report([problem])
@@ -334,8 +371,10 @@ def main(program, edit_program):
             return 0
         env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + os.path.join(root, "played.wav"))
         demo = None
+        empty = None
         try:
             for what, settings, movie, disc in (
+                    ("empty movie", [], blank, False),
                     ("default mode", [], film, True),
                     ("Compatibilité", [("Video", "VideoOptimizationMode", "0")], film, False),
                     ("crash movie", [], crash, False),
@@ -345,12 +384,16 @@ def main(program, edit_program):
                     failures.append(f"{what}: xdotool found no main frame within 60 s")
                     break
                 time.sleep(1.5)
-                if movie is crash:
+                if movie is blank:
+                    empty = empty_monitor_area(failures, env, root, control, frame, what)
+                    if not empty:
+                        break
+                elif movie is crash:
                     check_crash_movie(failures, env, frame, demo)
                 elif movie is wide:
-                    check_letterbox(failures, env, root, control, frame, what)
+                    check_letterbox(failures, env, root, control, frame, what, empty)
                 else:
-                    check_playback(failures, env, root, control, frame, clip, what, disc, program)
+                    check_playback(failures, env, root, control, frame, clip, what, disc, program, empty)
                 if demo.poll() is not None:
                     failures.append(f"{what}: the program ended during the check ({demo.poll()}): {demo.err()[-1500:]}")
                     demo = None
