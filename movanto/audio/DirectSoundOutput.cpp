@@ -781,6 +781,8 @@ int32_t FeedDirectSoundBuffer(PlayUnit* unit) {
                 CheckPlaySpan(unit);
             ReadWaveSourcesAhead(unit, quarter / FrameBytes(unit));
             ReadArrangementSourcesAhead(unit, quarter / FrameBytes(unit), quarter / FrameBytes(unit));
+        } else if (unit->pu_Kind == PU_KIND_OFFLINE_PREVIEW) {
+            ReadOfflinePreviewAhead(unit, quarter / FrameBytes(unit));
         }
         unit->pu_MixWithoutWaiting = 1;
         SetMixWithoutWaiting(true);

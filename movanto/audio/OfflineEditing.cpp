@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -79,20 +80,25 @@ OfflineBlockParams ProjectRecords(ProjektInfo* project) {
     return records;
 }
 
-// Pushes preview blocks until the output buffer holds the play buffer's frames, then moves them
-// into it as 16-bit values of its channels. 0 when the source gives no more.
-int32_t PreviewIntoPlayBuffer(FilterGraph* g, const OfflineRangeParams* params) {
-    const int32_t channels = std::max<int32_t>(g->fg_Format.nChannels, 1);
-    const int32_t outChannels = params->or_PlayChannels == 1 ? 1 : 2;
-    const int32_t frames = std::max(params->or_PlayFrames, 0);
-    const size_t needed = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+// Pushes preview blocks until the output buffer holds `needed` values (the next play buffer's
+// frames in the graph's channels). False when the source gives no more. Runs before the mix, where
+// it may wait and allocate: the plug-ins process here.
+bool PushPreviewAhead(FilterGraph* g, const OfflineRangeParams* params, size_t needed) {
     CSynthStream* stream = g->fg_Source->Stream();
     stream->SetSourceBlockParams(params->or_Source, g_previewPosition, g_previewEnd, g_previewBlockFrames, 0);
     stream->SetPreviewLoopStart(g_previewLoopStart);
     g->fg_Sink->Pin()->SetSinkBlockParams(params->or_Destination, 0);
     g->SetProcessBuffers(OfflineFloatBuffer(),
                          OfflineFloatBufferFloats() * static_cast<int32_t>(sizeof(float)));
-    int32_t result = 1;
+    {
+        // Room for what the take leaves and one more buffer: the take never grows it.
+        std::lock_guard<std::mutex> lock(g_offlineLock);
+        try {
+            g_previewOutput.reserve(3 * needed);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    bool more = true;
     for (;;) {
         const size_t before = static_cast<size_t>(OfflinePreviewOutputFloats());
         if (before >= needed)
@@ -100,29 +106,45 @@ int32_t PreviewIntoPlayBuffer(FilterGraph* g, const OfflineRangeParams* params) 
         // A push that brings nothing (the source's end, a failed delivery) ends the preview.
         if (FAILED(stream->PushOfflineBlock()) ||
             static_cast<size_t>(OfflinePreviewOutputFloats()) <= before) {
-            result = 0;
+            more = false;
             break;
         }
     }
     g_previewPosition = stream->ReadPosition();
     g->SetProcessBuffers(nullptr, g->fg_BufferBytes);
-    if (result == 0)
-        return 0;
-    std::vector<float> block;
-    {
-        std::lock_guard<std::mutex> lock(g_offlineLock);
-        block.assign(g_previewOutput.begin(), g_previewOutput.begin() + static_cast<std::ptrdiff_t>(needed));
-        g_previewOutput.erase(g_previewOutput.begin(),
-                              g_previewOutput.begin() + static_cast<std::ptrdiff_t>(needed));
-        if (g_previewOutput.empty())
-            std::vector<float>().swap(g_previewOutput);
-    }
+    return more;
+}
+
+// Moves the play buffer's frames from the front of the output buffer into it as 16-bit values of
+// its channels; the mix's side, which neither waits nor allocates: false when the buffer is held
+// elsewhere or holds too little (the play buffer is then silent).
+bool TakePreviewBlock(int32_t channels, const OfflineRangeParams* params) {
+    const int32_t outChannels = params->or_PlayChannels == 1 ? 1 : 2;
+    const int32_t frames = std::max(params->or_PlayFrames, 0);
+    const size_t needed = static_cast<size_t>(frames) * static_cast<size_t>(channels);
     auto* out = reinterpret_cast<int16_t*>(params->or_PlayBuffer);
+    std::unique_lock<std::mutex> lock(g_offlineLock, std::try_to_lock);
+    if (!lock.owns_lock() || g_previewOutput.size() < needed) {
+        std::memset(out, 0, static_cast<size_t>(frames) * static_cast<size_t>(outChannels) * sizeof(int16_t));
+        return false;
+    }
+    const float* block = g_previewOutput.data();
     for (int32_t f = 0; f < frames; ++f)
         for (int32_t c = 0; c < outChannels; ++c)
             out[static_cast<size_t>(f) * outChannels + c] =
                 TruncateTo16(block[static_cast<size_t>(f) * channels + std::min(c, channels - 1)]);
-    return 1;
+    g_previewOutput.erase(g_previewOutput.begin(),
+                          g_previewOutput.begin() + static_cast<std::ptrdiff_t>(needed));
+    return true;
+}
+
+// The push ahead and the take, one after the other (a caller that may wait).
+int32_t PreviewIntoPlayBuffer(FilterGraph* g, const OfflineRangeParams* params) {
+    const size_t needed = static_cast<size_t>(std::max(params->or_PlayFrames, 0)) *
+                          static_cast<size_t>(std::max<int32_t>(g->fg_Format.nChannels, 1));
+    if (!PushPreviewAhead(g, params, needed))
+        return 0;
+    return TakePreviewBlock(std::max<int32_t>(g->fg_Format.nChannels, 1), params) ? 1 : 0;
 }
 
 long ProjectInfoValue(const ProjektInfo* project) {
@@ -378,38 +400,76 @@ int32_t OfflinePreviewOutputFloats() {
     return static_cast<int32_t>(std::min<size_t>(g_previewOutput.size(), INT32_MAX));
 }
 
-int32_t OfflinePreviewStep(PlayUnit* unit) {
-    if (!unit || !g_previewActive || unit->pu_BufferCount <= 0)
-        return 0;
+namespace {
+
+// The preview's range as the step and its read-ahead take it: the project's records, the frames
+// of a play buffer of `frames` frames in the unit's channels.
+OfflineRangeParams PreviewRange(PlayUnit* unit, int32_t frames) {
+    OfflineRangeParams range{};
+    range.or_Project = unit->pu_Project;
+    range.or_Source = ProjectRecords(unit->pu_Project);
+    range.or_Destination = range.or_Source;
+    range.or_PlayFrames = std::min(frames, unit->pu_PlayBufferBytes / (2 * std::max(unit->pu_Channels, 1)));
+    range.or_PlayChannels = unit->pu_Channels;
+    return range;
+}
+
+// Set when the read-ahead found the source at its end: the next step ends the preview.
+std::atomic<bool> g_previewSourceEnded{false};
+
+} // namespace
+
+void ReadOfflinePreviewAhead(PlayUnit* unit, int32_t frames) {
+    if (!unit || !g_previewActive || frames <= 0)
+        return;
     std::lock_guard<std::mutex> step(g_previewStepLock);
     FilterGraph* g = g_offlineGraph;
-    if (!g)
-        return 0;
-    ProjektInfo* project = unit->pu_Project;
-    OfflineRangeParams range{};
-    range.or_Project = project;
-    range.or_Source = ProjectRecords(project);
-    if (OfflineBlockChannels(&range.or_Source) != g->fg_Format.nChannels)
-        return 0;
-    range.or_Destination = range.or_Source;
-    unit->pu_SlotIndex =
-        unit->pu_SlotIndex + 1 >= unit->pu_BufferCount || unit->pu_SlotIndex < 0 ? 0 : unit->pu_SlotIndex + 1;
+    if (!g || !g->fg_Source || !g->fg_Sink || !OfflineFloatBuffer())
+        return;
+    OfflineRangeParams range = PreviewRange(unit, frames);
+    if (OfflineBlockChannels(&range.or_Source) != g->fg_Format.nChannels || range.or_PlayFrames <= 0)
+        return;
     if (g_previewFirstStep) {
         g_previewFirstStep = false;
         g_previewPosition = g_previewLoopStart = unit->pu_RangeStart;
         g_previewEnd = unit->pu_RangeEnd;
+        g_previewSourceEnded.store(false, std::memory_order_relaxed);
     }
     // Two blocks a buffer.
-    g_previewBlockFrames = std::max(unit->pu_SamplesPerBuffer / 2, 1);
+    g_previewBlockFrames = std::max(frames / 2, 1);
+    const size_t needed = static_cast<size_t>(range.or_PlayFrames) *
+                          static_cast<size_t>(std::max<int32_t>(g->fg_Format.nChannels, 1));
+    if (!PushPreviewAhead(g, &range, needed))
+        g_previewSourceEnded.store(true, std::memory_order_relaxed);
+}
+
+int32_t OfflinePreviewStep(PlayUnit* unit) {
+    if (!unit || !g_previewActive || unit->pu_BufferCount <= 0)
+        return 0;
+    // The GUI thread may hold the graph a moment (an editor change, the preview's start): the
+    // buffer then plays as silence.
+    std::unique_lock<std::mutex> step(g_previewStepLock, std::try_to_lock);
+    FilterGraph* g = step.owns_lock() ? g_offlineGraph : nullptr;
+    if (step.owns_lock() && !g)
+        return 0;
+    unit->pu_SlotIndex =
+        unit->pu_SlotIndex + 1 >= unit->pu_BufferCount || unit->pu_SlotIndex < 0 ? 0 : unit->pu_SlotIndex + 1;
+    OfflineRangeParams range = PreviewRange(unit, unit->pu_SamplesPerBuffer);
     range.or_PlayBuffer = unit->pu_PlayBuffers[unit->pu_SlotIndex];
-    range.or_PlayFrames =
-        std::min(unit->pu_SamplesPerBuffer, unit->pu_PlayBufferBytes / (2 * std::max(unit->pu_Channels, 1)));
-    range.or_PlayChannels = unit->pu_Channels;
     if (!range.or_PlayBuffer || range.or_PlayFrames <= 0)
         return 0;
-    const int32_t result = ProcessOfflineRange(&range);
+    if (g && OfflineBlockChannels(&range.or_Source) != g->fg_Format.nChannels)
+        return 0;
+    const bool taken = g && TakePreviewBlock(std::max<int32_t>(g->fg_Format.nChannels, 1), &range);
+    if (!taken && !step.owns_lock())
+        std::memset(range.or_PlayBuffer, 0,
+                    static_cast<size_t>(range.or_PlayFrames) * (range.or_PlayChannels == 1 ? 1 : 2) *
+                        sizeof(int16_t));
+    // What the source had is played out before the preview ends.
+    if (!taken && g_previewSourceEnded.load(std::memory_order_relaxed))
+        return 0;
     unit->pu_PlayPosition += unit->pu_SamplesPerBuffer;
-    return result;
+    return 1;
 }
 
 int32_t ApplyOfflinePlugIns(ProjektInfo* project, int32_t start, int32_t length, int32_t position) {

@@ -79,7 +79,12 @@ int32_t ProcessOfflineRange(const OfflineRangeParams* params);
 // Switches the offline graph to previewing; false without offline graph.
 bool BeginOfflinePreview();
 bool IsOfflinePreviewActive();
-// Fills the unit's next play buffer from the preview: the result of ProcessOfflineRange.
+// The preview's work before the mix of a play buffer of `frames` frames: the plug-ins process the
+// buffer's frames into the output buffer (it may wait for the graph and allocate).
+void ReadOfflinePreviewAhead(PlayUnit* unit, int32_t frames);
+// Fills the unit's next play buffer from what the read-ahead processed: the mix's side, which
+// neither waits nor allocates (a graph or buffer held elsewhere plays as silence). 0 without
+// preview, or once the source's end is played out.
 int32_t OfflinePreviewStep(PlayUnit* unit);
 // The sink's side of the preview: count floats appended to the offline output buffer under the
 // offline lock; false when the memory cannot be had.

@@ -812,7 +812,8 @@ int32_t SendOneBuffer(WAVEHDR* header) {
     case PU_KIND_OFFLINE_PREVIEW:
         // The step advances to the slot it fills: this header's.
         unit->pu_SlotIndex = w->wi_Index - 1;
-        if (!OfflinePreviewStep(unit)) {
+        ReadOfflinePreviewAhead(unit, unit->pu_SamplesPerBuffer);
+        if (!win32::RunRealTime("wave output mix", [&] { return OfflinePreviewStep(unit) != 0; })) {
             SetPlayStopRequest(1);
             return 0;
         }

@@ -20,10 +20,12 @@
 
 #include "dshow/graph.h"
 #include "win32/messagebox.h"
+#include "win32/realtime.h"
 #include "win32/userinject.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -320,8 +322,15 @@ TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
             SetControls(*slot, 0, kAmpStereo, {0.5f});
             EXPECT_EQ(OfflinePreviewStep(&unit), 0); // not previewing yet
             EXPECT_TRUE(BeginOfflinePreview());
+            // A step without its read-ahead plays silence and goes on.
+            EXPECT_EQ(OfflinePreviewStep(&unit), 1);
+            EXPECT_TRUE(std::all_of(slots[0].begin(), slots[0].end(), [](int16_t v) { return v == 0; }));
+            unit.pu_SlotIndex = 100;
+            unit.pu_PlayPosition = 0;
             for (int step = 0; step < 5; ++step) {
-                EXPECT_EQ(OfflinePreviewStep(&unit), 1);
+                // The plug-ins process before the mix; the step, a real-time section, only copies.
+                ReadOfflinePreviewAhead(&unit, kFrames);
+                win32::RunRealTime("feeder mix", [&] { EXPECT_EQ(OfflinePreviewStep(&unit), 1); });
                 filled.push_back(unit.pu_SlotIndex);
                 const std::vector<int16_t>& b = slots[unit.pu_SlotIndex];
                 heard.insert(heard.end(), b.begin(), b.end());
@@ -330,6 +339,7 @@ TEST_F(OfflineEditingTest, PreviewLoopsTheRangeThroughTheChain) {
             PlayUnit ring = unit;
             ring.pu_BufferCount = 1;
             ring.pu_PlayBuffers[1] = nullptr;
+            ReadOfflinePreviewAhead(&ring, kFrames);
             EXPECT_EQ(FillDirectSoundBlock(&ring, 4 * kFrames), 1);
             EXPECT_EQ(GetPlayStopRequest(), 0);
             heard.insert(heard.end(), slots[0].begin(), slots[0].end());
