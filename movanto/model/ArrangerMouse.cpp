@@ -47,6 +47,7 @@ using modelwalk::IsTransition;
 
 namespace {
 
+// The arranger's mouse state: GUI thread only.
 int32_t ScrubPlayRequests = 0;
 ArrangerEditorRequest EditorRequest{AE_NONE, nullptr, 0};
 
@@ -77,10 +78,12 @@ ArrangerGesture Fresh() {
 }
 
 // The program-wide gesture: none yet (no row clicked, no grid-marker drag).
+// GUI thread only.
 ArrangerGesture Gesture = Fresh();
 
 // A drag snaps on every mouse move: a snapping session serves it from the press to the release,
 // told of each step's changes by the drag.
+// GUI thread only.
 std::unique_ptr<CSnapSession> DragSnapping;
 
 // The gesture's state goes, and with it the storyboard handler's reference.
@@ -92,6 +95,7 @@ void ResetGesture() {
         handler->Release();
 }
 
+// The views' hooks, set and called on the GUI thread: GUI thread only.
 ArrangerNeighbourHooks NeighbourHooks{};
 
 bool EffectPagesHoldEdit() {
@@ -347,7 +351,7 @@ bool MarkAndSelectChain(ProjektInfo* a, PlayListEntry* clicked, int32_t trackInd
 
 struct ChainHookRegistration {
     ChainHookRegistration() { SetDragChainHook(&MarkAndSelectChain); }
-} RegisterChainHook;
+} RegisterChainHook; // set at start-up (static initialisation)
 
 void StartLasso(ProjektInfo* a, TrackViewState* row, int32_t trackIndex, int32_t x, int32_t y) {
     ArrangerGesture& g = Gesture;

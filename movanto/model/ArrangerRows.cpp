@@ -27,6 +27,7 @@ namespace {
 
 std::map<const ProjektInfo*, std::unique_ptr<ArrangerViewLayout>> g_layouts;
 
+// The knob drag and the ruler's query: GUI thread only.
 KnobDragState g_knob{-1, 0, KNOB_GRAB_BODY, false, false};
 bool (*g_rulerOwnsMouse)() = nullptr;
 
@@ -39,11 +40,13 @@ struct AutoScrollState {
     int32_t accumulated = 0;
     POINT point{0, 0};
 };
+// The auto-scroll of a drag, its hooks and step: GUI thread only.
 AutoScrollState g_auto;
 AutoScrollRulerHooks g_rulerHooks{nullptr, nullptr};
 int32_t g_autoScrollStep = 16;
 
 // The storyboard mode keeps its own saved view (0x4), as the draw-mode table starts with it.
+// GUI thread only.
 uint32_t g_layoutAttributes[DRAWMODE_COUNT] = {0, DRAWMODE_LAYOUT_4, 0, 0};
 
 constexpr int32_t kKnobEndPixels = 7;

@@ -22,6 +22,7 @@
 
 namespace {
 
+// GUI thread only (the curve editor's paint).
 int32_t g_skinColour = -1;
 
 constexpr double kRoundHalf = 0.5;

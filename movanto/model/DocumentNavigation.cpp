@@ -22,6 +22,7 @@
 
 namespace {
 
+// GUI thread only.
 std::string g_gridName;
 
 void NumberName(char* text, size_t size, int32_t n) {

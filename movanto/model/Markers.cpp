@@ -39,6 +39,7 @@ constexpr TProgramEvent kMarkerMoved = 3;
 constexpr TProgramEvent kMarkerPositionChanged = 4;
 
 // Group numbers shared by linked markers, unique for the run.
+// GUI thread only.
 int32_t g_nextGroup = 1;
 
 struct TypeNames {
@@ -145,6 +146,7 @@ bool FollowIntoMargin(ProjektInfo* p, int32_t x, int32_t oldPos, int32_t marginP
 }
 
 // The repeat counter of the Shift arrow keys and the factors of its steps (counters 2..47).
+// GUI thread only (the keys).
 int32_t g_keyRepeat = 0;
 constexpr uint32_t KF_REPEAT_FLAG = 0x4000u;
 constexpr int32_t kRepeatFactors[46] = {5,  6,  7,  8,  9,  10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,

@@ -7,6 +7,7 @@
 
 namespace {
 
+// The floating windows' handles: GUI thread only.
 HWND g_floating[FLOATING_WINDOW_COUNT] = {};
 
 // Horizontal extent of the band in client coordinates.

@@ -38,6 +38,7 @@ constexpr uint32_t kVisual = OBJ_KIND_VISUAL_FAMILY;
 
 // The position the drag started from in a media shift (the clicked position), and the span of
 // tracks holding the selection.
+// GUI thread only (the drag).
 int32_t ClickedPosition = 0;
 int32_t FirstSelectedTrack = -1;
 int32_t LastSelectedTrack = -1;
@@ -56,6 +57,7 @@ struct DragSession {
     std::vector<std::pair<PlayListEntry*, SampleInfo*>> movedOnly;
     std::unordered_set<const PlayListEntry*> members;
 };
+// GUI thread only.
 DragSession Session;
 
 using ModeWords = std::array<int32_t, MOVE_STATE_WORDS>;

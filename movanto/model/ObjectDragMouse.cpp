@@ -31,6 +31,7 @@ using modelwalk::IsKind;
 
 namespace {
 
+// The drag's information line and the recorder test: GUI thread only.
 std::string InfoText;
 int32_t InfoSuppressed = 0;
 bool (*TvRecorderOpen)() = nullptr;

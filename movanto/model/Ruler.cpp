@@ -83,6 +83,7 @@ struct RulerGesture {
     // index checks itself against the object lists and the objects it finds).
     std::unique_ptr<CSnapSession> snapping;
 };
+// GUI thread only.
 RulerGesture g_ruler;
 
 // Range commands wait while a range drag runs.
@@ -126,7 +127,7 @@ struct RulerRegistration {
         SetRulerOwnsMouseQuery(&RulerOwnsMouse);
         SetAutoScrollRulerHooks(&kAutoScrollHooks);
     }
-} RegisterRuler;
+} RegisterRuler; // set at start-up (static initialisation)
 
 void SendMarkerEvent(TProgramEvent event, ProjektInfo* a, MarkerListEntry* m) {
     if (CGeneralProgramListenerAccu* accu = GetProgramListenerAccu())

@@ -79,6 +79,7 @@ namespace {
 
 using snapindex::Session;
 
+// The drag's snapping session: GUI thread only.
 Session* g_session = nullptr;
 
 int64_t EdgeValue(const PlayListEntry* o, EdgeKind kind) {

@@ -3,6 +3,7 @@
 
 namespace {
 
+// The storyboard's mouse services: GUI thread only.
 StoryboardMouseServices g_services{};
 
 } // namespace

@@ -30,6 +30,7 @@
 namespace {
 
 const char* const kUnit = "Intern_PI";
+// The undo settings and the main frame's refresh request: GUI thread only.
 int32_t g_undoLimit = UNDO_LIMIT_DEFAULT;
 uint32_t g_mainFrameRefresh = 0;
 
