@@ -34,6 +34,7 @@ namespace {
 constexpr int32_t kBehindLast = ADD_POSITION_APPEND;
 const TemplatePlaceholderServices* g_templates = nullptr;
 
+// The insert mode's current add-file object: GUI thread only.
 IAddFileToArrangement* g_current = nullptr;
 
 struct ModeClass {

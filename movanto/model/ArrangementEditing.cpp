@@ -244,6 +244,7 @@ struct ClipboardEntry {
     int32_t trackIndex;
     PlayListEntry* object; // positions from the range start
 };
+// The program's object clipboard: GUI thread only.
 std::vector<ClipboardEntry> g_clipboard;
 
 void ForgetClipboardOf(ProjektInfo* project) {

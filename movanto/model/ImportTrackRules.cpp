@@ -19,6 +19,7 @@
 
 namespace {
 
+// The import's folder rules and snapping switch: GUI thread only.
 TImportFolders g_folders{};
 bool g_appendSnapToObjects = false;
 

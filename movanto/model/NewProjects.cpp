@@ -30,6 +30,7 @@
 #include <ctime>
 #include <string>
 
+// The hand-over of a new project's description to the document template: GUI thread only.
 ProjektDescription* GlobalNewProjekt = nullptr;
 ProjektInfo* GlobalNewProjektResult = nullptr;
 
@@ -37,6 +38,8 @@ namespace {
 
 using namespace modelwalk;
 
+// The new projects' services, remembered draw mode, option word and default texts: GUI thread
+// only.
 AppCommandHandler g_commandHandler = nullptr;
 TNewProjectServices g_services{};
 int32_t g_rememberedDrawMode = 1;

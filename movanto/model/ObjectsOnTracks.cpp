@@ -87,10 +87,13 @@ void SetOriginalsWhenUnstretched(PlayListEntry* o) {
 }
 
 constexpr int32_t kLastObjectNumber = 0x7FFFFFFF;
+// The object numbering of the edits and loads: GUI thread only.
 int32_t LastObjectNumber = kLastObjectNumber; // the top of the numbering (lowered only by tests)
 
+// GUI thread only.
 int32_t ObjectNumberCounter = 1; // where the next search for a free number starts
 
+// GUI thread only.
 // The numbers in use while a numbering batch lives.
 NumbersInUse* BatchNumbers = nullptr; // null outside a batch
 int BatchDepth = 0;

@@ -35,6 +35,7 @@ constexpr int kMidiEndWordsOffset = kMidiTablesOffset + kMidiTablesSize;
 constexpr int kMidiVolumesOffset = offsetof(MidiObjectSettings, mos_Volume);
 
 ObjectPartServices Services{};
+// The drag's move state: GUI thread only.
 int32_t MoveState[MOVE_STATE_WORDS] = {};
 
 int8_t ClampTranspose(int32_t semitones) {

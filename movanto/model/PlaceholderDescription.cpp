@@ -25,6 +25,7 @@ std::unordered_map<PlaceholderInfo*, std::unique_ptr<PlaceholderInfo>>& Live() {
     return live;
 }
 
+// GUI thread only.
 int32_t NumberCounter = 0;
 
 // Copies and frees of objects must count their description.

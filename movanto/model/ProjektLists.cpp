@@ -21,6 +21,7 @@ bool g_closingSuppressed = false;
 ProjektInfo* g_currentArrangement = nullptr;
 
 std::mutex g_temporariesLock;
+// Guarded by g_temporariesLock.
 std::vector<std::string> g_exportTemporaries;
 
 ProjektInfo* FirstOf(TCountedList SbGlobals::*list) {

@@ -21,6 +21,7 @@ struct RangeKey {
     char name[RANGE_NAME_MAX + 1];
 };
 
+// The range keys and their names: GUI thread only.
 RangeKey g_keys[RANGE_KEY_COUNT] = {{"stop", ""}, {"A", ""}, {"S", ""}, {"D", ""}, {"F", ""}, {"G", ""},
                                     {"H", ""},    {"J", ""}, {"K", ""}, {"Y", ""}, {"X", ""}, {"C", ""},
                                     {"V", ""},    {"B", ""}, {"N", ""}, {"M", ""}, {";", ""}};

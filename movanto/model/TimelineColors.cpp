@@ -10,6 +10,7 @@
 
 namespace {
 
+// The skin's reader and the colours read from it: guarded by g_mutex.
 SkinValueReader g_reader{};
 bool g_haveReader = false;
 bool g_timelineRead = false;

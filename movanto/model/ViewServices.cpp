@@ -28,6 +28,7 @@ struct RequestCounts {
 std::mutex g_lock;
 std::map<const ProjektInfo*, RequestCounts> g_requests;
 ViewResourceReleaser g_releaser{nullptr, nullptr};
+// The views' layout points: GUI thread only.
 std::map<std::pair<std::string, std::string>, POINT> g_layoutPoints;
 constexpr uint64_t kDefaultDrawModes[DRAWMODE_COUNT] = {
     DRAWMODE_ARRANGER,

@@ -45,6 +45,7 @@ constexpr uint32_t kMaskVideoPicture = 0x2010u;
 constexpr uint32_t kMaskAudio = 0x23u;
 constexpr uint32_t kMaskAudioFamily = 0x2Bu;
 
+// The clip names' source and counter: GUI thread only (the imports).
 ClipGuidSource g_guidSource = nullptr;
 uint32_t g_clipNumber = 0; // program-wide; only grows
 
