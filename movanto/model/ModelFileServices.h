@@ -80,7 +80,10 @@ struct TModelFileServices {
     void (*setDocumentTitle)(ProjektInfo* arrangement, const char* name);
     void (*rememberLastSavePath)(const char* folder, const char* name);
     // The movie naming of new movies: proposes folder and name for an unsaved arrangement, tells
-    // whether a movie file of the name exists, and gives the next free name.
+    // whether a movie file of the name exists, and gives the next free name. Empty entries take
+    // the model's own: the disc project's name for a movie of the disc screen
+    // (MakeMovieFileNameForDisc), a file of the name in the folder, "A", "B" ... before the
+    // extension.
     void (*proposeMovieName)(ProjektInfo* arrangement, char* folder, char* name);
     bool (*movieFileExists)(const char* folder, const char* name);
     void (*nextFreeMovieName)(const char* folder, char* name);

@@ -1,5 +1,6 @@
 // Saving, copying and renaming projects on the model's side, tempo and raster index.
 #include "model/ProjectSaving.h"
+#include "model/NewProjects.h"
 
 #include "RuViCore/CoreFile.h"
 #include "RuViCore/NumericHelpers.h"
@@ -169,8 +170,11 @@ int SaveProjektAs(ProjektInfo* p, uint32_t flags, const char* proposed, int* cha
     const bool wave = IsWave(p);
     const bool hardDisk = IsHardDiskWave(p);
     const bool midi = wave && (p->pi_SampleFlags & PI_SAMPLE_MIDI);
+    // An unsaved movie of the disc screen is proposed under the disc project's name, in its folder.
     if (!wave && S().proposeMovieName)
         S().proposeMovieName(p, folder, name);
+    else if (!wave)
+        MakeMovieFileNameForDisc(p, name, MAX_PATH, folder, MAX_PATH);
     const UINT filter = !wave      ? IDS_FILTER_OVQ
                         : hardDisk ? IDS_FILTER_HDP
                         : midi     ? IDS_FILTER_MIDI

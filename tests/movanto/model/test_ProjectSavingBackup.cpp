@@ -5,6 +5,7 @@
 
 #include "core/ProgramPaths.h"
 #include "model/ModelFileServices.h"
+#include "model/NewProjects.h"
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/SubSamples.h"
@@ -34,6 +35,7 @@ struct Recorder {
     std::vector<std::string> dialogAnswers; // paths the file and folder dialogs answer, in turn ("" cancels)
     int dialogs = 0;
     std::vector<std::string> dialogKinds;
+    std::vector<std::string> proposed; // the paths the file dialogs proposed
     std::vector<std::string> texts;   // messages and questions shown
     int answer = 0;                   // their answer (0: the default button)
     std::vector<std::string> counted; // usage counts, "section/name"
@@ -87,6 +89,7 @@ protected:
         m_previous = win32::SetAnswerHook([](const win32::Question& q) {
             if (q.pathAnswer) {
                 g_rec->dialogKinds.push_back(q.kind);
+                g_rec->proposed.push_back(q.text);
                 const size_t i = static_cast<size_t>(g_rec->dialogs++);
                 if (i >= g_rec->dialogAnswers.size() || g_rec->dialogAnswers[i].empty())
                     return IDCANCEL;
@@ -170,6 +173,50 @@ TEST_F(SavingTest, SavingUnderAnOpenMoviesNameAsksUntilAnotherNameOrCancel) {
     EXPECT_EQ(a->pi_ChangeCount, 0);
     EXPECT_EQ(rec.marked, (std::vector<ProjektInfo*>{a}));
     (void)open;
+}
+
+// A movie of the disc screen that has no file yet is proposed under the disc project's name in
+// its folder ("Vacances Film"), the next free name when that file exists; other movies keep their
+// own name and folder.
+TEST_F(SavingTest, AnUnsavedDiscMovieIsProposedUnderTheDiscProjectsName) {
+    static std::string discFolder;
+    discFolder = folder.str() + "/disque/";
+    TNewProjectServices disc{};
+    disc.discProjectFileName = [](char* buffer, int32_t size) {
+        SafeStrCopy(buffer, "Vacances.MFI", size);
+        return true;
+    };
+    disc.discProjectFolder = [](char* buffer, int32_t size) {
+        SafeStrCopy(buffer, discFolder.c_str(), size);
+        return true;
+    };
+    SetNewProjectServices(&disc);
+    struct Case {
+        const char* what;
+        uint32_t flags2;
+        bool fileThere;
+        std::string wanted;
+    } cases[] = {
+        {"a movie of the disc screen", PI2_MENU_PENDING, false, discFolder + "Vacances Film.OVQ"},
+        {"the name taken by a file", PI2_MENU_PENDING, true, discFolder + "Vacances Film - 02.OVQ"},
+        {"a movie of the editing screen", 0, false, folder.str() + "/Film.OVQ"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(discFolder);
+        if (c.fileThere)
+            std::ofstream(discFolder + "Vacances Film.OVQ") << "RIFF";
+        ProjektInfo* a = Movie("Film.OVQ");
+        a->pi_Flags2 |= c.flags2;
+        rec.dialogs = 0;
+        rec.proposed.clear();
+        rec.dialogAnswers = {""};
+        EXPECT_EQ(SaveProjektAs(a, 0, nullptr, nullptr, 0), 0) << c.what;
+        ASSERT_EQ(rec.proposed.size(), 1u) << c.what;
+        // The dialog's text: the proposed path, then the filter.
+        EXPECT_EQ(rec.proposed[0].substr(0, rec.proposed[0].find('\n')), c.wanted) << c.what;
+        DeleteProjekt(a);
+    }
+    SetNewProjectServices(nullptr);
 }
 
 TEST_F(SavingTest, ACopyLeavesTheMoviesOwnIdentity) {
