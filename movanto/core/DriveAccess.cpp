@@ -17,6 +17,7 @@
 namespace {
 
 std::mutex g_mutex;
+// Guarded by g_mutex.
 std::string g_logFile;
 std::string g_sysBlock = "/sys/class/block";
 std::string g_devices = "/dev";

@@ -2,6 +2,7 @@
 
 #include "core/ComponentLibrary.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,8 +10,8 @@
 namespace {
 
 // Loads of each library in the process; only the object that counted a load gives it back.
-LONG g_zipLoads = 0;
-LONG g_unzipLoads = 0;
+std::atomic<LONG> g_zipLoads{0};
+std::atomic<LONG> g_unzipLoads{0};
 
 struct LibraryNames {
     const char* file;
@@ -23,12 +24,12 @@ const LibraryNames kUnzip = {"UNZDLL.DLL", "GetUnzDllVersion", "UnzDllExec"};
 // Loads one of the libraries for this object. The entry points are stored through the given
 // pointers.
 template <typename Exec>
-BOOL LoadLibraryFor(const LibraryNames& names, LONG* counter, bool* holds, HMODULE* module,
+BOOL LoadLibraryFor(const LibraryNames& names, std::atomic<LONG>* counter, bool* holds, HMODULE* module,
                     int32_t (**version)(), Exec* exec, int32_t* lastError) {
     if (*holds)
         return TRUE;
-    if (InterlockedIncrement(counter) >= 2) {
-        InterlockedDecrement(counter); // another object holds it; this one counted nothing
+    if (counter->fetch_add(1) + 1 >= 2) {
+        counter->fetch_sub(1); // another object holds it; this one counted nothing
         return FALSE;
     }
     *holds = true;
@@ -49,14 +50,15 @@ BOOL LoadLibraryFor(const LibraryNames& names, LONG* counter, bool* holds, HMODU
 }
 
 template <typename Exec>
-void UnloadLibraryFor(LONG* counter, bool* holds, HMODULE* module, int32_t (**version)(), Exec* exec) {
+void UnloadLibraryFor(std::atomic<LONG>* counter, bool* holds, HMODULE* module, int32_t (**version)(),
+                      Exec* exec) {
     if (*module)
         FreeLibrary(*module);
     *module = nullptr;
     *version = nullptr;
     *exec = nullptr;
-    if (*holds && InterlockedDecrement(counter) < 0)
-        InterlockedIncrement(counter);
+    if (*holds && counter->fetch_sub(1) - 1 < 0)
+        counter->fetch_add(1);
     *holds = false;
 }
 

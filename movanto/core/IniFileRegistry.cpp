@@ -23,7 +23,9 @@ struct TIniRegistry {
     std::list<TSolenIniItem> items;
 };
 
+// Guarded by RegistryMutex().
 TIniRegistry* g_pRegistry = nullptr;
+// Set at start-up (the life cycle's construction), closed at the end.
 HANDLE g_hFileMutex = nullptr;
 
 // The locks live as long as the process, so that an object used around start-up or shut-down

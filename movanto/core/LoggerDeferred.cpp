@@ -22,6 +22,7 @@ struct Record {
     char text[kRecordText] = {};
 };
 
+// Each record's severity and text are ordered by Record::ready (its format claims it once).
 constinit Record g_records[kRecords];
 constinit std::atomic<uint32_t> g_lost{0};
 constinit std::atomic<uint32_t> g_waiting{0};

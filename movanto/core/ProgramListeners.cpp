@@ -17,6 +17,7 @@ struct Reaction {
     ProgramEventReaction fn;
 };
 std::mutex g_reactionLock;
+// Guarded by g_reactionLock.
 std::vector<Reaction> g_reactions;
 int g_nextReactionId = 1;
 std::atomic<int> g_reactionCount[PEK_COUNT];

@@ -56,6 +56,7 @@ void Count(std::atomic<LONG>& counter) {
 }
 
 std::mutex g_renderMutexLock;
+// Guarded by g_renderMutexLock.
 HANDLE g_renderMutex = nullptr;
 
 } // namespace

@@ -12,6 +12,7 @@ std::atomic<VersionQueryFunc> g_versionQuery{nullptr};
 // The shared version record (the audio engine's globals keep it on Windows). The tests write it
 // on the GUI thread; the lock only keeps a stray caller from reading half a record.
 std::mutex g_versionLock;
+// Guarded by g_versionLock.
 OSVERSIONINFOA g_version{};
 bool g_haveVersion = false;
 

@@ -20,6 +20,7 @@ std::mutex& ServiceLock() {
     static std::mutex lock;
     return lock;
 }
+// Guarded by ServiceLock().
 int32_t g_instanceCount = 0;
 TimerTable* g_table = nullptr;
 
