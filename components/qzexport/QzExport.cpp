@@ -263,8 +263,8 @@ public:
         std::memset(s, 0, sizeof *s);
         s->qts_Size = sizeof *s;
         s->qts_Samples = uint32_t(m_samples);
-        s->qts_BytesLow = uint32_t(m_bytes);
-        s->qts_BytesHigh = uint32_t(m_bytes >> 32);
+        s->qts_Bytes = m_bytes;
+        s->qts_Frames = m_samples;
         return S_OK;
     }
 
