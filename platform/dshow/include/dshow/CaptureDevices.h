@@ -31,7 +31,7 @@ struct CaptureDeviceFacts {
     std::string driver;        // "uvcvideo"
     std::string card;          // "HD Webcam C525"
     std::string driverVersion; // "6.1.0"
-    std::string driverDate;    // "01-04-2027" (month-day-year); the node's modification day
+    std::string driverDate;    // "1-4-2027" (month-day-year); "" for a node (V4L2 does not say)
 };
 
 // The devices of the category, in a fixed order (test pattern, nodes by number, sound inputs);
