@@ -73,6 +73,11 @@ movanto_layer(qzexport_interface FOLDERS components/qzexport/include USES platfo
 movanto_layer(qzexport FOLDERS components/qzexport USES qzexport_interface platform_dshow movanto_Formate_import)
 movanto_layer(framegrab_interface FOLDERS components/framegrab/include USES platform_dshow)
 movanto_layer(dscapture_interface FOLDERS components/dscapture/include USES platform_dshow movanto_Formate_import)
+# The capture graphs' modules of RegModule: the statistics tee, the frame grabber, the record
+# writer (over the exporter interfaces of the export engine, headers only).
+movanto_layer(qzmultee FOLDERS components/qzexport/QzMultee.cpp USES qzexport_interface platform_dshow movanto_Formate_import)
+movanto_layer(framegrab FOLDERS components/framegrab USES framegrab_interface platform_dshow)
+movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface platform_dshow movanto_Formate)
 # The display modes' video source filter and connector: their contracts, and the modules, which
 # compile against the program's frame, status and callback interfaces (headers only).
 movanto_layer(qzvideosource_interface FOLDERS components/qzvideosource/include USES platform_dshow)

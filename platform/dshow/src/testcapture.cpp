@@ -209,8 +209,9 @@ private:
             // Sound in 20 ms pieces of the graph clock, each holding what the sound clock counted.
             while ((audioChunk + 1) * 200000 <= now && !Stopping()) {
                 const REFERENCE_TIME start = audioChunk * 200000, stop = start + 200000;
+                // (a hair above the exact count, which binary fractions may miss by one)
                 const long long until = static_cast<long long>(
-                    std::floor((audioChunk + 1) * 0.02 * sampleRate * AudioClockRate()));
+                    std::floor((audioChunk + 1) * sampleRate * AudioClockRate() / 50.0 + 1e-7));
                 const long long count = until - audioSamples;
                 const double rate = AudioClockRate();
                 const double tone = RoutedAudioInput() == kCrossbarAudioTuner ? 440.0 : 1000.0;

@@ -6,7 +6,7 @@
 // the filter also answers IWOXStatus (the host information reaches the exporter).
 #pragma once
 
-#include "import/ImportInterfaces.h"
+#include "Formate/import/ImportInterfaces.h"
 
 #include <dshow.h>
 
