@@ -494,7 +494,9 @@ HRESULT RegisterCaptureClasses() {
         return S_FALSE;
     const ClassObjectEntry entries[] = {{&CLSID_SystemDeviceEnum, &MakeDeviceEnum},
                                         {&CLSID_SmartTee, &MakeSmartTee},
-                                        {&CLSID_NullRenderer, &MakeNullRenderer}};
+                                        {&CLSID_NullRenderer, &MakeNullRenderer},
+                                        {&CLSID_DSoundRender, &MakeSoundRenderer},
+                                        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

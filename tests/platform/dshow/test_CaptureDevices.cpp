@@ -2,11 +2,14 @@
 // device-class keys, the test-pattern camera's pins, types, pictures, sound and clock, its loss,
 // and the V4L2 node listing.
 #include "TestSupport.h"
+#include "audio/testing.h"
+#include "dshow/AvFilters.h"
 #include "dshow/CaptureDevices.h"
 #include "dshow/DirectShowUtilities.h"
 #include "dshow/graph.h"
 #include "dshow/streams.h"
 #include "olectl.h"
+#include "uuids.h"
 #include "win32/registry.h"
 #include "win32/synch.h"
 #include "win32/timeapi.h"
@@ -1022,6 +1025,148 @@ TEST_F(CaptureConfig, TheDriverFactsStandUnderTheDeviceInstance) {
         EXPECT_STREQ(v.text, text) << v.name;
     }
     RegCloseKey(key);
+}
+
+// The camera's sound through the DirectSound Renderer into the audio library's output: the
+// captured file holds the beep of the first second.
+TEST_F(CaptureConfig, TheSoundRendererPlaysIntoTheAudioOutput) {
+    testsupport::ScopedTempDir dir;
+    const std::string captured = dir.file("played.wav");
+    setenv("MOVANTO_AUDIO", ("capture:" + captured).c_str(), 1);
+    win32::audio::ResetBackendForTesting();
+    win32::audio::UseVirtualClock(true);
+    IGraphBuilder* graph = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&graph));
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_DSoundRender, u"AudioRender", &renderer,
+                                            IID_IBaseFilter, nullptr));
+    graph->AddFilter(cam, u"Camera");
+    IPin* audio = nullptr;
+    cam->FindPin(u"Audio", &audio);
+    IPin* in = nullptr;
+    ASSERT_EQ(0, dshow::FindInputPin(renderer, &in, TRUE));
+    // Only PCM: the camera's pictures are refused.
+    IPin* capture = nullptr;
+    cam->FindPin(u"Capture", &capture);
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(capture, in, nullptr)));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(audio, in, nullptr));
+    win32::SetManualTickCount(true, 1000);
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_EQ(S_OK, control->Run());
+    // Half a second of the camera's clock, the output's clock following.
+    for (int step = 0; step < 25; ++step) {
+        win32::AdvanceTickCount(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        win32::audio::AdvanceClock(20);
+    }
+    control->Stop();
+    control->Release();
+    audio->Release();
+    capture->Release();
+    in->Release();
+    graph->RemoveFilter(cam);
+    graph->Release();
+    renderer->Release();
+    win32::audio::UseVirtualClock(false);
+    unsetenv("MOVANTO_AUDIO");
+    win32::audio::ResetBackendForTesting();
+    // The file, read by sox: sound in the first 40 ms, silence in the 200 ms after.
+    std::string peak, quiet;
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "sox " + captured + " -n trim 0 0.035 stat 2>&1 | grep 'Maximum amp'", &peak));
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "sox " + captured + " -n trim 0.06 0.2 stat 2>&1 | grep 'Maximum amp'", &quiet));
+    EXPECT_GT(std::stod(peak.substr(peak.find(':') + 1)), 0.45) << peak;
+    EXPECT_LT(std::stod(quiet.substr(quiet.find(':') + 1)), 0.01) << quiet;
+}
+
+// DV frames made by ffmpeg through the AVI splitter and the DV Video Decoder: full size, then a
+// quarter of it once IIPDVDec asks; each picture is the grey ffmpeg coded.
+TEST_F(CaptureConfig, TheDvDecoderDeliversPicturesAtTheSizeAskedFor) {
+    if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("dv.avi");
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x808080:size=720x576:rate=25 "
+                     "-t 0.2 -c:v dvvideo -pix_fmt yuv420p " +
+                     path));
+    struct Case {
+        int display;
+        LONG width, height;
+    } cases[] = {
+        {DVRESOLUTION_FULL, 720, 576}, {DVRESOLUTION_QUARTER, 180, 144}, {DVRESOLUTION_HALF, 360, 288}};
+    for (const Case& c : cases) {
+        IGraphBuilder* graph = nullptr;
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                         reinterpret_cast<void**>(&graph));
+        IBaseFilter *source = nullptr, *splitter = nullptr, *decoder = nullptr;
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_AsyncReader, u"Source", &source, IID_IBaseFilter,
+                                                nullptr));
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_AviSplitter, u"Splitter", &splitter,
+                                                IID_IBaseFilter, nullptr));
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_DVVideoCodec, u"DVVideoCodec", &decoder,
+                                                IID_IBaseFilter, nullptr));
+        IFileSourceFilter* load = nullptr;
+        source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
+        const std::u16string wide(path.begin(), path.end());
+        ASSERT_EQ(S_OK, load->Load(wide.c_str(), nullptr));
+        load->Release();
+        ASSERT_EQ(S_OK, dshow::ConnectFilters(graph, source, splitter));
+        ASSERT_EQ(S_OK, dshow::ConnectFilters(graph, splitter, decoder));
+        IIPDVDec* dv = nullptr;
+        ASSERT_EQ(S_OK, decoder->QueryInterface(IID_IIPDVDec, reinterpret_cast<void**>(&dv)));
+        EXPECT_EQ(E_INVALIDARG, dv->put_IPDisplay(999));
+        ASSERT_EQ(S_OK, dv->put_IPDisplay(c.display));
+        int display = 0;
+        ASSERT_EQ(S_OK, dv->get_IPDisplay(&display));
+        EXPECT_EQ(c.display, display);
+        dv->Release();
+        auto* sink = new KeepSink;
+        IBaseFilter* sinkFilter = nullptr;
+        GetInterface(static_cast<IBaseFilter*>(sink), reinterpret_cast<void**>(&sinkFilter));
+        graph->AddFilter(sinkFilter, u"Keep");
+        IPin* out = nullptr;
+        ASSERT_EQ(0, dshow::FindUnconnectedOutputPin(decoder, &out));
+        // The YUY2 type (the second offered).
+        IEnumMediaTypes* e = nullptr;
+        out->EnumMediaTypes(&e);
+        AM_MEDIA_TYPE* t = nullptr;
+        AM_MEDIA_TYPE* yuy2 = nullptr;
+        while (e->Next(1, &t, nullptr) == S_OK) {
+            if (t->subtype == MEDIASUBTYPE_YUY2 && !yuy2)
+                yuy2 = t;
+            else
+                DeleteMediaType(t);
+        }
+        e->Release();
+        ASSERT_NE(nullptr, yuy2);
+        ASSERT_EQ(S_OK, graph->ConnectDirect(out, &sink->pin, yuy2));
+        DeleteMediaType(yuy2);
+        IMediaControl* control = nullptr;
+        IMediaEvent* events = nullptr;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        ASSERT_EQ(S_OK, control->Run());
+        LONG code = 0;
+        events->WaitForCompletion(10000, &code);
+        control->Stop();
+        {
+            std::lock_guard<std::mutex> l(sink->pin.lock);
+            ASSERT_EQ(5u, sink->pin.samples.size()) << c.display;
+            const std::vector<BYTE>& f = sink->pin.samples[2];
+            EXPECT_EQ(static_cast<size_t>(c.width * c.height * 2), f.size()) << c.display;
+            EXPECT_NEAR(128, f[(c.height / 2 * c.width + c.width / 2) * 2], 6) << c.display;
+        }
+        out->Release();
+        events->Release();
+        control->Release();
+        graph->Release();
+        for (IBaseFilter* f : {source, splitter, decoder, sinkFilter})
+            f->Release();
+    }
 }
 
 } // namespace
