@@ -10,7 +10,10 @@
 #include "dshow/streams.h"
 #include "olectl.h"
 #include "uuids.h"
+#include "win32/commctrl.h"
+#include "win32/messagebox.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 #include "win32/synch.h"
 #include "win32/timeapi.h"
 
@@ -1167,6 +1170,67 @@ TEST_F(CaptureConfig, TheDvDecoderDeliversPicturesAtTheSizeAskedFor) {
         for (IBaseFilter* f : {source, splitter, decoder, sinkFilter})
             f->Release();
     }
+}
+
+// The device's page in the property frame: a slider moved and OK reach the device; Annuler
+// leaves it as it was; bad arguments and pages that cannot be made show nothing.
+TEST_F(CaptureConfig, ThePropertyFrameShowsTheControlsPageAndAppliesOnOk) {
+    IAMVideoProcAmp* amp = FilterInterface<IAMVideoProcAmp>(IID_IAMVideoProcAmp);
+    ASSERT_NE(nullptr, amp);
+    IUnknown* object = cam;
+    const CLSID page = CLSID_VideoProcAmpPropertyPage;
+    struct Case {
+        int answer;
+        long slider;
+        long expected;
+        bool applyOnBefore;
+    } cases[] = {{IDOK, 200, 200, true}, {IDCANCEL, 20, 200, true}};
+    for (const Case& c : cases) {
+        bool found = false, applyOn = false, applyOffAtFirst = false;
+        std::string title;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "Dialog:Caméra") // any other question gets its default
+                return q.defaultAnswer;
+            HWND frame = FindWindowA(nullptr, "Caméra");
+            HWND pageWindow =
+                frame ? FindWindowExA(frame, nullptr, "MovantoVideoProcAmpPage", nullptr) : nullptr;
+            HWND slider = pageWindow ? GetDlgItem(pageWindow, 100) : nullptr; // brightness, the first row
+            found = slider != nullptr;
+            if (!found)
+                return IDCANCEL;
+            applyOffAtFirst = !IsWindowEnabled(GetDlgItem(frame, 0x3021));
+            SendMessageA(slider, TBM_SETPOS, TRUE, c.slider);
+            SendMessageA(pageWindow, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(slider));
+            applyOn = IsWindowEnabled(GetDlgItem(frame, 0x3021)) != FALSE;
+            return c.answer;
+        });
+        EXPECT_EQ(S_OK,
+                  OleCreatePropertyFrame(nullptr, 0, 0, u"Caméra", 1, &object, 1, &page, 0, 0, nullptr));
+        win32::SetAnswerHook(nullptr);
+        EXPECT_TRUE(found) << c.answer;
+        EXPECT_TRUE(applyOffAtFirst) << c.answer;
+        EXPECT_EQ(c.applyOnBefore, applyOn) << c.answer;
+        long value = -1, flags = 0;
+        ASSERT_EQ(S_OK, amp->Get(VideoProcAmp_Brightness, &value, &flags));
+        EXPECT_EQ(c.expected, value) << c.answer;
+    }
+    amp->Release();
+    // Bad arguments, and a page class nobody serves.
+    EXPECT_EQ(E_INVALIDARG,
+              OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 0, &object, 1, &page, 0, 0, nullptr));
+    EXPECT_EQ(E_INVALIDARG,
+              OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, &object, 0, &page, 0, 0, nullptr));
+    EXPECT_EQ(E_POINTER, OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, nullptr, 1, &page, 0, 0, nullptr));
+    const CLSID nobody = {0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}};
+    bool asked = false;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked = true;
+        return q.defaultAnswer;
+    });
+    EXPECT_TRUE(
+        FAILED(OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, &object, 1, &nobody, 0, 0, nullptr)));
+    win32::SetAnswerHook(nullptr);
+    EXPECT_FALSE(asked) << "no frame without a page";
 }
 
 } // namespace
