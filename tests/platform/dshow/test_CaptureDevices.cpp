@@ -23,6 +23,9 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <cstdlib>
 #include <chrono>
 #include <mutex>
@@ -1231,6 +1234,94 @@ TEST_F(CaptureConfig, ThePropertyFrameShowsTheControlsPageAndAppliesOnOk) {
         FAILED(OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, &object, 1, &nobody, 0, 0, nullptr)));
     win32::SetAnswerHook(nullptr);
     EXPECT_FALSE(asked) << "no frame without a page";
+}
+
+// Formats: on every V4L2 node, the capture pin's types with their caps are what v4l2-ctl lists
+// for the pixel formats the graph names (YUYV, BGR3, YV12, YU12): the same sizes, the shortest
+// and longest intervals of each.
+TEST(CaptureNodeFormats, EveryNodesTypesAreThoseV4l2CtlLists) {
+    const std::vector<dshow::CaptureDeviceFacts> nodes =
+        dshow::ListVideo4LinuxNodes("/dev", "/sys/class/video4linux");
+    if (nodes.empty())
+        GTEST_SKIP() << "no V4L2 capture node";
+    if (testsupport::RunCommand("v4l2-ctl --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "v4l2-ctl missing";
+    unsetenv("MOVANTO_TEST_CAPTURE");
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    // The enumerator lists the nodes in the same order.
+    ICreateDevEnum* devEnum = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)));
+    IEnumMoniker* monikers = nullptr;
+    ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0));
+    devEnum->Release();
+    using Key = std::tuple<std::string, long, long>; // fourcc, width, height
+    for (const dshow::CaptureDeviceFacts& node : nodes) {
+        // v4l2-ctl's lists: "[0]: 'YUYV' ...", "Size: Discrete 640x480", "Interval: Discrete 0.033s (...)".
+        std::string text;
+        ASSERT_EQ(0, testsupport::RunCommand("v4l2-ctl -d " + node.node + " --list-formats-ext", &text));
+        std::map<Key, std::pair<double, double>> listed;
+        std::istringstream lines(text);
+        std::string line, fourcc;
+        long w = 0, h = 0;
+        while (std::getline(lines, line)) {
+            const size_t quote = line.find('\'');
+            if (line.find("]: '") != std::string::npos && quote != std::string::npos)
+                fourcc = line.substr(quote + 1, 4);
+            else if (line.find("Size: Discrete") != std::string::npos)
+                std::sscanf(line.c_str() + line.find("Discrete") + 8, "%ldx%ld", &w, &h);
+            else if (line.find("Interval: Discrete") != std::string::npos) {
+                const double s = std::atof(line.c_str() + line.find("Discrete") + 8);
+                if (fourcc == "YUYV" || fourcc == "BGR3" || fourcc == "YV12" || fourcc == "YU12") {
+                    auto [it, fresh] = listed.emplace(Key{fourcc, w, h}, std::pair<double, double>{s, s});
+                    if (!fresh) {
+                        it->second.first = std::min(it->second.first, s);
+                        it->second.second = std::max(it->second.second, s);
+                    }
+                }
+            }
+        }
+        IMoniker* m = nullptr;
+        ASSERT_EQ(S_OK, monikers->Next(1, &m, nullptr)) << node.node;
+        IBaseFilter* filter = nullptr;
+        ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))
+            << node.node;
+        m->Release();
+        IPin* pin = nullptr;
+        ASSERT_EQ(S_OK, filter->FindPin(u"Capture", &pin));
+        IAMStreamConfig* config = nullptr;
+        ASSERT_EQ(S_OK, pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)));
+        int count = 0, size = 0;
+        ASSERT_EQ(S_OK, config->GetNumberOfCapabilities(&count, &size));
+        EXPECT_EQ(128, size);
+        std::map<Key, std::pair<double, double>> offered;
+        for (int i = 0; i < count; ++i) {
+            AM_MEDIA_TYPE* mt = nullptr;
+            VIDEO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(S_OK, config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)));
+            const char* name = mt->subtype == MEDIASUBTYPE_YUY2    ? "YUYV"
+                               : mt->subtype == MEDIASUBTYPE_RGB24 ? "BGR3"
+                               : mt->subtype == MEDIASUBTYPE_YV12  ? "YV12"
+                                                                   : "YU12";
+            offered[Key{name, caps.InputSize.cx, caps.InputSize.cy}] = {caps.MinFrameInterval / 1e7,
+                                                                        caps.MaxFrameInterval / 1e7};
+            DeleteMediaType(mt);
+        }
+        ASSERT_EQ(listed.size(), offered.size()) << node.node;
+        for (const auto& [key, range] : listed) {
+            auto it = offered.find(key);
+            ASSERT_NE(offered.end(), it)
+                << std::get<0>(key) << " " << std::get<1>(key) << "x" << std::get<2>(key);
+            // v4l2-ctl prints three decimals of a second.
+            EXPECT_NEAR(range.first, it->second.first, 0.0006) << std::get<0>(key);
+            EXPECT_NEAR(range.second, it->second.second, 0.0006) << std::get<0>(key);
+        }
+        config->Release();
+        pin->Release();
+        filter->Release();
+    }
+    monikers->Release();
 }
 
 } // namespace
