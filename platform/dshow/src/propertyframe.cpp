@@ -210,8 +210,9 @@ extern "C" HRESULT WINAPI OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LPC
     tmpl.y = static_cast<short>(y);
     tmpl.cx = 220;
     tmpl.cy = 120;
-    const INT_PTR answer =
-        DialogBoxIndirectParamA(nullptr, &tmpl, owner, &FrameProc, reinterpret_cast<LPARAM>(&frame));
+    // An owner that is no window leaves the frame without one.
+    const INT_PTR answer = DialogBoxIndirectParamA(nullptr, &tmpl, owner && IsWindow(owner) ? owner : nullptr,
+                                                   &FrameProc, reinterpret_cast<LPARAM>(&frame));
     frame.Destroy();
     if (answer == IDABORT || answer == -1)
         return FAILED(frame.made) ? frame.made : E_FAIL;
