@@ -237,5 +237,8 @@ private:
 CMediaType MakeVideoType(const GUID& subtype, int width, int height, int rateNum, int rateDen);
 // The PCM type of the format.
 CMediaType MakePcmType(int rate, int channels, int bits);
+// The sound types of the capture devices: 16-bit PCM at 48000, 44100 and 32000 Hz, stereo, then
+// the same in mono.
+std::vector<CMediaType> CaptureSoundTypes();
 
 } // namespace dshow

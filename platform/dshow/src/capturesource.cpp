@@ -73,6 +73,14 @@ CMediaType MakePcmType(int rate, int channels, int bits) {
     return mt;
 }
 
+std::vector<CMediaType> CaptureSoundTypes() {
+    std::vector<CMediaType> types;
+    for (int channels : {2, 1})
+        for (int rate : {48000, 44100, 32000})
+            types.push_back(MakePcmType(rate, channels, 16));
+    return types;
+}
+
 // ---------------------------------------------------------------------------------------------
 CCapturePin::CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
                          const GUID& category, std::vector<CMediaType> types)

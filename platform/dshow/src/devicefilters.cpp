@@ -346,9 +346,7 @@ class CWaveInFilter final : public CCaptureSourceFilter {
 public:
     explicit CWaveInFilter(const CaptureDeviceFacts& device)
         : CCaptureSourceFilter("CWaveInFilter", CLSID_MovantoWaveInCapture), m_device(device),
-          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE,
-                    {MakePcmType(48000, 2, 16), MakePcmType(44100, 2, 16), MakePcmType(48000, 1, 16),
-                     MakePcmType(44100, 1, 16)}) {}
+          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()) {}
     ~CWaveInFilter() override { StopThread(); }
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_capture : nullptr; }

@@ -79,14 +79,6 @@ std::vector<CMediaType> VideoTypes() {
     return types;
 }
 
-std::vector<CMediaType> AudioTypes() {
-    std::vector<CMediaType> types;
-    for (int channels : {2, 1})
-        for (int rate : {48000, 44100, 32000})
-            types.push_back(MakePcmType(rate, channels, 16));
-    return types;
-}
-
 // What a frame is drawn with: the routed input and the picture controls.
 struct Picture {
     long input = kCrossbarComposite;
@@ -162,7 +154,7 @@ public:
         : CCaptureSourceFilter("CTestCaptureFilter", CLSID_MovantoTestCapture),
           m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, VideoTypes()),
           m_preview(this, &m_filterLock, &m_hr, u"Preview", PIN_CATEGORY_PREVIEW, VideoTypes()),
-          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, AudioTypes()) {
+          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()) {
         SetCrossbar({{PhysConn_Video_Tuner, kCrossbarAudioTuner},
                      {PhysConn_Video_Composite, kCrossbarAudioLine},
                      {PhysConn_Video_SVideo, kCrossbarAudioLine},

@@ -458,4 +458,47 @@ TEST_F(CaptureFilters, TheRecordWriterHandsFramesAndSoundToTheExporter) {
     control0->Release();
 }
 
+// The camera taken away while recording: the graph hears EC_DEVICE_LOST, the frames written stay
+// written, and the writer still reports them.
+TEST_F(CaptureFilters, ALostDeviceLeavesTheWrittenFramesWithTheExporter) {
+    IBaseFilter* writer = Add("DSCapture.ax", CLSID_DSCaptureFilter, u"DSCapture");
+    ASSERT_NE(nullptr, writer);
+    IWOXInviteVideoExport* invite = nullptr;
+    ASSERT_EQ(S_OK, writer->QueryInterface(IID_IWOXInviteVideoExport, reinterpret_cast<void**>(&invite)));
+    RecordingExporter exporter;
+    ASSERT_EQ(S_OK, DSCaptureSetExporter(invite, &exporter));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(Pin(cam, u"Capture"), Pin(writer, DSCAPTURE_VIDEO_PIN), nullptr));
+    Run();
+    Advance(5, 40, [&](int step) {
+        std::lock_guard<std::mutex> l(exporter.lock);
+        return exporter.frames.size() > static_cast<size_t>(step);
+    });
+    dshow::testpattern::SetUnplugged(true);
+    IMediaEvent* events = nullptr;
+    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+    LONG code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    bool lost = false;
+    for (int i = 0; i < 300 && !lost; ++i) {
+        win32::AdvanceTickCount(40);
+        while (!lost && events->GetEvent(&code, &p1, &p2, 10) == S_OK) {
+            lost = code == EC_DEVICE_LOST;
+            events->FreeEventParams(code, p1, p2);
+        }
+    }
+    EXPECT_TRUE(lost);
+    control->Stop();
+    dshow::testpattern::SetUnplugged(false);
+    DSCapturePosition position{};
+    position.dcp_Size = sizeof position;
+    ASSERT_EQ(S_OK, DSCaptureReportPosition(invite, &position));
+    std::lock_guard<std::mutex> l(exporter.lock);
+    EXPECT_GE(exporter.frames.size(), 5u);
+    EXPECT_EQ(exporter.frames.size(), position.dcp_VideoFrames);
+    EXPECT_EQ(0u, position.dcp_Failures);
+    events->Release();
+    DSCaptureSetExporter(invite, nullptr);
+    invite->Release();
+}
+
 } // namespace
