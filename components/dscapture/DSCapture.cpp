@@ -24,9 +24,6 @@ DEFINE_GUID(MEDIASUBTYPE_WOXJpegFrames, 0xAFA28FD6, 0x006B, 0x49B9, 0xB6, 0x75, 
 
 namespace {
 
-// The exporter's position unit of video frames: the position is the frame number.
-constexpr uint32_t kFramePositions = 4;
-
 class CDSCaptureFilter;
 
 class CWriterPin final : public CRenderedInputPin {
@@ -191,7 +188,7 @@ public:
         std::memcpy(m_picture.data() + sizeof header, data, size_t(length));
         uint32_t written = 0;
         const HRESULT hr = m_exporter->WriteVideoFrame(
-            kFramePositions, frame, reinterpret_cast<BITMAPINFOHEADER*>(m_picture.data()), &written, 0);
+            EXPORT_VIDEO_FORMAT, frame, reinterpret_cast<BITMAPINFOHEADER*>(m_picture.data()), &written, 0);
         if (FAILED(hr)) {
             ++m_position.dcp_Failures;
             return hr;

@@ -432,7 +432,7 @@ TEST_F(CaptureFilters, TheRecordWriterHandsFramesAndSoundToTheExporter) {
     std::lock_guard<std::mutex> l(exporter.lock);
     ASSERT_GE(exporter.frames.size(), 25u);
     for (size_t i = 0; i < exporter.frames.size(); ++i) {
-        EXPECT_EQ(4u, exporter.units[i]);
+        EXPECT_EQ(EXPORT_VIDEO_FORMAT, exporter.units[i]);
         EXPECT_EQ(i, exporter.frames[i]);
         EXPECT_EQ(static_cast<long long>(i), exporter.numbers[i]) << "the picture of that frame";
         EXPECT_EQ(720u * 576 * 2, exporter.headers[i].biSizeImage);
