@@ -123,28 +123,39 @@ long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, 
     auto rgb = [](BYTE y) -> BYTE {
         return y <= 16 ? 0 : y >= 235 ? 255 : y == 126 ? 128 : static_cast<BYTE>((y - 16) * 255 / 219);
     };
-    if (mt.subtype == MEDIASUBTYPE_RGB24) {
-        const int stride = (w * 3 + 3) & ~3;
-        for (int y = 0; y < h; ++y) {
-            // Bottom-up rows.
-            BYTE* row = out + static_cast<long>(h - 1 - y) * stride;
-            for (int x = 0; x < w; ++x)
-                std::memset(row + x * 3, rgb(luma(x, y)), 3);
-        }
-    } else if (mt.subtype == MEDIASUBTYPE_YUY2) {
-        for (int y = 0; y < h; ++y) {
-            BYTE* row = out + static_cast<long>(y) * w * 2;
-            for (int x = 0; x < w; ++x) {
-                row[x * 2] = luma(x, y);
+    // Rows come in three kinds (bars, plain, through the square): each kind's first row is drawn,
+    // the others are copies of it.
+    const bool rgb24 = mt.subtype == MEDIASUBTYPE_RGB24, yuy2 = mt.subtype == MEDIASUBTYPE_YUY2;
+    const long stride = rgb24 ? (w * 3 + 3) & ~3 : yuy2 ? w * 2 : w;
+    auto rowAt = [&](int y) { return out + (rgb24 ? static_cast<long>(h - 1 - y) : y) * stride; };
+    auto draw = [&](int y) {
+        BYTE* row = rowAt(y);
+        for (int x = 0; x < w; ++x) {
+            const BYTE v = luma(x, y);
+            if (rgb24)
+                std::memset(row + x * 3, rgb(v), 3);
+            else if (yuy2) {
+                row[x * 2] = v;
                 row[x * 2 + 1] = 128;
-            }
+            } else
+                row[x] = v;
         }
-    } else {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[static_cast<long>(y) * w + x] = luma(x, y);
-        std::memset(out + static_cast<long>(w) * h, 128, static_cast<size_t>(w * h / 2));
+    };
+    auto kindOf = [&](int y) {
+        return y < kBarRows ? 0 : square && y >= sy0 && y < sy0 + kSquareSide ? 2 : 1;
+    };
+    int first[3] = {-1, -1, -1};
+    for (int y = 0; y < h; ++y) {
+        const int kind = kindOf(y);
+        if (first[kind] < 0) {
+            draw(y);
+            first[kind] = y;
+        } else {
+            std::memcpy(rowAt(y), rowAt(first[kind]), static_cast<size_t>(stride));
+        }
     }
+    if (!rgb24 && !yuy2)
+        std::memset(out + static_cast<long>(w) * h, 128, static_cast<size_t>(w * h / 2));
     return size;
 }
 
