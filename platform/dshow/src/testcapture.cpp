@@ -208,7 +208,7 @@ private:
                 return;
             }
             const REFERENCE_TIME now = static_cast<REFERENCE_TIME>(GetTickCount64() - runTick) * 10000;
-            DeliverVideo(now, nextFrame);
+            const REFERENCE_TIME nextVideo = DeliverVideo(now, nextFrame);
             // Sound in 20 ms pieces of the graph clock, each holding what the sound clock counted.
             while ((audioChunk + 1) * 200000 <= now && !Stopping()) {
                 const REFERENCE_TIME start = audioChunk * 200000, stop = start + 200000;
@@ -239,15 +239,19 @@ private:
                 audioSamples = until;
                 ++audioChunk;
             }
-            Sleep(1);
+            // Until the next frame or piece of sound is due, checking at least every 10 ms for a
+            // stop or a lost device (the graph clock may be a test's, moved from outside).
+            const REFERENCE_TIME nextDue = std::min<REFERENCE_TIME>(nextVideo, (audioChunk + 1) * 200000);
+            Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((nextDue - now) / 10000, 1, 10)));
         }
     }
 
-    void DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
+    // The frames due by now; the start of the next one (a second ahead without a picture type).
+    REFERENCE_TIME DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
         const CCapturePin* pins[] = {&m_capture, &m_preview};
         const CMediaType& mt = (m_capture.IsConnected() ? m_capture : m_preview).CurrentMediaType();
         if (!mt.pbFormat)
-            return;
+            return now + 10000000;
         const REFERENCE_TIME perFrame =
             reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
         const long long num = perFrame >= 366000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
@@ -274,6 +278,7 @@ private:
                 });
             }
         }
+        return frameStart(nextFrame);
     }
 
     HRESULT m_hr = S_OK;
