@@ -1,0 +1,713 @@
+// The generic capture controller: its table and interfaces, the factory's product tests, the
+// format searches, the preset list and its scores, the disc-fit arithmetic, the remembered
+// choice, the device modules and the sample-rate correction.
+#include "capture/ControllerFactory.h"
+#include "capture/DSCaptureCtrl.h"
+#include "capture/DeviceIdentification.h"
+#include "core/AppServices.h"
+
+#include <devenum.h>
+#include <dshow/CaptureDevices.h>
+#include <uuids.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A device known only by its display name.
+class NamedMoniker final : public IMoniker {
+public:
+    explicit NamedMoniker(std::u16string name) : m_name(std::move(name)) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        *out = (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMoniker)) ? this : nullptr;
+        if (!*out)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --m_refs; }
+    STDMETHODIMP BindToObject(IBindCtx*, IMoniker*, REFIID, void** out) override {
+        if (out)
+            *out = nullptr;
+        return E_FAIL;
+    }
+    STDMETHODIMP BindToStorage(IBindCtx*, IMoniker*, REFIID, void** out) override {
+        if (out)
+            *out = nullptr;
+        return E_FAIL;
+    }
+    STDMETHODIMP IsEqual(IMoniker* other) override { return other == this ? S_OK : S_FALSE; }
+    STDMETHODIMP GetDisplayName(IBindCtx*, IMoniker*, LPOLESTR* name) override {
+        const size_t bytes = (m_name.size() + 1) * sizeof(char16_t);
+        *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+        std::memcpy(*name, m_name.c_str(), bytes);
+        return S_OK;
+    }
+
+private:
+    std::u16string m_name;
+    ULONG m_refs = 1;
+};
+
+std::u16string Wide(const char* s) {
+    return std::u16string(s, s + std::strlen(s));
+}
+
+// A controller whose capture list the test fills, without a device.
+class ListController : public CDirectShowController {
+public:
+    ListController() : CDirectShowController("test", nullptr, nullptr) {}
+    CaptureFormatList& Formats() { return m_captureFormats; }
+    void SetStandard(long standard) { m_videoStandard = standard; }
+    void SetCurrent(int index) { m_currentPreset = index; }
+    std::vector<CCapturePresetData>& PresetList() { return m_presets; }
+};
+
+// One entry of a list: a size range, an interval range (100 ns) and a subtype.
+CaptureFormatRecord Entry(int minW, int minH, int maxW, int maxH, int64_t minT, int64_t maxT,
+                          const GUID& subtype = MEDIASUBTYPE_YUY2) {
+    CaptureFormatRecord e{};
+    e.mt.majortype = MEDIATYPE_Video;
+    e.mt.subtype = subtype;
+    e.mt.formattype = FORMAT_VideoInfo;
+    e.caps.MinOutputSize = SIZE{minW, minH};
+    e.caps.MaxOutputSize = SIZE{maxW, maxH};
+    e.caps.MinFrameInterval = minT;
+    e.caps.MaxFrameInterval = maxT;
+    e.vih.AvgTimePerFrame = minT;
+    e.vih.bmiHeader = BITMAPINFOHEADER{40, maxW, maxH, 1, 16, 0, 0, 0, 0, 0, 0};
+    return e;
+}
+
+CaptureFormatRequest Request(int num, int den, int w, int h, CaptureFormatRecord* result = nullptr,
+                             const GUID& subtype = GUID_NULL) {
+    CaptureFormatRequest r{};
+    r.numerator = num;
+    r.denominator = den;
+    r.width = w;
+    r.height = h;
+    r.subtype = subtype;
+    r.list = CAPTURE_LIST_CAPTURE;
+    r.result = result;
+    return r;
+}
+
+std::vector<uint32_t> Keys(const std::vector<CCapturePresetData>& presets) {
+    std::vector<uint32_t> keys;
+    for (const CCapturePresetData& p : presets)
+        keys.push_back(p.key);
+    return keys;
+}
+
+// ---- the table ----
+
+TEST(CaptureControllerTable, SlotsStandInTheirFixedOrder) {
+    ListController c;
+    IWOXCaptureController* primary = &c;
+    EXPECT_EQ(0, primary->IsChannelArchiveFile("x"));
+    EXPECT_EQ(0, primary->IsHardwareEncoder());
+    EXPECT_EQ(1, primary->IsAnalogDevice());
+    int32_t digital = 7;
+    EXPECT_EQ(E_FAIL, primary->GetDigitalStreamInfo(&digital));
+    EXPECT_EQ(0, digital);
+    EXPECT_EQ(E_FAIL, primary->DvbHook26(0));
+    EXPECT_EQ(E_NOTIMPL, primary->GetStatus(nullptr, nullptr, 0));
+    EXPECT_EQ(E_NOTIMPL, primary->Reserved12(nullptr));
+    EXPECT_EQ(E_NOTIMPL, primary->SetStatus(nullptr, 0, 0)) << "only the screen-capture device takes it";
+    EXPECT_EQ(0, primary->DvbHook71(CString("file")));
+    EXPECT_EQ(E_POINTER, primary->GetCapturePin(nullptr));
+    IPin* pin = nullptr;
+    EXPECT_EQ(E_POINTER, primary->GetPreviewPin(&pin)) << "no device: no pin";
+    EXPECT_EQ(E_FAIL, primary->ShowDriverDialog(nullptr, 4));
+}
+
+TEST(CaptureControllerTable, InterfacesAnswerAsTheirIdentities) {
+    ListController c;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(E_POINTER, c.QueryInterface(IID_IWOXTuner, nullptr));
+    ASSERT_EQ(S_OK, c.QueryInterface(IID_IWOXTuner, &out));
+    EXPECT_EQ(static_cast<IWOXTuner*>(&c), out);
+    static_cast<IWOXTuner*>(out)->Release();
+    ASSERT_EQ(S_OK, c.QueryInterface(IID_IWOXStatus, &out));
+    EXPECT_EQ(static_cast<IWOXCaptureController*>(&c), out);
+    static_cast<IUnknown*>(out)->Release();
+    EXPECT_EQ(E_NOINTERFACE, c.QueryInterface(IID_IMoniker, &out));
+    EXPECT_EQ(nullptr, out);
+    // The status record with 35190 at byte 4 keeps the export proxy out; byte 52 is the option.
+    BYTE record[64] = {};
+    const uint32_t id = CAPTURE_STATUS_NO_EXPORT_PROXY, option = 0x1234;
+    std::memcpy(record + 4, &id, 4);
+    std::memcpy(record + 52, &option, 4);
+    EXPECT_EQ(E_POINTER, c.SetHostInfo(nullptr));
+    EXPECT_EQ(S_OK, c.SetHostInfo(reinterpret_cast<const WOXHostInfo*>(record)));
+    EXPECT_TRUE(c.ControllerFlags() & CAPTURE_FLAG_NO_EXPORT_PROXY);
+}
+
+// ---- the factory ----
+
+TEST(ControllerFactory, ProductsAreKnownByTheirDisplayNames) {
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        uint32_t label;
+        int grabsterPart;
+        bool hauppauge;
+    } cases[] = {
+        {"@DEVICE:PNP:\\\\?\\PCI#VEN_4444&DEV_0016&SUBSYS_88010070#3&61AAA01&0&48", 0, 0, 0, true},
+        {"\\\\?\\usb#vid_0ccd&pid_003c&mi_00#6&1", 1, 9315, 1, false},
+        // Both interfaces named: the video part wins.
+        {"USB#VID_0CCD&PID_003C&MI_00&VID_0CCD&PID_003C&MI_01", 1, 9315, 1, false},
+        {"USB#VID_0CCD&PID_003C&MI_01#7", 1, 9315, 1, false}, // "USB" and "AUDIO" absent: part 2? no, MI_01
+        {"GRABSTER SERIES, WAVEIN", 0, 9315, 2, false},
+        {"USB#VID_0CCD&PID_0084#1", 7, 9316, 0, false},
+        {"USB#VID_0CCD&PID_0039#1", 2, 9317, 0, false},
+        {"USB#VID_0CCD&PID_0096#1", 9, 9318, 0, false},
+        {"USB#VID_EB1A&PID_2861#1", 4, 0, 0, false},
+        {"USB#VID_05E1&PID_0408#1", 6, 9319, 0, false},
+        {"USB#VID_0413&PID_6F07#1", 5, 9320, 0, false},
+        {"USB#VID_18B4&PID_1689#1", 0, 9321, 0, false},
+        {"USB#VID_1B80&PID_E3D6#1", 8, 9322, 0, false},
+        {"USB#VID_1B80&PID_E34B#1", 10, 9323, 0, false},
+        {"ROOT\\MOVANTO_TESTCAPTURE\\0000", 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        CString upper(c.name);
+        upper.MakeUpper();
+        SCOPED_TRACE(c.name);
+        NamedMoniker m(Wide(c.name));
+        EXPECT_EQ(c.kind, GetUsbDeviceKind(&m));
+        int part = -1;
+        const bool series = IsGrabsterSeriesDevice(&m, &part);
+        // "USB#VID_0CCD&PID_003C&MI_01" holds "USB" but not "AUDIO": its sound part.
+        const int wantPart = std::strstr(c.name, "MI_01#") ? 2 : c.grabsterPart;
+        EXPECT_EQ(wantPart, part);
+        EXPECT_EQ(wantPart != 0, series);
+        EXPECT_EQ(wantPart == 2, IsGrabsterAudioDevice(&m));
+        EXPECT_EQ(c.hauppauge, IsHauppaugeWinPvrDevice(&m));
+        CString label;
+        const HRESULT hr = GetCaptureDeviceLabel(&m, &label);
+        EXPECT_EQ(c.label ? S_OK : 1, hr);
+        EXPECT_EQ(c.label, CaptureDeviceLabelIdOfName(upper));
+    }
+    CString label;
+    EXPECT_EQ(E_POINTER, GetCaptureDeviceLabel(nullptr, &label));
+    EXPECT_EQ(1, GetCaptureDeviceLabel(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle), &label));
+    NamedMoniker grabby(u"USB#VID_0CCD&PID_0096#1");
+    ASSERT_EQ(S_OK, GetCaptureDeviceLabel(&grabby, &label));
+    EXPECT_STREQ("Terratec Grabby", label);
+}
+
+TEST(ControllerFactory, TheFittingKindIsMadeAndTheRecorderFlagFollows) {
+    IWOXCaptureController* generic = CreateCaptureController(nullptr, 1);
+    ASSERT_NE(nullptr, generic);
+    EXPECT_EQ(1, g_ForRecorder);
+    EXPECT_EQ(nullptr, dynamic_cast<CHauppaugeWinPVR*>(generic));
+    EXPECT_EQ(0, generic->HasOwnAudioPin()) << "no device: no audio pin";
+    EXPECT_EQ(0u, generic->Release());
+
+    IWOXCaptureController* reserved =
+        CreateCaptureController(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle), 0);
+    ASSERT_NE(nullptr, reserved);
+    EXPECT_EQ(0, g_ForRecorder);
+    EXPECT_EQ(nullptr, dynamic_cast<CHauppaugeWinPVR*>(reserved));
+    reserved->Release();
+
+    NamedMoniker pvr(u"@device:pnp:\\\\?\\pci#ven_4444&dev_0803&subsys_40000070#4&1");
+    IWOXCaptureController* hauppauge = CreateCaptureController(&pvr, 0);
+    ASSERT_NE(nullptr, dynamic_cast<CHauppaugeWinPVR*>(hauppauge));
+    EXPECT_EQ(1, hauppauge->HasOwnAudioPin());
+    EXPECT_EQ(1, hauppauge->TrySubtype(MEDIASUBTYPE_YUY2));
+    hauppauge->Release();
+
+    // A Grabster AV 400 whose filter offers no MPEG-2 stream, and a DVB stick without the DVB
+    // side's controller, get the generic controller.
+    for (const char16_t* name : {u"USB#VID_0CCD&PID_0039#1", u"USB#VID_13D3&PID_3202#1"}) {
+        NamedMoniker m(name);
+        IWOXCaptureController* c = CreateCaptureController(&m, 0);
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ(nullptr, dynamic_cast<CHauppaugeWinPVR*>(c));
+        EXPECT_EQ(1, c->IsAnalogDevice());
+        c->Release();
+    }
+}
+
+// ---- format records and searches ----
+
+TEST(CaptureFormats, BlocksAreStoredInTheVideoInfo2Layout) {
+    // A webcam's FORMAT_VideoInfo block: the head in the first 48 bytes, the bitmap header at its
+    // VIDEOINFOHEADER2 place, interlace and aspect zero.
+    VIDEOINFOHEADER vih{};
+    vih.AvgTimePerFrame = 400000;
+    vih.dwBitRate = 123;
+    vih.bmiHeader = BITMAPINFOHEADER{40, 640, 480, 1, 16, 0x32595559, 614400, 0, 0, 0, 0};
+    AM_MEDIA_TYPE mt{};
+    mt.majortype = MEDIATYPE_Video;
+    mt.formattype = FORMAT_VideoInfo;
+    mt.cbFormat = sizeof vih;
+    mt.pbFormat = reinterpret_cast<BYTE*>(&vih);
+    CaptureFormatRecord r{};
+    r.vih.dwInterlaceFlags = 0xFF;
+    StoreFormatBlock(&r, mt);
+    EXPECT_EQ(400000, r.vih.AvgTimePerFrame);
+    EXPECT_EQ(123u, r.vih.dwBitRate);
+    EXPECT_EQ(0u, r.vih.dwInterlaceFlags);
+    EXPECT_EQ(0u, r.vih.dwPictAspectRatioX);
+    EXPECT_EQ(640, r.vih.bmiHeader.biWidth);
+    EXPECT_EQ(480, r.vih.bmiHeader.biHeight);
+    // A block shorter than its type: nothing stored.
+    CaptureFormatRecord untouched{};
+    mt.cbFormat = 40;
+    StoreFormatBlock(&untouched, mt);
+    EXPECT_EQ(0, untouched.vih.bmiHeader.biWidth);
+    // The copy owns its block.
+    mt.cbFormat = sizeof vih;
+    CopyFormatBlock(&r, mt);
+    ASSERT_NE(nullptr, r.mt.pbFormat);
+    EXPECT_NE(mt.pbFormat, r.mt.pbFormat);
+    EXPECT_EQ(0, std::memcmp(r.mt.pbFormat, &vih, sizeof vih));
+    ClearFormatRecord(&r);
+    EXPECT_EQ(nullptr, r.mt.pbFormat);
+}
+
+TEST(CaptureFormats, StoredBlocksAreSetWithTheSizeOfTheBlockBuilt) {
+    struct Case {
+        const GUID* format;
+        size_t size;
+    } cases[] = {{&FORMAT_VideoInfo, 88},
+                 {&FORMAT_MPEGVideo, 88},
+                 {&FORMAT_VideoInfo2, 112},
+                 {&FORMAT_MPEG2Video, 112}};
+    for (const Case& c : cases) {
+        CaptureFormatRecord r{};
+        r.mt.formattype = *c.format;
+        r.vih.AvgTimePerFrame = 333667;
+        r.vih.bmiHeader = BITMAPINFOHEADER{40, 720, 480, 1, 16, 0, 0, 0, 0, 0, 0};
+        const std::vector<BYTE> block = BuildStoredFormatBlock(r);
+        ASSERT_EQ(c.size, block.size()) << "never the 16 bytes of a truncated block";
+        LONG width = 0;
+        std::memcpy(&width, block.data() + (c.size == 88 ? 48 : 72) + 4, 4);
+        EXPECT_EQ(720, width);
+    }
+    CaptureFormatRecord none{};
+    none.mt.formattype = FORMAT_None;
+    EXPECT_TRUE(BuildStoredFormatBlock(none).empty());
+    CaptureFormatRecord complete = Entry(720, 576, 720, 576, 400000, 400000);
+    EXPECT_EQ(1, IsFormatRecordComplete(complete));
+    complete.caps.MaxFrameInterval = 0;
+    EXPECT_EQ(0, IsFormatRecordComplete(complete));
+}
+
+TEST(CaptureFormats, TheListSearchTakesRangesSingleIntervalsAndMpegTypes) {
+    CaptureFormatList list;
+    list.Append(Entry(320, 240, 720, 576, 333667, 2000000));                      // a range 5 .. 29.97
+    list.Append(Entry(720, 480, 720, 480, 333667, 333667));                       // one interval, NTSC
+    list.Append(Entry(1280, 720, 1280, 720, 400000, 400000, MEDIASUBTYPE_RGB24)); // one interval, 25
+    struct Case {
+        int num, den, w, h;
+        GUID subtype;
+        int found;
+        int64_t time;
+    } cases[] = {
+        {30000, 1001, 720, 480, GUID_NULL, 1, 333667}, // 333666 is taken as 333667
+        {25, 1, 640, 480, GUID_NULL, 1, 400000},
+        {25, 1, 800, 600, GUID_NULL, 0, 0},             // no size range holds it
+        {30, 1, 720, 480, GUID_NULL, 0, 0},             // 333333: 0.1 % off the single interval
+        {25012, 1000, 1280, 720, GUID_NULL, 1, 399808}, // 192 under 400000: within 0.05 %
+        {25013, 1000, 1280, 720, GUID_NULL, 0, 0},      // 208 under it: outside
+        {25, 1, 1280, 720, MEDIASUBTYPE_YUY2, 0, 0},    // the size exists only as RGB24
+        {25, 1, 1280, 720, MEDIASUBTYPE_RGB24, 1, 400000},
+        {1, 1, 4000, 3000, MEDIASUBTYPE_MPEG2_VIDEO, 0, 0}, // MPEG: no entry of the type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.num << "/" << c.den << " " << c.w << "x" << c.h);
+        CaptureFormatRecord out{};
+        EXPECT_EQ(c.found, SearchFormatByList(list, Request(c.num, c.den, c.w, c.h, &out, c.subtype)));
+        if (c.found) {
+            EXPECT_EQ(c.time, out.vih.AvgTimePerFrame);
+            EXPECT_EQ(c.w, out.vih.bmiHeader.biWidth);
+            EXPECT_EQ(c.h, out.vih.bmiHeader.biHeight);
+        }
+        ClearFormatRecord(&out);
+    }
+    // An MPEG entry is taken whatever the size and rate, with the size asked for.
+    list.Append(Entry(720, 576, 720, 576, 400000, 400000, MEDIASUBTYPE_MPEG2_VIDEO));
+    CaptureFormatRecord out{};
+    EXPECT_EQ(1, SearchFormatByList(list, Request(30, 1, 352, 288, &out, MEDIASUBTYPE_MPEG2_VIDEO)));
+    EXPECT_EQ(352, out.vih.bmiHeader.biWidth);
+    ClearFormatRecord(&out);
+}
+
+TEST(CaptureFormats, TheRangeSearchAcceptsTheNearestBoundUnderFifteenPercent) {
+    CaptureFormatList list;
+    list.Append(Entry(640, 480, 640, 480, 333667, 666667)); // 15 .. 29.97
+    struct Case {
+        int num, den;
+        int found;
+        int64_t time;
+    } cases[] = {
+        {20, 1, 1, 333667 + 0}, // inside: copied unchanged (its own frame time)
+        {32, 1, 1, 333667},     // 312500: 6.8 % below the nearest bound
+        {40, 1, 0, 0},          // 250000: 33 % off
+        {13, 1, 1, 666667},     // 769230: 13.3 % off the upper bound
+        {12, 1, 0, 0},          // 833333: 20 % off
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.num);
+        CaptureFormatRecord out{};
+        EXPECT_EQ(c.found, SearchFormatByRange(list, Request(c.num, c.den, 640, 480, &out)));
+        if (c.found)
+            EXPECT_EQ(c.time, out.vih.AvgTimePerFrame);
+        ClearFormatRecord(&out);
+    }
+}
+
+// ---- presets ----
+
+// A registry store of the test's own (the platform keeps HKEY_CURRENT_USER below
+// XDG_CONFIG_HOME), so that remembered choices neither leak between tests nor touch the user's.
+class CapturePresetStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/h144ctl_store_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(dir));
+        m_dir = dir;
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+            m_old = old;
+            m_hadOld = true;
+        }
+        setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
+        g_ForRecorder = 0;
+    }
+    void TearDown() override {
+        if (m_hadOld)
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    std::string StoreFile() const { return m_dir + "/movanto/registry/user.reg"; }
+
+private:
+    std::string m_dir, m_old;
+    bool m_hadOld = false;
+};
+
+TEST(CapturePresets, TheBestPresetScoresKindSizeAndRate) {
+    auto preset = [](uint32_t kind, int32_t w, int32_t h, double rate) {
+        CCapturePresetData p;
+        p.kind = kind;
+        p.width = w;
+        p.height = h;
+        p.frameRate = rate;
+        return p;
+    };
+    const std::vector<CCapturePresetData> presets = {
+        preset(1024, 320, 240, 25),      // 30 + 0 + 10 = 40
+        preset(1024, 720, 576, 25),      // 30 + 10 + 10 = 50
+        preset(0x2000000, 720, 576, 25), // 0 + 10 + 10 = 20
+        preset(1024, 480, 576, 25),      // 30 + 3 + 10 = 43
+        preset(1024, 720, 576, 25),      // ties with index 1: the earlier wins
+    };
+    struct Case {
+        uint32_t kind;
+        int num, den, lines, width;
+        int index;
+    } cases[] = {
+        {1024, 25000, 1000, 576, 720, 1},
+        {0x2000000, 25000, 1000, 576, 720, 2},
+        {1024, 30000, 1001, 480, 720, 0}, // no 480-line preset: equal scores, the first wins
+        {8192, 25000, 1000, 576, 480, 3}, // no kind matches: the exact size 480 x 576 wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.width << "x" << c.lines);
+        EXPECT_EQ(c.index, FindBestPresetIn(presets, c.kind, c.num, c.den, c.lines, c.width));
+    }
+    EXPECT_EQ(-1, FindBestPresetIn({}, 1024, 25, 1, 576, 720));
+    EXPECT_EQ(-1, FindBestPresetIn({preset(8192, 1920, 1080, -1)}, 1024, 25, 1, 576, 720))
+        << "no score above 0";
+}
+
+TEST(CapturePresets, TheDiscFitArithmetic) {
+    struct Case {
+        uint32_t key;
+        double seconds;
+        uint32_t video, minVideo, maxVideo, audio;
+        bool checked, fits, adaptable;
+        double size;
+        uint32_t adapted;
+    } cases[] = {
+        {46, 299, 8000000, 2000000, 9000000, 192000, false, false, false, 0, 0},
+        {42, 3600, 8000000, 2000000, 9000000, 192000, false, false, false, 0, 0}, // no disc
+        // One hour of DVD at 6 Mbit/s: (6e6 + 192e3) * 1.08 * 3600 / 8 = 3.009 GB.
+        {46, 3600, 6000000, 2000000, 9000000, 192000, true, true, true, 3009312000.0, 9478781},
+        // Two hours at 8 Mbit/s does not fit; at 2 Mbit/s it would: 4.7e9 / 1.08 / 7200 * 8 - 192e3.
+        {0x100 | 46, 7200, 8000000, 2000000, 9000000, 192000, true, false, true, 7962624000.0, 4643390},
+        // A VCD of 80 minutes at 1150 kbit/s with 224 kbit/s sound: 713 MB, the minimum does not fit.
+        {47, 4800, 1150000, 1150000, 1150000, 224000, true, false, false, 890352000.0, 827812},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.seconds);
+        const DiscFitFacts f = ComputeDiscFit(c.key, c.seconds, c.video, c.minVideo, c.maxVideo, c.audio);
+        EXPECT_EQ(c.checked, f.checked);
+        if (!c.checked)
+            continue;
+        EXPECT_EQ(c.fits, f.fits);
+        EXPECT_EQ(c.adaptable, f.adaptable);
+        EXPECT_NEAR(c.size, f.size, 1.0);
+        EXPECT_NEAR(double(c.adapted), double(f.adaptedVideoRate), 1.0);
+    }
+    EXPECT_STREQ("2.80 GB", FormatDiscSize(3009312000.0));
+    EXPECT_STREQ("650.000000 MB", FormatDiscSize(681574400.0));
+}
+
+TEST_F(CapturePresetStore, DevicePresetsFollowWhatTheDeviceDelivers) {
+    struct Case {
+        const char* what;
+        long standard;
+        std::vector<CaptureFormatRecord> formats;
+        std::vector<uint32_t> keys;
+        double rate34; // the rate of key 34, 0 when absent
+    };
+    std::vector<Case> cases;
+    // The test pattern's PAL mode: 720 x 576 and every smaller size from 5 to 25 fps.
+    cases.push_back({"PAL card",
+                     0,
+                     {Entry(160, 120, 720, 576, 400000, 2000000)},
+                     {34, 35, 36, 37, 38, 39, 40, 41, 42, 45},
+                     12.5});
+    // An NTSC card from 15 to 29.97 fps: 480 lines, half the rate within the range search's reach.
+    cases.push_back({"NTSC card",
+                     1,
+                     {Entry(160, 120, 720, 480, 333667, 666667)},
+                     {34, 35, 36, 37, 38, 39, 40, 41, 42, 45},
+                     14.985});
+    // A PAL grabber with 15 fps only, at 160 x 120: half the rate (12.5) is refused, 15 is
+    // taken; the custom preset falls back to that format.
+    cases.push_back({"PAL grabber, 15 fps", 0, {Entry(160, 120, 160, 120, 666667, 666667)}, {34, 45}, 15});
+    // A webcam of 352 x 288 at 30 fps whose format states no rate: no preset, no custom one.
+    CaptureFormatRecord noRate = Entry(352, 288, 352, 288, 333333, 333333);
+    noRate.vih.AvgTimePerFrame = 0;
+    cases.push_back({"small webcam", 0, {noRate}, {}, 0});
+    // A webcam with 640 x 480 at 30 fps only: the custom preset falls back to its format.
+    cases.push_back({"VGA webcam", 0, {Entry(640, 480, 640, 480, 333333, 333333)}, {45}, 0});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListController controller;
+        for (const CaptureFormatRecord& f : c.formats)
+            controller.Formats().Append(f);
+        controller.SetStandard(c.standard);
+        controller.RebuildPresets(0);
+        EXPECT_EQ(c.keys, Keys(controller.Presets()));
+        double rate34 = 0;
+        for (const CCapturePresetData& p : controller.Presets()) {
+            EXPECT_EQ(PRESET_KIND_JPEG_FRAMES, p.kind);
+            EXPECT_FALSE(p.name.IsEmpty()) << p.key;
+            if (p.key == 34)
+                rate34 = p.frameRate;
+            if (p.key == 42)
+                EXPECT_EQ(c.standard == 1 ? 480 : 576, p.height);
+        }
+        EXPECT_NEAR(c.rate34, rate34, 0.01);
+    }
+}
+
+TEST_F(CapturePresetStore, QueriesAnswerForBadIndexesAndKeys) {
+    ListController c;
+    c.Formats().Append(Entry(160, 120, 720, 576, 400000, 2000000));
+    c.RebuildPresets(0);
+    int count = 0;
+    ASSERT_EQ(S_OK, c.GetPresetCount(&count));
+    ASSERT_GT(count, 3);
+    CString name;
+    EXPECT_EQ(E_INVALIDARG, c.GetPresetName(-1, &name));
+    EXPECT_EQ(E_INVALIDARG, c.GetPresetName(count, &name));
+    ASSERT_EQ(S_OK, c.GetPresetName(0, &name));
+    EXPECT_STREQ("WOXV: Vidéo WEB-Serveur", name);
+    int index = -1;
+    EXPECT_EQ(E_POINTER, c.FindPresetByKey(42, nullptr));
+    EXPECT_EQ(S_OK, c.FindPresetByKey(42, &index));
+    EXPECT_EQ(42u, c.Presets()[size_t(index)].key);
+    EXPECT_EQ(E_FAIL, c.FindPresetByKey(99, &index));
+    // The best JPEG-frame preset is selected without a stored choice: "qualité DVD".
+    ASSERT_EQ(S_OK, c.GetCurrentPreset(&index));
+    EXPECT_EQ(42u, c.Presets()[size_t(index)].key);
+    EXPECT_NE(nullptr, c.Exporter()) << "the JPEG-frame writer is made for it";
+    EXPECT_EQ(E_INVALIDARG, c.SelectPreset(count));
+    std::vector<GUID> subtypes;
+    EXPECT_EQ(1, c.GetPreferredSubtypes(&subtypes));
+    EXPECT_EQ(
+        (std::vector<GUID>{MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420, MEDIASUBTYPE_RGB24}),
+        subtypes);
+    c.SetCurrent(-1);
+    EXPECT_EQ(0, c.GetPreferredSubtypes(&subtypes));
+    EXPECT_TRUE(subtypes.empty());
+    EXPECT_EQ(1, c.CheckDiscFit(299, 1)) << "short takes are not checked";
+    EXPECT_EQ(E_FAIL, c.CheckDiscFit(600, 1)) << "no preset selected";
+}
+
+TEST_F(CapturePresetStore, AnMpegPresetAsksTheDiscQuestionWithTheSuppliedTexts) {
+    ListController c;
+    c.Formats().Append(Entry(160, 120, 720, 576, 400000, 2000000));
+    c.RebuildPresets(1);
+    int dvd = -1;
+    ASSERT_EQ(S_OK, c.FindPresetByKey(46, &dvd)) << "the MPEG module offers its DVD preset";
+    EXPECT_EQ(PRESET_KIND_MPEG_PROXY, c.Presets()[size_t(dvd)].kind);
+    EXPECT_EQ(720, c.Presets()[size_t(dvd)].width);
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    ASSERT_NE(nullptr, c.Exporter());
+    CString asked;
+    CaptureHooks().askDiscFit = [&](const CString& text, bool adaptable) {
+        asked = text;
+        return adaptable;
+    };
+    // Three hours do not fit at the module's rate; at its minimum they do, and the rate is adapted.
+    EXPECT_EQ(0, c.CheckDiscFit(3 * 3600, 0));
+    CaptureHooks().askDiscFit = nullptr;
+    EXPECT_NE(-1, asked.Find("DVD (4,7"));
+    EXPECT_NE(-1, asked.Find("GB"));
+    IWOXBitrateInfoAndControl* bitrate = nullptr;
+    ASSERT_EQ(S_OK, c.Exporter()->QueryInterface(IID_IWOXBitrateInfoAndControl,
+                                                 reinterpret_cast<void**>(&bitrate)));
+    uint32_t video = 0, def = 0, lo = 0, hi = 0, audio = 0;
+    bitrate->GetBitrate(&video, &def, &lo, &hi, 0);
+    bitrate->GetBitrate(&audio, &def, &lo, &hi, 1);
+    bitrate->Release();
+    EXPECT_LE((double(video) + audio) * 1.08 * 3 * 3600 / 8, 4700000000.0 * 1.0001);
+}
+
+TEST_F(CapturePresetStore, TheChoiceIsRememberedPerUserOfTheController) {
+    CString path;
+    ASSERT_EQ(S_OK, CDirectShowController::GetCaptureRegistryKey(&path))
+        << "the program's version resource names it";
+    const std::string capture = static_cast<const char*>(path);
+    struct Case {
+        int recorder;
+        uint32_t key;
+        const char* branch;
+    } cases[] = {{0, 42, "\\ACapture"}, {1, 38, "\\VCREngine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.branch);
+        {
+            ListController controller;
+            controller.Formats().Append(Entry(160, 120, 720, 576, 400000, 2000000));
+            g_ForRecorder = c.recorder;
+            controller.RebuildPresets(0);
+            int index = -1;
+            ASSERT_EQ(S_OK, controller.FindPresetByKey(c.key, &index));
+            ASSERT_EQ(S_OK, controller.SelectPreset(index));
+            // Leaving saves the choice and the writer's settings under the preset's own key.
+        }
+        char sub[32];
+        std::snprintf(sub, sizeof sub, "Preset%.8x", c.key);
+        const std::string key = capture + (c.recorder ? "\\VCREngine" : "\\ACapture");
+        const std::string cmd = "/usr/bin/python3 " CAPTURE_REGISTRY_CHECK " '" + StoreFile() + "' '" + key +
+                                "' 1024 " + std::to_string(c.key) + " " + sub;
+        EXPECT_EQ(0, std::system(cmd.c_str())) << cmd;
+        // The next controller of the same user finds it again.
+        ListController again;
+        again.Formats().Append(Entry(160, 120, 720, 576, 400000, 2000000));
+        g_ForRecorder = c.recorder;
+        again.RebuildPresets(0);
+        int current = -1;
+        ASSERT_EQ(S_OK, again.GetCurrentPreset(&current));
+        EXPECT_EQ(c.key, again.Presets()[size_t(current)].key);
+    }
+    // An unknown stored kind: the default preset.
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, (capture + "\\ACapture").c_str(), 0, nullptr,
+                                             0, KEY_WRITE, nullptr, &k, nullptr));
+    const DWORD unknown = 0x777;
+    RegSetValueExA(k, "Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&unknown), sizeof unknown);
+    RegCloseKey(k);
+    g_ForRecorder = 0;
+    ListController fresh;
+    fresh.Formats().Append(Entry(160, 120, 720, 576, 400000, 2000000));
+    int ignored = 0;
+    fresh.RebuildPresets(0);
+    EXPECT_EQ(E_FAIL, fresh.LoadPresetSelection(&ignored));
+    EXPECT_EQ(-1, ignored);
+    int current = -1;
+    ASSERT_EQ(S_OK, fresh.GetCurrentPreset(&current));
+    EXPECT_EQ(42u, fresh.Presets()[size_t(current)].key);
+    EXPECT_EQ(S_OK, CDirectShowController::DeleteCaptureRegistryKey());
+    EXPECT_EQ(E_FAIL, CDirectShowController::DeleteCaptureRegistryKey());
+}
+
+// ---- device modules ----
+
+TEST(DeviceButtons, AModuleWithoutItsEntriesIsTreatedAsAbsent) {
+    ListController c;
+    CaptureHooks().deviceModuleFolder = [] {
+        std::string path = CAPTURE_NOENTRY_PATH;
+        return path.substr(0, path.rfind('/'));
+    };
+    // Point both names at the probe module, which has none of the entries.
+    c.SetUsbDeviceKind(9);
+    c.LoadButtonDll();
+    EXPECT_FALSE(c.ButtonDllLoaded()) << "no module of that name";
+    EXPECT_EQ(0, c.LoadRemoteDll());
+    EXPECT_FALSE(c.RemoteDllLoaded());
+    c.SetUsbDeviceKind(8);
+    EXPECT_FALSE(c.PollRemoteRecordButton());
+    c.ButtonCallback(0); // nothing to do, no window
+    CaptureHooks().deviceModuleFolder = nullptr;
+}
+
+// ---- stored settings ----
+
+TEST(CaptureCorrection, SectionsReplaceBracketsAndLongerTakesWin) {
+    EXPECT_STREQ("USB Audio _hw_1_ | 48000",
+                 CDirectShowController::CorrectionSection("USB Audio [hw]1]", 48000));
+    char settings[] = "/tmp/h144ctl_correction_XXXXXX";
+    const int fd = mkstemp(settings);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const CString oldFile = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(settings);
+    std::vector<CString> notices;
+    CaptureHooks().showNotice = [&](const CString& t) { notices.push_back(t); };
+    struct Take {
+        uint32_t samples, ms;
+        bool replaces;
+    } takes[] = {
+        {2888640, 60000, true},  // 48144 Hz over a minute: the first take measures
+        {1444000, 30000, false}, // a shorter take leaves it
+        {5774400, 120000, true}, // a longer one replaces it
+    };
+    double stored = 0;
+    for (const Take& t : takes) {
+        ListController c;
+        c.SetAudioCaptureFacts("Line [1]", 48000);
+        c.MeasureAudioRate(t.samples, t.ms);
+        c.WriteCorrectAudioSampleRateToINI(int32_t(t.ms), int32_t(t.ms) - 40);
+        const double now = CAppServices::ReadSettingDouble("Line _1_ | 48000", "CorrectSampleRate");
+        if (t.replaces)
+            stored = double(t.samples) * 1000.0 / t.ms;
+        EXPECT_NEAR(stored, now, 0.001);
+        // The next take's writer gets the stored rate.
+        ListController next;
+        next.SetAudioCaptureFacts("Line [1]", 48000);
+        next.ReadCorrectAudioSampleRateFromINI();
+        EXPECT_NEAR(stored, next.CorrectedAudioRate(), 0.001);
+    }
+    EXPECT_EQ(120000, CAppServices::ReadSettingInt("Line _1_ | 48000", "RecLength", 0));
+    ASSERT_EQ(1u, notices.size()) << "only the first take of a device and rate says so";
+    EXPECT_NE(-1, notices[0].Find("Line [1]"));
+    CaptureHooks().showNotice = nullptr;
+    CAppServices::SetSettingsFile(oldFile);
+    unlink(settings);
+}
+
+} // namespace
