@@ -120,6 +120,17 @@ IAMCrossbar* CDirectShowController::FindUpstreamCrossbar() {
         if (m_builder->FindInterface(&kLookUpstreamOnly, nullptr, filter, IID_IAMCrossbar,
                                      reinterpret_cast<void**>(&second)) != S_OK)
             second = nullptr;
+        // A builder that finds the first crossbar again has found no second one.
+        IUnknown* a = nullptr;
+        IUnknown* b = nullptr;
+        if (second) {
+            first->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+            second->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
+            if (a == b)
+                Drop(second);
+        }
+        Drop(a);
+        Drop(b);
         filter->Release();
     }
     first->Release();

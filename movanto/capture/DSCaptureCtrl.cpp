@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
-int g_ForRecorder = 0;
+int g_ForRecorder = 0; // GUI thread only
 
 namespace {
 

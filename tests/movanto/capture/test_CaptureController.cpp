@@ -8,6 +8,7 @@
 
 #include <devenum.h>
 #include <dshow/CaptureDevices.h>
+#include <dshow/graph.h>
 #include <uuids.h>
 
 #include <gtest/gtest.h>
@@ -708,6 +709,119 @@ TEST(CaptureCorrection, SectionsReplaceBracketsAndLongerTakesWin) {
     CaptureHooks().showNotice = nullptr;
     CAppServices::SetSettingsFile(oldFile);
     unlink(settings);
+}
+
+} // namespace
+
+// ---- over the test camera ----
+
+namespace {
+
+class CameraController : public CapturePresetStore {
+protected:
+    void SetUp() override {
+        CapturePresetStore::SetUp();
+        setenv("MOVANTO_TEST_CAPTURE", "1", 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        dshow::testpattern::SetUnplugged(false);
+    }
+    void TearDown() override {
+        unsetenv("MOVANTO_TEST_CAPTURE");
+        CapturePresetStore::TearDown();
+    }
+    // Opens the camera (the first video device); false when the platform lacks its formats.
+    bool Open(CDirectShowController& c) {
+        int count = 0;
+        c.EnumerateDevices(&count, 2 | 8);
+        if (count < 1)
+            return false;
+        WOXVideoDevice d{};
+        d.size = WOX_VIDEO_DEVICE_SIZE;
+        if (c.GetDevice(0, &d) != S_OK)
+            return false;
+        WOXDeviceOpenRecord open{};
+        open.size = 40;
+        open.flags = WOX_OPEN_MONIKER | 0x10u;
+        open.moniker = d.moniker;
+        return SUCCEEDED(c.OpenVideoDevice(&open));
+    }
+};
+
+TEST_F(CameraController, OpensTheCameraListsItsFormatsAndBindsItsSound) {
+    CDirectShowController c("camera", nullptr, nullptr);
+    WOXDeviceOpenRecord none{};
+    none.size = 40;
+    EXPECT_EQ(E_FAIL, c.OpenVideoDevice(nullptr));
+    EXPECT_TRUE(FAILED(c.OpenVideoDevice(&none))) << "no moniker";
+    ASSERT_TRUE(Open(c));
+    IPin* pin = nullptr;
+    ASSERT_EQ(S_OK, c.GetCapturePin(&pin));
+    IAMStreamConfig* config = nullptr;
+    const bool configurable = SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)));
+    if (config)
+        config->Release();
+    pin->Release();
+    EXPECT_EQ(1, c.HasOwnAudioPin()) << "the camera's own sound pin";
+    // Its own sound (the reserved handle), then none: E_POINTER after releasing it.
+    const HRESULT own = c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle));
+    // The answer is the sound renderer's: S_OK, or its class missing on a platform without it.
+    EXPECT_TRUE(own == S_OK || own == REGDB_E_CLASSNOTREG) << std::hex << own;
+    EXPECT_EQ(E_POINTER, c.SetAudioDevice(nullptr));
+    if (!configurable)
+        GTEST_SKIP() << "the platform's capture pins offer no stream configuration here";
+    ASSERT_GT(c.CaptureFormats().Count(), 0u);
+    for (size_t i = 0; i < c.CaptureFormats().Count(); ++i)
+        EXPECT_EQ(1, IsFormatRecordComplete(c.CaptureFormats().At(i)));
+    // The camera's 29.97 fps asked as 30000/1001 (333666) is its 333667; 25 fps at 720 x 576.
+    CaptureFormatRecord out{};
+    EXPECT_EQ(1, c.IsFormatSupportedByList(Request(30000, 1001, 720, 480, &out)));
+    EXPECT_EQ(333667, out.vih.AvgTimePerFrame);
+    ClearFormatRecord(&out);
+    EXPECT_EQ(1, c.IsFormatSupportedByList(Request(25, 1, 720, 576, &out, MEDIASUBTYPE_YUY2)));
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YUY2, out.mt.subtype));
+    ClearFormatRecord(&out);
+    EXPECT_EQ(0, c.IsFormatSupportedByList(Request(25, 1, 1920, 1080, &out)));
+    // The presets follow: "qualité DVD" is there and chosen by default.
+    int index = -1;
+    ASSERT_EQ(S_OK, c.FindPresetByKey(42, &index));
+    ASSERT_EQ(S_OK, c.GetCurrentPreset(&index));
+    EXPECT_EQ(0, c.TrySubtype(MEDIASUBTYPE_MPEG2_VIDEO)) << "the camera delivers no MPEG";
+    // The stored format goes back to the pin with the size of its block.
+    CaptureFormatRecord current{};
+    c.GetCurrentFormat(&current, CAPTURE_FORMAT_CAPTURE);
+    EXPECT_EQ(S_OK, c.ApplyStoredFormat(&current));
+    ClearFormatRecord(&current);
+}
+
+TEST_F(CameraController, RoutesTheCrossbarsInputs) {
+    CDirectShowController c("camera", nullptr, nullptr);
+    ASSERT_TRUE(Open(c));
+    if (c.CountCrossbarInputs(PHYSCONN_VIDEO_COMPOSITE) == 0)
+        GTEST_SKIP() << "the platform's camera has no crossbar here";
+    EXPECT_EQ(1, c.CountCrossbarInputs(PHYSCONN_VIDEO_SVIDEO));
+    EXPECT_EQ(0, c.CountCrossbarInputs(99));
+    EXPECT_EQ(PHYSCONN_VIDEO_COMPOSITE, c.GetCurrentVideoSource()) << "composite at first";
+    EXPECT_EQ(PHYSCONN_AUDIO_LINE, c.GetCurrentAudioSource(-5));
+    struct Case {
+        long type;
+        int number;
+        int routed;
+        long now;
+    } cases[] = {
+        {PHYSCONN_VIDEO_SVIDEO, 1, 1, PHYSCONN_VIDEO_SVIDEO},
+        {PHYSCONN_VIDEO_COMPOSITE, 2, 1, PHYSCONN_VIDEO_COMPOSITE}, // the second of one: the first
+        {PHYSCONN_VIDEO_TUNER, 0, 1, PHYSCONN_VIDEO_TUNER},         // 0: the first of the type
+        {PHYSCONN_VIDEO_DECODER, 1, 0, PHYSCONN_VIDEO_TUNER},       // no such input: nothing changes
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        EXPECT_EQ(k.routed, c.SetVideoSource(k.type, k.number));
+        EXPECT_EQ(k.now, c.GetCurrentVideoSource());
+    }
+    EXPECT_EQ(1, c.SetAudioSource(PHYSCONN_AUDIO_TUNER));
+    EXPECT_EQ(PHYSCONN_AUDIO_TUNER, c.GetCurrentAudioSource(-5));
+    EXPECT_EQ(PHYSCONN_VIDEO_TUNER, c.GetCurrentVideoSource()) << "the picture stays where it was";
 }
 
 } // namespace
