@@ -147,6 +147,11 @@ STDMETHODIMP CDirectShowController::OpenVideoDevice(const WOXDeviceOpenRecord* r
     IMoniker* moniker = (open.flags & WOX_OPEN_MONIKER) ? open.moniker : nullptr;
     if (IsSaa713xDevice(moniker))
         open.flags |= WOX_OPEN_KEEP_FIRST_PIN;
+    // The capture pin is the video one: a device's sound pin shares its category.
+    if (!(open.flags & WOX_OPEN_MAJOR_TYPE) || IsEqualGUID(open.majorType, GUID_NULL)) {
+        open.flags |= WOX_OPEN_MAJOR_TYPE;
+        open.majorType = MEDIATYPE_Video;
+    }
     HRESULT hr = BindDevice(&open);
     if (FAILED(hr)) {
         ReleaseGraph();

@@ -787,6 +787,21 @@ TEST_F(CameraController, OpensTheCameraListsItsFormatsAndBindsItsSound) {
     ASSERT_EQ(S_OK, c.FindPresetByKey(42, &index));
     ASSERT_EQ(S_OK, c.GetCurrentPreset(&index));
     EXPECT_EQ(0, c.TrySubtype(MEDIASUBTYPE_MPEG2_VIDEO)) << "the camera delivers no MPEG";
+    // The preset's size and rate go to the pin with the first subtype the camera takes.
+    std::vector<GUID> subtypes;
+    ASSERT_EQ(1, c.GetPreferredSubtypes(&subtypes));
+    ASSERT_EQ(1, c.TrySubtype(subtypes[0]));
+    CaptureFormatRecord set{};
+    c.GetCurrentFormat(&set, CAPTURE_FORMAT_CAPTURE);
+    EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YUY2, set.mt.subtype));
+    EXPECT_EQ(720, set.vih.bmiHeader.biWidth);
+    EXPECT_EQ(576, std::abs(set.vih.bmiHeader.biHeight));
+    EXPECT_EQ(400000, set.vih.AvgTimePerFrame);
+    int32_t w = 0, h = 0;
+    double rate = 0;
+    c.GetFrameSize(&w, &h, &rate);
+    EXPECT_NEAR(25.0, rate, 1e-9);
+    ClearFormatRecord(&set);
     // The stored format goes back to the pin with the size of its block.
     CaptureFormatRecord current{};
     c.GetCurrentFormat(&current, CAPTURE_FORMAT_CAPTURE);
