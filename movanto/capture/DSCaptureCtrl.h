@@ -233,8 +233,13 @@ public:
     CString GetOutputFileName() const { return m_outputFile; }
     void SetOutputFileName(const char* name) { m_outputFile = name; }
     HRESULT FinishRecording();
+    // The frames the record writer handed to the exporter so far, and what the exporter wrote.
+    HRESULT GetRecordProgress(int64_t* position, int64_t* amount);
     void ReadCorrectAudioSampleRateFromINI();
-    void WriteCorrectAudioSampleRateToINI(int32_t audioRunningMs, int32_t videoRunningMs);
+    // After a take: the sound device's rate measured by the statistics tees (flag 1), and kept.
+    void CalculateCorrectAudioSampleRateAndVideoFrameRate(uint32_t flags);
+    void WriteCorrectAudioSampleRateToINI();
+    void WriteCorrection(int32_t audioRunningMs, int32_t videoRunningMs);
     static CString CorrectionSection(const char* device, int32_t rate);
     double CorrectedAudioRate() const { return m_correctedAudioRate; }
     void SetAudioCaptureFacts(const char* deviceName, int32_t sampleRate);
@@ -254,6 +259,7 @@ public:
 
 protected:
     void UpdateDeviceDescriptionFromMoniker();
+    HRESULT ChooseAudioFormat(IPin* source, const WAVEFORMATEX& desired);
     HRESULT FindStreamConfig(IPin* pin, IAMStreamConfig** config);
     int BuildFormatList(IPin* pin, CaptureFormatList* list, bool capture);
     int BuildFormatListByTrial(CaptureFormatList* list);
@@ -284,6 +290,8 @@ protected:
     IBaseFilter* m_videoRenderer = nullptr;
     IBaseFilter* m_dvDecoder = nullptr;
     IBaseFilter* m_videoStatistics = nullptr;
+    IBaseFilter* m_recordWriter = nullptr;
+    IWOXInviteVideoExport* m_recordControl = nullptr;
     IBaseFilter* m_audioStatistics = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;
     uintptr_t m_audioSource = 0; // moniker, or the reserved handle

@@ -8,6 +8,7 @@
 #include "Formate/JpegVideoExport.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "dscapture/DSCapture.h"
 #include "qzexport/StatisticsFilter.h"
 
 #include <cmath>
@@ -126,7 +127,7 @@ void CDirectShowController::ReadCorrectAudioSampleRateFromINI() {
     }
 }
 
-void CDirectShowController::WriteCorrectAudioSampleRateToINI(int32_t audioRunningMs, int32_t videoRunningMs) {
+void CDirectShowController::WriteCorrection(int32_t audioRunningMs, int32_t videoRunningMs) {
     if (m_audioFormat.nSamplesPerSec == 0 || m_audioDeviceName.IsEmpty())
         return;
     const int32_t length = std::max(audioRunningMs, videoRunningMs);
@@ -151,6 +152,48 @@ void CDirectShowController::WriteCorrectAudioSampleRateToINI(int32_t audioRunnin
     }
 }
 
+namespace {
+
+bool ReadStream(IBaseFilter* filter, WOXStreamStatistics* out) {
+    *out = WOXStreamStatistics{};
+    IWOXStatisticsReading* reading = nullptr;
+    if (!filter ||
+        FAILED(filter->QueryInterface(IID_IWOXStatisticsReading, reinterpret_cast<void**>(&reading))) ||
+        !reading)
+        return false;
+    const bool ok = SUCCEEDED(reading->GetStreamStatistics(out));
+    reading->Release();
+    return ok;
+}
+
+} // namespace
+
+void CDirectShowController::CalculateCorrectAudioSampleRateAndVideoFrameRate(uint32_t flags) {
+    if (!m_exporter || !m_videoStatistics || !m_audioStatistics)
+        return;
+    WOXStreamStatistics video{}, audio{};
+    ReadStream(m_videoStatistics, &video);
+    ReadStream(m_audioStatistics, &audio);
+    m_frameRate =
+        m_currentFormat.vih.AvgTimePerFrame ? 10000000.0 / double(m_currentFormat.vih.AvgTimePerFrame) : 0;
+    if (video.ss_RunningMs)
+        m_measuredVideoRate = double(video.ss_Counted) * 1000.0 / double(video.ss_RunningMs);
+    GlobalLogPrintf(
+        1, "CalculateCorrectAudioSampleRateAndVideoFrameRate (WOXV): number VIDEO samples %d REC TIME: %d\n",
+        int(video.ss_Counted), int(video.ss_RunningMs));
+    if (flags & 1u)
+        MeasureAudioRate(audio.ss_Counted, audio.ss_RunningMs);
+}
+
+void CDirectShowController::WriteCorrectAudioSampleRateToINI() {
+    if (!JpegWriter())
+        return;
+    WOXStreamStatistics video{}, audio{};
+    ReadStream(m_videoStatistics, &video);
+    ReadStream(m_audioStatistics, &audio);
+    WriteCorrection(int32_t(audio.ss_RunningMs), int32_t(video.ss_RunningMs));
+}
+
 // The sound device's rate measured over the take: samples counted over their running time.
 void CDirectShowController::MeasureAudioRate(uint32_t samples, uint32_t runningMs) {
     m_correctedAudioRate = m_nominalAudioRate;
@@ -164,6 +207,33 @@ void CDirectShowController::MeasureAudioRate(uint32_t samples, uint32_t runningM
                     m_correctedAudioRate);
 }
 
+HRESULT CDirectShowController::GetRecordProgress(int64_t* position, int64_t* amount) {
+    if (!m_recordWriter)
+        return E_FAIL;
+    if (position)
+        *position = 0;
+    if (amount)
+        *amount = 0;
+    if (m_recordControl && m_exporter) {
+        DSCapturePosition p{};
+        p.dcp_Size = sizeof p;
+        if (SUCCEEDED(DSCaptureReportPosition(m_recordControl, &p))) {
+            if (position)
+                *position = int64_t(p.dcp_VideoFrames);
+            if (amount)
+                *amount = int64_t(p.dcp_AudioFrames);
+        }
+        if (!m_startOffsetMeasured)
+            UpdateRendererOffset();
+    } else if (m_videoStatistics) {
+        CaptureProgress progress{};
+        GetVideoStatistics(&progress);
+        if (position)
+            *position = int64_t(uint64_t(progress.values[2]) | (uint64_t(progress.values[3]) << 32));
+    }
+    return S_OK;
+}
+
 HRESULT CDirectShowController::FinishRecording() {
     if (!m_exporter)
         return E_POINTER;
@@ -175,6 +245,8 @@ HRESULT CDirectShowController::FinishRecording() {
         }
     }
     const HRESULT hr = m_exporter->Finish();
+    if (m_recordControl)
+        DSCaptureSetExporter(m_recordControl, nullptr);
     m_outputFile.Empty();
     m_recordPath.Empty();
     return hr;

@@ -4,12 +4,15 @@
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
+#include "capture/RecordItem.h"
+#include "TestSupport.h"
 #include "core/AppServices.h"
 
 #include <devenum.h>
 #include <dshow/CaptureDevices.h>
 #include <dshow/graph.h>
 #include <uuids.h>
+#include <win32/timeapi.h>
 
 #include <gtest/gtest.h>
 
@@ -692,7 +695,7 @@ TEST(CaptureCorrection, SectionsReplaceBracketsAndLongerTakesWin) {
         ListController c;
         c.SetAudioCaptureFacts("Line [1]", 48000);
         c.MeasureAudioRate(t.samples, t.ms);
-        c.WriteCorrectAudioSampleRateToINI(int32_t(t.ms), int32_t(t.ms) - 40);
+        c.WriteCorrection(int32_t(t.ms), int32_t(t.ms) - 40);
         const double now = CAppServices::ReadSettingDouble("Line _1_ | 48000", "CorrectSampleRate");
         if (t.replaces)
             stored = double(t.samples) * 1000.0 / t.ms;
@@ -837,6 +840,164 @@ TEST_F(CameraController, RoutesTheCrossbarsInputs) {
     EXPECT_EQ(1, c.SetAudioSource(PHYSCONN_AUDIO_TUNER));
     EXPECT_EQ(PHYSCONN_AUDIO_TUNER, c.GetCurrentAudioSource(-5));
     EXPECT_EQ(PHYSCONN_VIDEO_TUNER, c.GetCurrentVideoSource()) << "the picture stays where it was";
+}
+
+} // namespace
+
+namespace {
+
+// A take of the camera on the manual clock into the current preset's writer (with the camera's
+// own sound), stepping the clock 20 ms at a time and waiting for the frames of each step; the
+// frames the writer got and the file, or an empty name when the platform lacks a piece.
+struct Take {
+    int64_t frames = 0;
+    std::string file;
+    std::string skipped;
+};
+Take RecordTake(CDirectShowController& c, const std::string& base, int seconds) {
+    Take t;
+    const HRESULT sound = c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle));
+    if (FAILED(sound)) {
+        t.skipped = "no sound renderer";
+        return t;
+    }
+    RecordItem* item = CreateRecordItem();
+    RecordItemBaseInfo* info = nullptr;
+    item->GetBaseInfoPtr(&info);
+    std::snprintf(info->basePath, sizeof info->basePath, "%s", base.c_str());
+    info->flags = 2; // with sound
+    const HRESULT built = c.BuildRecordGraph(item);
+    if (built == static_cast<HRESULT>(0x80080002L)) { // the module server could not make it
+        item->Release();
+        t.skipped = "no record writer module";
+        return t;
+    }
+    EXPECT_EQ(S_OK, built);
+    EXPECT_TRUE(SUCCEEDED(c.RunGraph()));
+    int64_t sampleFrames = 0;
+    for (int ms = 0; ms < seconds * 1000; ms += 20) {
+        win32::AdvanceTickCount(20);
+        for (int i = 0; i < 2000; ++i) {
+            c.GetRecordProgress(&t.frames, &sampleFrames);
+            if (t.frames >= (ms + 20) / 40)
+                break;
+            Sleep(1);
+        }
+    }
+    c.GetRecordProgress(&t.frames, &sampleFrames);
+    c.StopGraph();
+    t.file = static_cast<const char*>(c.GetOutputFileName());
+    item->Release();
+    return t;
+}
+
+// The sample rate in a JPEG-frame file's sound format chunk.
+uint32_t WoxvSampleRate(const std::string& file) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f)
+        return 0;
+    std::vector<char> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("WXWFMT64");
+    if (at == std::string::npos || at + 16 + 8 > text.size())
+        return 0;
+    uint32_t rate = 0;
+    std::memcpy(&rate, text.data() + at + 16 + 4, 4);
+    return rate;
+}
+
+// Exactly ten seconds into "WOXV: qualité DVD": 250 frames and ten seconds of sound, as the
+// format's struct walker reads the file.
+TEST_F(CameraController, ATenSecondTakeOnTheManualClockHoldsTwoHundredFiftyFrames) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    CDirectShowController c("camera", nullptr, nullptr);
+    win32::SetManualTickCount(true, 100000);
+    ASSERT_TRUE(Open(c));
+    int dvd = -1;
+    if (c.CaptureFormats().Empty() || c.FindPresetByKey(42, &dvd) != S_OK) {
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "the platform's camera offers no formats here";
+    }
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    testsupport::ScopedTempDir dir;
+    const Take take = RecordTake(c, dir.file("take"), 10);
+    EXPECT_EQ(S_OK, c.FinishRecording());
+    EXPECT_EQ(S_OK, c.TearDownRecordGraph());
+    win32::SetManualTickCount(false);
+    if (!take.skipped.empty())
+        GTEST_SKIP() << take.skipped;
+    EXPECT_EQ(250, take.frames);
+    std::string out;
+    testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR
+                            "/tests/movanto/Formate/woxv_export_walk.py '" +
+                                take.file + "'",
+                            &out);
+    ASSERT_EQ(0u, out.find("OK ")) << out;
+    EXPECT_NE(std::string::npos, out.find(" video=250 ")) << out;
+    EXPECT_NE(std::string::npos, out.find(" width=720 height=576")) << out;
+    // Ten seconds of 48 kHz sound, within a 20 ms piece of the camera's.
+    const size_t at = out.find(" samples=");
+    ASSERT_NE(std::string::npos, at);
+    EXPECT_NEAR(480000.0, std::stod(out.substr(at + 9)), 960.0) << out;
+}
+
+// The camera's sound clock 0.3 % fast: a minute's take measures it and keeps it for the camera
+// and 48000 Hz; the next take's writer is given that rate; a shorter take keeps the measurement.
+TEST_F(CameraController, TheSoundDevicesRateIsMeasuredKeptAndGivenToTheNextTake) {
+    char settings[] = "/tmp/h144ctl_settings_XXXXXX";
+    const int fd = mkstemp(settings);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const CString oldSettings = CAppServices::GetSettingsFile();
+    CAppServices::SetSettingsFile(settings);
+    std::vector<CString> notices;
+    CaptureHooks().showNotice = [&](const CString& t) { notices.push_back(t); };
+    dshow::testpattern::SetAudioClockRate(1.003);
+    win32::SetManualTickCount(true, 100000);
+    testsupport::ScopedTempDir dir;
+    std::string section;
+    uint32_t secondRate = 0;
+    bool skipped = false;
+    for (const int seconds : {60, 10}) {
+        CDirectShowController c("camera", nullptr, nullptr);
+        if (!Open(c) || c.CaptureFormats().Empty()) {
+            skipped = true;
+            break;
+        }
+        int dvd = -1;
+        ASSERT_EQ(S_OK, c.FindPresetByKey(42, &dvd));
+        ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+        const Take take = RecordTake(c, dir.file("take" + std::to_string(seconds)), seconds);
+        if (!take.skipped.empty()) {
+            skipped = true;
+            break;
+        }
+        c.CalculateCorrectAudioSampleRateAndVideoFrameRate(1);
+        c.WriteCorrectAudioSampleRateToINI();
+        EXPECT_EQ(S_OK, c.FinishRecording());
+        c.TearDownRecordGraph();
+        section =
+            static_cast<const char*>(CDirectShowController::CorrectionSection(c.GetDeviceName(), 48000));
+        if (seconds == 10)
+            secondRate = WoxvSampleRate(take.file);
+    }
+    win32::SetManualTickCount(false);
+    dshow::testpattern::SetAudioClockRate(1.0);
+    CaptureHooks().showNotice = nullptr;
+    if (!skipped) {
+        const double stored = CAppServices::ReadSettingDouble(section.c_str(), "CorrectSampleRate");
+        EXPECT_NEAR(48144.0, stored, 48144.0 * 0.0001) << section;
+        EXPECT_EQ(60000, CAppServices::ReadSettingInt(section.c_str(), "RecLength", 0));
+        EXPECT_EQ(48144u, secondRate) << "the next take's writer rate is the measured one";
+        EXPECT_EQ(1u, notices.size());
+    }
+    CAppServices::SetSettingsFile(oldSettings);
+    unlink(settings);
+    if (skipped)
+        GTEST_SKIP() << "the platform lacks the camera's formats or the record writer here";
 }
 
 } // namespace
