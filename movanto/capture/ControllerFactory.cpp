@@ -38,9 +38,6 @@ constexpr GUID kMpeg2ProgramStream = {
 constexpr GUID kMpeg2TransportStream = {
     0xE06D8023, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
-IWOXCaptureController* (*g_bdaCreator)() = nullptr;   // set at start-up
-IWOXCaptureController* (*g_mpeg2Creator)() = nullptr; // set at start-up
-
 } // namespace
 
 bool IsHauppaugeWinPvrName(const char* u) {
@@ -220,13 +217,6 @@ bool IsSameDeviceKind(const CDirectShowController* controller, IMoniker* moniker
            GetUsbDeviceKind(moniker) == controller->UsbDeviceKind();
 }
 
-void SetBdaControllerCreator(IWOXCaptureController* (*creator)()) {
-    g_bdaCreator = creator;
-}
-void SetMpeg2EncoderControllerCreator(IWOXCaptureController* (*creator)()) {
-    g_mpeg2Creator = creator;
-}
-
 IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorder) {
     IWOXCaptureController* made = nullptr;
     if (IsDeviceMoniker(moniker)) {
@@ -234,9 +224,9 @@ IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorde
             made = new (std::nothrow) CHauppaugeWinPVR(nullptr, nullptr, nullptr);
         } else if ((IsBdaTunerDevice(moniker) && !GetBdaTunerDeviceInstance(moniker).IsEmpty()) ||
                    IsUsbDvbTuner(moniker)) {
-            made = g_bdaCreator ? g_bdaCreator() : nullptr;
+            made = CaptureHooks().createBdaController ? CaptureHooks().createBdaController() : nullptr;
         } else if (IsMpeg2EncoderDevice(moniker)) {
-            made = g_mpeg2Creator ? g_mpeg2Creator() : nullptr;
+            made = CaptureHooks().createMpeg2Controller ? CaptureHooks().createMpeg2Controller() : nullptr;
         }
     }
     if (!made)

@@ -8,6 +8,7 @@
 #include "capture/DeviceIdentification.h"
 #include "core/Logger.h"
 #include "core/LoggerRegistry.h"
+#include "core/ServiceSeams.h"
 
 #include <capture.h>
 #include <devenum.h>
@@ -57,9 +58,18 @@ bool PinOffersWaveAudio(IPin* pin) {
 
 } // namespace
 
-CaptureControllerHooks& CaptureHooks() {
-    static CaptureControllerHooks hooks; // set at start-up and by tests
-    return hooks;
+namespace {
+CaptureControllerHooks g_captureHooks; // GUI thread only
+} // namespace
+
+void SetCaptureControllerHooks(const CaptureControllerHooks* hooks) {
+    NoteServiceSeam("SetCaptureControllerHooks", hooks != nullptr);
+    g_captureHooks = hooks ? *hooks : CaptureControllerHooks{};
+    NoteServiceTable("SetCaptureControllerHooks", &g_captureHooks);
+}
+
+const CaptureControllerHooks& CaptureHooks() {
+    return g_captureHooks;
 }
 
 CDirectShowController::CDirectShowController(const char* name, IUnknown* outer, HRESULT* result)

@@ -40,7 +40,8 @@ extern int g_ForRecorder;
 #define CAPTURE_STATUS_NO_EXPORT_PROXY 35190u
 #define CAPTURE_FLAG_NO_EXPORT_PROXY 0x2u
 
-// What the controller asks of its surroundings; tests replace parts of it.
+// What the controllers ask of the program above them (the capture dialog, the DVB side, the
+// hardware encoder controller); an empty entry takes the controller's own answer.
 struct CaptureControllerHooks {
     // The desktop's size (the screen-capture device's presets and checks).
     std::function<SIZE()> desktopSize;
@@ -54,8 +55,14 @@ struct CaptureControllerHooks {
     std::function<std::string()> deviceModuleFolder;
     // The capture dialog's window while it is open, and whether it records.
     std::function<HWND(bool* recording)> captureDialog;
+    // The DVB controller and the hardware MPEG-2 encoder controller; without them such devices
+    // get the generic controller.
+    std::function<IWOXCaptureController*()> createBdaController;
+    std::function<IWOXCaptureController*()> createMpeg2Controller;
 };
-CaptureControllerHooks& CaptureHooks();
+// A copy of the table is kept; null empties it.
+void SetCaptureControllerHooks(const CaptureControllerHooks* hooks);
+const CaptureControllerHooks& CaptureHooks();
 
 class CDirectShowController : public IWOXCaptureController,
                               public CCaptureControllerBase,
@@ -344,7 +351,3 @@ public:
 // The controller that fits the device (null only when memory is short); g_ForRecorder becomes
 // forRecorder.
 IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorder);
-// The DVB side registers how its controller is made; without it DVB devices get the generic one.
-void SetBdaControllerCreator(IWOXCaptureController* (*creator)());
-// The hardware MPEG-2 encoder controller's maker, likewise.
-void SetMpeg2EncoderControllerCreator(IWOXCaptureController* (*creator)());

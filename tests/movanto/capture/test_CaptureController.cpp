@@ -572,13 +572,15 @@ TEST_F(CapturePresetStore, AnMpegPresetAsksTheDiscQuestionWithTheSuppliedTexts) 
     ASSERT_EQ(S_OK, c.SelectPreset(dvd));
     ASSERT_NE(nullptr, c.Exporter());
     CString asked;
-    CaptureHooks().askDiscFit = [&](const CString& text, bool adaptable) {
+    CaptureControllerHooks hooks;
+    hooks.askDiscFit = [&](const CString& text, bool adaptable) {
         asked = text;
         return adaptable;
     };
+    SetCaptureControllerHooks(&hooks);
     // Three hours do not fit at the module's rate; at its minimum they do, and the rate is adapted.
     EXPECT_EQ(0, c.CheckDiscFit(3 * 3600, 0));
-    CaptureHooks().askDiscFit = nullptr;
+    SetCaptureControllerHooks(nullptr);
     EXPECT_NE(-1, asked.Find("DVD (4,7"));
     EXPECT_NE(-1, asked.Find("GB"));
     IWOXBitrateInfoAndControl* bitrate = nullptr;
@@ -653,10 +655,12 @@ TEST_F(CapturePresetStore, TheChoiceIsRememberedPerUserOfTheController) {
 
 TEST(DeviceButtons, AModuleWithoutItsEntriesIsTreatedAsAbsent) {
     ListController c;
-    CaptureHooks().deviceModuleFolder = [] {
+    CaptureControllerHooks hooks;
+    hooks.deviceModuleFolder = [] {
         std::string path = CAPTURE_NOENTRY_PATH;
         return path.substr(0, path.rfind('/'));
     };
+    SetCaptureControllerHooks(&hooks);
     // Point both names at the probe module, which has none of the entries.
     c.SetUsbDeviceKind(9);
     c.LoadButtonDll();
@@ -666,7 +670,7 @@ TEST(DeviceButtons, AModuleWithoutItsEntriesIsTreatedAsAbsent) {
     c.SetUsbDeviceKind(8);
     EXPECT_FALSE(c.PollRemoteRecordButton());
     c.ButtonCallback(0); // nothing to do, no window
-    CaptureHooks().deviceModuleFolder = nullptr;
+    SetCaptureControllerHooks(nullptr);
 }
 
 // ---- stored settings ----
@@ -681,7 +685,9 @@ TEST(CaptureCorrection, SectionsReplaceBracketsAndLongerTakesWin) {
     const CString oldFile = CAppServices::GetSettingsFile();
     CAppServices::SetSettingsFile(settings);
     std::vector<CString> notices;
-    CaptureHooks().showNotice = [&](const CString& t) { notices.push_back(t); };
+    CaptureControllerHooks hooks;
+    hooks.showNotice = [&](const CString& t) { notices.push_back(t); };
+    SetCaptureControllerHooks(&hooks);
     struct Take {
         uint32_t samples, ms;
         bool replaces;
@@ -709,7 +715,7 @@ TEST(CaptureCorrection, SectionsReplaceBracketsAndLongerTakesWin) {
     EXPECT_EQ(120000, CAppServices::ReadSettingInt("Line _1_ | 48000", "RecLength", 0));
     ASSERT_EQ(1u, notices.size()) << "only the first take of a device and rate says so";
     EXPECT_NE(-1, notices[0].Find("Line [1]"));
-    CaptureHooks().showNotice = nullptr;
+    SetCaptureControllerHooks(nullptr);
     CAppServices::SetSettingsFile(oldFile);
     unlink(settings);
 }
@@ -954,7 +960,9 @@ TEST_F(CameraController, TheSoundDevicesRateIsMeasuredKeptAndGivenToTheNextTake)
     const CString oldSettings = CAppServices::GetSettingsFile();
     CAppServices::SetSettingsFile(settings);
     std::vector<CString> notices;
-    CaptureHooks().showNotice = [&](const CString& t) { notices.push_back(t); };
+    CaptureControllerHooks hooks;
+    hooks.showNotice = [&](const CString& t) { notices.push_back(t); };
+    SetCaptureControllerHooks(&hooks);
     dshow::testpattern::SetAudioClockRate(1.003);
     win32::SetManualTickCount(true, 100000);
     testsupport::ScopedTempDir dir;
@@ -986,7 +994,7 @@ TEST_F(CameraController, TheSoundDevicesRateIsMeasuredKeptAndGivenToTheNextTake)
     }
     win32::SetManualTickCount(false);
     dshow::testpattern::SetAudioClockRate(1.0);
-    CaptureHooks().showNotice = nullptr;
+    SetCaptureControllerHooks(nullptr);
     if (!skipped) {
         const double stored = CAppServices::ReadSettingDouble(section.c_str(), "CorrectSampleRate");
         EXPECT_NEAR(48144.0, stored, 48144.0 * 0.0001) << section;
