@@ -18,6 +18,7 @@
 #include <dshow/DirectShowUtilities.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -220,7 +221,9 @@ HRESULT CDirectShowController::ChooseAudioFormat(IPin* source, const WAVEFORMATE
         mt->bTemporalCompression = FALSE;
         WAVEFORMATEX wf{};
         std::memcpy(&wf, mt->pbFormat, std::min<size_t>(mt->cbFormat, sizeof wf));
-        offered.push_back(wf.nSamplesPerSec);
+        // Each rate once, in the device's order (its mono and stereo types repeat them).
+        if (std::find(offered.begin(), offered.end(), wf.nSamplesPerSec) == offered.end())
+            offered.push_back(wf.nSamplesPerSec);
         if (wf.nSamplesPerSec == desired.nSamplesPerSec)
             rateMismatch = false;
         if (wf.nChannels == desired.nChannels)

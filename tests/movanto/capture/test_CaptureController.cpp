@@ -1009,3 +1009,58 @@ TEST_F(CameraController, TheSoundDevicesRateIsMeasuredKeptAndGivenToTheNextTake)
 }
 
 } // namespace
+
+namespace {
+
+class CameraPresetController : public CDirectShowController {
+public:
+    CameraPresetController() : CDirectShowController("camera", nullptr, nullptr) {}
+    CCapturePresetData& Current() { return m_presets[size_t(m_currentPreset)]; }
+};
+
+// The camera's own sound offers 32000, 44100 and 48000 Hz: a preset asking 22050 Hz ends the take
+// with the rate message, shown once, and leaves no record chain behind.
+TEST_F(CameraController, ASoundRateTheDeviceLacksEndsTheTakeWithOneMessage) {
+    CameraPresetController c;
+    ASSERT_TRUE(Open(c));
+    int dvd = -1;
+    if (c.CaptureFormats().Empty() || c.FindPresetByKey(42, &dvd) != S_OK)
+        GTEST_SKIP() << "the platform's camera offers no formats here";
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    c.Current().sampleRate = 22050;
+    ASSERT_EQ(S_OK, c.ApplyPresetToExporter());
+    if (FAILED(c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle))))
+        GTEST_SKIP() << "no sound renderer";
+    std::vector<CString> notices;
+    CaptureControllerHooks hooks;
+    hooks.showNotice = [&](const CString& t) { notices.push_back(t); };
+    SetCaptureControllerHooks(&hooks);
+    testsupport::ScopedTempDir dir;
+    RecordItem* item = CreateRecordItem();
+    RecordItemBaseInfo* info = nullptr;
+    item->GetBaseInfoPtr(&info);
+    std::snprintf(info->basePath, sizeof info->basePath, "%s", dir.file("take").c_str());
+    info->flags = 2;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const HRESULT hr = c.BuildRecordGraph(item);
+        if (hr == static_cast<HRESULT>(0x80080002L)) {
+            SetCaptureControllerHooks(nullptr);
+            item->Release();
+            GTEST_SKIP() << "no record writer module";
+        }
+        EXPECT_EQ(static_cast<HRESULT>(0x80071417L), hr);
+        IBaseFilter* writer = nullptr;
+        EXPECT_TRUE(FAILED(c.Graph()->FindFilterByName(u"DSCapture", &writer))) << "the chain is taken down";
+        if (writer)
+            writer->Release();
+    }
+    SetCaptureControllerHooks(nullptr);
+    item->Release();
+    ASSERT_EQ(1u, notices.size()) << "the message is shown once";
+    EXPECT_NE(-1, notices[0].Find("(22050 Hz)"));
+    EXPECT_NE(-1, notices[0].Find(":\n48000, 44100, 32000 [Hz]."))
+        << notices[0] << " (each offered rate once)";
+    EXPECT_EQ(-1, notices[0].Find("%")) << "every place of the text is filled";
+}
+
+} // namespace
