@@ -463,6 +463,8 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
                              ? 10000000.0 / 333667.0
                              : 25.0);
     ClearFormatRecord(&now);
+    // The graph's events reach the preview window (a lost device among them).
+    OpenMediaEvents();
     dshow::DumpGraph(m_graph, "DShow RECORD graph:\n", nullptr);
     Drop(m_recordItem);
     (m_recordItem = item)->AddRef();

@@ -1064,3 +1064,68 @@ TEST_F(CameraController, ASoundRateTheDeviceLacksEndsTheTakeWithOneMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// The camera taken away two seconds into a take: the controller hears it, lets the device go,
+// and the take keeps the frames written before.
+TEST_F(CameraController, ADeviceLostDuringATakeKeepsWhatWasWritten) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    CDirectShowController c("camera", nullptr, nullptr);
+    win32::SetManualTickCount(true, 100000);
+    ASSERT_TRUE(Open(c));
+    int dvd = -1;
+    if (c.CaptureFormats().Empty() || c.FindPresetByKey(42, &dvd) != S_OK) {
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "the platform's camera offers no formats here";
+    }
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    testsupport::ScopedTempDir dir;
+    // RecordTake stops the graph at its end; here the device goes while it runs.
+    const HRESULT sound = c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle));
+    RecordItem* item = CreateRecordItem();
+    RecordItemBaseInfo* info = nullptr;
+    item->GetBaseInfoPtr(&info);
+    std::snprintf(info->basePath, sizeof info->basePath, "%s", dir.file("lost").c_str());
+    info->flags = SUCCEEDED(sound) ? 2 : 0;
+    const HRESULT built = c.BuildRecordGraph(item);
+    if (built == static_cast<HRESULT>(0x80080002L)) {
+        item->Release();
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "no record writer module";
+    }
+    ASSERT_EQ(S_OK, built);
+    ASSERT_TRUE(SUCCEEDED(c.RunGraph()));
+    int64_t frames = 0, samples = 0;
+    for (int ms = 0; ms < 2000; ms += 20) {
+        win32::AdvanceTickCount(20);
+        for (int i = 0; i < 2000 && frames < (ms + 20) / 40; ++i) {
+            c.GetRecordProgress(&frames, &samples);
+            Sleep(1);
+        }
+    }
+    const CString file = c.GetOutputFileName();
+    dshow::testpattern::SetUnplugged(true);
+    int lost = 0;
+    for (int i = 0; i < 500 && !lost; ++i) {
+        lost = c.HandleGraphEvents();
+        Sleep(2);
+    }
+    dshow::testpattern::SetUnplugged(false);
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(nullptr, c.Graph()) << "the device is let go";
+    EXPECT_EQ(S_OK, c.FinishRecording());
+    c.TearDownRecordGraph();
+    item->Release();
+    win32::SetManualTickCount(false);
+    std::string out;
+    testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR
+                            "/tests/movanto/Formate/woxv_export_walk.py '" +
+                                std::string(file) + "'",
+                            &out);
+    ASSERT_EQ(0u, out.find("OK ")) << out;
+    EXPECT_NE(std::string::npos, out.find(" video=50 ")) << out;
+}
+
+} // namespace
