@@ -10,6 +10,7 @@
 
 #include <devenum.h>
 #include <dshow/CaptureDevices.h>
+#include <dshow/DvFilters.h>
 #include <dshow/graph.h>
 #include <uuids.h>
 #include <win32/timeapi.h>
@@ -1126,6 +1127,162 @@ TEST_F(CameraController, ADeviceLostDuringATakeKeepsWhatWasWritten) {
                             &out);
     ASSERT_EQ(0u, out.find("OK ")) << out;
     EXPECT_NE(std::string::npos, out.find(" video=50 ")) << out;
+}
+
+} // namespace
+
+namespace {
+
+// A capture pin that offers one subtype and answers its stream capabilities from a table; the
+// record size it states may be another than 128.
+class CapsPin final : public IPin, public IAMStreamConfig, public IEnumMediaTypes {
+public:
+    CapsPin(GUID subtype, std::vector<VIDEO_STREAM_CONFIG_CAPS> caps, int recordSize)
+        : m_subtype(subtype), m_caps(std::move(caps)), m_size(recordSize) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IPin))
+            *out = static_cast<IPin*>(this);
+        else if (IsEqualGUID(iid, IID_IAMStreamConfig))
+            *out = static_cast<IAMStreamConfig*>(this);
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    // IPin: only its types are asked.
+    STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP Disconnect() override { return S_FALSE; }
+    STDMETHODIMP ConnectedTo(IPin** pin) override {
+        *pin = nullptr;
+        return VFW_E_NOT_CONNECTED;
+    }
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE*) override { return VFW_E_NOT_CONNECTED; }
+    STDMETHODIMP QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryDirection(PIN_DIRECTION* dir) override {
+        *dir = PINDIR_OUTPUT;
+        return S_OK;
+    }
+    STDMETHODIMP QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override {
+        m_next = 0;
+        *types = this;
+        return S_OK;
+    }
+    STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP EndOfStream() override { return S_OK; }
+    STDMETHODIMP BeginFlush() override { return S_OK; }
+    STDMETHODIMP EndFlush() override { return S_OK; }
+    STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+    // IEnumMediaTypes: the one type.
+    STDMETHODIMP Next(ULONG, AM_MEDIA_TYPE** types, ULONG* fetched) override {
+        if (m_next++ > 0) {
+            if (fetched)
+                *fetched = 0;
+            return S_FALSE;
+        }
+        *types = NewType();
+        if (fetched)
+            *fetched = 1;
+        return S_OK;
+    }
+    STDMETHODIMP Skip(ULONG) override { return S_OK; }
+    STDMETHODIMP Reset() override {
+        m_next = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    // IAMStreamConfig
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE*) override { return S_OK; }
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** mt) override {
+        *mt = NewType();
+        return S_OK;
+    }
+    STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override {
+        *count = int(m_caps.size());
+        *size = m_size;
+        return S_OK;
+    }
+    STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override {
+        if (index < 0 || size_t(index) >= m_caps.size())
+            return S_FALSE;
+        *mt = NewType();
+        std::memcpy(caps, &m_caps[size_t(index)], sizeof(VIDEO_STREAM_CONFIG_CAPS));
+        return S_OK;
+    }
+
+private:
+    AM_MEDIA_TYPE* NewType() const {
+        auto* mt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        *mt = AM_MEDIA_TYPE{};
+        mt->majortype = MEDIATYPE_Video;
+        mt->subtype = m_subtype;
+        mt->formattype = FORMAT_VideoInfo;
+        mt->cbFormat = sizeof(VIDEOINFOHEADER);
+        mt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+        auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat);
+        *vih = VIDEOINFOHEADER{};
+        vih->AvgTimePerFrame = 400000;
+        vih->bmiHeader = BITMAPINFOHEADER{40, 720, 576, 1, 16, 0, 0, 0, 0, 0, 0};
+        return mt;
+    }
+    GUID m_subtype;
+    std::vector<VIDEO_STREAM_CONFIG_CAPS> m_caps;
+    int m_size;
+    int m_next = 0;
+};
+
+class PinListController : public CDirectShowController {
+public:
+    PinListController() : CDirectShowController("pins", nullptr, nullptr) {}
+    int Build(IPin* pin) { return BuildFormatList(pin, &m_captureFormats, true); }
+};
+
+VIDEO_STREAM_CONFIG_CAPS Caps(SIZE size) {
+    VIDEO_STREAM_CONFIG_CAPS c{};
+    c.guid = FORMAT_VideoInfo;
+    c.MinOutputSize = c.MaxOutputSize = size;
+    c.MinFrameInterval = c.MaxFrameInterval = 400000;
+    return c;
+}
+
+TEST(CaptureFormatLists, CapabilitiesAreReadOnlyAtTheirSizeAndDvGivesFullAndQuarterPictures) {
+    struct Case {
+        const char* what;
+        GUID subtype;
+        std::vector<VIDEO_STREAM_CONFIG_CAPS> caps;
+        int recordSize;
+        std::vector<SIZE> entries;
+    } cases[] = {
+        {"a webcam", MEDIASUBTYPE_YUY2, {Caps({720, 576}), Caps({320, 240})}, 128, {{720, 576}, {320, 240}}},
+        {"capabilities of another size", MEDIASUBTYPE_YUY2, {Caps({720, 576})}, 52, {}},
+        // DV: each capability twice, at its size step and a quarter of it.
+        {"a DV camcorder",
+         MEDIASUBTYPE_dvsd,
+         {Caps({720, 576}), Caps({720, 576}), Caps({720, 576})},
+         128,
+         {{720, 576}, {180, 144}, {720, 576}, {180, 144}, {360, 288}, {90, 72}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapsPin pin(c.subtype, c.caps, c.recordSize);
+        PinListController controller;
+        EXPECT_EQ(1, controller.Build(&pin));
+        ASSERT_EQ(c.entries.size(), controller.CaptureFormats().Count());
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            const CaptureFormatRecord& e = controller.CaptureFormats().At(i);
+            EXPECT_EQ(c.entries[i].cx, e.caps.MaxOutputSize.cx) << i;
+            EXPECT_EQ(c.entries[i].cy, e.caps.MaxOutputSize.cy) << i;
+            EXPECT_EQ(e.caps.MinOutputSize.cx, e.caps.MaxOutputSize.cx) << i;
+            EXPECT_EQ(720, e.vih.bmiHeader.biWidth) << "the type's own block is kept";
+        }
+    }
+    PinListController none;
+    EXPECT_EQ(0, none.Build(nullptr)) << "no capture pin: no list";
+    CaptureFormatRecord record = Entry(720, 576, 720, 576, 400000, 400000);
+    EXPECT_EQ(E_FAIL, none.SetCaptureFormat(&record)) << "no capture pin";
+    EXPECT_EQ(E_FAIL, none.ApplyStoredFormat(&record));
 }
 
 } // namespace
