@@ -11,7 +11,9 @@
 #include "core/Exceptions.h"
 #include "core/Logger.h"
 #include "dscapture/DSCapture.h"
+#include "preview/VideoModeFactory.h"
 #include "qzexport/StatisticsFilter.h"
+#include "video/VideoModeInterfaces.h"
 
 #include <capture.h>
 #include <devenum.h>
@@ -43,6 +45,10 @@ template <typename T> void Drop(T*& p) {
 #ifndef CO_E_SCM_ERROR
 #define CO_E_SCM_ERROR static_cast<HRESULT>(0x80080002L)
 #endif
+
+// The MPEG-2 transport stream of hardware encoders.
+constexpr GUID kMpeg2TransportStream = {
+    0xE06D8023, 0xDB46, 0x11CF, {0xB4, 0xD1, 0x00, 0x80, 0x5F, 0x6C, 0xBB, 0xEA}};
 
 // The statistics tee of the program's modules.
 constexpr CLSID kStatisticsTee = {
@@ -117,21 +123,169 @@ STDMETHODIMP CDirectShowController::GetRendererModes(std::vector<int>* modes) {
     return S_OK;
 }
 
-// The live picture needs the display modes that the capture dialog shows; until it is part of
-// the program the preview answers that it cannot work.
-STDMETHODIMP CDirectShowController::SetupPreview(DWORD) {
-    return E_NOTIMPL;
+STDMETHODIMP CDirectShowController::SetupPreview(DWORD flags) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    dshow::DumpGraph(m_graph, "DShow before PREVIEW Graph:\n", nullptr);
+    CaptureFormatRecord current{};
+    GetCurrentFormat(&current, CAPTURE_FORMAT_CAPTURE);
+    const RECT source{0, 0, current.vih.bmiHeader.biWidth, std::abs(current.vih.bmiHeader.biHeight)};
+    ClearFormatRecord(&current);
+    bool mpeg = m_capturePin && PinOffersMpeg2(m_capturePin);
+    std::vector<GUID> subtypes{MEDIASUBTYPE_RGB24};
+    GetPreferredSubtypes(&subtypes);
+    if (subtypes.empty())
+        subtypes.push_back(MEDIASUBTYPE_RGB24);
+    std::vector<int> modes;
+    GetRendererModes(&modes);
+    m_startOffsetMeasured = false;
+    m_insertedFrames = 0;
+    m_nominalAudioRate = 0;
+    m_correctedAudioRate = 0;
+    HRESULT result = E_FAIL;
+    bool done = false;
+    for (int cycle = 0; cycle < 2 && !done; ++cycle) {
+        if (cycle == 1) {
+            // A second try from the preview pin, for a device whose capture pin is an MPEG stream.
+            if (!m_previewPin || mpeg)
+                break;
+            mpeg = true;
+        }
+        for (int pass = 0; pass < 2 && !done; ++pass) {
+            for (size_t k = 0; k < subtypes.size() && !done; ++k) {
+                const bool used = TrySubtype(subtypes[k]) || k + 1 == subtypes.size() || pass == 0;
+                if (!used)
+                    continue;
+                if (!m_graph || !m_capturePin || !m_builder || !m_captureFilter)
+                    return E_FAIL;
+                if (flags & 2u)
+                    BuildAudioPreview();
+                IPin* pin = (m_previewPin && mpeg) ? m_previewPin : m_capturePin;
+                pin->AddRef();
+                if (m_videoStatistics) {
+                    dshow::RemoveFilterFromGraph(m_graph, m_videoStatistics);
+                    Drop(m_videoStatistics);
+                }
+                // The statistics tee counts the picture in front of the display mode.
+                if (SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", kStatisticsTee,
+                                                                 &m_videoStatistics, u"Statistics AVI",
+                                                                 IID_IBaseFilter, nullptr)) &&
+                    m_videoStatistics) {
+                    IPin* in = nullptr;
+                    IPin* out = nullptr;
+                    dshow::FindInputPin(m_videoStatistics, &in, TRUE);
+                    if (in && SUCCEEDED(m_graph->ConnectDirect(pin, in, nullptr)) &&
+                        dshow::FindUnconnectedOutputPin(m_videoStatistics, &out) == 0 && out) {
+                        pin->Release();
+                        pin = out;
+                        out = nullptr;
+                    } else {
+                        dshow::RemoveFilterFromGraph(m_graph, m_videoStatistics);
+                        Drop(m_videoStatistics);
+                    }
+                    if (in)
+                        in->Release();
+                    if (out)
+                        out->Release();
+                }
+                for (const int mode : modes) {
+                    IUnknown* renderer = nullptr;
+                    result = CreateVideoRenderer(&renderer, mode, m_graph, pin, &subtypes[k], &source,
+                                                 4.0 / 3.0, pass == 0);
+                    if (SUCCEEDED(result) && renderer) {
+                        Drop(m_videoMode);
+                        m_videoMode = renderer;
+                        done = true;
+                        break;
+                    }
+                }
+                pin->Release();
+                if (!done)
+                    RemoveRendererChain();
+            }
+        }
+    }
+    if (!done)
+        return E_FAIL;
+    OpenMediaEvents();
+    if (m_usbKind == 8 || m_usbKind == 10)
+        LoadRemoteDll();
+    else if (m_usbKind == 9)
+        LoadButtonDll();
+    dshow::DumpGraph(m_graph, "DShow PREVIEW Graph:\n", nullptr);
+    GlobalLogPrintf(1, "setup preview (%s)", static_cast<const char*>(m_videoDeviceName));
+    return S_OK;
+}
+
+int CDirectShowController::PinOffersMpeg2(IPin* pin) {
+    if (!pin)
+        return 0;
+    return dshow::PinOffersSubtype(pin, MEDIASUBTYPE_MPEG2_VIDEO) ||
+                   dshow::PinOffersSubtype(pin, MEDIASUBTYPE_MPEG2_PROGRAM) ||
+                   dshow::PinOffersSubtype(pin, kMpeg2TransportStream)
+               ? 1
+               : 0;
 }
 STDMETHODIMP CDirectShowController::BuildAudioPreview() {
     return E_NOTIMPL;
 }
-STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int, IGraphBuilder* graph,
-                                                        IPin* source, const GUID* hint, const RECT*, double,
-                                                        int) {
+STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int mode, IGraphBuilder* graph,
+                                                        IPin* source, const GUID* hint,
+                                                        const RECT* sourceRect, double aspect, int direct) {
     if (!renderer || !graph || !source || !hint)
         return E_POINTER;
     *renderer = nullptr;
-    return E_NOTIMPL;
+    const GUID subtype = IsEqualGUID(*hint, MEDIASUBTYPE_Overlay) ? MEDIASUBTYPE_Overlay : MEDIASUBTYPE_YUY2;
+    const bool ntsc =
+        m_videoStandard == 1 || m_videoStandard == 2 || m_videoStandard == 4 || m_videoStandard == 0x800;
+    VideoModeParams params{};
+    HRESULT hr = FillCaptureVideoModeParams(&params, sourceRect, 0, aspect, &subtype, mode,
+                                            VM_CREATE_CAPTURE_REQUEST, ntsc);
+    if (FAILED(hr))
+        return hr;
+    VideoModeGraphInfo extra{0, 1, graph}; // the mode works in our graph
+    IWoxVideoMode* made = nullptr;
+    hr = CreateVideoModeFromParams(&params, &extra, &made, nullptr, 0);
+    if (FAILED(hr) || !made)
+        return FAILED(hr) ? hr : E_FAIL;
+    IWoxDShowVideoMode* graphMode = nullptr;
+    IUnknown* input = nullptr;
+    IBaseFilter* filter = nullptr;
+    IPin* in = nullptr;
+    hr = made->QueryInterface(IID_IWoxDShowVideoMode, reinterpret_cast<void**>(&graphMode));
+    if (SUCCEEDED(hr) && graphMode)
+        hr = graphMode->GetInputFilter(&input);
+    if (SUCCEEDED(hr) && input)
+        hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+    if (SUCCEEDED(hr) && filter && dshow::FindInputPin(filter, &in, TRUE) == 0 && in)
+        hr = direct ? graph->ConnectDirect(source, in, nullptr) : graph->Connect(source, in);
+    else if (SUCCEEDED(hr))
+        hr = E_FAIL;
+    // The connection's notice; a mode that needs none answers E_NOTIMPL.
+    if (SUCCEEDED(hr) && graphMode) {
+        const HRESULT notice = graphMode->Notify(0);
+        if (notice != E_NOTIMPL)
+            hr = notice;
+    }
+    if (FAILED(hr)) {
+        if (mode == VIDEO_MODE_DSHOW_VMR9 || mode == VIDEO_MODE_DSHOW_OVERLAY)
+            GlobalLogPrintf(1, "%s",
+                            mode == VIDEO_MODE_DSHOW_VMR9 ? "DSHOW_VMR9_CaptureconnectionError"
+                                                          : "DSHOW_OVERLAY_CaptureconnectionError");
+        if (filter) {
+            dshow::DisconnectFilterPins(graph, filter);
+            dshow::RemoveFilterFromGraph(graph, filter);
+        }
+    } else {
+        Drop(m_videoRenderer);
+        (m_videoRenderer = filter)->AddRef();
+        made->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(renderer));
+    }
+    Drop(in);
+    Drop(filter);
+    Drop(input);
+    Drop(graphMode);
+    made->Release();
+    return hr;
 }
 
 STDMETHODIMP CDirectShowController::RemoveRendererChain() {
@@ -166,6 +320,15 @@ STDMETHODIMP CDirectShowController::TearDownPreview() {
         Drop(m_videoStatistics);
     }
     const HRESULT hr = RemoveRendererChain();
+    if (m_videoMode) {
+        IWoxVideoMode* mode = nullptr;
+        if (SUCCEEDED(m_videoMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) &&
+            mode) {
+            mode->Close(31);
+            mode->Release();
+        }
+        Drop(m_videoMode);
+    }
     Drop(m_mediaEvents);
     return hr;
 }

@@ -267,6 +267,7 @@ public:
 protected:
     void UpdateDeviceDescriptionFromMoniker();
     HRESULT ChooseAudioFormat(IPin* source, const WAVEFORMATEX& desired);
+    static int PinOffersMpeg2(IPin* pin);
     HRESULT FindStreamConfig(IPin* pin, IAMStreamConfig** config);
     int BuildFormatList(IPin* pin, CaptureFormatList* list, bool capture);
     int BuildFormatListByTrial(CaptureFormatList* list);
@@ -298,6 +299,7 @@ protected:
     IBaseFilter* m_dvDecoder = nullptr;
     IBaseFilter* m_videoStatistics = nullptr;
     IBaseFilter* m_recordWriter = nullptr;
+    IUnknown* m_videoMode = nullptr; // the display mode of the preview
     IWOXInviteVideoExport* m_recordControl = nullptr;
     IBaseFilter* m_audioStatistics = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;

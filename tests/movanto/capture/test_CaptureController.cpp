@@ -1286,3 +1286,57 @@ TEST(CaptureFormatLists, CapabilitiesAreReadOnlyAtTheirSizeAndDvGivesFullAndQuar
 }
 
 } // namespace
+
+namespace {
+
+// The live picture: the capture pin through the statistics tee into a display mode of the
+// preview; the tee counts the frames the manual clock lets through; taking it down leaves the
+// capture filter alone.
+TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
+    CDirectShowController c("camera", nullptr, nullptr);
+    win32::SetManualTickCount(true, 100000);
+    ASSERT_TRUE(Open(c));
+    int dvd = -1;
+    if (c.CaptureFormats().Empty() || c.FindPresetByKey(42, &dvd) != S_OK) {
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "the platform's camera offers no formats here";
+    }
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    std::vector<int> modes;
+    ASSERT_EQ(S_OK, c.GetRendererModes(&modes));
+    EXPECT_EQ((std::vector<int>{4, 5}), modes) << "without the setting: overlay, then the default renderer";
+    EXPECT_EQ(0, c.IsPreviewRunning());
+    const HRESULT hr = c.SetupPreview(0xC1);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
+    ASSERT_TRUE(SUCCEEDED(c.RunGraph()));
+    CaptureProgress progress{};
+    for (int i = 0; i < 25 && progress.values[1] < 10; ++i) {
+        win32::AdvanceTickCount(40);
+        for (int k = 0; k < 500; ++k) {
+            progress = CaptureProgress{};
+            c.GetVideoStatistics(&progress);
+            if (progress.values[1] >= uint32_t(i))
+                break;
+            Sleep(1);
+        }
+    }
+    EXPECT_GE(progress.values[1], 10u) << "the statistics tee counts the frames shown";
+    EXPECT_EQ(1, c.IsPreviewRunning());
+    c.StopGraph();
+    EXPECT_EQ(S_OK, c.TearDownPreview());
+    EXPECT_EQ(0, c.IsPreviewRunning());
+    IEnumFilters* filters = nullptr;
+    int left = 0;
+    if (SUCCEEDED(c.Graph()->EnumFilters(&filters)) && filters) {
+        IBaseFilter* f = nullptr;
+        while (filters->Next(1, &f, nullptr) == S_OK) {
+            ++left;
+            f->Release();
+        }
+        filters->Release();
+    }
+    EXPECT_EQ(1, left) << "the capture filter alone stays";
+    win32::SetManualTickCount(false);
+}
+
+} // namespace
