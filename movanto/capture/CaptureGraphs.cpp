@@ -226,7 +226,43 @@ int CDirectShowController::PinOffersMpeg2(IPin* pin) {
                : 0;
 }
 STDMETHODIMP CDirectShowController::BuildAudioPreview() {
-    return E_NOTIMPL;
+    if (!m_graph || (!m_audioCapturePin && !m_audioPreviewPin && !m_audioFilter))
+        return E_FAIL;
+    IPin* source = m_audioCapturePin ? m_audioCapturePin : m_audioPreviewPin;
+    IPin* free = nullptr;
+    if (!source && dshow::FindUnconnectedOutputPin(m_audioFilter, &free) == 0)
+        source = free;
+    if (!source)
+        return E_FAIL;
+    // The sound's statistics tee, then the sound renderer after it (or straight after the pin).
+    IBaseFilter* after = nullptr;
+    if (!m_audioStatistics &&
+        SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", kStatisticsTee, &m_audioStatistics,
+                                                     u"Statistics WAVE", IID_IBaseFilter, nullptr)) &&
+        m_audioStatistics) {
+        IPin* in = nullptr;
+        dshow::FindInputPin(m_audioStatistics, &in, TRUE);
+        if (!in ||
+            (FAILED(m_graph->ConnectDirect(source, in, nullptr)) && FAILED(m_graph->Connect(source, in)))) {
+            dshow::RemoveFilterFromGraph(m_graph, m_audioStatistics);
+            Drop(m_audioStatistics);
+        }
+        Drop(in);
+    }
+    after = m_audioStatistics;
+    HRESULT hr = AddAudioRenderer();
+    if (SUCCEEDED(hr)) {
+        if (after) {
+            hr = dshow::ConnectFilters(m_graph, after, m_audioRenderer);
+        } else {
+            IPin* in = nullptr;
+            dshow::FindInputPin(m_audioRenderer, &in, TRUE);
+            hr = in ? m_graph->ConnectDirect(source, in, nullptr) : E_FAIL;
+            Drop(in);
+        }
+    }
+    Drop(free);
+    return hr;
 }
 STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int mode, IGraphBuilder* graph,
                                                         IPin* source, const GUID* hint,
@@ -320,6 +356,11 @@ STDMETHODIMP CDirectShowController::TearDownPreview() {
         Drop(m_videoStatistics);
     }
     const HRESULT hr = RemoveRendererChain();
+    if (SUCCEEDED(hr) && m_audioRenderer) {
+        dshow::DisconnectFilterPins(m_graph, m_audioRenderer);
+        dshow::RemoveFilterFromGraph(m_graph, m_audioRenderer);
+        Drop(m_audioRenderer);
+    }
     if (m_videoMode) {
         IWoxVideoMode* mode = nullptr;
         if (SUCCEEDED(m_videoMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) &&

@@ -1306,7 +1306,9 @@ TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
     ASSERT_EQ(S_OK, c.GetRendererModes(&modes));
     EXPECT_EQ((std::vector<int>{4, 5}), modes) << "without the setting: overlay, then the default renderer";
     EXPECT_EQ(0, c.IsPreviewRunning());
-    const HRESULT hr = c.SetupPreview(0xC1);
+    EXPECT_EQ(E_FAIL, c.BuildAudioPreview()) << "no sound device bound";
+    const bool sound = SUCCEEDED(c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle)));
+    const HRESULT hr = c.SetupPreview(0xC1 | (sound ? 2u : 0u));
     ASSERT_EQ(S_OK, hr) << std::hex << hr;
     ASSERT_TRUE(SUCCEEDED(c.RunGraph()));
     CaptureProgress progress{};
@@ -1322,6 +1324,12 @@ TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
     }
     EXPECT_GE(progress.values[1], 10u) << "the statistics tee counts the frames shown";
     EXPECT_EQ(1, c.IsPreviewRunning());
+    if (sound) {
+        EXPECT_EQ(1, c.IsAudioRendering()) << "the camera's sound plays in the preview";
+        CaptureProgress heard{};
+        c.GetAudioStatistics(&heard);
+        EXPECT_GT(heard.values[1], 0u) << "the sound's statistics tee counts it";
+    }
     c.StopGraph();
     EXPECT_EQ(S_OK, c.TearDownPreview());
     EXPECT_EQ(0, c.IsPreviewRunning());
