@@ -97,8 +97,12 @@ void BM_TakeIntoJpegFrames(benchmark::State& state) {
     tjFree(jpeg);
     tjDestroy(tj);
     win32::SetManualTickCount(false);
+    // The file and its peaks beside it ("<name>_<extension>.H0").
+    std::string peaks(file);
+    if (const size_t dot = peaks.rfind('.'); dot != std::string::npos)
+        peaks[dot] = '_';
     std::remove(file);
-    std::remove((std::string(file) + ".H0").c_str());
+    std::remove((peaks + ".H0").c_str());
     const double ratio = Median(oursMs) / Median(peerMs);
     state.counters["ratio"] = ratio;
     state.counters["ours_ms_per_frame"] = Median(oursMs) / kPerRound;
