@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -655,22 +656,33 @@ TEST_F(CapturePresetStore, TheChoiceIsRememberedPerUserOfTheController) {
 // ---- device modules ----
 
 TEST(DeviceButtons, AModuleWithoutItsEntriesIsTreatedAsAbsent) {
-    ListController c;
+    // "ButtonGrab.dll" and "RmtDll.dll" as modules that load but have none of the four entries.
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.file("RegModule");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    for (const char* name : {"ButtonGrab.dll", "RmtDll.dll"})
+        ASSERT_EQ(0, symlink(CAPTURE_NOENTRY_PATH, (folder + "/" + name).c_str()));
+    HMODULE loads = LoadLibraryExA((folder + "/ButtonGrab.dll").c_str(), nullptr, 0);
+    ASSERT_NE(nullptr, loads) << "the stand-in module loads";
+    FreeLibrary(loads);
     CaptureControllerHooks hooks;
-    hooks.deviceModuleFolder = [] {
-        std::string path = CAPTURE_NOENTRY_PATH;
-        return path.substr(0, path.rfind('/'));
-    };
+    hooks.deviceModuleFolder = [&] { return folder; };
     SetCaptureControllerHooks(&hooks);
-    // Point both names at the probe module, which has none of the entries.
+    ListController c;
     c.SetUsbDeviceKind(9);
     c.LoadButtonDll();
-    EXPECT_FALSE(c.ButtonDllLoaded()) << "no module of that name";
+    EXPECT_FALSE(c.ButtonDllLoaded()) << "loaded, but without its entries: not used";
     EXPECT_EQ(0, c.LoadRemoteDll());
     EXPECT_FALSE(c.RemoteDllLoaded());
     c.SetUsbDeviceKind(8);
     EXPECT_FALSE(c.PollRemoteRecordButton());
-    c.ButtonCallback(0); // nothing to do, no window
+    c.ButtonCallback(0); // a release of the button does nothing
+    // No module of that name at all: the same.
+    hooks.deviceModuleFolder = [&] { return dir.file("none"); };
+    SetCaptureControllerHooks(&hooks);
+    c.SetUsbDeviceKind(9);
+    c.LoadButtonDll();
+    EXPECT_FALSE(c.ButtonDllLoaded());
     SetCaptureControllerHooks(nullptr);
 }
 
