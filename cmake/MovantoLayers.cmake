@@ -67,7 +67,17 @@ foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
 endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
 movanto_layer(mpeg2props FOLDERS components/mpeg2props USES mpeg2props_interface platform_imaging platform_win32)
-movanto_layer(qzexport FOLDERS components/qzexport USES platform_dshow)
+# The DV export's filters with the statistics tee, whose contract the capture code compiles
+# against (headers only), as it does the frame grabber's and the record writer's.
+movanto_layer(qzexport_interface FOLDERS components/qzexport/include USES platform_dshow)
+movanto_layer(qzexport FOLDERS components/qzexport USES qzexport_interface platform_dshow movanto_Formate_import)
+movanto_layer(framegrab_interface FOLDERS components/framegrab/include USES platform_dshow)
+movanto_layer(dscapture_interface FOLDERS components/dscapture/include USES platform_dshow movanto_Formate_import)
+# The capture graphs' modules of RegModule: the statistics tee, the frame grabber, the record
+# writer (over the exporter interfaces of the export engine, headers only).
+movanto_layer(qzmultee FOLDERS components/qzexport/QzMultee.cpp USES qzexport_interface platform_dshow movanto_Formate_import)
+movanto_layer(framegrab FOLDERS components/framegrab USES framegrab_interface platform_dshow)
+movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface platform_dshow movanto_Formate)
 # The display modes' video source filter and connector: their contracts, and the modules, which
 # compile against the program's frame, status and callback interfaces (headers only).
 movanto_layer(qzvideosource_interface FOLDERS components/qzvideosource/include USES platform_dshow)
@@ -238,10 +248,10 @@ movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui mova
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
-movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate)
+movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movanto_preview dscapture_interface)
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
-  USES movanto_Formate_import)
+  USES movanto_Formate_import qzexport_interface framegrab_interface)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)

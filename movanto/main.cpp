@@ -3,6 +3,7 @@
 // its command line names, and ends.
 #include "DspNew/CompoundEngineAccess.h"
 #include "capture/CaptureSystemUtilities.h"
+#include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ProgressConnectors.h"
 #include "Formate/commands/ExportCommands.h"
@@ -328,6 +329,16 @@ TLifeCycleResult TvNormStep(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+// The register and unregister switches also clear the capture presets' stored settings.
+int RegisterCaptureModules() {
+    CDirectShowController::DeleteCaptureRegistryKey();
+    return RegisterRegModuleFilters();
+}
+int UnregisterCaptureModules() {
+    CDirectShowController::DeleteCaptureRegistryKey();
+    return UnregisterRegModuleFilters();
+}
+
 void RegisterCaptureEngine() {
     RegisterTvStandard(&ProgramOptionWord3, &ProgramValues.pv_Flags3);
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
@@ -391,8 +402,8 @@ int main(int argc, char** argv) {
     // The document's object, range and track commands.
     RegisterObjectServices();
     // The register and unregister switches reach the capture engine's modules of "RegModule".
-    static const CApplicationLifeCycle::TModuleRegistrationHooks kModuleHooks = {&RegisterRegModuleFilters,
-                                                                                 &UnregisterRegModuleFilters};
+    static const CApplicationLifeCycle::TModuleRegistrationHooks kModuleHooks = {&RegisterCaptureModules,
+                                                                                 &UnregisterCaptureModules};
     CApplicationLifeCycle::SetModuleRegistrationHooks(&kModuleHooks);
     // Title records with their objects and in the project files.
     RegisterTitleServices();

@@ -2,6 +2,8 @@
 
 #include "dshow/DvFilters.h"
 #include "dshow/streams.h"
+#include "Formate/import/ImportInterfaces.h"
+#include "win32/timeapi.h"
 
 #include <amvideo.h>
 
@@ -223,30 +225,101 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The counting tee and the patcher: in place.
 
-class CQzConTee final : public CTransInPlaceFilter, public IQZConTee {
+// The statistics tee: counts what passes (samples, bytes, the stream's times), hands every sample
+// to the registered buffer callback, and stops passing samples at the file-size limit.
+class CQzConTee final : public CTransInPlaceFilter,
+                        public IQZConTee,
+                        public IWOXStatisticsReading,
+                        public IWOXBufferCallbackSink,
+                        public IWOXStatus,
+                        public IWOXFileSizeLimit {
 public:
     CQzConTee(IUnknown* outer, HRESULT* result)
         : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
+    ~CQzConTee() override {
+        if (m_callback)
+            m_callback->Release();
+        if (m_host.hi_UserInterface)
+            m_host.hi_UserInterface->Release();
+    }
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
         if (!object)
             return E_POINTER;
         if (riid == IID_IQZConTee)
             return GetInterface(static_cast<IQZConTee*>(this), object);
+        if (riid == IID_IWOXStatisticsReading)
+            return GetInterface(static_cast<IWOXStatisticsReading*>(this), object);
+        if (riid == IID_IWOXBufferCallbackSink)
+            return GetInterface(static_cast<IWOXBufferCallbackSink*>(this), object);
+        if (riid == IID_IWOXStatus)
+            return GetInterface(static_cast<IWOXStatus*>(this), object);
+        if (riid == IID_IWOXFileSizeLimit)
+            return GetInterface(static_cast<IWOXFileSizeLimit*>(this), object);
         return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
     }
     HRESULT CheckInputType(const CMediaType* mt) override {
         return mt->IsValid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT Transform(IMediaSample* sample) override {
+        const uint64_t length = uint64_t(std::max<LONG>(sample->GetActualDataLength(), 0));
+        REFERENCE_TIME start = 0, stop = 0;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        IQZBufferCallback* callback = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            if (m_limitReached)
+                return S_FALSE;
+            if (m_limit && m_bytes + length > m_limit) {
+                m_limitReached = true;
+                m_endLimit = true;
+            } else {
+                if (m_samples == 0) {
+                    m_startMs = timeGetTime();
+                    m_firstTime = timed ? start : 0;
+                }
+                ++m_samples;
+                m_bytes += length;
+                m_frames += FramesOf(length);
+                if (timed)
+                    m_lastTime = std::max(m_lastTime, stop > start ? stop : start);
+                m_lastMs = timeGetTime();
+                callback = m_callback;
+                if (callback)
+                    callback->AddRef();
+            }
+        }
+        if (m_endLimit) {
+            // The file behind is full: the stream ends here, once.
+            m_endLimit = false;
+            if (OutputPin()->IsConnected())
+                OutputPin()->DeliverEndOfStream();
+            return S_FALSE;
+        }
+        if (callback) {
+            callback->BufferCB(sample);
+            callback->Release();
+        }
+        return S_OK;
+    }
+    // IQZConTee
+    STDMETHODIMP GetStatistics(QzTeeStatistics* s) override {
+        if (!s)
+            return E_POINTER;
         std::lock_guard<std::mutex> guard(m_countLock);
-        ++m_samples;
-        m_bytes += uint64_t(std::max<LONG>(sample->GetActualDataLength(), 0));
+        std::memset(s, 0, sizeof *s);
+        s->qts_Size = sizeof *s;
+        s->qts_Samples = uint32_t(m_samples);
+        s->qts_Bytes = m_bytes;
+        s->qts_Frames = m_frames;
         return S_OK;
     }
     STDMETHODIMP Reset() override {
         std::lock_guard<std::mutex> guard(m_countLock);
-        m_samples = m_bytes = 0;
+        m_samples = m_bytes = m_frames = 0;
+        m_firstTime = m_lastTime = 0;
+        m_startMs = m_lastMs = 0;
+        m_limitReached = false;
         return S_OK;
     }
     STDMETHODIMP GetSampleCount(uint64_t* count) override {
@@ -256,21 +329,101 @@ public:
         *count = m_samples;
         return S_OK;
     }
-    STDMETHODIMP GetStatistics(QzTeeStatistics* s) override {
+    // IWOXStatisticsReading
+    STDMETHODIMP GetStreamStatistics(WOXStreamStatistics* s) override {
         if (!s)
             return E_POINTER;
         std::lock_guard<std::mutex> guard(m_countLock);
-        std::memset(s, 0, sizeof *s);
-        s->qts_Size = sizeof *s;
-        s->qts_Samples = uint32_t(m_samples);
-        s->qts_BytesLow = uint32_t(m_bytes);
-        s->qts_BytesHigh = uint32_t(m_bytes >> 32);
+        *s = WOXStreamStatistics{};
+        const bool sound = IsSound();
+        s->ss_Counted = uint32_t(sound ? m_frames : m_samples);
+        s->ss_SampleFrames = uint32_t(m_frames);
+        // The running time from the samples' stream times, else from the program clock.
+        if (m_lastTime > m_firstTime)
+            s->ss_RunningMs = uint32_t((m_lastTime - m_firstTime) / 10000);
+        else if (m_samples)
+            s->ss_RunningMs = m_lastMs - m_startMs;
+        s->ss_StartMs = s->ss_StartMsAgain = m_startMs;
+        return S_OK;
+    }
+    // IWOXBufferCallbackSink
+    STDMETHODIMP SetBufferCallback(IQZBufferCallback* callback) override {
+        if (callback)
+            callback->AddRef();
+        IQZBufferCallback* old = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            old = m_callback;
+            m_callback = callback;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
+    // IWOXStatus: the statistics record (40 bytes) out; the host information kept.
+    STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
+        if (!size)
+            return E_POINTER;
+        if (!buffer) {
+            *size = sizeof(QzTeeStatistics);
+            return S_OK;
+        }
+        if (*size < int64_t(sizeof(QzTeeStatistics)))
+            return E_INVALIDARG;
+        *size = sizeof(QzTeeStatistics);
+        return GetStatistics(static_cast<QzTeeStatistics*>(buffer));
+    }
+    STDMETHODIMP SetStatus(const void*, int64_t, uint32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP SetHostInfo(const WOXHostInfo* host) override {
+        if (!host)
+            return E_POINTER;
+        if (host->hi_UserInterface)
+            host->hi_UserInterface->AddRef();
+        std::lock_guard<std::mutex> guard(m_countLock);
+        if (m_host.hi_UserInterface)
+            m_host.hi_UserInterface->Release();
+        m_host = *host;
+        m_host.hi_VideoSize = nullptr; // the caller's, not kept
+        return S_OK;
+    }
+    // IWOXFileSizeLimit
+    STDMETHODIMP SetFileSizeLimit(uint64_t bytes) override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_limit = bytes;
+        m_limitReached = false;
+        return S_OK;
+    }
+    STDMETHODIMP GetFileSizeLimit(uint64_t* bytes) override {
+        if (!bytes)
+            return E_POINTER;
+        std::lock_guard<std::mutex> guard(m_countLock);
+        *bytes = m_limit;
         return S_OK;
     }
 
 private:
-    std::mutex m_countLock;
-    uint64_t m_samples = 0, m_bytes = 0;
+    bool IsSound() const {
+        const CMediaType& mt = InputPin()->CurrentMediaType();
+        return mt.majortype == MEDIATYPE_Audio && mt.formattype == FORMAT_WaveFormatEx && mt.pbFormat &&
+               mt.cbFormat >= 16 && reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nBlockAlign > 0;
+    }
+    // Sample frames of sound in so many bytes; a sample of video is one frame.
+    uint64_t FramesOf(uint64_t bytes) const {
+        if (!IsSound())
+            return 1;
+        return bytes /
+               reinterpret_cast<const WAVEFORMATEX*>(InputPin()->CurrentMediaType().pbFormat)->nBlockAlign;
+    }
+
+    std::mutex m_countLock; // guards every member below but m_endLimit
+    uint64_t m_samples = 0, m_bytes = 0, m_frames = 0;
+    REFERENCE_TIME m_firstTime = 0, m_lastTime = 0;
+    DWORD m_startMs = 0, m_lastMs = 0;
+    uint64_t m_limit = 0;
+    bool m_limitReached = false;
+    bool m_endLimit = false; // streaming thread only
+    IQZBufferCallback* m_callback = nullptr;
+    WOXHostInfo m_host{};
 };
 
 class CDvPatcher final : public CTransInPlaceFilter, public IDVPatcher {
@@ -410,6 +563,10 @@ bool PatchDvDisplayCode(uint8_t* frame, uint32_t length, bool wide) {
         }
     }
     return true;
+}
+
+CUnknown* MakeQzConTee(IUnknown* outer, const void* context, HRESULT* result) {
+    return Make<CQzConTee>(outer, context, result);
 }
 
 HRESULT RegisterQzExportFilters() {

@@ -123,7 +123,17 @@ const DiscPreset kDiscPresets[] = {
     {31, MCMPEG_SUBTYPE_MINIDVD, MCMPEG_AUDIO_AC3},
     {73, MCMPEG_SUBTYPE_BLURAY, MCMPEG_AUDIO_AC3},
     {53, MCMPEG_SUBTYPE_HD, MCMPEG_AUDIO_AC3},
+    // The capture presets' keys: DVD, VCD and SVCD.
+    {46, MCMPEG_SUBTYPE_DVD, MCMPEG_AUDIO_AC3},
+    {47, MCMPEG_SUBTYPE_VCD, MCMPEG_AUDIO_MP2},
+    {48, MCMPEG_SUBTYPE_SVCD, MCMPEG_AUDIO_MP2},
 };
+// The capture presets' own choice: the settings as they are.
+constexpr uint32_t kCaptureFirstPreset = 46;
+constexpr uint32_t kCaptureCustomPreset = 49;
+// The capture proxy's format block (ExportSettingValues under this group): the size, rate and
+// sound rate the capture delivers, taken when they are the disc's own.
+constexpr uint32_t kCaptureFormatGroup = 0x8300;
 
 // Whether a sub-type's disc can carry the audio codec: a Blu-ray clip carries AC-3 only, a VCD
 // and an SVCD MPEG-1 Layer II only (the VCD plays its sound at 44.1 kHz, where AC-3 has no place).
@@ -446,7 +456,9 @@ public:
         if (flags & 0x100000u) {
             Defaults();
             m_still = {};
-            return S_OK;
+            // A capture preset's key beside the flag: that preset over the defaults.
+            const uint32_t code = flags & 0xFFFFFu;
+            return code >= kCaptureFirstPreset && code < kCaptureCustomPreset ? LoadPreset(code) : S_OK;
         }
         if (!buffer && size == 0) {
             // The still preset keeps the sub-type: its frames are the disc's own.
@@ -461,6 +473,8 @@ public:
                 return S_OK;
             }
             m_still = {};
+            if ((flags & ~0x400u) == kCaptureCustomPreset)
+                return S_OK;
             return LoadPreset(flags & ~0x400u);
         }
         if (!buffer || size != int64_t(sizeof m_status))
@@ -541,6 +555,13 @@ public:
                 return S_FALSE;
             m_status.mms_Wide = (m_status.mms_Wide & ~MCMPEG_WIDE) | (wide ? MCMPEG_WIDE : 0);
             return S_OK;
+        }
+        if (group == kCaptureFormatGroup && action == ESV_SET) {
+            const double rate = m_status.mms_Ntsc ? 30000.0 / 1001.0 : 25.0;
+            return v->esv_Width == Sub().width && v->esv_Height == Rows() &&
+                           std::fabs(v->esv_FrameRate - rate) <= 0.01
+                       ? S_OK
+                       : S_FALSE;
         }
         // A still's picture size (the still preset only; scaled to the frame when encoded).
         if (group == ESV_RESOLUTION && action == ESV_SET) {

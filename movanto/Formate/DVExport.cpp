@@ -372,7 +372,7 @@ void C1394Export::CountWritten(uint32_t* written) {
     if (m_tee) {
         QzTeeStatistics s{};
         if (SUCCEEDED(m_tee->GetStatistics(&s))) {
-            const uint32_t amount = uint32_t(m_frames * 384) + s.qts_BytesLow - uint32_t(m_counted);
+            const uint32_t amount = uint32_t(m_frames * 384) + uint32_t(s.qts_Bytes) - uint32_t(m_counted);
             if (written)
                 *written = amount;
             m_counted += amount;

@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 
 #include <dshow/DirectShowUtilities.h>
+#include <olectl.h>
 
 #include <cstring>
 
@@ -214,9 +215,9 @@ HRESULT FindVfwDialogs(ICaptureGraphBuilder2* builder, IBaseFilter* filter, IUnk
     return hr;
 }
 
-// The object's property pages: the lookup's failure without ISpecifyPropertyPages, S_OK when it
-// has none; pages to show need the system's property frame, which this system has not.
-HRESULT ShowPropertyPages(IUnknown* object) {
+// The object's property pages in the property frame over the window: the lookup's failure
+// without ISpecifyPropertyPages, S_OK when it has none or once the frame was closed.
+HRESULT ShowPropertyPages(IUnknown* object, HWND window) {
     ISpecifyPropertyPages* specify = nullptr;
     HRESULT hr = object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
     if (FAILED(hr) || !specify)
@@ -226,9 +227,11 @@ HRESULT ShowPropertyPages(IUnknown* object) {
     specify->Release();
     if (FAILED(hr))
         return hr;
-    const ULONG count = pages.cElems;
+    if (pages.cElems > 0)
+        hr = OleCreatePropertyFrame(window, 0, 0, nullptr, 1, &object, pages.cElems, pages.pElems, 0, 0,
+                                    nullptr);
     CoTaskMemFree(pages.pElems);
-    return count == 0 ? S_OK : E_NOTIMPL;
+    return hr;
 }
 
 } // namespace
@@ -243,7 +246,7 @@ HRESULT CCaptureControllerBase::ShowDriverDialog(HWND window) {
             dialogs->Release();
         return FAILED(hr) ? hr : E_NOTIMPL;
     }
-    return ShowPropertyPages(m_captureFilter);
+    return ShowPropertyPages(m_captureFilter, window);
 }
 
 HRESULT CCaptureControllerBase::ShowFormatDialog(HWND window) {
@@ -257,7 +260,7 @@ HRESULT CCaptureControllerBase::ShowFormatDialog(HWND window) {
         return FAILED(hr) ? hr : E_NOTIMPL;
     }
     // The result is 0 whether the pin has pages or not.
-    ShowPropertyPages(m_capturePin);
+    ShowPropertyPages(m_capturePin, window);
     return 0;
 }
 

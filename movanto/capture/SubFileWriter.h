@@ -6,6 +6,8 @@
 #pragma once
 
 #include "core/UserInterfaceCallback.h"
+#include "framegrab/FrameGrab.h"
+#include "qzexport/StatisticsFilter.h"
 
 #include <dshow.h>
 #include <mmsystem.h>
@@ -16,30 +18,8 @@
 #include <cstdio>
 #include <vector>
 
-// {3E045E00-22BB-11D5-B2F0-0048546BC599}
-DEFINE_GUID(IID_IQZBufferCallback, 0x3E045E00, 0x22BB, 0x11D5, 0xB2, 0xF0, 0x00, 0x48, 0x54, 0x6B, 0xC5,
-            0x99);
-// {12A9BBAE-47A2-41A1-8501-45E87E864ADB}
-DEFINE_GUID(IID_ISnapShot, 0x12A9BBAE, 0x47A2, 0x41A1, 0x85, 0x01, 0x45, 0xE8, 0x7E, 0x86, 0x4A, 0xDB);
-// {8AB3F8C6-4AEB-4F2F-94E6-10A986B6F522}
-DEFINE_GUID(IID_IQZGrabberCallbackControl, 0x8AB3F8C6, 0x4AEB, 0x4F2F, 0x94, 0xE6, 0x10, 0xA9, 0x86, 0xB6,
-            0xF5, 0x22);
-
-// The buffer callback of the program's DirectShow filters.
-struct IQZBufferCallback : public IUnknown {
-    STDMETHOD(BufferCB)(IMediaSample* sample) PURE;
-    STDMETHOD(SetMediaType)(const AM_MEDIA_TYPE* type) PURE;
-};
-
-struct ISnapShot : public IUnknown {
-    STDMETHOD(BufferCB)(IMediaSample* sample) PURE;
-    STDMETHOD(SetFormats)(const AM_MEDIA_TYPE* type, const VIDEOINFOHEADER* header) PURE;
-};
-
-// The grabbing filter's callback control: the next sample goes to the callback given (null: none).
-struct IQZGrabberCallbackControl : public IUnknown {
-    STDMETHOD(SetSnapshotCallback)(ISnapShot* callback) PURE;
-};
+// IQZBufferCallback is the statistics filter's (its buffer callback sink), ISnapShot and the
+// grabber's callback control the frame grabber's.
 
 // The level meter's report of one block: SetMode(kPeakLevelMode, &levels, 12).
 constexpr uint32_t kPeakLevelMode = 1019;

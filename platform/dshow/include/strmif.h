@@ -7,6 +7,8 @@
 #include "vfwmsgs.h"
 #include "win32/types.h"
 
+#include <cstddef>
+
 typedef LONGLONG REFERENCE_TIME; // 100 ns units
 typedef REFERENCE_TIME* LPREFERENCE_TIME;
 typedef LONG_PTR OAEVENT;
@@ -511,4 +513,212 @@ struct IIPDVDec : public IUnknown {
 
 protected:
     ~IIPDVDec() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Capture devices: the formats a pin offers and takes, its dropped frames, its compression
+// settings, the crossbar that routes the device's inputs and the television sound's mode.
+DEFINE_GUID(IID_IAMStreamConfig, 0xC6E13340, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56);
+DEFINE_GUID(IID_IAMVideoCompression, 0xC6E13343, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89,
+            0x56);
+DEFINE_GUID(IID_IAMDroppedFrames, 0xC6E13344, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56);
+DEFINE_GUID(IID_IAMVideoProcAmp, 0xC6E13360, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56);
+DEFINE_GUID(IID_IAMCrossbar, 0xC6E13380, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56);
+DEFINE_GUID(IID_IAMTVAudio, 0x83EC1C30, 0x23D1, 0x11D1, 0x99, 0xE6, 0x00, 0xA0, 0xC9, 0x56, 0x02, 0x66);
+
+// What a video pin can deliver for one of its types (GetStreamCaps): 128 bytes. Sizes in pixels,
+// intervals in 100 ns units; the granularities step the sizes between their bounds.
+typedef struct _VIDEO_STREAM_CONFIG_CAPS {
+    GUID guid; // the format type (FORMAT_VideoInfo, ...)
+    ULONG VideoStandard;
+    SIZE InputSize;
+    SIZE MinCroppingSize;
+    SIZE MaxCroppingSize;
+    int CropGranularityX;
+    int CropGranularityY;
+    int CropAlignX;
+    int CropAlignY;
+    SIZE MinOutputSize;
+    SIZE MaxOutputSize;
+    int OutputGranularityX;
+    int OutputGranularityY;
+    int StretchTapsX;
+    int StretchTapsY;
+    int ShrinkTapsX;
+    int ShrinkTapsY;
+    LONGLONG MinFrameInterval;
+    LONGLONG MaxFrameInterval;
+    LONG MinBitsPerSecond;
+    LONG MaxBitsPerSecond;
+} VIDEO_STREAM_CONFIG_CAPS;
+static_assert(sizeof(VIDEO_STREAM_CONFIG_CAPS) == 128, "VIDEO_STREAM_CONFIG_CAPS keeps its 128 bytes");
+static_assert(offsetof(VIDEO_STREAM_CONFIG_CAPS, MinFrameInterval) == 104, "intervals at byte 104");
+
+// What a sound pin can deliver for one of its types: 52 bytes.
+typedef struct _AUDIO_STREAM_CONFIG_CAPS {
+    GUID guid; // MEDIATYPE_Audio
+    ULONG MinimumChannels;
+    ULONG MaximumChannels;
+    ULONG ChannelsGranularity;
+    ULONG MinimumBitsPerSample;
+    ULONG MaximumBitsPerSample;
+    ULONG BitsPerSampleGranularity;
+    ULONG MinimumSampleFrequency;
+    ULONG MaximumSampleFrequency;
+    ULONG SampleFrequencyGranularity;
+} AUDIO_STREAM_CONFIG_CAPS;
+static_assert(sizeof(AUDIO_STREAM_CONFIG_CAPS) == 52, "AUDIO_STREAM_CONFIG_CAPS keeps its 52 bytes");
+
+// VideoStandard bits of the caps and of the analogue decoder.
+#define AnalogVideo_None 0x00000000u
+#define AnalogVideo_NTSC_M 0x00000001u
+#define AnalogVideo_PAL_B 0x00000010u
+#define AnalogVideo_PAL_G 0x00000040u
+#define AnalogVideo_PAL_I 0x00000100u
+#define AnalogVideo_SECAM_L 0x00080000u
+
+struct IAMStreamConfig : public IUnknown {
+    // The pin's type from now on (also while connected, when the pin can reconnect); null puts
+    // back the first type. VFW_E_INVALIDMEDIATYPE for a type the device refuses.
+    STDMETHOD(SetFormat)(AM_MEDIA_TYPE* mt) PURE;
+    // The current type (the chosen one, else the first offered), in task memory.
+    STDMETHOD(GetFormat)(AM_MEDIA_TYPE** mt) PURE;
+    // How many types the pin offers and the size of each caps record (128 video, 52 sound).
+    STDMETHOD(GetNumberOfCapabilities)(int* count, int* size) PURE;
+    // Type index (in task memory) with its caps written into caps (of the size above);
+    // S_FALSE past the last one.
+    STDMETHOD(GetStreamCaps)(int index, AM_MEDIA_TYPE** mt, BYTE* caps) PURE;
+
+protected:
+    ~IAMStreamConfig() = default;
+};
+
+// A capture pin's count of frames it could not deliver.
+struct IAMDroppedFrames : public IUnknown {
+    STDMETHOD(GetNumDropped)(long* dropped) PURE;
+    STDMETHOD(GetNumNotDropped)(long* delivered) PURE;
+    // The numbers of the last dropped frames, oldest first, at most size of them.
+    STDMETHOD(GetDroppedInfo)(long size, long* frames, long* copied) PURE;
+    STDMETHOD(GetAverageFrameSize)(long* bytes) PURE;
+
+protected:
+    ~IAMDroppedFrames() = default;
+};
+
+// Compression settings of a pin that compresses (key frames, quality, window). The capture
+// devices here deliver raw frames: they answer E_NOTIMPL.
+struct IAMVideoCompression : public IUnknown {
+    STDMETHOD(put_KeyFrameRate)(long rate) PURE;
+    STDMETHOD(get_KeyFrameRate)(long* rate) PURE;
+    STDMETHOD(put_PFramesPerKeyFrame)(long frames) PURE;
+    STDMETHOD(get_PFramesPerKeyFrame)(long* frames) PURE;
+    STDMETHOD(put_Quality)(double quality) PURE;
+    STDMETHOD(get_Quality)(double* quality) PURE;
+    STDMETHOD(put_WindowSize)(ULONGLONG size) PURE;
+    STDMETHOD(get_WindowSize)(ULONGLONG* size) PURE;
+    STDMETHOD(GetInfo)
+    (LPWSTR version, int* versionBytes, LPWSTR description, int* descriptionBytes, long* keyFrameRate,
+     long* pFramesPerKey, double* quality, long* capabilities) PURE;
+    STDMETHOD(OverrideKeyFrame)(long frame) PURE;
+    STDMETHOD(OverrideFrameSize)(long frame, long size) PURE;
+
+protected:
+    ~IAMVideoCompression() = default;
+};
+
+// The picture controls of a device (brightness, contrast, ...), each with its range.
+enum tagVideoProcAmpProperty {
+    VideoProcAmp_Brightness = 0,
+    VideoProcAmp_Contrast = 1,
+    VideoProcAmp_Hue = 2,
+    VideoProcAmp_Saturation = 3,
+    VideoProcAmp_Sharpness = 4,
+    VideoProcAmp_Gamma = 5,
+    VideoProcAmp_ColorEnable = 6,
+    VideoProcAmp_WhiteBalance = 7,
+    VideoProcAmp_BacklightCompensation = 8,
+    VideoProcAmp_Gain = 9
+};
+#define VideoProcAmp_Flags_Auto 0x0001L
+#define VideoProcAmp_Flags_Manual 0x0002L
+
+struct IAMVideoProcAmp : public IUnknown {
+    // E_PROP_ID_UNSUPPORTED for a control the device lacks.
+    STDMETHOD(GetRange)
+    (long property, long* minimum, long* maximum, long* step, long* defaultValue, long* capsFlags) PURE;
+    // E_INVALIDARG for a value outside the range.
+    STDMETHOD(Set)(long property, long value, long flags) PURE;
+    STDMETHOD(Get)(long property, long* value, long* flags) PURE;
+
+protected:
+    ~IAMVideoProcAmp() = default;
+};
+
+// The crossbar's pins: the physical connectors of the inputs, the decoders of the outputs.
+enum tagPhysicalConnectorType {
+    PhysConn_Video_Tuner = 1,
+    PhysConn_Video_Composite = 2,
+    PhysConn_Video_SVideo = 3,
+    PhysConn_Video_RGB = 4,
+    PhysConn_Video_YRYBY = 5,
+    PhysConn_Video_SerialDigital = 6,
+    PhysConn_Video_ParallelDigital = 7,
+    PhysConn_Video_SCSI = 8,
+    PhysConn_Video_AUX = 9,
+    PhysConn_Video_1394 = 10,
+    PhysConn_Video_USB = 11,
+    PhysConn_Video_VideoDecoder = 12,
+    PhysConn_Video_VideoEncoder = 13,
+    PhysConn_Video_SCART = 14,
+    PhysConn_Video_Black = 15,
+    PhysConn_Audio_Tuner = 0x1000,
+    PhysConn_Audio_Line = 0x1001,
+    PhysConn_Audio_Mic = 0x1002,
+    PhysConn_Audio_AESDigital = 0x1003,
+    PhysConn_Audio_SPDIFDigital = 0x1004,
+    PhysConn_Audio_SCSI = 0x1005,
+    PhysConn_Audio_AUX = 0x1006,
+    PhysConn_Audio_1394 = 0x1007,
+    PhysConn_Audio_USB = 0x1008,
+    PhysConn_Audio_AudioDecoder = 0x1009
+};
+
+struct IAMCrossbar : public IUnknown {
+    STDMETHOD(get_PinCounts)(long* outputs, long* inputs) PURE;
+    // S_OK when the output can take the input, S_FALSE otherwise; E_INVALIDARG past the pins.
+    STDMETHOD(CanRoute)(long output, long input) PURE;
+    // Input -1 disconnects the output. S_FALSE for a route the crossbar cannot make.
+    STDMETHOD(Route)(long output, long input) PURE;
+    // The input routed to the output, -1 for none.
+    STDMETHOD(get_IsRoutedTo)(long output, long* input) PURE;
+    // A pin's connector type and the index of its related pin (the sound of a video input and
+    // back), -1 for none.
+    STDMETHOD(get_CrossbarPinInfo)(BOOL isInput, long index, long* related, long* physicalType) PURE;
+
+protected:
+    ~IAMCrossbar() = default;
+};
+
+// The television sound's modes (bits).
+#define AMTVAUDIO_MODE_MONO 0x0001L
+#define AMTVAUDIO_MODE_STEREO 0x0002L
+#define AMTVAUDIO_MODE_LANG_A 0x0010L
+#define AMTVAUDIO_MODE_LANG_B 0x0020L
+#define AMTVAUDIO_MODE_LANG_C 0x0040L
+
+struct IAMTunerNotification;
+
+struct IAMTVAudio : public IUnknown {
+    // The modes the hardware has, and those the current signal offers.
+    STDMETHOD(GetHardwareSupportedTVAudioModes)(long* modes) PURE;
+    STDMETHOD(GetAvailableTVAudioModes)(long* modes) PURE;
+    STDMETHOD(get_TVAudioMode)(long* mode) PURE;
+    // E_INVALIDARG for a mode the hardware lacks.
+    STDMETHOD(put_TVAudioMode)(long mode) PURE;
+    // Notifications are not sent: E_NOTIMPL.
+    STDMETHOD(RegisterNotificationCallBack)(IAMTunerNotification* notify, long events) PURE;
+    STDMETHOD(UnRegisterNotificationCallBack)(IAMTunerNotification* notify) PURE;
+
+protected:
+    ~IAMTVAudio() = default;
 };

@@ -16,6 +16,11 @@ HRESULT MakeWaveInCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** 
 
 CUnknown* MakeSmartTee(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeNullRenderer(IUnknown* outer, const void* context, HRESULT* result);
+// The DirectSound Renderer (CLSID_DSoundRender) and the DV Video Decoder (CLSID_DVVideoCodec).
+CUnknown* MakeSoundRenderer(IUnknown* outer, const void* context, HRESULT* result);
+CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void* context, HRESULT* result);
+// The page of a device's picture controls (CLSID_VideoProcAmpPropertyPage).
+CUnknown* MakeVideoProcAmpPage(IUnknown* outer, const void* context, HRESULT* result);
 
 // IKsPropertySet of a capture pin: AMPROPERTY_PIN_CATEGORY answers the category.
 HRESULT AnswerPinCategory(const GUID& category, REFGUID set, DWORD id, LPVOID data, DWORD length,

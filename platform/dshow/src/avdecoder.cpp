@@ -5,6 +5,8 @@
 #include "dshow/MediaFile.h"
 #include "dshow/ModuleParameters.h"
 #include "dshow/SeekingPassThru.h"
+#include "CaptureFilters.h"
+#include "uuids.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -89,7 +91,7 @@ private:
     CAvVideoDecoder* m_decoder;
 };
 
-class CAvVideoDecoder final : public CBaseFilter, public IModuleParameters {
+class CAvVideoDecoder final : public CBaseFilter, public IModuleParameters, public IIPDVDec {
 public:
     CAvVideoDecoder(const AvDecoderKind* kind, HRESULT* hr)
         : CBaseFilter(kind->name, nullptr, &m_filterLock, *kind->clsid, hr), m_kind(kind),
@@ -108,6 +110,8 @@ public:
             return E_POINTER;
         if (riid == IID_IModuleParameters && !m_params.Empty())
             return GetInterface(static_cast<IModuleParameters*>(this), object);
+        if (riid == IID_IIPDVDec && m_kind->dvResolution)
+            return GetInterface(static_cast<IIPDVDec*>(this), object);
         return CBaseFilter::NonDelegatingQueryInterface(riid, object);
     }
     int GetPinCount() override { return 2; }
@@ -123,6 +127,32 @@ public:
         return m_params.GetValue(id, type, value, size);
     }
     STDMETHODIMP CommitSettings() override { return m_params.Commit(); }
+
+    // IIPDVDec: the size of the pictures, taken when the output connects next (at once while it
+    // is not connected).
+    STDMETHODIMP get_IPDisplay(int* display) override {
+        if (!display)
+            return E_POINTER;
+        *display = m_display;
+        return S_OK;
+    }
+    STDMETHODIMP put_IPDisplay(int display) override {
+        if (display < DVRESOLUTION_FULL || display > DVRESOLUTION_DC)
+            return E_INVALIDARG;
+        CAutoLock lock(&m_filterLock);
+        m_display = display;
+        if (!m_output->IsConnected())
+            ApplyDisplay();
+        return S_OK;
+    }
+    void ApplyDisplay() {
+        const int divisor = m_display == DVRESOLUTION_HALF      ? 2
+                            : m_display == DVRESOLUTION_QUARTER ? 4
+                            : m_display == DVRESOLUTION_DC      ? 8
+                                                                : 1;
+        m_outWidth = std::max(1, m_width / divisor);
+        m_outHeight = std::max(1, m_height / divisor);
+    }
 
     // The input type: which decoder it needs, if this kind has it.
     HRESULT CheckInput(const CMediaType* mt) const {
@@ -172,6 +202,7 @@ public:
         m_packet = av_packet_alloc();
         m_width = bih->biWidth;
         m_height = std::abs(bih->biHeight);
+        ApplyDisplay();
         // The output types keep the input's timing, interlace and aspect fields.
         m_inputInfo = VIDEOINFOHEADER2{};
         if (mt->formattype == FORMAT_VideoInfo2)
@@ -198,20 +229,20 @@ public:
         if (position > 1 || !m_codec)
             return VFW_S_NO_MORE_ITEMS;
         VIDEOINFOHEADER2 v = m_inputInfo;
-        v.rcSource = RECT{0, 0, m_width, m_height};
+        const int w = m_outWidth, h = m_outHeight;
+        v.rcSource = RECT{0, 0, w, h};
         v.rcTarget = v.rcSource;
         v.dwBitRate = 0;
         BITMAPINFOHEADER& b = v.bmiHeader;
         b = BITMAPINFOHEADER{};
         b.biSize = sizeof(BITMAPINFOHEADER);
-        b.biWidth = m_width;
-        b.biHeight = m_height;
+        b.biWidth = w;
+        b.biHeight = h;
         b.biPlanes = 1;
         const bool rgb = position == 0;
         b.biBitCount = rgb ? 24 : 16;
         b.biCompression = rgb ? BI_RGB : MEDIASUBTYPE_YUY2.Data1;
-        b.biSizeImage =
-            DWORD(rgb ? ((3 * m_width + 3) & ~3) * m_height : 2 * ((m_width + 1) & ~1) * m_height);
+        b.biSizeImage = DWORD(rgb ? ((3 * w + 3) & ~3) * h : 2 * ((w + 1) & ~1) * h);
         *mt = CMediaType();
         mt->SetType(&MEDIATYPE_Video);
         mt->SetSubtype(rgb ? &MEDIASUBTYPE_RGB24 : &MEDIASUBTYPE_YUY2);
@@ -306,21 +337,24 @@ private:
             return hr;
         BYTE* dst = nullptr;
         out->GetPointer(&dst);
-        const int pitch = rgb ? (3 * m_width + 3) & ~3 : 2 * ((m_width + 1) & ~1);
+        // The output's size: the picture's, or the part of it IIPDVDec asked for.
+        const auto* outInfo = reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat);
+        const int outWidth = outInfo->bmiHeader.biWidth, outHeight = std::abs(outInfo->bmiHeader.biHeight);
+        const int pitch = rgb ? (3 * outWidth + 3) & ~3 : 2 * ((outWidth + 1) & ~1);
         // Into RGB the colour is interpolated at every pixel, as the media core converts.
-        m_sws = sws_getCachedContext(m_sws, m_width, m_height, AVPixelFormat(m_frame->format), m_width,
-                                     m_height, rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422,
+        m_sws = sws_getCachedContext(m_sws, m_width, m_height, AVPixelFormat(m_frame->format), outWidth,
+                                     outHeight, rgb ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422,
                                      rgb ? SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : SWS_BICUBIC,
                                      nullptr, nullptr, nullptr);
-        if (!m_sws || out->GetSize() < pitch * m_height) {
+        if (!m_sws || out->GetSize() < pitch * outHeight) {
             out->Release();
             return E_FAIL;
         }
         // libswscale writes its rows in whole blocks of pixels, past the row's end: it gets rows of
         // its own, aligned and padded, and the sample takes the picture's width of each.
-        const int rowBytes = rgb ? 3 * m_width : pitch;
+        const int rowBytes = rgb ? 3 * outWidth : pitch;
         const int scratchStride = FFALIGN(rowBytes, 64) + 64;
-        m_scratch.resize(size_t(scratchStride) * size_t(m_height + 1) + 64);
+        m_scratch.resize(size_t(scratchStride) * size_t(outHeight + 1) + 64);
         uint8_t* aligned =
             reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_scratch.data()) + 63) & ~uintptr_t(63));
         uint8_t* planes[4] = {aligned, nullptr, nullptr, nullptr};
@@ -328,11 +362,11 @@ private:
         sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_height, planes, strides);
         // RGB rows are stored bottom-up: the picture's first row is the last one stored.
         if (rgb)
-            av_image_copy_plane(dst + size_t(pitch) * size_t(m_height - 1), -pitch, aligned, scratchStride,
-                                rowBytes, m_height);
+            av_image_copy_plane(dst + size_t(pitch) * size_t(outHeight - 1), -pitch, aligned, scratchStride,
+                                rowBytes, outHeight);
         else
-            av_image_copy_plane(dst, pitch, aligned, scratchStride, rowBytes, m_height);
-        out->SetActualDataLength(pitch * m_height);
+            av_image_copy_plane(dst, pitch, aligned, scratchStride, rowBytes, outHeight);
+        out->SetActualDataLength(pitch * outHeight);
         out->SetTime(&start, &end);
         out->SetSyncPoint(TRUE);
         hr = m_output->Deliver(out);
@@ -354,6 +388,8 @@ private:
     VIDEOINFOHEADER2 m_inputInfo{};
     int m_width = 0;
     int m_height = 0;
+    int m_outWidth = 0, m_outHeight = 0; // under the filter lock
+    int m_display = DVRESOLUTION_FULL;
     REFERENCE_TIME m_segmentStart = 0;
     REFERENCE_TIME m_lastTime = AV_NOPTS_VALUE;
 };
@@ -442,6 +478,12 @@ HRESULT CDecoderOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
 const AvDecoderKind* SystemVideoDecoderKindRecord() {
     static const AvDecoderKind kind = {&CLSID_SystemVideoDecoder, "Video Decoder", nullptr, nullptr, 0};
     return &kind;
+}
+
+// The DV Video Decoder: DV frames (dvsd) through libavcodec's dvvideo, at the size IIPDVDec asks.
+CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void*, HRESULT* result) {
+    static const AvDecoderKind kind = {&CLSID_DVVideoCodec, "DV Video Decoder", "dvvideo", nullptr, 0, true};
+    return MakeAvVideoDecoder(outer, &kind, result);
 }
 
 CUnknown* MakeAvVideoDecoder(IUnknown*, const void* kind, HRESULT* result) {

@@ -73,44 +73,61 @@ CMediaType MakePcmType(int rate, int channels, int bits) {
     return mt;
 }
 
+std::vector<CMediaType> CaptureSoundTypes() {
+    std::vector<CMediaType> types;
+    for (int channels : {2, 1})
+        for (int rate : {48000, 44100, 32000})
+            types.push_back(MakePcmType(rate, channels, 16));
+    return types;
+}
+
 // ---------------------------------------------------------------------------------------------
 CCapturePin::CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
                          const GUID& category, std::vector<CMediaType> types)
     : CBaseOutputPin("CCapturePin", filter, lock, result, name), m_category(category),
-      m_types(std::move(types)) {}
+      m_types(std::move(types)) {
+    for (const CMediaType& t : m_types)
+        m_caps.push_back(MakeCapsFor(t));
+}
+
+CCapturePin::CCapturePin(CCaptureSourceFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name,
+                         const GUID& category, std::vector<CMediaType> types,
+                         std::vector<CaptureTypeCaps> caps)
+    : CBaseOutputPin("CCapturePin", filter, lock, result, name), m_category(category),
+      m_types(std::move(types)), m_caps(std::move(caps)) {
+    m_caps.resize(m_types.size());
+}
 
 STDMETHODIMP CCapturePin::NonDelegatingQueryInterface(REFIID riid, void** object) {
     if (!object)
         return E_POINTER;
     if (riid == IID_IKsPropertySet)
         return GetInterface(static_cast<IKsPropertySet*>(this), object);
+    if (riid == IID_IAMStreamConfig)
+        return GetInterface(static_cast<IAMStreamConfig*>(this), object);
+    if (riid == IID_IAMDroppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), object);
+    if (riid == IID_IAMVideoCompression && IsVideo())
+        return GetInterface(static_cast<IAMVideoCompression*>(this), object);
     return CBaseOutputPin::NonDelegatingQueryInterface(riid, object);
 }
 
 HRESULT CCapturePin::CheckMediaType(const CMediaType* mt) {
     if (!mt)
         return E_POINTER;
-    for (const CMediaType& t : m_types) {
-        if (t.majortype != mt->majortype || t.subtype != mt->subtype || t.formattype != mt->formattype ||
-            !mt->pbFormat || mt->cbFormat < t.cbFormat)
-            continue;
-        if (t.formattype == FORMAT_VideoInfo) {
-            const auto* a = reinterpret_cast<const VIDEOINFOHEADER*>(t.pbFormat);
-            const auto* b = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
-            if (a->bmiHeader.biWidth == b->bmiHeader.biWidth &&
-                a->bmiHeader.biHeight == b->bmiHeader.biHeight &&
-                (b->AvgTimePerFrame == 0 || b->AvgTimePerFrame == a->AvgTimePerFrame))
-                return S_OK;
-        } else if (std::memcmp(t.pbFormat, mt->pbFormat, t.cbFormat) == 0) {
-            return S_OK;
-        }
-    }
-    return VFW_E_TYPE_NOT_ACCEPTED;
+    return MatchType(mt) >= 0 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CCapturePin::GetMediaType(int position, CMediaType* mt) {
     if (position < 0)
         return E_INVALIDARG;
+    // A type set through IAMStreamConfig is the one offered.
+    if (m_chosen.IsValid()) {
+        if (position > 0)
+            return VFW_S_NO_MORE_ITEMS;
+        *mt = m_chosen;
+        return S_OK;
+    }
     if (static_cast<size_t>(position) >= m_types.size())
         return VFW_S_NO_MORE_ITEMS;
     *mt = m_types[static_cast<size_t>(position)];

@@ -2,6 +2,7 @@
 // camera, the V4L2 nodes and the waveIn inputs; their monikers, property bags and the bind
 // context; the device-class registry keys written from sysfs.
 #include "CaptureFilters.h"
+#include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
 #include "win32/registry.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -152,6 +154,32 @@ void PublishDeviceClassKeys(const CaptureDeviceFacts& device, REFGUID deviceClas
     }
 }
 
+// The driver's facts where ReadDriverInfo looks: the device instance's "Driver" names a key of
+// the media class below Control\Class, numbered by the device's place in the list.
+void PublishDriverKeys(const CaptureDeviceFacts& device, int number) {
+    if (device.deviceInstance.empty() || device.driver.empty())
+        return;
+    char driverKey[64];
+    std::snprintf(driverKey, sizeof driverKey, "{4D36E96C-E325-11CE-BFC1-08002BE10318}\\%04d", number);
+    auto write = [](const std::string& key,
+                    std::initializer_list<std::pair<const char*, std::string>> values) {
+        HKEY h = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &h, nullptr) != ERROR_SUCCESS)
+            return;
+        for (const auto& [name, text] : values)
+            RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(h);
+    };
+    write("SYSTEM\\CurrentControlSet\\Enum\\" + device.deviceInstance, {{"Driver", driverKey}});
+    write(std::string("SYSTEM\\CurrentControlSet\\Control\\Class\\") + driverKey,
+          {{"ProviderName", device.driver},
+           {"DriverDesc", device.card},
+           {"DriverVersion", device.driverVersion},
+           {"DriverDate", device.driverDate}});
+}
+
 std::atomic<bool> g_testUnplugged{false};
 
 bool TestCaptureWanted() {
@@ -187,6 +215,11 @@ std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, cons
         d.category = CLSID_VideoInputDeviceCategory;
         d.friendlyName = reinterpret_cast<const char*>(cap.card);
         d.bus = reinterpret_cast<const char*>(cap.bus_info);
+        d.driver = reinterpret_cast<const char*>(cap.driver);
+        d.card = d.friendlyName;
+        d.driverVersion = std::to_string((cap.version >> 16) & 0xFF) + "." +
+                          std::to_string((cap.version >> 8) & 0xFF) + "." +
+                          std::to_string(cap.version & 0xFF);
         d.node = node;
         d.deviceInstance = DeviceInstanceFromSysfs(std::string(sysFolder) + "/" + e->d_name + "/device");
         std::string path = d.deviceInstance.empty() ? std::string("v4l2\\") + e->d_name : d.deviceInstance;
@@ -213,12 +246,19 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             d.deviceInstance = "ROOT\\MOVANTO_TESTCAPTURE\\0000";
             d.bus = "virtual";
             d.displayName = PnpDisplayName("root#movanto_testcapture#0000", KSCATEGORY_CAPTURE);
+            d.driver = "movanto_testcapture";
+            d.card = d.friendlyName;
+            d.driverVersion = "1.0.0";
+            d.driverDate = "1-4-2027";
             out.push_back(std::move(d));
         }
         for (CaptureDeviceFacts& d : ListVideo4LinuxNodes("/dev", "/sys/class/video4linux"))
             out.push_back(std::move(d));
-        for (const CaptureDeviceFacts& d : out)
+        int number = 0;
+        for (const CaptureDeviceFacts& d : out) {
             PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);
+            PublishDriverKeys(d, number++);
+        }
     } else if (category == CLSID_AudioInputDeviceCategory) {
         const UINT count = waveInGetNumDevs();
         for (UINT i = 0; i < count; ++i) {
@@ -453,9 +493,10 @@ HRESULT RegisterCaptureClasses() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    const ClassObjectEntry entries[] = {{&CLSID_SystemDeviceEnum, &MakeDeviceEnum},
-                                        {&CLSID_SmartTee, &MakeSmartTee},
-                                        {&CLSID_NullRenderer, &MakeNullRenderer}};
+    const ClassObjectEntry entries[] = {
+        {&CLSID_SystemDeviceEnum, &MakeDeviceEnum}, {&CLSID_SmartTee, &MakeSmartTee},
+        {&CLSID_NullRenderer, &MakeNullRenderer},   {&CLSID_DSoundRender, &MakeSoundRenderer},
+        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder}, {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

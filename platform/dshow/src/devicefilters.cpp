@@ -14,7 +14,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <cstring>
 
 namespace dshow {
@@ -49,8 +51,27 @@ int Ioctl(int fd, unsigned long request, void* arg) {
     return r;
 }
 
-std::vector<CMediaType> NodeTypes(int fd) {
+__u32 FourccOfSubtype(const GUID& subtype) {
+    return subtype == MEDIASUBTYPE_YUY2    ? V4L2_PIX_FMT_YUYV
+           : subtype == MEDIASUBTYPE_RGB24 ? V4L2_PIX_FMT_BGR24
+           : subtype == MEDIASUBTYPE_YV12  ? V4L2_PIX_FMT_YVU420
+                                           : V4L2_PIX_FMT_YUV420;
+}
+
+REFERENCE_TIME IntervalOf(const v4l2_fract& f) {
+    return f.denominator > 0 ? static_cast<REFERENCE_TIME>(10000000LL * f.numerator / f.denominator) : 0;
+}
+
+// The node's formats in the driver's order (VIDIOC_ENUM_FMT, ENUM_FRAMESIZES): one type per
+// pixel format and size, at the first interval the driver lists, with caps spanning all of them
+// (ENUM_FRAMEINTERVALS); a stepwise size stands for its largest.
+struct NodeOffer {
     std::vector<CMediaType> types;
+    std::vector<CaptureTypeCaps> caps;
+};
+
+NodeOffer NodeTypes(int fd) {
+    NodeOffer offer;
     for (__u32 i = 0;; ++i) {
         v4l2_fmtdesc desc{};
         desc.index = i;
@@ -76,29 +97,109 @@ std::vector<CMediaType> NodeTypes(int fd) {
             }
             if (w <= 0 || h <= 0 || w > 8192 || h > 8192)
                 continue;
-            v4l2_frmivalenum ival{};
-            ival.pixel_format = desc.pixelformat;
-            ival.width = static_cast<__u32>(w);
-            ival.height = static_cast<__u32>(h);
-            int num = 25, den = 1;
-            if (Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0 &&
-                ival.type == V4L2_FRMIVAL_TYPE_DISCRETE && ival.discrete.numerator > 0) {
-                num = static_cast<int>(ival.discrete.denominator);
-                den = static_cast<int>(ival.discrete.numerator);
+            REFERENCE_TIME first = 0, shortest = 0, longest = 0;
+            for (__u32 k = 0; k < 64; ++k) {
+                v4l2_frmivalenum ival{};
+                ival.index = k;
+                ival.pixel_format = desc.pixelformat;
+                ival.width = static_cast<__u32>(w);
+                ival.height = static_cast<__u32>(h);
+                if (Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) < 0)
+                    break;
+                REFERENCE_TIME a = 0, b = 0;
+                if (ival.type == V4L2_FRMIVAL_TYPE_DISCRETE)
+                    a = b = IntervalOf(ival.discrete);
+                else {
+                    a = IntervalOf(ival.stepwise.min);
+                    b = IntervalOf(ival.stepwise.max);
+                }
+                if (a <= 0 || b <= 0)
+                    continue;
+                if (!first)
+                    first = a;
+                shortest = shortest ? std::min(shortest, a) : a;
+                longest = std::max(longest, b);
+                if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE)
+                    break;
             }
-            types.push_back(MakeVideoType(*sub, w, h, num, den));
+            if (!first)
+                first = shortest = longest = 400000; // the driver lists none: 25 frames
+            CMediaType mt = MakeVideoType(*sub, w, h, 10000000, static_cast<int>(first));
+            reinterpret_cast<VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame = first;
+            offer.types.push_back(mt);
+            offer.caps.push_back(MakeCapsFor(mt, shortest, longest));
             if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE)
                 break;
         }
     }
-    return types;
+    return offer;
+}
+
+// The node's video inputs (VIDIOC_ENUMINPUT) as crossbar inputs, and the one selected.
+std::vector<CrossbarPin> NodeInputs(int fd, long* current) {
+    std::vector<CrossbarPin> inputs;
+    for (__u32 i = 0; i < 32; ++i) {
+        v4l2_input in{};
+        in.index = i;
+        if (Ioctl(fd, VIDIOC_ENUMINPUT, &in) < 0)
+            break;
+        const std::string name = reinterpret_cast<const char*>(in.name);
+        long type = PhysConn_Video_Composite;
+        if (in.type == V4L2_INPUT_TYPE_TUNER)
+            type = PhysConn_Video_Tuner;
+        else if (name.find("S-Video") != std::string::npos || name.find("SVideo") != std::string::npos)
+            type = PhysConn_Video_SVideo;
+        else if (name.find("HDMI") != std::string::npos || name.find("DVI") != std::string::npos)
+            type = PhysConn_Video_SerialDigital;
+        inputs.push_back({type, -1});
+    }
+    int index = 0;
+    *current = Ioctl(fd, VIDIOC_G_INPUT, &index) == 0 ? index : 0;
+    return inputs;
+}
+
+// The node's picture controls (VIDIOC_QUERYCTRL) that have a counterpart, with their values.
+constexpr std::pair<__u32, long> kControlIds[] = {
+    {V4L2_CID_BRIGHTNESS, VideoProcAmp_Brightness},
+    {V4L2_CID_CONTRAST, VideoProcAmp_Contrast},
+    {V4L2_CID_HUE, VideoProcAmp_Hue},
+    {V4L2_CID_SATURATION, VideoProcAmp_Saturation},
+    {V4L2_CID_SHARPNESS, VideoProcAmp_Sharpness},
+    {V4L2_CID_GAMMA, VideoProcAmp_Gamma},
+    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, VideoProcAmp_WhiteBalance},
+    {V4L2_CID_BACKLIGHT_COMPENSATION, VideoProcAmp_BacklightCompensation},
+    {V4L2_CID_GAIN, VideoProcAmp_Gain},
+};
+
+std::vector<PictureControl> NodeControls(int fd) {
+    std::vector<PictureControl> controls;
+    for (const auto& [id, property] : kControlIds) {
+        v4l2_queryctrl q{};
+        q.id = id;
+        if (Ioctl(fd, VIDIOC_QUERYCTRL, &q) < 0 || (q.flags & V4L2_CTRL_FLAG_DISABLED) ||
+            (q.type != V4L2_CTRL_TYPE_INTEGER && q.type != V4L2_CTRL_TYPE_BOOLEAN))
+            continue;
+        v4l2_control c{};
+        c.id = id;
+        const long value = Ioctl(fd, VIDIOC_G_CTRL, &c) == 0 ? c.value : q.default_value;
+        controls.push_back({property, q.minimum, q.maximum, std::max(1, q.step), q.default_value, value});
+    }
+    return controls;
 }
 
 class CVideo4LinuxFilter final : public CCaptureSourceFilter {
 public:
     CVideo4LinuxFilter(const CaptureDeviceFacts& device, int fd)
         : CCaptureSourceFilter("CVideo4LinuxFilter", CLSID_MovantoVideo4LinuxCapture), m_device(device),
-          m_fd(fd), m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, NodeTypes(fd)) {}
+          m_fd(fd), m_offer(NodeTypes(fd)), m_capture(this, &m_filterLock, &m_hr, u"Capture",
+                                                      PIN_CATEGORY_CAPTURE, m_offer.types, m_offer.caps) {
+        long current = 0;
+        std::vector<CrossbarPin> inputs = NodeInputs(fd, &current);
+        if (!inputs.empty())
+            SetCrossbar(std::move(inputs), current, -1);
+        SetPictureControls(NodeControls(fd));
+        m_capture.SetTypeProbe(&ProbeType, this);
+    }
     ~CVideo4LinuxFilter() override {
         StopThread();
         if (m_fd >= 0)
@@ -107,7 +208,43 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_capture : nullptr; }
 
+    // A type the node takes as it is (VIDIOC_TRY_FMT), else the caller goes on to the next.
+    static HRESULT ProbeType(void* owner, const CMediaType& mt) {
+        auto* self = static_cast<CVideo4LinuxFilter*>(owner);
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+        v4l2_format fmt{};
+        fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        fmt.fmt.pix.width = static_cast<__u32>(vih->bmiHeader.biWidth);
+        fmt.fmt.pix.height = static_cast<__u32>(std::abs(vih->bmiHeader.biHeight));
+        fmt.fmt.pix.pixelformat = FourccOfSubtype(mt.subtype);
+        fmt.fmt.pix.field = V4L2_FIELD_ANY;
+        if (Ioctl(self->m_fd, VIDIOC_TRY_FMT, &fmt) < 0)
+            return errno == ENOTTY ? S_OK : VFW_E_INVALIDMEDIATYPE; // a driver without TRY_FMT
+        return fmt.fmt.pix.pixelformat == FourccOfSubtype(mt.subtype) &&
+                       fmt.fmt.pix.width == static_cast<__u32>(vih->bmiHeader.biWidth) &&
+                       fmt.fmt.pix.height == static_cast<__u32>(std::abs(vih->bmiHeader.biHeight))
+                   ? S_OK
+                   : VFW_E_INVALIDMEDIATYPE;
+    }
+
 private:
+    HRESULT ApplyRoute(long output, long input) override {
+        int index = static_cast<int>(input);
+        return output != 0 || Ioctl(m_fd, VIDIOC_S_INPUT, &index) == 0
+                   ? S_OK
+                   : HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+    }
+    HRESULT ApplyControl(long property, long value) override {
+        for (const auto& [id, p] : kControlIds)
+            if (p == property) {
+                v4l2_control c{};
+                c.id = id;
+                c.value = static_cast<__s32>(value);
+                return Ioctl(m_fd, VIDIOC_S_CTRL, &c) == 0 ? S_OK : E_INVALIDARG;
+            }
+        return E_PROP_ID_UNSUPPORTED;
+    }
+
     void Stream() override {
         const CMediaType& mt = m_capture.CurrentMediaType();
         if (!mt.pbFormat)
@@ -117,13 +254,18 @@ private:
         fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         fmt.fmt.pix.width = static_cast<__u32>(vih->bmiHeader.biWidth);
         fmt.fmt.pix.height = static_cast<__u32>(std::abs(vih->bmiHeader.biHeight));
-        fmt.fmt.pix.pixelformat = mt.subtype == MEDIASUBTYPE_YUY2    ? V4L2_PIX_FMT_YUYV
-                                  : mt.subtype == MEDIASUBTYPE_RGB24 ? V4L2_PIX_FMT_BGR24
-                                  : mt.subtype == MEDIASUBTYPE_YV12  ? V4L2_PIX_FMT_YVU420
-                                                                     : V4L2_PIX_FMT_YUV420;
+        fmt.fmt.pix.pixelformat = FourccOfSubtype(mt.subtype);
         fmt.fmt.pix.field = V4L2_FIELD_ANY;
         if (Ioctl(m_fd, VIDIOC_S_FMT, &fmt) < 0)
             return Lost();
+        // The frame interval of the type (a driver without S_PARM keeps its own).
+        if (vih->AvgTimePerFrame > 0) {
+            v4l2_streamparm parm{};
+            parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            parm.parm.capture.timeperframe.numerator = static_cast<__u32>(vih->AvgTimePerFrame);
+            parm.parm.capture.timeperframe.denominator = 10000000;
+            Ioctl(m_fd, VIDIOC_S_PARM, &parm);
+        }
         v4l2_requestbuffers req{};
         req.count = 4;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -194,6 +336,7 @@ private:
 
     CaptureDeviceFacts m_device;
     int m_fd;
+    NodeOffer m_offer;
     HRESULT m_hr = S_OK;
     CCapturePin m_capture;
 };
@@ -203,9 +346,7 @@ class CWaveInFilter final : public CCaptureSourceFilter {
 public:
     explicit CWaveInFilter(const CaptureDeviceFacts& device)
         : CCaptureSourceFilter("CWaveInFilter", CLSID_MovantoWaveInCapture), m_device(device),
-          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE,
-                    {MakePcmType(48000, 2, 16), MakePcmType(44100, 2, 16), MakePcmType(48000, 1, 16),
-                     MakePcmType(44100, 1, 16)}) {}
+          m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()) {}
     ~CWaveInFilter() override { StopThread(); }
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_capture : nullptr; }

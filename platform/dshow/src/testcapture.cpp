@@ -9,6 +9,7 @@
 #include "win32/synch.h"
 #include "win32/timeapi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,22 @@ bool FrameShowsSquare(long long frame, int rateNumerator, int rateDenominator) {
     const long long num = rateNumerator, den = rateDenominator;
     const long long k = frame * den / num;
     return frame == (k * num + den - 1) / den;
+}
+
+int BackgroundLuma(long videoInput, int x, int w) {
+    switch (videoInput) {
+    case kCrossbarVideoTuner:
+        return 40 + (w > 1 ? 180 * x / (w - 1) : 0); // a ramp from dark to light
+    case kCrossbarSVideo:
+        return 60;
+    default:
+        return 126;
+    }
+}
+
+int AdjustLuma(int luma, long brightness, long contrast) {
+    const long v = 128 + (luma - 128) * contrast / 128 + (brightness - 128);
+    return static_cast<int>(std::clamp<long>(v, 16, 235));
 }
 
 void SetAudioClockRate(double factor) {
@@ -62,55 +79,83 @@ std::vector<CMediaType> VideoTypes() {
     return types;
 }
 
+// What a frame is drawn with: the routed input and the picture controls.
+struct Picture {
+    long input = kCrossbarComposite;
+    long brightness = kControlDefault, contrast = kControlDefault;
+};
+
 // One frame of the pattern into the buffer in the layout of the type; the bytes written.
-long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity) {
+long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, const Picture& picture) {
     const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
     const int w = vih->bmiHeader.biWidth;
     const int h = std::abs(vih->bmiHeader.biHeight);
     const long size = static_cast<long>(vih->bmiHeader.biSizeImage);
     if (size > capacity || w <= 0)
         return 0;
-    const int num = static_cast<int>(vih->AvgTimePerFrame == 400000 ? 25 : 30000);
+    const int num = static_cast<int>(vih->AvgTimePerFrame >= 366000 ? 25 : 30000);
     const int den = num == 25 ? 1 : 1001;
     const bool square = FrameShowsSquare(frame, num, den);
     const int barWidth = w / kBarCount;
     const int sx0 = (w - kSquareSide) / 2, sy0 = (h - kSquareSide) / 2;
-    // 0 black, 1 grey, 2 white at (x, y) of the upright picture.
-    auto level = [&](int x, int y) -> int {
+    // The bars and the square stay black and white whatever the input and the controls; the
+    // background is the input's, through the controls.
+    const bool plain = picture.brightness == kControlDefault && picture.contrast == kControlDefault;
+    BYTE background[1024];
+    for (int x = 0; x < w && x < 1024; ++x) {
+        const int luma = BackgroundLuma(picture.input, x, w);
+        background[x] =
+            static_cast<BYTE>(plain ? luma : AdjustLuma(luma, picture.brightness, picture.contrast));
+    }
+    // The luma at (x, y) of the upright picture.
+    auto luma = [&](int x, int y) -> BYTE {
         if (y < kBarRows) {
             const int bar = x / barWidth;
             if (bar >= kBarCount)
-                return 1;
-            return ((frame >> (kBarCount - 1 - bar)) & 1) ? 2 : 0;
+                return background[std::min(x, 1023)];
+            return ((frame >> (kBarCount - 1 - bar)) & 1) ? 235 : 16;
         }
         if (square && x >= sx0 && x < sx0 + kSquareSide && y >= sy0 && y < sy0 + kSquareSide)
-            return 2;
-        return 1;
+            return 235;
+        return background[std::min(x, 1023)];
     };
-    static constexpr BYTE kRgb[3] = {0, 128, 255};
-    static constexpr BYTE kLuma[3] = {16, 126, 235};
-    if (mt.subtype == MEDIASUBTYPE_RGB24) {
-        const int stride = (w * 3 + 3) & ~3;
-        for (int y = 0; y < h; ++y) {
-            // Bottom-up rows.
-            BYTE* row = out + static_cast<long>(h - 1 - y) * stride;
-            for (int x = 0; x < w; ++x)
-                std::memset(row + x * 3, kRgb[level(x, y)], 3);
-        }
-    } else if (mt.subtype == MEDIASUBTYPE_YUY2) {
-        for (int y = 0; y < h; ++y) {
-            BYTE* row = out + static_cast<long>(y) * w * 2;
-            for (int x = 0; x < w; ++x) {
-                row[x * 2] = kLuma[level(x, y)];
+    // The RGB level of a luma (16 black, 126 the grey of 128, 235 white).
+    auto rgb = [](BYTE y) -> BYTE {
+        return y <= 16 ? 0 : y >= 235 ? 255 : y == 126 ? 128 : static_cast<BYTE>((y - 16) * 255 / 219);
+    };
+    // Rows come in three kinds (bars, plain, through the square): each kind's first row is drawn,
+    // the others are copies of it.
+    const bool rgb24 = mt.subtype == MEDIASUBTYPE_RGB24, yuy2 = mt.subtype == MEDIASUBTYPE_YUY2;
+    const long stride = rgb24 ? (w * 3 + 3) & ~3 : yuy2 ? w * 2 : w;
+    auto rowAt = [&](int y) { return out + (rgb24 ? static_cast<long>(h - 1 - y) : y) * stride; };
+    auto draw = [&](int y) {
+        BYTE* row = rowAt(y);
+        for (int x = 0; x < w; ++x) {
+            const BYTE v = luma(x, y);
+            if (rgb24)
+                std::memset(row + x * 3, rgb(v), 3);
+            else if (yuy2) {
+                row[x * 2] = v;
                 row[x * 2 + 1] = 128;
-            }
+            } else
+                row[x] = v;
         }
-    } else {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[static_cast<long>(y) * w + x] = kLuma[level(x, y)];
-        std::memset(out + static_cast<long>(w) * h, 128, static_cast<size_t>(w * h / 2));
+    };
+    auto kindOf = [&](int y) {
+        return y < kBarRows ? 0 : square && y >= sy0 && y < sy0 + kSquareSide ? 2 : 1;
+    };
+    int first[3] = {-1, -1, -1};
+    for (int y = 0; y < h; ++y) {
+        const int kind = kindOf(y);
+        if (first[kind] < 0) {
+            draw(y);
+            first[kind] = y;
+        } else {
+            std::memcpy(rowAt(y), rowAt(first[kind]), static_cast<size_t>(stride));
+        }
     }
+    if (!rgb24 && !yuy2)
+        std::memset(out + static_cast<long>(w) * h, 128, static_cast<size_t>(w * h / 2));
     return size;
 }
 
@@ -120,8 +165,20 @@ public:
         : CCaptureSourceFilter("CTestCaptureFilter", CLSID_MovantoTestCapture),
           m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, VideoTypes()),
           m_preview(this, &m_filterLock, &m_hr, u"Preview", PIN_CATEGORY_PREVIEW, VideoTypes()),
-          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE,
-                  {MakePcmType(kSampleRate, 2, 16)}) {}
+          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()) {
+        SetCrossbar({{PhysConn_Video_Tuner, kCrossbarAudioTuner},
+                     {PhysConn_Video_Composite, kCrossbarAudioLine},
+                     {PhysConn_Video_SVideo, kCrossbarAudioLine},
+                     {PhysConn_Audio_Tuner, kCrossbarVideoTuner},
+                     {PhysConn_Audio_Line, kCrossbarComposite}},
+                    kCrossbarComposite, kCrossbarAudioLine);
+        SetTvAudioModes(AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_STEREO | AMTVAUDIO_MODE_LANG_A |
+                            AMTVAUDIO_MODE_LANG_B,
+                        AMTVAUDIO_MODE_STEREO);
+        SetPictureControls(
+            {{VideoProcAmp_Brightness, kControlMinimum, kControlMaximum, 1, kControlDefault, kControlDefault},
+             {VideoProcAmp_Contrast, kControlMinimum, kControlMaximum, 1, kControlDefault, kControlDefault}});
+    }
     ~CTestCaptureFilter() override { StopThread(); }
 
     int GetPinCount() override { return 3; }
@@ -139,68 +196,89 @@ private:
         long long audioChunk = 0; // 20 ms chunks of the graph clock delivered
         long long audioSamples = 0;
         double phase = 0;
+        int sampleRate = kSampleRate, channels = 2;
+        if (const CMediaType& a = m_audio.CurrentMediaType();
+            a.pbFormat && a.formattype == FORMAT_WaveFormatEx) {
+            sampleRate = static_cast<int>(reinterpret_cast<const WAVEFORMATEX*>(a.pbFormat)->nSamplesPerSec);
+            channels = reinterpret_cast<const WAVEFORMATEX*>(a.pbFormat)->nChannels;
+        }
         while (!Stopping()) {
             if (TestCaptureUnplugged()) {
                 ReportDeviceLost();
                 return;
             }
             const REFERENCE_TIME now = static_cast<REFERENCE_TIME>(GetTickCount64() - runTick) * 10000;
-            DeliverVideo(now, nextFrame);
+            const REFERENCE_TIME nextVideo = DeliverVideo(now, nextFrame);
             // Sound in 20 ms pieces of the graph clock, each holding what the sound clock counted.
             while ((audioChunk + 1) * 200000 <= now && !Stopping()) {
                 const REFERENCE_TIME start = audioChunk * 200000, stop = start + 200000;
+                // (a hair above the exact count, which binary fractions may miss by one)
                 const long long until = static_cast<long long>(
-                    std::floor((audioChunk + 1) * 0.02 * kSampleRate * AudioClockRate()));
+                    std::floor((audioChunk + 1) * sampleRate * AudioClockRate() / 50.0 + 1e-7));
                 const long long count = until - audioSamples;
                 const double rate = AudioClockRate();
+                const double tone = RoutedAudioInput() == kCrossbarAudioTuner ? 440.0 : 1000.0;
                 m_audio.DeliverOne(start, stop, [&](BYTE* buffer, long capacity) -> long {
                     auto* s = reinterpret_cast<int16_t*>(buffer);
-                    const long long n = std::min<long long>(count, capacity / 4);
+                    const long long n = std::min<long long>(count, capacity / (2 * channels));
                     for (long long i = 0; i < n; ++i) {
                         // The sample's place on the graph clock.
-                        const double t = static_cast<double>(audioSamples + i) / (kSampleRate * rate);
+                        const double t = static_cast<double>(audioSamples + i) / (sampleRate * rate);
                         const double inSecond = t - std::floor(t);
                         int16_t v = 0;
                         if (inSecond < kBeepMilliseconds / 1000.0)
                             v = static_cast<int16_t>(std::lround(16384.0 * std::sin(phase)));
-                        phase += 2 * M_PI * 1000.0 / kSampleRate;
+                        phase += 2 * M_PI * tone / sampleRate;
                         if (phase > 2 * M_PI)
                             phase -= 2 * M_PI;
-                        s[2 * i] = s[2 * i + 1] = v;
+                        for (int c = 0; c < channels; ++c)
+                            s[channels * i + c] = v;
                     }
-                    return static_cast<long>(n * 4);
+                    return static_cast<long>(n * 2 * channels);
                 });
                 audioSamples = until;
                 ++audioChunk;
             }
-            Sleep(1);
+            // Until the next frame or piece of sound is due, checking at least every 10 ms for a
+            // stop or a lost device (the graph clock may be a test's, moved from outside).
+            const REFERENCE_TIME nextDue = std::min<REFERENCE_TIME>(nextVideo, (audioChunk + 1) * 200000);
+            Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((nextDue - now) / 10000, 1, 10)));
         }
     }
 
-    void DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
+    // The frames due by now; the start of the next one (a second ahead without a picture type).
+    REFERENCE_TIME DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
         const CCapturePin* pins[] = {&m_capture, &m_preview};
         const CMediaType& mt = (m_capture.IsConnected() ? m_capture : m_preview).CurrentMediaType();
         if (!mt.pbFormat)
-            return;
+            return now + 10000000;
         const REFERENCE_TIME perFrame =
             reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
-        const long long num = perFrame == 400000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
+        const long long num = perFrame >= 366000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
         auto frameStart = [&](long long n) { return n * 10000000LL * den / num; };
         while (frameStart(nextFrame) <= now && !Stopping()) {
             // A frame whose successor is due already was missed: dropped, as a camera does.
             if (frameStart(nextFrame + 1) <= now) {
+                for (const CCapturePin* p : pins)
+                    if (p->IsConnected())
+                        const_cast<CCapturePin*>(p)->NoteDropped(nextFrame);
                 ++nextFrame;
                 continue;
             }
             const long long n = nextFrame++;
+            Picture picture;
+            picture.input = RoutedVideoInput();
+            picture.brightness = ControlValue(VideoProcAmp_Brightness, kControlDefault);
+            picture.contrast = ControlValue(VideoProcAmp_Contrast, kControlDefault);
             for (const CCapturePin* p : pins) {
                 auto* pin = const_cast<CCapturePin*>(p);
                 const CMediaType& own = pin->CurrentMediaType();
                 pin->DeliverOne(frameStart(n), frameStart(n + 1), [&](BYTE* buffer, long capacity) {
-                    return DrawFrame(own, n, buffer, capacity);
+                    return DrawFrame(own, n, buffer, capacity, picture);
                 });
             }
         }
+        return frameStart(nextFrame);
     }
 
     HRESULT m_hr = S_OK;

@@ -170,6 +170,8 @@ public:
             sws_freeContext(m_scale);
         if (m_resize)
             sws_freeContext(m_resize);
+        if (m_direct)
+            sws_freeContext(m_direct);
     }
 
     DECLARE_IUNKNOWN
@@ -248,6 +250,31 @@ public:
             planes[0] = data + static_cast<size_t>(m_layout.stride) * (h - 1);
             strides[0] = -static_cast<int>(m_layout.stride);
         }
+        // A whole picture drawn at another size without deinterlacing is scaled in one pass from
+        // the sample, as a player scales it; the rest is converted at its size first.
+        const RECT d = DestinationLocked();
+        const int dw = d.right - d.left, dh = d.bottom - d.top;
+        const bool whole =
+            m_source.left == 0 && m_source.top == 0 && m_source.right == w && m_source.bottom == h;
+        if (whole && (dw != w || dh != h) && dw > 0 && dh > 0 && dw <= 8192 && dh <= 8192 &&
+            (!m_mixing || ActualMode() < 0)) {
+            SwsContext* direct =
+                sws_getCachedContext(m_direct, w, h, m_format->format, dw, dh, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+            if (direct) {
+                m_direct = direct;
+                m_scaled.resize(size_t(dw) * dh * 4);
+                uint8_t* outPlanes[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
+                int outStrides[4] = {dw * 4, 0, 0, 0};
+                sws_scale(m_direct, planes, strides, 0, h, outPlanes, outStrides);
+                m_directWidth = dw;
+                m_directHeight = dh;
+                m_hasPicture = true;
+                DrawLocked();
+                return S_OK;
+            }
+        }
+        m_directWidth = m_directHeight = 0;
         uint8_t* outPlanes[4] = {m_bgra.data(), nullptr, nullptr, nullptr};
         int outStrides[4] = {w * 4, 0, 0, 0};
         sws_scale(m_scale, planes, strides, 0, h, outPlanes, outStrides);
@@ -579,6 +606,20 @@ private:
         PatBlt(dc, d.right, d.top, client.right - d.right, d.bottom - d.top, BLACKNESS);
         const int dw = d.right - d.left, dh = d.bottom - d.top;
         const int sw = m_source.right - m_source.left, sh = m_source.bottom - m_source.top;
+        if (m_directWidth > 0) {
+            // Scaled from the sample already (a repaint after a resize stretches it).
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = m_directWidth;
+            info.bmiHeader.biHeight = -m_directHeight;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            StretchDIBits(dc, d.left, d.top, dw, dh, 0, 0, m_directWidth, m_directHeight, m_scaled.data(),
+                          &info, DIB_RGB_COLORS, SRCCOPY);
+            ReleaseDC(m_window, dc);
+            return;
+        }
         const uint8_t* bits = m_bgra.data();
         int bitsWidth = m_layout.width, bitsHeight = m_layout.height, sx = m_source.left, sy = m_source.top;
         if ((dw != sw || dh != sh) && dw > 0 && dh > 0 && dw <= 8192 && dh <= 8192 && sw > 0 && sh > 0) {
@@ -645,6 +686,8 @@ private:
     SwsContext* m_resize = nullptr;
     std::vector<uint8_t> m_bgra;
     std::vector<uint8_t> m_scaled; // the picture at the destination's size
+    SwsContext* m_direct = nullptr;            // the sample straight to the destination's size
+    int m_directWidth = 0, m_directHeight = 0; // of m_scaled when it came so; 0 otherwise
     bool m_hasPicture = false;
     RECT m_source{};
     bool m_defaultSource = true;

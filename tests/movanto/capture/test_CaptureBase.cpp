@@ -9,6 +9,7 @@
 #include <dshow/CaptureDevices.h>
 #include <dshow/DirectShowUtilities.h>
 #include <dshow/graph.h>
+#include <win32/messagebox.h>
 #include <win32/process.h>
 
 #include <gtest/gtest.h>
@@ -289,11 +290,19 @@ TEST_F(CaptureController, BindsRunsTwiceHoldingTheSystemAwakeOnceAndLosesTheDevi
     EXPECT_EQ(std::u16string(u"Capture"), std::u16string(info.achName));
     EXPECT_EQ(E_FAIL, c.BindDevice(&open)) << "a graph exists already";
     EXPECT_EQ(E_FAIL, c.PushDisplayParameters());
-    // The camera has no driver dialog or property pages; without a window there is nothing to ask.
+    // The camera's driver dialog is its controls' page in the property frame (answered here);
+    // its pins have no pages; without a window there is nothing to ask.
     const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(1));
     EXPECT_EQ(E_FAIL, c.ShowDriverDialog(nullptr));
-    EXPECT_EQ(E_NOINTERFACE, c.ShowDriverDialog(window));
+    std::vector<std::string> asked;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.kind);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(S_OK, c.ShowDriverDialog(window));
     EXPECT_EQ(0, c.ShowFormatDialog(window));
+    win32::SetAnswerHook(nullptr);
+    EXPECT_EQ(std::vector<std::string>{"Dialog:Propriétés"}, asked) << "the frame once, for the filter";
     EXPECT_FALSE(c.UsesVfwDialogs());
     EXPECT_EQ(0, c.CheckDvOutput());
 

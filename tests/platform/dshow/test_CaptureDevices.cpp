@@ -2,19 +2,30 @@
 // device-class keys, the test-pattern camera's pins, types, pictures, sound and clock, its loss,
 // and the V4L2 node listing.
 #include "TestSupport.h"
+#include "audio/testing.h"
+#include "dshow/AvFilters.h"
 #include "dshow/CaptureDevices.h"
 #include "dshow/DirectShowUtilities.h"
 #include "dshow/graph.h"
 #include "dshow/streams.h"
+#include "olectl.h"
+#include "uuids.h"
+#include "win32/commctrl.h"
+#include "win32/messagebox.h"
 #include "win32/registry.h"
+#include "win32/user.h"
 #include "win32/synch.h"
 #include "win32/timeapi.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <cstdlib>
 #include <chrono>
 #include <mutex>
@@ -231,7 +242,7 @@ TEST_F(CaptureDevices, CameraPinsAnswerTheirCategoriesAndOfferEightPictureTypes)
         int types;
     } cases[] = {{u"Capture", &PIN_CATEGORY_CAPTURE, 8},
                  {u"Preview", &PIN_CATEGORY_PREVIEW, 8},
-                 {u"Audio", &PIN_CATEGORY_CAPTURE, 1}};
+                 {u"Audio", &PIN_CATEGORY_CAPTURE, 6}};
     for (const Case& c : cases) {
         IPin* pin = nullptr;
         ASSERT_EQ(S_OK, f->FindPin(c.name, &pin));
@@ -491,6 +502,826 @@ TEST_F(CaptureDevices, AnUnpluggedCameraReportsDeviceLostWithItsFilter) {
     nullRenderer->Release();
     cam->Release();
     m->Release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream configuration, dropped frames, crossbar, TV sound, picture controls and driver facts.
+
+class CaptureConfig : public CaptureDevices {
+protected:
+    void SetUp() override {
+        CaptureDevices::SetUp();
+        IMoniker* m = FirstMoniker(CLSID_VideoInputDeviceCategory);
+        ASSERT_NE(nullptr, m);
+        ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&cam)));
+        m->Release();
+    }
+    void TearDown() override {
+        if (cam)
+            cam->Release();
+        CaptureDevices::TearDown();
+    }
+    template <typename T> T* PinInterface(const char16_t* pin, REFIID iid) {
+        IPin* p = nullptr;
+        if (cam->FindPin(pin, &p) != S_OK)
+            return nullptr;
+        T* out = nullptr;
+        if (FAILED(p->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+            out = nullptr;
+        p->Release();
+        return out;
+    }
+    template <typename T> T* FilterInterface(REFIID iid) {
+        T* out = nullptr;
+        if (FAILED(cam->QueryInterface(iid, reinterpret_cast<void**>(&out))))
+            out = nullptr;
+        return out;
+    }
+    // Runs the camera's pin into a sink on the manual clock for the frames (of interval perFrame)
+    // and gives back what arrived; the pin is connected with its current type.
+    std::vector<std::vector<BYTE>> RunFrames(const char16_t* pinName, int frames, REFERENCE_TIME perFrame,
+                                             IGraphBuilder** keepGraph = nullptr) {
+        win32::SetManualTickCount(true, 1000);
+        IGraphBuilder* graph = nullptr;
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                         reinterpret_cast<void**>(&graph));
+        auto* sink = new KeepSink;
+        IBaseFilter* sinkFilter = nullptr;
+        GetInterface(static_cast<IBaseFilter*>(sink), reinterpret_cast<void**>(&sinkFilter));
+        graph->AddFilter(cam, u"Camera");
+        graph->AddFilter(sinkFilter, u"Keep");
+        IPin* pin = nullptr;
+        cam->FindPin(pinName, &pin);
+        std::vector<std::vector<BYTE>> out;
+        if (graph->ConnectDirect(pin, &sink->pin, nullptr) == S_OK) {
+            IMediaControl* control = nullptr;
+            graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+            control->Run();
+            // A frame is due at its start, a piece of sound at its end.
+            const bool sound = std::u16string(pinName) == u"Audio";
+            for (int step = 0; step < frames; ++step) {
+                if (sound)
+                    win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
+                for (int wait = 0; wait < 2000; ++wait) {
+                    std::lock_guard<std::mutex> l(sink->pin.lock);
+                    if (sink->pin.samples.size() > static_cast<size_t>(step))
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (!sound)
+                    win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
+            }
+            control->Stop();
+            control->Release();
+            std::lock_guard<std::mutex> l(sink->pin.lock);
+            out = sink->pin.samples;
+        }
+        pin->Release();
+        if (keepGraph) {
+            *keepGraph = graph;
+        } else {
+            graph->RemoveFilter(cam);
+            graph->Release();
+        }
+        sinkFilter->Release();
+        return out;
+    }
+    IBaseFilter* cam = nullptr;
+};
+
+// A video type as a capture program asks for one: the size, the subtype and the interval.
+CMediaType VideoType(const GUID& sub, int w, int h, REFERENCE_TIME interval) {
+    VIDEOINFOHEADER vih{};
+    vih.AvgTimePerFrame = interval;
+    vih.bmiHeader.biSize = 40;
+    vih.bmiHeader.biWidth = w;
+    vih.bmiHeader.biHeight = h;
+    vih.bmiHeader.biPlanes = 1;
+    vih.bmiHeader.biBitCount = sub == MEDIASUBTYPE_RGB24 ? 24 : sub == MEDIASUBTYPE_YUY2 ? 16 : 12;
+    vih.bmiHeader.biSizeImage = static_cast<DWORD>(w * h * vih.bmiHeader.biBitCount / 8);
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&sub);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    mt.SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof vih);
+    return mt;
+}
+
+CMediaType PcmType(int rate, int channels) {
+    WAVEFORMATEX wf{};
+    wf.wFormatTag = WAVE_FORMAT_PCM;
+    wf.nChannels = static_cast<WORD>(channels);
+    wf.nSamplesPerSec = static_cast<DWORD>(rate);
+    wf.wBitsPerSample = 16;
+    wf.nBlockAlign = static_cast<WORD>(2 * channels);
+    wf.nAvgBytesPerSec = wf.nSamplesPerSec * wf.nBlockAlign;
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Audio);
+    mt.SetSubtype(&MEDIASUBTYPE_PCM);
+    mt.SetFormatType(&FORMAT_WaveFormatEx);
+    mt.SetFormat(reinterpret_cast<const BYTE*>(&wf), sizeof wf);
+    return mt;
+}
+
+// The caps records read at their byte offsets, as the capture code's format lists read them.
+template <typename T> T At(const BYTE* caps, size_t offset) {
+    T v;
+    std::memcpy(&v, caps + offset, sizeof v);
+    return v;
+}
+
+TEST_F(CaptureConfig, PinsListTheirTypesWithCapsOfTheirSize) {
+    struct Case {
+        const char16_t* pin;
+        int count, size;
+    } cases[] = {{u"Capture", 8, 128}, {u"Preview", 8, 128}, {u"Audio", 6, 52}};
+    for (const Case& c : cases) {
+        IAMStreamConfig* config = PinInterface<IAMStreamConfig>(c.pin, IID_IAMStreamConfig);
+        ASSERT_NE(nullptr, config);
+        int count = 0, size = 0;
+        ASSERT_EQ(S_OK, config->GetNumberOfCapabilities(&count, &size));
+        EXPECT_EQ(c.count, count);
+        EXPECT_EQ(c.size, size);
+        BYTE caps[128];
+        AM_MEDIA_TYPE* mt = nullptr;
+        EXPECT_EQ(S_FALSE, config->GetStreamCaps(count, &mt, caps));
+        EXPECT_EQ(S_FALSE, config->GetStreamCaps(-1, &mt, caps));
+        EXPECT_EQ(E_POINTER, config->GetStreamCaps(0, nullptr, caps));
+        EXPECT_EQ(E_POINTER, config->GetStreamCaps(0, &mt, nullptr));
+        config->Release();
+    }
+    // Video caps: the format type, the standard, the sizes and the intervals at their offsets.
+    IAMStreamConfig* config = PinInterface<IAMStreamConfig>(u"Capture", IID_IAMStreamConfig);
+    struct Video {
+        int index;
+        ULONG standard;
+        LONG w, h;
+        LONGLONG interval;
+    } videos[] = {{0, 0x10, 720, 576, 400000},
+                  {3, 0x10, 720, 576, 400000},
+                  {4, 0x1, 720, 480, 333666},
+                  {7, 0x1, 720, 480, 333666}};
+    for (const Video& v : videos) {
+        BYTE caps[128];
+        std::memset(caps, 0xAB, sizeof caps);
+        AM_MEDIA_TYPE* mt = nullptr;
+        ASSERT_EQ(S_OK, config->GetStreamCaps(v.index, &mt, caps));
+        EXPECT_EQ(0, std::memcmp(caps, &FORMAT_VideoInfo, 16));
+        EXPECT_EQ(v.standard, At<ULONG>(caps, 16));
+        EXPECT_EQ(v.w, At<LONG>(caps, 20)); // InputSize
+        EXPECT_EQ(v.h, At<LONG>(caps, 24));
+        EXPECT_EQ(v.w, At<LONG>(caps, 60));             // MinOutputSize
+        EXPECT_EQ(v.h, At<LONG>(caps, 72));             // MaxOutputSize.cy
+        EXPECT_EQ(v.interval, At<LONGLONG>(caps, 104)); // MinFrameInterval
+        EXPECT_EQ(v.interval, At<LONGLONG>(caps, 112)); // MaxFrameInterval
+        EXPECT_GT(At<LONG>(caps, 124), 0);              // MaxBitsPerSecond
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+        EXPECT_EQ(v.interval, vih->AvgTimePerFrame);
+        DeleteMediaType(mt);
+    }
+    config->Release();
+    // Sound caps: PCM at 48000, 44100 and 32000, stereo then mono.
+    config = PinInterface<IAMStreamConfig>(u"Audio", IID_IAMStreamConfig);
+    const ULONG rates[] = {48000, 44100, 32000, 48000, 44100, 32000};
+    for (int i = 0; i < 6; ++i) {
+        BYTE caps[52];
+        AM_MEDIA_TYPE* mt = nullptr;
+        ASSERT_EQ(S_OK, config->GetStreamCaps(i, &mt, caps));
+        EXPECT_EQ(0, std::memcmp(caps, &MEDIATYPE_Audio, 16));
+        EXPECT_EQ(i < 3 ? 2u : 1u, At<ULONG>(caps, 16));
+        EXPECT_EQ(16u, At<ULONG>(caps, 28));
+        EXPECT_EQ(rates[i], At<ULONG>(caps, 40));
+        EXPECT_EQ(rates[i], At<ULONG>(caps, 44));
+        EXPECT_EQ(rates[i], reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nSamplesPerSec);
+        DeleteMediaType(mt);
+    }
+    config->Release();
+}
+
+// The types SetFormat takes and refuses, and what GetFormat and the connection then use.
+TEST_F(CaptureConfig, SetFormatTakesOfferedTypesWithinTheirIntervalsAndRefusesTheRest) {
+    IAMStreamConfig* config = PinInterface<IAMStreamConfig>(u"Capture", IID_IAMStreamConfig);
+    ASSERT_NE(nullptr, config);
+    auto video = VideoType;
+    struct Case {
+        const char* what;
+        CMediaType mt;
+        HRESULT expected;
+    } cases[] = {
+        {"PAL YUY2", video(MEDIASUBTYPE_YUY2, 720, 576, 400000), S_OK},
+        {"no interval", video(MEDIASUBTYPE_I420, 720, 576, 0), S_OK},
+        {"333667 for 333666", video(MEDIASUBTYPE_YUY2, 720, 480, 333667), S_OK},
+        {"0.04 % off", video(MEDIASUBTYPE_RGB24, 720, 576, 400160), S_OK},
+        {"0.1 % off", video(MEDIASUBTYPE_RGB24, 720, 576, 400400), VFW_E_INVALIDMEDIATYPE},
+        {"30 fps on PAL", video(MEDIASUBTYPE_YUY2, 720, 576, 333667), VFW_E_INVALIDMEDIATYPE},
+        {"size not offered", video(MEDIASUBTYPE_YUY2, 640, 480, 333667), VFW_E_INVALIDMEDIATYPE},
+        {"subtype not offered", video(MEDIASUBTYPE_UYVY, 720, 576, 400000), VFW_E_INVALIDMEDIATYPE},
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(c.expected, config->SetFormat(&c.mt)) << c.what;
+    // A format block shorter than its header, or none, is refused.
+    CMediaType cut = video(MEDIASUBTYPE_YUY2, 720, 576, 400000);
+    cut.cbFormat = 40;
+    EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, config->SetFormat(&cut));
+    cut.pbFormat = nullptr;
+    cut.cbFormat = 0;
+    EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, config->SetFormat(&cut));
+    // The last one taken ("0.04 % off") is the current format, with its own interval.
+    AM_MEDIA_TYPE* now = nullptr;
+    ASSERT_EQ(S_OK, config->GetFormat(&now));
+    EXPECT_EQ(MEDIASUBTYPE_RGB24, now->subtype);
+    EXPECT_EQ(400160, reinterpret_cast<const VIDEOINFOHEADER*>(now->pbFormat)->AvgTimePerFrame);
+    DeleteMediaType(now);
+    // NTSC YUY2 chosen: the connection takes it and the frames have its size.
+    CMediaType ntsc = video(MEDIASUBTYPE_YUY2, 720, 480, 333667);
+    ASSERT_EQ(S_OK, config->SetFormat(&ntsc));
+    const auto frames = RunFrames(u"Capture", 2, 333667);
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(720u * 480 * 2, frames[0].size());
+    // Null puts back the first type.
+    ASSERT_EQ(S_OK, config->SetFormat(nullptr));
+    ASSERT_EQ(S_OK, config->GetFormat(&now));
+    EXPECT_EQ(576, reinterpret_cast<const VIDEOINFOHEADER*>(now->pbFormat)->bmiHeader.biHeight);
+    DeleteMediaType(now);
+    EXPECT_EQ(E_POINTER, config->GetFormat(nullptr));
+    config->Release();
+}
+
+// A connected pin connects again with the type set while the graph is stopped; not while it runs.
+TEST_F(CaptureConfig, SetFormatOnAConnectedPinReconnectsOnlyWhenStopped) {
+    IAMStreamConfig* config = PinInterface<IAMStreamConfig>(u"Capture", IID_IAMStreamConfig);
+    IGraphBuilder* graph = nullptr;
+    RunFrames(u"Capture", 1, 400000, &graph);
+    ASSERT_NE(nullptr, graph);
+    CMediaType i420 = VideoType(MEDIASUBTYPE_I420, 720, 480, 333667);
+    ASSERT_EQ(S_OK, config->SetFormat(&i420));
+    IPin* pin = nullptr;
+    cam->FindPin(u"Capture", &pin);
+    AM_MEDIA_TYPE connected{};
+    ASSERT_EQ(S_OK, pin->ConnectionMediaType(&connected));
+    EXPECT_EQ(MEDIASUBTYPE_I420, connected.subtype);
+    FreeMediaType(connected);
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_EQ(S_OK, control->Run());
+    CMediaType yuy2 = VideoType(MEDIASUBTYPE_YUY2, 720, 576, 400000);
+    EXPECT_EQ(VFW_E_NOT_STOPPED, config->SetFormat(&yuy2));
+    control->Stop();
+    control->Release();
+    pin->Release();
+    graph->RemoveFilter(cam);
+    graph->Release();
+    config->Release();
+}
+
+// The sound pin delivers the rate and channels set: 32000 Hz mono, 20 ms pieces of 640 samples.
+TEST_F(CaptureConfig, TheSoundPinDeliversTheFormatSet) {
+    IAMStreamConfig* config = PinInterface<IAMStreamConfig>(u"Audio", IID_IAMStreamConfig);
+    CMediaType mono = PcmType(32000, 1);
+    ASSERT_EQ(S_OK, config->SetFormat(&mono));
+    CMediaType odd = PcmType(22050, 2);
+    EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, config->SetFormat(&odd));
+    const auto pieces = RunFrames(u"Audio", 5, 200000);
+    ASSERT_GE(pieces.size(), 5u);
+    EXPECT_EQ(640u * 2, pieces[1].size());
+    // The beep of the first second is there, at 1 kHz: 32 samples a period.
+    const auto* s = reinterpret_cast<const int16_t*>(pieces[0].data());
+    int crossings = 0;
+    for (size_t i = 1; i < 640; ++i)
+        crossings += (s[i - 1] < 0) != (s[i] < 0);
+    EXPECT_NEAR(40, crossings, 2);
+    config->Release();
+}
+
+// A jump of the clock by 10 frames drops 9 of them; the counts, the numbers and the frame size.
+TEST_F(CaptureConfig, DroppedFramesAreCountedAndCompressionHasNothingToSet) {
+    IAMDroppedFrames* dropped = PinInterface<IAMDroppedFrames>(u"Capture", IID_IAMDroppedFrames);
+    ASSERT_NE(nullptr, dropped);
+    win32::SetManualTickCount(true, 1000);
+    IGraphBuilder* graph = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&graph));
+    auto* sink = new KeepSink;
+    IBaseFilter* sinkFilter = nullptr;
+    GetInterface(static_cast<IBaseFilter*>(sink), reinterpret_cast<void**>(&sinkFilter));
+    graph->AddFilter(cam, u"Camera");
+    graph->AddFilter(sinkFilter, u"Keep");
+    IPin* pin = nullptr;
+    cam->FindPin(u"Capture", &pin);
+    ASSERT_EQ(S_OK, graph->ConnectDirect(pin, &sink->pin, nullptr));
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    control->Run();
+    auto waitFor = [&](size_t n) {
+        for (int wait = 0; wait < 3000; ++wait) {
+            {
+                std::lock_guard<std::mutex> l(sink->pin.lock);
+                if (sink->pin.samples.size() >= n)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    waitFor(1);
+    win32::AdvanceTickCount(400); // frames 1..9 are late, frame 10 is due
+    waitFor(2);
+    control->Stop();
+    long n = -1, delivered = -1, size = -1, copied = -1;
+    long numbers[16] = {};
+    EXPECT_EQ(S_OK, dropped->GetNumDropped(&n));
+    EXPECT_EQ(9, n);
+    EXPECT_EQ(S_OK, dropped->GetNumNotDropped(&delivered));
+    EXPECT_EQ(2, delivered);
+    EXPECT_EQ(S_OK, dropped->GetDroppedInfo(16, numbers, &copied));
+    ASSERT_EQ(9, copied);
+    EXPECT_EQ(1, numbers[0]);
+    EXPECT_EQ(9, numbers[8]);
+    EXPECT_EQ(S_OK, dropped->GetDroppedInfo(2, numbers, &copied));
+    EXPECT_EQ(2, copied);
+    EXPECT_EQ(8, numbers[0]) << "the last ones";
+    EXPECT_EQ(S_OK, dropped->GetAverageFrameSize(&size));
+    EXPECT_EQ(720 * 576 * 2, size);
+    EXPECT_EQ(E_POINTER, dropped->GetNumDropped(nullptr));
+    {
+        std::lock_guard<std::mutex> l(sink->pin.lock);
+        EXPECT_EQ(static_cast<size_t>(delivered), sink->pin.samples.size());
+    }
+    control->Release();
+    pin->Release();
+    graph->RemoveFilter(cam);
+    graph->Release();
+    sinkFilter->Release();
+    dropped->Release();
+    // Raw frames: every compression setting answers E_NOTIMPL; the sound pin has none.
+    IAMVideoCompression* compression = PinInterface<IAMVideoCompression>(u"Capture", IID_IAMVideoCompression);
+    ASSERT_NE(nullptr, compression);
+    long rate = 0;
+    double quality = 0;
+    EXPECT_EQ(E_NOTIMPL, compression->get_KeyFrameRate(&rate));
+    EXPECT_EQ(E_NOTIMPL, compression->put_Quality(0.5));
+    EXPECT_EQ(E_NOTIMPL, compression->get_Quality(&quality));
+    EXPECT_EQ(E_NOTIMPL,
+              compression->GetInfo(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    compression->Release();
+    EXPECT_EQ(nullptr, PinInterface<IAMVideoCompression>(u"Audio", IID_IAMVideoCompression));
+}
+
+TEST_F(CaptureConfig, TheCrossbarListsTunerCompositeAndSVideoWithTheirSound) {
+    IAMCrossbar* crossbar = FilterInterface<IAMCrossbar>(IID_IAMCrossbar);
+    ASSERT_NE(nullptr, crossbar);
+    long outputs = 0, inputs = 0;
+    ASSERT_EQ(S_OK, crossbar->get_PinCounts(&outputs, &inputs));
+    EXPECT_EQ(2, outputs);
+    EXPECT_EQ(5, inputs);
+    struct Pin {
+        BOOL input;
+        long index, related, type;
+    } pins[] = {{TRUE, 0, 3, PhysConn_Video_Tuner},        {TRUE, 1, 4, PhysConn_Video_Composite},
+                {TRUE, 2, 4, PhysConn_Video_SVideo},       {TRUE, 3, 0, PhysConn_Audio_Tuner},
+                {TRUE, 4, 1, PhysConn_Audio_Line},         {FALSE, 0, 1, PhysConn_Video_VideoDecoder},
+                {FALSE, 1, 0, PhysConn_Audio_AudioDecoder}};
+    for (const Pin& p : pins) {
+        long related = -9, type = -9;
+        ASSERT_EQ(S_OK, crossbar->get_CrossbarPinInfo(p.input, p.index, &related, &type)) << p.index;
+        EXPECT_EQ(p.related, related) << p.index;
+        EXPECT_EQ(p.type, type) << p.index;
+    }
+    long related = 0, type = 0;
+    EXPECT_EQ(E_INVALIDARG, crossbar->get_CrossbarPinInfo(TRUE, 5, &related, &type));
+    EXPECT_EQ(E_INVALIDARG, crossbar->get_CrossbarPinInfo(FALSE, 2, &related, &type));
+    // Video goes to output 0 only, sound to output 1 only.
+    struct Route {
+        long output, input;
+        HRESULT can;
+    } routes[] = {{0, 0, S_OK},    {0, 2, S_OK},         {0, 3, S_FALSE},      {1, 4, S_OK},
+                  {1, 1, S_FALSE}, {2, 0, E_INVALIDARG}, {0, 5, E_INVALIDARG}, {-1, 0, E_INVALIDARG}};
+    for (const Route& r : routes)
+        EXPECT_EQ(r.can, crossbar->CanRoute(r.output, r.input)) << r.output << " " << r.input;
+    long routed = -9;
+    ASSERT_EQ(S_OK, crossbar->get_IsRoutedTo(0, &routed));
+    EXPECT_EQ(1, routed) << "composite at first";
+    ASSERT_EQ(S_OK, crossbar->get_IsRoutedTo(1, &routed));
+    EXPECT_EQ(4, routed) << "line sound at first";
+    EXPECT_EQ(S_FALSE, crossbar->Route(0, 4));
+    ASSERT_EQ(S_OK, crossbar->get_IsRoutedTo(0, &routed));
+    EXPECT_EQ(1, routed) << "a refused route changes nothing";
+    // Each input shows its picture: the background of row 300 at x = 10 and x = 700.
+    struct Picture {
+        long input;
+        int left, right;
+    } pictures[] = {{0, 42, 215}, {1, 126, 126}, {2, 60, 60}};
+    for (const Picture& p : pictures) {
+        ASSERT_EQ(S_OK, crossbar->Route(0, p.input));
+        const auto frames = RunFrames(u"Capture", 2, 400000);
+        ASSERT_GE(frames.size(), 2u);
+        const std::vector<BYTE>& f = frames[1];
+        EXPECT_NEAR(p.left, f[(300 * 720 + 10) * 2], 2) << p.input;
+        EXPECT_NEAR(p.right, f[(300 * 720 + 700) * 2], 2) << p.input;
+        // The bars stay readable: frame 1 on row 8.
+        EXPECT_GT(f[(8 * 720 + 23 * 30 + 15) * 2], 200) << p.input;
+        EXPECT_LT(f[(8 * 720 + 22 * 30 + 15) * 2], 30) << p.input;
+    }
+    ASSERT_EQ(S_OK, crossbar->Route(0, -1));
+    ASSERT_EQ(S_OK, crossbar->get_IsRoutedTo(0, &routed));
+    EXPECT_EQ(-1, routed);
+    // The tuner's sound beeps at 440 Hz: 35 crossings in the first 20 ms of 48000 stereo.
+    ASSERT_EQ(S_OK, crossbar->Route(1, 3));
+    const auto pieces = RunFrames(u"Audio", 3, 200000);
+    ASSERT_GE(pieces.size(), 1u);
+    const auto* s = reinterpret_cast<const int16_t*>(pieces[0].data());
+    int crossings = 0;
+    for (size_t i = 1; i < 960; ++i)
+        crossings += (s[2 * (i - 1)] < 0) != (s[2 * i] < 0);
+    EXPECT_NEAR(17, crossings, 2);
+    crossbar->Release();
+}
+
+TEST_F(CaptureConfig, TheTvSoundSwitchesBetweenModesTheHardwareHas) {
+    IAMTVAudio* tv = FilterInterface<IAMTVAudio>(IID_IAMTVAudio);
+    ASSERT_NE(nullptr, tv);
+    long modes = 0, mode = 0;
+    ASSERT_EQ(S_OK, tv->GetHardwareSupportedTVAudioModes(&modes));
+    EXPECT_EQ(AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_STEREO | AMTVAUDIO_MODE_LANG_A | AMTVAUDIO_MODE_LANG_B,
+              modes);
+    ASSERT_EQ(S_OK, tv->GetAvailableTVAudioModes(&modes));
+    EXPECT_EQ(AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_STEREO, modes);
+    struct Case {
+        long mode;
+        HRESULT expected;
+    } cases[] = {{AMTVAUDIO_MODE_MONO, S_OK},
+                 {AMTVAUDIO_MODE_STEREO | AMTVAUDIO_MODE_LANG_A, S_OK},
+                 {AMTVAUDIO_MODE_LANG_C | AMTVAUDIO_MODE_STEREO, E_INVALIDARG},
+                 {AMTVAUDIO_MODE_MONO | AMTVAUDIO_MODE_STEREO, E_INVALIDARG},
+                 {0, E_INVALIDARG}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, tv->put_TVAudioMode(c.mode)) << c.mode;
+    ASSERT_EQ(S_OK, tv->get_TVAudioMode(&mode));
+    EXPECT_EQ(AMTVAUDIO_MODE_STEREO | AMTVAUDIO_MODE_LANG_A, mode) << "the last one taken";
+    EXPECT_EQ(E_NOTIMPL, tv->RegisterNotificationCallBack(nullptr, 0));
+    tv->Release();
+}
+
+TEST_F(CaptureConfig, PictureControlsHaveRangesChangeThePictureAndOfferTheirPage) {
+    IAMVideoProcAmp* amp = FilterInterface<IAMVideoProcAmp>(IID_IAMVideoProcAmp);
+    ASSERT_NE(nullptr, amp);
+    long minimum = -1, maximum = -1, step = -1, def = -1, flags = -1, value = -1;
+    for (long property : {long(VideoProcAmp_Brightness), long(VideoProcAmp_Contrast)}) {
+        ASSERT_EQ(S_OK, amp->GetRange(property, &minimum, &maximum, &step, &def, &flags));
+        EXPECT_EQ(0, minimum);
+        EXPECT_EQ(255, maximum);
+        EXPECT_EQ(1, step);
+        EXPECT_EQ(128, def);
+    }
+    EXPECT_EQ(E_PROP_ID_UNSUPPORTED,
+              amp->GetRange(VideoProcAmp_Hue, &minimum, &maximum, &step, &def, &flags));
+    EXPECT_EQ(E_PROP_ID_UNSUPPORTED, amp->Set(VideoProcAmp_Gain, 1, VideoProcAmp_Flags_Manual));
+    EXPECT_EQ(E_INVALIDARG, amp->Set(VideoProcAmp_Brightness, 256, VideoProcAmp_Flags_Manual));
+    EXPECT_EQ(E_INVALIDARG, amp->Set(VideoProcAmp_Brightness, -1, VideoProcAmp_Flags_Manual));
+    ASSERT_EQ(S_OK, amp->Set(VideoProcAmp_Brightness, 178, VideoProcAmp_Flags_Manual));
+    ASSERT_EQ(S_OK, amp->Get(VideoProcAmp_Brightness, &value, &flags));
+    EXPECT_EQ(178, value);
+    // The grey of 126 lifted by 50; the bars keep black and white.
+    auto frames = RunFrames(u"Capture", 2, 400000);
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(176, frames[0][(300 * 720 + 10) * 2]);
+    ASSERT_EQ(S_OK, amp->Set(VideoProcAmp_Brightness, 128, VideoProcAmp_Flags_Manual));
+    ASSERT_EQ(S_OK, amp->Set(VideoProcAmp_Contrast, 0, VideoProcAmp_Flags_Manual));
+    frames = RunFrames(u"Capture", 2, 400000);
+    ASSERT_GE(frames.size(), 1u);
+    EXPECT_EQ(128, frames[0][(300 * 720 + 10) * 2]) << "no contrast: all grey";
+    amp->Release();
+    ISpecifyPropertyPages* pages = FilterInterface<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);
+    ASSERT_NE(nullptr, pages);
+    CAUUID list{};
+    ASSERT_EQ(S_OK, pages->GetPages(&list));
+    ASSERT_EQ(1u, list.cElems);
+    EXPECT_EQ(CLSID_VideoProcAmpPropertyPage, list.pElems[0]);
+    CoTaskMemFree(list.pElems);
+    pages->Release();
+}
+
+// Where the device binding reads the driver: Enum\<instance> "Driver" names the class key.
+TEST_F(CaptureConfig, TheDriverFactsStandUnderTheDeviceInstance) {
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                           "SYSTEM\\CurrentControlSet\\Enum\\ROOT\\MOVANTO_TESTCAPTURE\\0000",
+                                           0, KEY_READ, &key));
+    char driver[261] = {};
+    DWORD size = 260;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryValueExA(key, "Driver", nullptr, nullptr, reinterpret_cast<BYTE*>(driver), &size));
+    RegCloseKey(key);
+    EXPECT_STREQ("{4D36E96C-E325-11CE-BFC1-08002BE10318}\\0000", driver);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            (std::string("SYSTEM\\CurrentControlSet\\Control\\Class\\") + driver).c_str(), 0,
+                            KEY_READ, &key));
+    struct Value {
+        const char* name;
+        const char* text;
+    } values[] = {{"ProviderName", "movanto_testcapture"},
+                  {"DriverDesc", "Movanto Test Pattern Camera"},
+                  {"DriverVersion", "1.0.0"},
+                  {"DriverDate", "1-4-2027"}};
+    for (const Value& v : values) {
+        char text[261] = {};
+        size = 260;
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegQueryValueExA(key, v.name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size));
+        EXPECT_STREQ(v.text, text) << v.name;
+    }
+    RegCloseKey(key);
+}
+
+// The camera's sound through the DirectSound Renderer into the audio library's output: the
+// captured file holds the beep of the first second.
+TEST_F(CaptureConfig, TheSoundRendererPlaysIntoTheAudioOutput) {
+    testsupport::ScopedTempDir dir;
+    const std::string captured = dir.file("played.wav");
+    setenv("MOVANTO_AUDIO", ("capture:" + captured).c_str(), 1);
+    win32::audio::ResetBackendForTesting();
+    win32::audio::UseVirtualClock(true);
+    IGraphBuilder* graph = nullptr;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                     reinterpret_cast<void**>(&graph));
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_DSoundRender, u"AudioRender", &renderer,
+                                            IID_IBaseFilter, nullptr));
+    graph->AddFilter(cam, u"Camera");
+    IPin* audio = nullptr;
+    cam->FindPin(u"Audio", &audio);
+    IPin* in = nullptr;
+    ASSERT_EQ(0, dshow::FindInputPin(renderer, &in, TRUE));
+    // Only PCM: the camera's pictures are refused.
+    IPin* capture = nullptr;
+    cam->FindPin(u"Capture", &capture);
+    EXPECT_TRUE(FAILED(graph->ConnectDirect(capture, in, nullptr)));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(audio, in, nullptr));
+    win32::SetManualTickCount(true, 1000);
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_EQ(S_OK, control->Run());
+    // Half a second of the camera's clock, the output's clock following.
+    for (int step = 0; step < 25; ++step) {
+        win32::AdvanceTickCount(20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        win32::audio::AdvanceClock(20);
+    }
+    control->Stop();
+    control->Release();
+    audio->Release();
+    capture->Release();
+    in->Release();
+    graph->RemoveFilter(cam);
+    graph->Release();
+    renderer->Release();
+    win32::audio::UseVirtualClock(false);
+    unsetenv("MOVANTO_AUDIO");
+    win32::audio::ResetBackendForTesting();
+    // The file, read by sox: sound in the first 40 ms, silence in the 200 ms after.
+    std::string peak, quiet;
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "sox " + captured + " -n trim 0 0.035 stat 2>&1 | grep 'Maximum amp'", &peak));
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "sox " + captured + " -n trim 0.06 0.2 stat 2>&1 | grep 'Maximum amp'", &quiet));
+    EXPECT_GT(std::stod(peak.substr(peak.find(':') + 1)), 0.45) << peak;
+    EXPECT_LT(std::stod(quiet.substr(quiet.find(':') + 1)), 0.01) << quiet;
+}
+
+// DV frames made by ffmpeg through the AVI splitter and the DV Video Decoder: full size, then a
+// quarter of it once IIPDVDec asks; each picture is the grey ffmpeg coded.
+TEST_F(CaptureConfig, TheDvDecoderDeliversPicturesAtTheSizeAskedFor) {
+    if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg missing";
+    testsupport::ScopedTempDir dir;
+    const std::string path = dir.file("dv.avi");
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x808080:size=720x576:rate=25 "
+                     "-t 0.2 -c:v dvvideo -pix_fmt yuv420p " +
+                     path));
+    struct Case {
+        int display;
+        LONG width, height;
+    } cases[] = {
+        {DVRESOLUTION_FULL, 720, 576}, {DVRESOLUTION_QUARTER, 180, 144}, {DVRESOLUTION_HALF, 360, 288}};
+    for (const Case& c : cases) {
+        IGraphBuilder* graph = nullptr;
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                         reinterpret_cast<void**>(&graph));
+        IBaseFilter *source = nullptr, *splitter = nullptr, *decoder = nullptr;
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_AsyncReader, u"Source", &source, IID_IBaseFilter,
+                                                nullptr));
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_AviSplitter, u"Splitter", &splitter,
+                                                IID_IBaseFilter, nullptr));
+        ASSERT_EQ(S_OK, dshow::AddFilterByCLSID(graph, CLSID_DVVideoCodec, u"DVVideoCodec", &decoder,
+                                                IID_IBaseFilter, nullptr));
+        IFileSourceFilter* load = nullptr;
+        source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load));
+        const std::u16string wide(path.begin(), path.end());
+        ASSERT_EQ(S_OK, load->Load(wide.c_str(), nullptr));
+        load->Release();
+        ASSERT_EQ(S_OK, dshow::ConnectFilters(graph, source, splitter));
+        ASSERT_EQ(S_OK, dshow::ConnectFilters(graph, splitter, decoder));
+        IIPDVDec* dv = nullptr;
+        ASSERT_EQ(S_OK, decoder->QueryInterface(IID_IIPDVDec, reinterpret_cast<void**>(&dv)));
+        EXPECT_EQ(E_INVALIDARG, dv->put_IPDisplay(999));
+        ASSERT_EQ(S_OK, dv->put_IPDisplay(c.display));
+        int display = 0;
+        ASSERT_EQ(S_OK, dv->get_IPDisplay(&display));
+        EXPECT_EQ(c.display, display);
+        dv->Release();
+        auto* sink = new KeepSink;
+        IBaseFilter* sinkFilter = nullptr;
+        GetInterface(static_cast<IBaseFilter*>(sink), reinterpret_cast<void**>(&sinkFilter));
+        graph->AddFilter(sinkFilter, u"Keep");
+        IPin* out = nullptr;
+        ASSERT_EQ(0, dshow::FindUnconnectedOutputPin(decoder, &out));
+        // The YUY2 type (the second offered).
+        IEnumMediaTypes* e = nullptr;
+        out->EnumMediaTypes(&e);
+        AM_MEDIA_TYPE* t = nullptr;
+        AM_MEDIA_TYPE* yuy2 = nullptr;
+        while (e->Next(1, &t, nullptr) == S_OK) {
+            if (t->subtype == MEDIASUBTYPE_YUY2 && !yuy2)
+                yuy2 = t;
+            else
+                DeleteMediaType(t);
+        }
+        e->Release();
+        ASSERT_NE(nullptr, yuy2);
+        ASSERT_EQ(S_OK, graph->ConnectDirect(out, &sink->pin, yuy2));
+        DeleteMediaType(yuy2);
+        IMediaControl* control = nullptr;
+        IMediaEvent* events = nullptr;
+        graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+        graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
+        ASSERT_EQ(S_OK, control->Run());
+        LONG code = 0;
+        events->WaitForCompletion(10000, &code);
+        control->Stop();
+        {
+            std::lock_guard<std::mutex> l(sink->pin.lock);
+            ASSERT_EQ(5u, sink->pin.samples.size()) << c.display;
+            const std::vector<BYTE>& f = sink->pin.samples[2];
+            EXPECT_EQ(static_cast<size_t>(c.width * c.height * 2), f.size()) << c.display;
+            EXPECT_NEAR(128, f[(c.height / 2 * c.width + c.width / 2) * 2], 6) << c.display;
+        }
+        out->Release();
+        events->Release();
+        control->Release();
+        graph->Release();
+        for (IBaseFilter* f : {source, splitter, decoder, sinkFilter})
+            f->Release();
+    }
+}
+
+// The device's page in the property frame: a slider moved and OK reach the device; Annuler
+// leaves it as it was; bad arguments and pages that cannot be made show nothing.
+TEST_F(CaptureConfig, ThePropertyFrameShowsTheControlsPageAndAppliesOnOk) {
+    IAMVideoProcAmp* amp = FilterInterface<IAMVideoProcAmp>(IID_IAMVideoProcAmp);
+    ASSERT_NE(nullptr, amp);
+    IUnknown* object = cam;
+    const CLSID page = CLSID_VideoProcAmpPropertyPage;
+    struct Case {
+        int answer;
+        long slider;
+        long expected;
+        bool applyOnBefore;
+    } cases[] = {{IDOK, 200, 200, true}, {IDCANCEL, 20, 200, true}};
+    for (const Case& c : cases) {
+        bool found = false, applyOn = false, applyOffAtFirst = false;
+        std::string title;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind != "Dialog:Caméra") // any other question gets its default
+                return q.defaultAnswer;
+            HWND frame = FindWindowA(nullptr, "Caméra");
+            HWND pageWindow =
+                frame ? FindWindowExA(frame, nullptr, "MovantoVideoProcAmpPage", nullptr) : nullptr;
+            HWND slider = pageWindow ? GetDlgItem(pageWindow, 100) : nullptr; // brightness, the first row
+            found = slider != nullptr;
+            if (!found)
+                return IDCANCEL;
+            applyOffAtFirst = !IsWindowEnabled(GetDlgItem(frame, 0x3021));
+            SendMessageA(slider, TBM_SETPOS, TRUE, c.slider);
+            SendMessageA(pageWindow, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(slider));
+            applyOn = IsWindowEnabled(GetDlgItem(frame, 0x3021)) != FALSE;
+            return c.answer;
+        });
+        EXPECT_EQ(S_OK,
+                  OleCreatePropertyFrame(nullptr, 0, 0, u"Caméra", 1, &object, 1, &page, 0, 0, nullptr));
+        win32::SetAnswerHook(nullptr);
+        EXPECT_TRUE(found) << c.answer;
+        EXPECT_TRUE(applyOffAtFirst) << c.answer;
+        EXPECT_EQ(c.applyOnBefore, applyOn) << c.answer;
+        long value = -1, flags = 0;
+        ASSERT_EQ(S_OK, amp->Get(VideoProcAmp_Brightness, &value, &flags));
+        EXPECT_EQ(c.expected, value) << c.answer;
+    }
+    amp->Release();
+    // Bad arguments, and a page class nobody serves.
+    EXPECT_EQ(E_INVALIDARG,
+              OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 0, &object, 1, &page, 0, 0, nullptr));
+    EXPECT_EQ(E_INVALIDARG,
+              OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, &object, 0, &page, 0, 0, nullptr));
+    EXPECT_EQ(E_POINTER, OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, nullptr, 1, &page, 0, 0, nullptr));
+    const CLSID nobody = {0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}};
+    bool asked = false;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked = true;
+        return q.defaultAnswer;
+    });
+    EXPECT_TRUE(
+        FAILED(OleCreatePropertyFrame(nullptr, 0, 0, nullptr, 1, &object, 1, &nobody, 0, 0, nullptr)));
+    win32::SetAnswerHook(nullptr);
+    EXPECT_FALSE(asked) << "no frame without a page";
+}
+
+// Formats: on every V4L2 node, the capture pin's types with their caps are what v4l2-ctl lists
+// for the pixel formats the graph names (YUYV, BGR3, YV12, YU12): the same sizes, the shortest
+// and longest intervals of each.
+TEST(CaptureNodeFormats, EveryNodesTypesAreThoseV4l2CtlLists) {
+    const std::vector<dshow::CaptureDeviceFacts> nodes =
+        dshow::ListVideo4LinuxNodes("/dev", "/sys/class/video4linux");
+    if (nodes.empty())
+        GTEST_SKIP() << "no V4L2 capture node";
+    if (testsupport::RunCommand("v4l2-ctl --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "v4l2-ctl missing";
+    unsetenv("MOVANTO_TEST_CAPTURE");
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    // The enumerator lists the nodes in the same order.
+    ICreateDevEnum* devEnum = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)));
+    IEnumMoniker* monikers = nullptr;
+    ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0));
+    devEnum->Release();
+    using Key = std::tuple<std::string, long, long>; // fourcc, width, height
+    for (const dshow::CaptureDeviceFacts& node : nodes) {
+        // v4l2-ctl's lists: "[0]: 'YUYV' ...", "Size: Discrete 640x480", "Interval: Discrete 0.033s (...)".
+        std::string text;
+        ASSERT_EQ(0, testsupport::RunCommand("v4l2-ctl -d " + node.node + " --list-formats-ext", &text));
+        std::map<Key, std::pair<double, double>> listed;
+        std::istringstream lines(text);
+        std::string line, fourcc;
+        long w = 0, h = 0;
+        while (std::getline(lines, line)) {
+            const size_t quote = line.find('\'');
+            if (line.find("]: '") != std::string::npos && quote != std::string::npos)
+                fourcc = line.substr(quote + 1, 4);
+            else if (line.find("Size: Discrete") != std::string::npos)
+                std::sscanf(line.c_str() + line.find("Discrete") + 8, "%ldx%ld", &w, &h);
+            else if (line.find("Interval: Discrete") != std::string::npos) {
+                const double s = std::atof(line.c_str() + line.find("Discrete") + 8);
+                if (fourcc == "YUYV" || fourcc == "BGR3" || fourcc == "YV12" || fourcc == "YU12") {
+                    auto [it, fresh] = listed.emplace(Key{fourcc, w, h}, std::pair<double, double>{s, s});
+                    if (!fresh) {
+                        it->second.first = std::min(it->second.first, s);
+                        it->second.second = std::max(it->second.second, s);
+                    }
+                }
+            }
+        }
+        IMoniker* m = nullptr;
+        ASSERT_EQ(S_OK, monikers->Next(1, &m, nullptr)) << node.node;
+        IBaseFilter* filter = nullptr;
+        ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))
+            << node.node;
+        m->Release();
+        IPin* pin = nullptr;
+        ASSERT_EQ(S_OK, filter->FindPin(u"Capture", &pin));
+        IAMStreamConfig* config = nullptr;
+        ASSERT_EQ(S_OK, pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)));
+        int count = 0, size = 0;
+        ASSERT_EQ(S_OK, config->GetNumberOfCapabilities(&count, &size));
+        EXPECT_EQ(128, size);
+        std::map<Key, std::pair<double, double>> offered;
+        for (int i = 0; i < count; ++i) {
+            AM_MEDIA_TYPE* mt = nullptr;
+            VIDEO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(S_OK, config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)));
+            const char* name = mt->subtype == MEDIASUBTYPE_YUY2    ? "YUYV"
+                               : mt->subtype == MEDIASUBTYPE_RGB24 ? "BGR3"
+                               : mt->subtype == MEDIASUBTYPE_YV12  ? "YV12"
+                                                                   : "YU12";
+            offered[Key{name, caps.InputSize.cx, caps.InputSize.cy}] = {caps.MinFrameInterval / 1e7,
+                                                                        caps.MaxFrameInterval / 1e7};
+            DeleteMediaType(mt);
+        }
+        ASSERT_EQ(listed.size(), offered.size()) << node.node;
+        for (const auto& [key, range] : listed) {
+            auto it = offered.find(key);
+            ASSERT_NE(offered.end(), it)
+                << std::get<0>(key) << " " << std::get<1>(key) << "x" << std::get<2>(key);
+            // v4l2-ctl prints three decimals of a second.
+            EXPECT_NEAR(range.first, it->second.first, 0.0006) << std::get<0>(key);
+            EXPECT_NEAR(range.second, it->second.second, 0.0006) << std::get<0>(key);
+        }
+        config->Release();
+        pin->Release();
+        filter->Release();
+    }
+    monikers->Release();
 }
 
 } // namespace

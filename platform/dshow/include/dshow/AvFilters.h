@@ -40,6 +40,8 @@ struct AvDecoderKind {
     const char* codecs;
     const ModuleParameterInfo* parameters;
     int parameterCount;
+    // Whether it answers IIPDVDec: pictures at full, half, quarter or an eighth of the size.
+    bool dvResolution = false;
 };
 
 // New filters without a reference (the CClassFactory::Make form; context is the kind).

@@ -2,7 +2,11 @@
 // (when MOVANTO_TEST_CAPTURE=1), the kernel's V4L2 capture nodes (/dev/video*) and the sound
 // inputs of waveIn. Each device is also written into the device-class keys of the registry
 // (HKEY_LOCAL_MACHINE "SYSTEM\CurrentControlSet\Control\DeviceClasses\{class}\...", volatile)
-// with its friendly name, "Linked" and "DeviceInstance", as read from sysfs.
+// with its friendly name, "Linked" and "DeviceInstance", as read from sysfs, and its driver's
+// facts (VIDIOC_QUERYCAP for a node): HKEY_LOCAL_MACHINE "SYSTEM\CurrentControlSet\Enum\<device
+// instance>" holds "Driver", the driver key "{4D36E96C-E325-11CE-BFC1-08002BE10318}\NNNN", below
+// "SYSTEM\CurrentControlSet\Control\Class\" with "ProviderName" (the kernel driver, "uvcvideo"),
+// "DriverDesc" (the card), "DriverVersion" ("6.1.0", the driver's version) and "DriverDate".
 #pragma once
 
 #include "devenum.h"
@@ -23,6 +27,11 @@ struct CaptureDeviceFacts {
     std::string bus;            // the node's bus ("usb-0000:00:14.0-1", "platform:vivid-000"), or ""
     std::string node;           // "/dev/video0"; "" for the others
     unsigned waveInId = 0;      // for a sound input
+    // The driver's facts (VIDIOC_QUERYCAP of a node; the test camera's own): "" when unknown.
+    std::string driver;        // "uvcvideo"
+    std::string card;          // "HD Webcam C525"
+    std::string driverVersion; // "6.1.0"
+    std::string driverDate;    // "1-4-2027" (month-day-year); "" for a node (V4L2 does not say)
 };
 
 // The devices of the category, in a fixed order (test pattern, nodes by number, sound inputs);
@@ -34,8 +43,9 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category);
 std::vector<CaptureDeviceFacts> ListVideo4LinuxNodes(const char* devFolder, const char* sysFolder);
 
 // The Plug and Play instance path of the device a node's sysfs "device" link leads to: the USB
-// device above it ("USB\VID_046D&PID_0825\<serial>"), the PCI function ("PCI\VEN_8086&DEV_1234\
-// <slot>") or a platform device's driver ("ROOT\VIVID\<name>"); "" when sysfs does not say.
+// device above it ("USB\VID_046D&PID_0825\<serial>"), the PCI function
+// ("PCI\VEN_8086&DEV_1234\<slot>") or a platform device's driver ("ROOT\VIVID\<name>"); "" when sysfs does
+// not say.
 std::string DeviceInstanceFromSysfs(const std::string& sysDevice);
 
 // The test-pattern camera's picture and sound, for the checks that read them back.
@@ -54,6 +64,24 @@ bool FrameShowsSquare(long long frame, int rateNumerator, int rateDenominator);
 // The sound clock's speed beside the graph clock (1.005 runs it 0.5 % fast); 0 or less restores 1.
 void SetAudioClockRate(double factor);
 double AudioClockRate();
+// The camera's crossbar: three video inputs, each with its picture, and two sound inputs, routed
+// to the video and the sound decoder outputs (0 and 1). Inputs in crossbar order: 0 tuner (the
+// bars over a grey ramp, tuner sound: the beep at 440 Hz), 1 composite (the bars over flat grey,
+// line sound: the 1 kHz beep), 2 S-Video (the bars over dark grey, line sound), 3 tuner sound,
+// 4 line sound. Composite and line sound are routed at first. The sound's TV modes are mono and
+// stereo (the tuner's signal offers both).
+constexpr long kCrossbarVideoTuner = 0;
+constexpr long kCrossbarComposite = 1;
+constexpr long kCrossbarSVideo = 2;
+constexpr long kCrossbarAudioTuner = 3;
+constexpr long kCrossbarAudioLine = 4;
+// The picture's background luma at column x of a frame of width w for the video input.
+int BackgroundLuma(long videoInput, int x, int w);
+// The picture controls (IAMVideoProcAmp): brightness and contrast, 0..255 by 1, default 128;
+// the luma moves by brightness - 128 and scales by contrast / 128 around 128.
+constexpr long kControlMinimum = 0, kControlMaximum = 255, kControlDefault = 128;
+int AdjustLuma(int luma, long brightness, long contrast);
+
 // Takes the test camera away while it runs: its filter reports EC_DEVICE_LOST and the
 // enumerator lists it no more, until plugged again.
 void SetUnplugged(bool unplugged);
