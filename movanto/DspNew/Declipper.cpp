@@ -1,5 +1,8 @@
 #include "DspNew/Declipper.h"
 
+#include "AudioEffects/EffectMemory.h"
+#include "AudioEffects/SpectralEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +11,8 @@
 namespace spectral {
 
 namespace {
+
+constexpr int32_t kSpectralMemoryType = 37;
 
 float LevelDb(float peak) {
     return peak > 0 ? static_cast<float>(20.0 * std::log10(peak / 32767.0)) : -100.0f;
@@ -123,7 +128,7 @@ void DynamicsProcessBlock(DynamicsRecord& r, float* values, int32_t frames, int3
                 const double g = r.table[index];
                 const double n = g > r.previousTableGain ? r.gainFall : r.gainRise;
                 r.previousTableGain = g;
-                r.gain = n * g + (1.0 - n) * r.gain;
+                r.gain = g + (1.0 - n) * (r.gain - g); // stays exactly g once there
                 if (r.gain < 1e-10)
                     r.gain = 0;
             }
@@ -338,6 +343,10 @@ void DeclipperEngine::Restart() {
     restart = true;
 }
 
+void DeclipperEngine::RequestRestart() {
+    restartRequested.store(true, std::memory_order_release);
+}
+
 void DeclipperEngine::Step(float* frame, int32_t channels, const DeclipSettings& s, const ClipSettings& cs,
                            float gain, DeclipLevels& peak) {
     const int32_t w = static_cast<int32_t>(written & (kDeclipRing - 1));
@@ -382,6 +391,8 @@ bool DeclipperEngine::DeclipBlock(void* data, int32_t frames, int32_t channels, 
         channelCount = channels;
         restart = true;
     }
+    if (restartRequested.exchange(false, std::memory_order_acq_rel))
+        restart = true;
     if (restart) {
         for (ClipTracker& t : trackers)
             ClipTrackerReset(t);
@@ -466,6 +477,74 @@ int32_t SpectralEngineHolder::ProcessBlock(void* data, int32_t bytes, int32_t la
         restartRequested = false;
     }
     return engine->DeclipBlock(data, bytes / frameBytes, channels, isFloat, s, levels) ? 1 : 0;
+}
+
+} // namespace spectral
+
+// ---- the services of the declipper effect ------------------------------------------------------
+
+namespace spectral {
+
+namespace {
+
+// The engine's memory comes from the effects' tracked allocator, made once with the holder.
+void* CreateDeclipperEngine(int32_t rate) {
+    void* memory = EffectAlloc(static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
+    if (!memory)
+        return nullptr;
+    return new (memory) DeclipperEngine(rate > 0 ? rate : 44100);
+}
+
+void DestroyDeclipperEngine(void* engine) {
+    if (!engine)
+        return;
+    static_cast<DeclipperEngine*>(engine)->~DeclipperEngine();
+    EffectFree(engine, static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
+}
+
+void RestartDeclipperEngine(void* engine) {
+    if (engine)
+        static_cast<DeclipperEngine*>(engine)->RequestRestart();
+}
+
+int32_t DeclipEngineBlock(void* engine, void* data, int32_t bytes, int32_t layoutFlags,
+                          const DeclipBlockSettings* settings, DeclipBlockLevels* levels) {
+    auto* e = static_cast<DeclipperEngine*>(engine);
+    const bool isFloat = layoutFlags & 1;
+    const int32_t channels = (layoutFlags & 2) ? 2 : 1;
+    const int32_t frameBytes = channels * (isFloat ? 4 : 2);
+    if (!e || !data || bytes <= 0 || bytes % frameBytes != 0)
+        return 0;
+    DeclipSettings s;
+    if (settings) {
+        s.outputLevel = settings->outputLevel;
+        s.clippingLevel = settings->clippingLevel;
+        s.limiter = settings->limiter;
+        s.repairMode = settings->repairMode;
+        s.windowOrder = settings->windowOrder;
+        s.minimumRun = settings->minimumRun;
+        s.inverse = settings->inverse;
+    }
+    DeclipLevels measured;
+    if (!e->DeclipBlock(data, bytes / frameBytes, channels, isFloat, s, &measured))
+        return 0;
+    if (levels) {
+        levels->input = measured.input;
+        levels->output = measured.output;
+        levels->clipping = measured.clipping;
+        levels->repairedRuns = e->RepairedRuns();
+    }
+    return 1;
+}
+
+} // namespace
+
+void FillDeclipperServices(SpectralEngineServices& s) {
+    static_assert(kDeclipperDelay == kDeclipLatency, "the effect reports the engine's delay");
+    s.createDeclipper = &CreateDeclipperEngine;
+    s.destroyDeclipper = &DestroyDeclipperEngine;
+    s.restartDeclipper = &RestartDeclipperEngine;
+    s.declip = &DeclipEngineBlock;
 }
 
 } // namespace spectral

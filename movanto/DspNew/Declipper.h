@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct SpectralEngineServices;
+
 namespace spectral {
 
 // ---- the look-ahead limiter ------------------------------------------------------------------
@@ -133,8 +135,10 @@ struct DeclipLevels {
 class DeclipperEngine {
 public:
     explicit DeclipperEngine(double rate = 44100);
-    // Before a stream: trackers, rings and the limiter start afresh.
+    // Before a stream: trackers, rings and the limiter start afresh (the processing thread's own
+    // call); RequestRestart asks for it from another thread before the next block.
     void Restart();
+    void RequestRestart();
     void SetRate(double rate);
     // `frames` frames of `channels` (1 or 2) interleaved values, 16-bit or float (full scale 1),
     // processed in place, kDeclipLatency frames late. False for a bad channel count.
@@ -148,6 +152,7 @@ private:
 
     double rate;
     bool restart = true;
+    std::atomic<bool> restartRequested{false};
     int32_t channelCount = 0;
     int64_t written = 0; // frames written into the rings
     ClipTracker trackers[2];
@@ -182,5 +187,8 @@ private:
     std::atomic<bool> restartRequested{true};
     int32_t lastChannels = 0;
 };
+
+// The declipper's entries of the effects' engine services (AudioEffects/SpectralEngine.h).
+void FillDeclipperServices(::SpectralEngineServices& services);
 
 } // namespace spectral

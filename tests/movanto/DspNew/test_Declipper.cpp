@@ -281,3 +281,27 @@ TEST(DeclipStream, HolderRefusesPartFramesAndRestartsOnLayout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeclipStream, UnclippedAudioPassesSampleEqualWithTheDefaults) {
+    // Noise under the clipping level, with the limiter on and unity output: the input, late.
+    std::vector<int16_t> x(2 * 30000);
+    uint32_t seed = 1;
+    for (auto& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 22000);
+    }
+    for (int32_t channels : {1, 2}) {
+        DeclipperEngine e;
+        DeclipSettings s;
+        s.outputLevel = 0;
+        const std::vector<int16_t> y = Stream(e, x, channels, s, 700);
+        const size_t lag = static_cast<size_t>(kDeclipLatency) * channels;
+        for (size_t i = lag; i < x.size(); ++i)
+            ASSERT_EQ(y[i], x[i - lag]) << channels << " " << i;
+        EXPECT_EQ(e.RepairedRuns(), 0);
+    }
+}
+
+} // namespace
