@@ -8,6 +8,7 @@
 #include "core/TextHelpers.h"
 #include "imaging/RealFft.h"
 #include "core/ServiceSeams.h"
+#include "model/records/SampleInfo.h"
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -555,8 +557,34 @@ bool CDSP1::LearnNoisePrint(IAudioEffect*, float) {
     return false;
 }
 
-bool CDSP1::LearnNoisePrintFrom(void*, void*) {
-    return false;
+bool CDSP1::LearnNoisePrintFrom(void* sample, void* otherSample) {
+    const SpectralEngineServices* services = GetSpectralEngineServices();
+    auto* first = static_cast<SampleInfo*>(sample);
+    auto* second = static_cast<SampleInfo*>(otherSample);
+    IAudioEffect* denoiser = engine ? engine->denoiser : nullptr;
+    if (!services || !services->analyseNoisePrint || !first || !denoiser)
+        return false;
+    const int32_t n = engine->GetFftLength();
+    const bool stereo = first->si_Channels == 2;
+    const int64_t length = stereo ? first->si_Size / 2 : first->si_Size;
+    // One print a channel: the left (or only) one into "NBQKanal1", the right into "NBQKanal2".
+    std::vector<float> prints[2];
+    const int32_t channels = stereo || second ? 2 : 1;
+    for (int32_t c = 0; c < channels; ++c) {
+        prints[c].assign(2049, 0.0f);
+        SampleInfo* s = second && c == 1 ? second : first;
+        const int32_t r = services->analyseNoisePrint(s, n, 3, stereo ? length : s->si_Size, stereo ? 2 : 1,
+                                                       stereo ? c : 0, prints[c].data());
+        if (r == -1)
+            RequesterMessage(LoadResString(3822));
+        if (r != 1)
+            return false;
+    }
+    if (channels == 1)
+        prints[1] = prints[0];
+    for (int32_t c = 0; c < 2; ++c)
+        denoiser->SetDataParameter(11 + c, prints[c].data(), static_cast<int32_t>(prints[c].size() * 4), true);
+    return true;
 }
 
 int32_t CDSP1::SavePrivateNoiseSample() {

@@ -258,8 +258,9 @@ private:
 };
 
 // The noise-print manager of the cleaning dialogs: the list of noise prints and the current and
-// learned noise samples. Noise-print files and samples are not kept by this program yet, so
-// loading, learning and writing them answer failure.
+// learned noise samples. A print is learned from a sample by the spectral engine's analysis (the
+// services) into the denoiser's "NBQKanal1" and "NBQKanal2"; noise-print files and kept noise
+// samples are not part of this program yet, so loading and writing them answer failure.
 class CDSP1 {
 public:
     explicit CDSP1(SpectralEngine* engine);
@@ -268,6 +269,9 @@ public:
     void EndAnalysisSetup();
     bool LoadSelectedNoisePrint();
     bool LearnNoisePrint(IAudioEffect* effect, float value);
+    // `sample` a SampleInfo (mono, or interleaved stereo: one print a channel), `otherSample` the
+    // right channel of a mono pair or null. False (the prints unchanged) without the services,
+    // the denoiser or a readable sample; out of memory also tells the user.
     bool LearnNoisePrintFrom(void* sample, void* otherSample);
     int32_t SavePrivateNoiseSample();
     bool HasNoiseSample() { return false; }

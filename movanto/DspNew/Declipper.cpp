@@ -449,16 +449,26 @@ SpectralEngineHolder* SpectralEngineHolder::CreateDeclipper(double rate) {
     auto* h = new (std::nothrow) SpectralEngineHolder();
     if (!h)
         return nullptr;
-    h->engine = new (std::nothrow) DeclipperEngine(rate);
-    if (!h->engine) {
+    // The engine's memory comes from the effects' tracked allocator, made once with the holder.
+    void* memory = EffectAlloc(static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
+    if (!memory) {
         delete h;
         return nullptr;
     }
+    h->engine = new (memory) DeclipperEngine(rate);
     return h;
 }
 
 SpectralEngineHolder::~SpectralEngineHolder() {
-    delete engine;
+    if (!engine)
+        return;
+    engine->~DeclipperEngine();
+    EffectFree(engine, static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
+}
+
+void SpectralEngineHolder::RequestRestart() {
+    if (engine)
+        engine->RequestRestart();
 }
 
 int32_t SpectralEngineHolder::ProcessBlock(void* data, int32_t bytes, int32_t layoutFlags,
@@ -468,14 +478,7 @@ int32_t SpectralEngineHolder::ProcessBlock(void* data, int32_t bytes, int32_t la
     const int32_t frameBytes = channels * (isFloat ? 4 : 2);
     if (!engine || !data || bytes <= 0 || bytes % frameBytes != 0)
         return 0;
-    if (channels != lastChannels) {
-        lastChannels = channels;
-        restartRequested = true;
-    }
-    if (restartRequested) {
-        engine->Restart();
-        restartRequested = false;
-    }
+    // A change of layout starts the stream afresh (the engine sees the channel count).
     return engine->DeclipBlock(data, bytes / frameBytes, channels, isFloat, s, levels) ? 1 : 0;
 }
 
@@ -487,33 +490,23 @@ namespace spectral {
 
 namespace {
 
-// The engine's memory comes from the effects' tracked allocator, made once with the holder.
 void* CreateDeclipperEngine(int32_t rate) {
-    void* memory = EffectAlloc(static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
-    if (!memory)
-        return nullptr;
-    return new (memory) DeclipperEngine(rate > 0 ? rate : 44100);
+    return SpectralEngineHolder::CreateDeclipper(rate > 0 ? rate : 44100);
 }
 
-void DestroyDeclipperEngine(void* engine) {
-    if (!engine)
-        return;
-    static_cast<DeclipperEngine*>(engine)->~DeclipperEngine();
-    EffectFree(engine, static_cast<int32_t>(sizeof(DeclipperEngine)), kSpectralMemoryType);
+void DestroyDeclipperEngine(void* holder) {
+    delete static_cast<SpectralEngineHolder*>(holder);
 }
 
-void RestartDeclipperEngine(void* engine) {
-    if (engine)
-        static_cast<DeclipperEngine*>(engine)->RequestRestart();
+void RestartDeclipperEngine(void* holder) {
+    if (holder)
+        static_cast<SpectralEngineHolder*>(holder)->RequestRestart();
 }
 
-int32_t DeclipEngineBlock(void* engine, void* data, int32_t bytes, int32_t layoutFlags,
+int32_t DeclipEngineBlock(void* holder, void* data, int32_t bytes, int32_t layoutFlags,
                           const DeclipBlockSettings* settings, DeclipBlockLevels* levels) {
-    auto* e = static_cast<DeclipperEngine*>(engine);
-    const bool isFloat = layoutFlags & 1;
-    const int32_t channels = (layoutFlags & 2) ? 2 : 1;
-    const int32_t frameBytes = channels * (isFloat ? 4 : 2);
-    if (!e || !data || bytes <= 0 || bytes % frameBytes != 0)
+    auto* h = static_cast<SpectralEngineHolder*>(holder);
+    if (!h)
         return 0;
     DeclipSettings s;
     if (settings) {
@@ -526,13 +519,13 @@ int32_t DeclipEngineBlock(void* engine, void* data, int32_t bytes, int32_t layou
         s.inverse = settings->inverse;
     }
     DeclipLevels measured;
-    if (!e->DeclipBlock(data, bytes / frameBytes, channels, isFloat, s, &measured))
+    if (h->ProcessBlock(data, bytes, layoutFlags, s, &measured) != 1)
         return 0;
     if (levels) {
         levels->input = measured.input;
         levels->output = measured.output;
         levels->clipping = measured.clipping;
-        levels->repairedRuns = e->RepairedRuns();
+        levels->repairedRuns = h->Engine()->RepairedRuns();
     }
     return 1;
 }

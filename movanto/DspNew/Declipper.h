@@ -165,18 +165,18 @@ private:
     int32_t lag = kDeclipLatency - kLimiterSpan; // ring delay before the limiter
 };
 
-// The effect's handle on its engine (one pointer): a declipper engine made with it, or for the
-// analyses of noise prints and spectra none.
+// The declipper effect's handle on its engine (one pointer), reached through the engine services:
+// the engine is made with the holder from the effects' tracked allocator.
 class SpectralEngineHolder {
 public:
     static SpectralEngineHolder* CreateDeclipper(double rate);
     ~SpectralEngineHolder();
     SpectralEngineHolder(const SpectralEngineHolder&) = delete;
     SpectralEngineHolder& operator=(const SpectralEngineHolder&) = delete;
-    // Sets the restart mark: the next block starts the stream afresh.
-    void RequestRestart() { restartRequested = true; }
+    // Any thread: the next block starts the stream afresh.
+    void RequestRestart();
     // 1 when processed (layout bit 0 float, bit 1 interleaved stereo); 0 for a byte count of no
-    // whole frame (data untouched).
+    // whole frame (data untouched). A change of layout starts the stream afresh.
     int32_t ProcessBlock(void* data, int32_t bytes, int32_t layoutFlags, const DeclipSettings& s,
                          DeclipLevels* levels);
     DeclipperEngine* Engine() { return engine; }
@@ -184,8 +184,6 @@ public:
 private:
     SpectralEngineHolder() = default;
     DeclipperEngine* engine = nullptr;
-    std::atomic<bool> restartRequested{true};
-    int32_t lastChannels = 0;
 };
 
 // The declipper's entries of the effects' engine services (AudioEffects/SpectralEngine.h).

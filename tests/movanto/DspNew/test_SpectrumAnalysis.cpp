@@ -257,3 +257,52 @@ TEST_F(Analysis, FrameBlocksThroughSampleMemory) {
 }
 
 } // namespace
+
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FxCleaning.h"
+#include "AudioEffects/SpectralEngine.h"
+#include "DspNew/CompoundEngineAccess.h"
+
+namespace {
+
+TEST_F(Analysis, TheCompoundLearnsItsNoisePrintFromASample) {
+    // The noise-print manager of the compound asks the engine's analysis for one print a channel
+    // and stores them as the denoiser's "NBQKanal1" and "NBQKanal2".
+    spectral::RegisterSpectralEngineServices();
+    IAudioEffect* effect = CreateAudioEffect(203, nullptr, 0, nullptr);
+    auto* c = dynamic_cast<CCompoundDenoisDehiss*>(effect);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->CreateFXObject(), 1);
+    ASSERT_NE(c->GetEngine(), nullptr);
+    ::SpectralEngine* record = c->GetEngine();
+    ::CDSP1* manager = record->GetNoisePrintManager();
+    ASSERT_NE(manager, nullptr);
+    // Stereo: hum on the left, quiet noise on the right.
+    std::vector<int16_t> x(2 * 44100);
+    std::vector<int16_t> hiss = Noise(44100, 200, 2);
+    for (size_t i = 0; i < 44100; ++i) {
+        x[2 * i] = static_cast<int16_t>(5000 * std::sin(2 * M_PI * 1000 * double(i) / 44100));
+        x[2 * i + 1] = hiss[i];
+    }
+    TestSample s;
+    Fill(s, x, 2);
+    EXPECT_FALSE(manager->LearnNoisePrintFrom(nullptr, nullptr));
+    ASSERT_TRUE(manager->LearnNoisePrintFrom(&s.si, nullptr));
+    std::vector<float> left(2049), right(2049);
+    IAudioEffect* denoiser = c->FindDenoiser();
+    ASSERT_NE(denoiser, nullptr);
+    ASSERT_GT(::ReadEffectFloats(denoiser, 11, left.data(), 2049), 1000);
+    ASSERT_GT(::ReadEffectFloats(denoiser, 12, right.data(), 2049), 1000);
+    const auto top = std::max_element(left.begin(), left.begin() + 1024) - left.begin();
+    EXPECT_NEAR(top, 46, 1);
+    EXPECT_GT(left[46], 10 * *std::max_element(right.begin(), right.begin() + 1024));
+    // Without the engine's services nothing is learned and the prints stay.
+    ::SetSpectralEngineServices(nullptr);
+    EXPECT_FALSE(manager->LearnNoisePrintFrom(&s.si, nullptr));
+    std::vector<float> again(2049);
+    ::ReadEffectFloats(denoiser, 11, again.data(), 2049);
+    EXPECT_EQ(again, left);
+    effect->Release();
+}
+
+} // namespace
