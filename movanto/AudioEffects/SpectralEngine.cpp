@@ -6,7 +6,6 @@
 #include "AudioEffects/IAudioEffect.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
-#include "imaging/RealFft.h"
 #include "core/ServiceSeams.h"
 #include "model/records/SampleInfo.h"
 
@@ -207,36 +206,19 @@ float SpectralEngine::ReadEffectParameter(IAudioEffect* effect, int32_t id) {
 
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
     IAudioEffect* target = effect ? effect : fftFilter;
+    const SpectralEngineServices* services = GetSpectralEngineServices();
     const float* samples;
     int64_t frames;
-    if (!target || !FindAudio(target, &samples, &frames))
+    if (!target || !services || !services->analyseSpectrum || !FindAudio(target, &samples, &frames))
         return -1;
     const size_t n = static_cast<size_t>(blockSize);
-    std::vector<double> sum(n, 0.0);
-    std::vector<float> work(n + 2);
-    int64_t windows = 0;
-    for (int64_t at = 0; at + static_cast<int64_t>(n) <= frames || (at == 0 && windows == 0); at += n) {
-        for (size_t i = 0; i < n; ++i) {
-            int64_t k = at + static_cast<int64_t>(i);
-            double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * static_cast<double>(i) /
-                                               static_cast<double>(n));
-            double v = k < frames && std::isfinite(samples[k]) ? samples[k] : 0.0;
-            work[i] = static_cast<float>(v * hann);
-        }
-        if (RealFftInPlace(work.data(), static_cast<int32_t>(n)) != 0)
-            return -1;
-        // The upper half of a real signal's spectrum mirrors the lower one.
-        for (size_t i = 0; i < n; ++i) {
-            const size_t bin = i <= n / 2 ? i : n - i;
-            sum[i] += std::hypot(static_cast<double>(work[2 * bin]), static_cast<double>(work[2 * bin + 1]));
-        }
-        ++windows;
-        if (at + static_cast<int64_t>(n) > frames)
-            break;
-    }
+    std::vector<float> curve(n / 2 + 1, 0.0f);
+    if (services->analyseSpectrum(samples, frames, blockSize, curve.data()) != 1)
+        return -1;
+    // The upper half of a real signal's spectrum mirrors the lower one.
     std::vector<float> spectrum(n);
     for (size_t i = 0; i < n; ++i)
-        spectrum[i] = static_cast<float>(sum[i] / static_cast<double>(windows));
+        spectrum[i] = curve[i <= n / 2 ? i : n - i];
     target->SetDataParameter(29, spectrum.data(), static_cast<int32_t>(n * sizeof(float)), true);
     return 1;
 }

@@ -69,6 +69,10 @@ struct SpectralEngineServices {
     // precision mode. 1 done, 0 when the sample cannot be read, -1 out of memory, -2 bad input.
     int32_t (*analyseNoisePrint)(SampleInfo* sample, int32_t n, int32_t mode, int64_t length, int32_t interleave,
                                  int64_t startOffset, float* result);
+    // GUI thread: the averaged magnitude spectrum (N/2 + 1 values, floored at 1 and scaled by
+    // 100 / N) of Hann frames of N of `frames` mono values (full scale 1.0). 1 done, -1 out of
+    // memory, -2 bad input.
+    int32_t (*analyseSpectrum)(const float* values, int64_t frames, int32_t n, float* curve);
 };
 // Filled at start-up by the spectral engine's layer; without it the compound answers failure
 // (logged once).
@@ -151,8 +155,9 @@ public:
     };
     Meters meters;
 
-    // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
-    // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
+    // The FFT filter's analysis of the audio object it belongs to: the spectral engine's averaged
+    // magnitude spectrum of its Hann frames (bins 0 to N/2, the upper half mirrored: N values
+    // into its buffer 29). Positive on success, -1 without audio or without the engine.
     int32_t AnalyseAudioObject(IAudioEffect* effect, bool ask);
     // Learning a filter curve from an analysis and a loaded curve: not part of this engine.
     int32_t LearnFilterCurve(float* analysis, float* loaded, float* curve, float mix) {

@@ -207,12 +207,22 @@ int32_t NoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t length, 
     return AnalyseNoisePrint(sample, n, mode, length, length, interleave, startOffset, result);
 }
 
+int32_t Spectrum(const float* values, int64_t frames, int32_t n, float* curve) {
+    AnalysisRange range;
+    range.values = values;
+    range.length = range.sampleLength = frames;
+    SpectrumSettings s;
+    s.fftSize = n;
+    return AnalyseSpectrumToCurve(range, s, curve, nullptr, nullptr);
+}
+
 SpectralEngineServices MakeServices() {
     SpectralEngineServices s = {Create,          Destroy,       Attach,  Refresh,
                                 Start,           Stop,          Restart, Process,
                                 ProcessChannels, StreamLatency, Latency, PublishFilterCurve};
     FillDeclipperServices(s);
     s.analyseNoisePrint = &NoisePrint;
+    s.analyseSpectrum = &Spectrum;
     return s;
 }
 

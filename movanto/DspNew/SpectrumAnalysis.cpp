@@ -83,7 +83,7 @@ void PlainFrameGeometry(const SpectrumSettings& s, int64_t l, int64_t* frames, i
 int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
                                SpectrumLimits* limits, float* frameCount) {
     const int32_t n = s.fftSize;
-    if (!range.sample || !curve || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
         return ANALYSIS_BAD_ARGUMENTS;
     int64_t f = 0, r = 0;
     int32_t hop = n;
@@ -106,7 +106,12 @@ int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSetting
         int32_t m = n;
         if (at + n >= end)
             m = static_cast<int32_t>(std::clamp<int64_t>(end - at, 0, n));
-        if (!ReadValues(range.sample, range.channelOffset, range.interleave, at, m, x)) {
+        if (range.values) {
+            for (int32_t i = 0; i < m; ++i) {
+                const float v = range.values[range.channelOffset + range.interleave * (at + i)];
+                x[i] = std::isfinite(v) ? v * 32768.0f : 0.0f;
+            }
+        } else if (!ReadValues(range.sample, range.channelOffset, range.interleave, at, m, x)) {
             result = ANALYSIS_NO_POINTER;
             break;
         }

@@ -31,6 +31,8 @@ struct AnalysisRange {
     int64_t sampleLength = 0;
     int32_t interleave = 1;
     int32_t channelOffset = 0;
+    // Or values in memory (full scale 1.0) instead of the sample, read at the same positions.
+    const float* values = nullptr;
 };
 
 struct SpectrumSettings {

@@ -67,7 +67,8 @@ CCompoundDenoisDehiss* NewCompound(int32_t type) {
     return c;
 }
 
-// The declipper's processing engine, which stands above the effects, for the tests that run audio.
+// The spectral engine's services, which stand above the effects (the declipper's processing, the
+// analyses), for the tests that run audio or analyse it.
 struct DeclipperEngineOn {
     DeclipperEngineOn() { spectral::RegisterSpectralEngineServices(); }
     ~DeclipperEngineOn() { SetSpectralEngineServices(nullptr); }
@@ -556,6 +557,7 @@ TEST(VirtualDehisser, CommandsAndSwitching) {
 }
 
 TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
+    DeclipperEngineOn engineOn;
     CCompoundDenoisDehiss* c = NewCompound(363);
     ASSERT_NE(c, nullptr);
     auto* f = dynamic_cast<CVirtualFFT_Filter*>(c->FindFFTFilter());
