@@ -186,22 +186,25 @@ PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t l, int64_t c) 
     return g;
 }
 
-void FrameFloorPower(float* frame, int32_t n, float* power, float* work) {
+void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch) {
     const int32_t half = n / 2;
     float* a = work;                   // magnitudes
     float* valley = work + half + 1;   // recorded valleys (negative: none)
     float* floorValue = work + 2 * (half + 1);
-    RealFftForward(frame, n);
+    if (!scratch || !FrameForward(frame, scratch, n))
+        RealFftForward(frame, n);
     for (int32_t b = 0; b <= half; ++b) {
         a[b] = std::sqrt(frame[2 * b] * frame[2 * b] + frame[2 * b + 1] * frame[2 * b + 1]);
         valley[b] = -1.0f;
         floorValue[b] = 0.0f;
     }
-    // Peaks, and the smallest magnitude between each and the next.
+    // Peaks (marked in the floor array until the floor is made), and the smallest magnitude
+    // between each and the next.
     int32_t previousPeak = -1;
     for (int32_t b = 130; b + 2 < half; ++b) {
         if (!(a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] && a[b] > 2.5f * a[b + 2]))
             continue;
+        floorValue[b] = -1.0f;
         if (previousPeak >= 0 && b > previousPeak + 1) {
             float smallest = 1e15f;
             int32_t at = -1;
@@ -230,12 +233,11 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work) {
         }
         floorValue[p1] = v1;
     };
-    previousPeak = -1;
     for (int32_t b = 1; b < half; ++b) {
-        const bool peak = b >= 130 && b + 2 < half && a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] &&
-                          a[b] > 1.01f * a[b + 1] && a[b] > 2.5f * a[b + 2];
-        if (peak)
+        if (floorValue[b] < 0) {
             lastPeakMagnitude = a[b];
+            floorValue[b] = 0;
+        }
         if (valley[b] > 0) {
             const float v = valley[b];
             const float point = lastPeakMagnitude > v ? v + 0.04f * (lastPeakMagnitude - v) : v;
@@ -250,10 +252,9 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work) {
     for (int32_t b = 0; b <= half; ++b)
         floorValue[b] *= 12.0f;
     floorValue[half] = 0;
-    for (int32_t b = 0; b <= half; ++b) {
-        const float p = frame[2 * b] * frame[2 * b] + frame[2 * b + 1] * frame[2 * b + 1];
-        power[b] = p > 0 ? p * std::max(0.0f, 1.0f - floorValue[b] / std::sqrt(p)) : 0.0f;
-    }
+    // p (1 - floor / |X|) = |X| (|X| - floor), never below 0.
+    for (int32_t b = 0; b <= half; ++b)
+        power[b] = a[b] > floorValue[b] ? a[b] * (a[b] - floorValue[b]) : 0.0f;
 }
 
 int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t second, int64_t l, int32_t interleave,
@@ -268,11 +269,17 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     const int32_t h = (L - 1) / 2;
     const int32_t ringLength = 4 * L;
     std::unique_ptr<float[]> ring = Floats(static_cast<size_t>(ringLength));
-    std::unique_ptr<float[]> frame = Floats(static_cast<size_t>(n) + 2);
+    // The frame and the transform's scratch in the prepared transform's alignment.
+    struct FrameFree {
+        void operator()(float* p) const { FreeFrameBuffer(p); }
+    };
+    const bool prepared = PrepareFrameTransforms(n);
+    std::unique_ptr<float, FrameFree> frame(AllocFrameBuffer(static_cast<size_t>(n) + 2));
+    std::unique_ptr<float, FrameFree> scratch(prepared ? AllocFrameBuffer(static_cast<size_t>(n) + 2) : nullptr);
     std::unique_ptr<float[]> power = Floats(static_cast<size_t>(half) + 2);
     std::unique_ptr<float[]> window = Floats(static_cast<size_t>(2 * h + 1));
     std::unique_ptr<float[]> work = Floats(3 * (static_cast<size_t>(half) + 1));
-    if (!ring || !frame || !power || !window || !work)
+    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work)
         return ANALYSIS_NO_MEMORY;
     double sum = 0;
     for (int32_t k = -h; k <= h; ++k)
@@ -290,7 +297,8 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     }
     int64_t read = 0, divisor = 0, hops = 0;
     for (int64_t t = -h; t < L / 2 + l && MayGoOn(); t += hop) {
-        UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
+        if ((hops & 15) == 0)
+            UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
         while (read <= t + h && read < l) {
             const float v = ReadSampleAsFloat(p);
             ring[static_cast<size_t>(read % ringLength)] = std::isfinite(v) ? v * scale : 0.0f;
@@ -300,14 +308,20 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
         }
         float* x = frame.get();
         std::fill(x, x + n + 2, 0.0f);
-        for (int32_t k = -h; k <= h; ++k) {
-            const int64_t at = t + k;
-            if (at < 0 || at >= read)
-                continue;
-            const auto bin = static_cast<size_t>(((at % n) + n) % n);
-            x[bin] += window[static_cast<size_t>(k + h)] * ring[static_cast<size_t>(at % ringLength)];
+        // The window's positions that hold samples, folded by absolute position modulo N.
+        const int64_t first = std::max<int64_t>(t - h, 0), last = std::min<int64_t>(t + h, read - 1);
+        if (first <= last) {
+            int64_t bin = first % n, slot = first % ringLength;
+            const float* w = window.get() + (first - (t - h));
+            for (int64_t at = first; at <= last; ++at) {
+                x[bin] += *w++ * ring[static_cast<size_t>(slot)];
+                if (++bin == n)
+                    bin = 0;
+                if (++slot == ringLength)
+                    slot = 0;
+            }
         }
-        FrameFloorPower(x, n, power.get(), work.get());
+        FrameFloorPower(x, n, power.get(), work.get(), scratch.get());
         ++hops;
         if (divisor == 0 && l < t + h + 1 + 3)
             divisor = hops;

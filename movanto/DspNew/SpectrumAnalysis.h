@@ -66,8 +66,9 @@ struct PrintGeometry {
 PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t length, int64_t second);
 
 // The floor-subtracted power spectrum of a frame (N + 2 floats, transformed in place) into
-// `power` (N/2 + 1 values). `work` holds 3 * (N/2 + 1) floats.
-void FrameFloorPower(float* frame, int32_t n, float* power, float* work);
+// `power` (N/2 + 1 values). `work` holds 3 * (N/2 + 1) floats. With `scratch` (from
+// AllocFrameBuffer, for a frame from it too) the prepared transform runs without the lock.
+void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch = nullptr);
 
 // The noise print: N/2 values, the root of three times the mean floor-subtracted power of the
 // frames, into `result` (which it adds to: clear it first).
