@@ -1,13 +1,20 @@
 // The declipper engine: the cubic fill, the monotony window, clip runs through the trackers, the
-// look-ahead limiter and the whole stream at its fixed delay, under the real-time checker.
+// look-ahead limiter and the whole stream at its fixed delay, under the real-time checker; a
+// sox-clipped sine beside ffmpeg's adeclip and sox's stats.
 #include "DspNew/Declipper.h"
 
+#include "TestSupport.h"
 #include "win32/realtime.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -302,6 +309,104 @@ TEST(DeclipStream, UnclippedAudioPassesSampleEqualWithTheDefaults) {
             ASSERT_EQ(y[i], x[i - lag]) << channels << " " << i;
         EXPECT_EQ(e.RepairedRuns(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+template <typename T> std::vector<T> Raw(const std::string& path) {
+    const std::string b = Bytes(path);
+    std::vector<T> v(b.size() / sizeof(T));
+    std::memcpy(v.data(), b.data(), v.size() * sizeof(T));
+    return v;
+}
+
+double RmsDb(const std::vector<double>& e) {
+    double s = 0;
+    for (double v : e)
+        s += v * v;
+    return 10 * std::log10(s / static_cast<double>(e.size()) + 1e-30);
+}
+
+// sox clips a 440 Hz sine raised by 6 dB into 16 bits; the float sine it came from, at the scale
+// of the samples sox did not clip, is the truth.
+// Repair mode 0, output -7 dB, limiter off: the error against the sine at -7 dB lies 25 dB under
+// its level and 12 dB under the clipped input's; ffmpeg's adeclip on the same file is printed
+// beside. With the limiter on, sox's stats see no peak above -0.1 dBFS.
+TEST(DeclipOutside, SoxClippedSineBesideAdeclipAndSoxStats) {
+    testsupport::ScopedTempDir dir;
+    const std::string clip = dir.file("clip.wav"), clipRaw = dir.file("clip.raw"), exact = dir.file("exact.f32");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -b 16 '" + clip + "' synth 5 sine 440 gain +6 2>/dev/null"), 0);
+    ASSERT_EQ(testsupport::RunCommand("sox -D '" + clip + "' -t raw -e signed -b 16 '" + clipRaw + "'"), 0);
+    ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -t raw -e floating-point -b 32 '" + exact +
+                                      "' synth 5 sine 440"),
+              0);
+    const std::vector<int16_t> x = Raw<int16_t>(clipRaw);
+    const std::vector<float> truth = Raw<float>(exact);
+    ASSERT_EQ(x.size(), truth.size());
+    ASSERT_GT(x.size(), 100000u);
+    const double gain = std::pow(10.0, -7 / 20.0);
+    // The scale from the float sine to the 16-bit one, fitted on the samples sox did not clip.
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i]) < 20000) {
+            sxy += truth[i] * x[i];
+            sxx += double(truth[i]) * truth[i];
+        }
+    const double scale = sxy / sxx;
+    ASSERT_GT(scale, 32768.0); // the 16-bit sine is the louder one
+    auto errors = [&](const std::vector<int16_t>& y, size_t lag) {
+        std::vector<double> ours, clipped, ref;
+        for (size_t i = 5000; i + lag < y.size() - 5000; ++i) {
+            const double want = truth[i] * scale * gain;
+            ours.push_back(y[i + lag] - want);
+            clipped.push_back(x[i] * gain - want);
+            ref.push_back(want);
+        }
+        return std::array<double, 3>{RmsDb(ours), RmsDb(clipped), RmsDb(ref)};
+    };
+    DeclipperEngine e;
+    DeclipSettings s;
+    s.repairMode = 0;
+    s.outputLevel = -7;
+    s.limiter = 0;
+    const std::vector<int16_t> y = Stream(e, x, 1, s);
+    const auto [ours, clipped, level] = errors(y, kDeclipLatency);
+    // ffmpeg's declipper on the clipped file, scaled alike.
+    const std::string adeclip = dir.file("adeclip.raw");
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + clip + "' -af adeclip,volume=-7dB -f s16le '" +
+                                      adeclip + "'"),
+              0);
+    const auto [theirs, clipped2, level2] = errors(Raw<int16_t>(adeclip), 0);
+    std::printf("error under the sine: ours %.1f dB, adeclip %.1f dB, clipped input %.1f dB\n", level - ours,
+                level2 - theirs, level - clipped);
+    EXPECT_GE(level - ours, 25.0);
+    EXPECT_GE(clipped - ours, 12.0);
+
+    // The limiter on: the restored peaks at 0 dB output stay under -0.1 dBFS.
+    DeclipperEngine limited;
+    s.limiter = 1;
+    s.outputLevel = 0;
+    const std::vector<int16_t> z = Stream(limited, x, 1, s);
+    const std::string out = dir.file("out.raw"), outWav = dir.file("out.wav");
+    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(z.data()), std::streamsize(z.size() * 2));
+    ASSERT_EQ(testsupport::RunCommand("sox -D -t raw -r 44100 -e signed -b 16 -c 1 '" + out + "' '" + outWav + "'"), 0);
+    std::string stats;
+    ASSERT_EQ(testsupport::RunCommand("sox '" + outWav + "' -n stats 2>&1", &stats), 0);
+    const size_t at = stats.find("Pk lev dB");
+    ASSERT_NE(at, std::string::npos) << stats;
+    const double peak = std::atof(stats.c_str() + at + 9);
+    EXPECT_LE(peak, -0.1) << stats;
+    int16_t top = 0;
+    for (int16_t v : z)
+        top = std::max<int16_t>(top, static_cast<int16_t>(std::abs(v)));
+    EXPECT_LE(top, 32392);
 }
 
 } // namespace
