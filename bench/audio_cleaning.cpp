@@ -58,7 +58,8 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-void SideBySide(const char* what, double goal, const std::function<void()>& ours, const std::function<void()>& peer) {
+void SideBySide(const char* what, double goal, const std::function<void()>& ours,
+                const std::function<void()>& peer) {
     std::vector<double> a, b;
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
@@ -78,7 +79,8 @@ std::vector<float> Clipped(int seconds) {
     std::vector<float> x(size_t(kRate) * seconds * 2);
     for (size_t i = 0; i < x.size() / 2; ++i) {
         const double t = double(i) / kRate;
-        const float v = float(std::clamp(0.9 * std::sin(2 * M_PI * 441 * t) + 0.6 * std::sin(2 * M_PI * 300 * t), -1.0, 1.0));
+        const float v = float(
+            std::clamp(0.9 * std::sin(2 * M_PI * 441 * t) + 0.6 * std::sin(2 * M_PI * 300 * t), -1.0, 1.0));
         x[2 * i] = x[2 * i + 1] = v;
     }
     return x;
@@ -90,8 +92,8 @@ void RunPeer(const std::string& filter, const std::vector<float>& x, int channel
     graph->nb_threads = 1;
     AVFilterInOut* outputs = nullptr;
     char args[160];
-    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=%s", kRate, kRate,
-                  channels == 2 ? "stereo" : "mono");
+    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=%s", kRate,
+                  kRate, channels == 2 ? "stereo" : "mono");
     AVFilterContext* source = AddFilterGraphSource(graph, "abuffer", "in", args, &outputs);
     AVFilterContext* sink = nullptr;
     if (!source || !ConfigureFilterGraph(graph, "abuffersink", "[in]" + filter + "[out]", &outputs, &sink)) {
@@ -186,27 +188,29 @@ int main(int argc, char** argv) {
         s.limiter = 0;
         s.outputLevel = -7;
         std::vector<float> work;
-        SideBySide("Declipper stream (stereo float, 20 s) beside adeclip", 1.5,
-                   [&] {
-                       work = x;
-                       engine->Restart();
-                       for (size_t at = 0; at + 2 * kBlock <= work.size(); at += 2 * kBlock)
-                           engine->DeclipBlock(&work[at], kBlock, 2, true, s, nullptr);
-                   },
-                   [&] { RunPeer("adeclip", x, 2); });
+        SideBySide(
+            "Declipper stream (stereo float, 20 s) beside adeclip", 1.5,
+            [&] {
+                work = x;
+                engine->Restart();
+                for (size_t at = 0; at + 2 * kBlock <= work.size(); at += 2 * kBlock)
+                    engine->DeclipBlock(&work[at], kBlock, 2, true, s, nullptr);
+            },
+            [&] { RunPeer("adeclip", x, 2); });
         auto limiter = std::make_unique<DynamicsRecord>();
-        SideBySide("Look-ahead limiter (stereo, 20 s) beside alimiter", 1.5,
-                   [&] {
-                       work = x;
-                       for (float& v : work)
-                           v *= 32768.0f;
-                       DynamicsConfigure(*limiter);
-                       DynamicsSetup(*limiter, 0, kRate);
-                       DynamicsReset(*limiter);
-                       for (size_t at = 0; at + 2 * kBlock <= work.size(); at += 2 * kBlock)
-                           DynamicsProcessBlock(*limiter, &work[at], kBlock, 2, true);
-                   },
-                   [&] { RunPeer("alimiter=limit=0.9886:attack=15:release=30:level=0", x, 2); });
+        SideBySide(
+            "Look-ahead limiter (stereo, 20 s) beside alimiter", 1.5,
+            [&] {
+                work = x;
+                for (float& v : work)
+                    v *= 32768.0f;
+                DynamicsConfigure(*limiter);
+                DynamicsSetup(*limiter, 0, kRate);
+                DynamicsReset(*limiter);
+                for (size_t at = 0; at + 2 * kBlock <= work.size(); at += 2 * kBlock)
+                    DynamicsProcessBlock(*limiter, &work[at], kBlock, 2, true);
+            },
+            [&] { RunPeer("alimiter=limit=0.9886:attack=15:release=30:level=0", x, 2); });
     }
     if (only == "parts") {
         // Where a frame of the noise print spends its time.
@@ -243,21 +247,22 @@ int main(int argc, char** argv) {
         fftwf_complex* out = fftwf_alloc_complex(n / 2 + 1);
         fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, out, FFTW_MEASURE);
         std::vector<float> sum(n / 2 + 1);
-        SideBySide("Noise print over 30 s beside FFTW r2c of the same frames plus magnitudes", 1.5,
-                   [&] {
-                       std::fill(print.begin(), print.end(), 0.0f);
-                       AnalyseNoisePrint(&sample.si, n, 3, values, values, 1, 0, print.data());
-                   },
-                   [&] {
-                       std::fill(sum.begin(), sum.end(), 0.0f);
-                       for (int64_t at = 0; at + n <= values; at += g.hop) {
-                           for (int32_t i = 0; i < n; ++i)
-                               in[i] = sample.data[size_t(at + i)];
-                           fftwf_execute(plan);
-                           for (int32_t b = 0; b <= n / 2; ++b)
-                               sum[size_t(b)] += std::sqrt(out[b][0] * out[b][0] + out[b][1] * out[b][1]);
-                       }
-                   });
+        SideBySide(
+            "Noise print over 30 s beside FFTW r2c of the same frames plus magnitudes", 1.5,
+            [&] {
+                std::fill(print.begin(), print.end(), 0.0f);
+                AnalyseNoisePrint(&sample.si, n, 3, values, values, 1, 0, print.data());
+            },
+            [&] {
+                std::fill(sum.begin(), sum.end(), 0.0f);
+                for (int64_t at = 0; at + n <= values; at += g.hop) {
+                    for (int32_t i = 0; i < n; ++i)
+                        in[i] = sample.data[size_t(at + i)];
+                    fftwf_execute(plan);
+                    for (int32_t b = 0; b <= n / 2; ++b)
+                        sum[size_t(b)] += std::sqrt(out[b][0] * out[b][0] + out[b][1] * out[b][1]);
+                }
+            });
         fftwf_destroy_plan(plan);
         fftwf_free(in);
         fftwf_free(out);
@@ -283,8 +288,9 @@ int main(int argc, char** argv) {
         j.start = 0;
         j.length = values;
         j.sampleLength = values;
-        SideBySide("Offline denoise of 10 min mono (mode 3) beside afftdn", 2.0,
-                   [&] { ProcessRangeStream(j, e); }, [&] { RunPeer("afftdn", mono, 1); });
+        SideBySide(
+            "Offline denoise of 10 min mono (mode 3) beside afftdn", 2.0, [&] { ProcessRangeStream(j, e); },
+            [&] { RunPeer("afftdn", mono, 1); });
     }
     return 0;
 }

@@ -297,7 +297,8 @@ bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
 // ---- DeclipEngineHolder -------------------------------------------------------------------------
 
 DeclipEngineHolder::DeclipEngineHolder(int32_t rate)
-    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)), services(GetSpectralEngineServices()) {
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)),
+      services(GetSpectralEngineServices()) {
     if (engine && services && services->createDeclipper)
         declipper = services->createDeclipper(rate);
     if (!declipper) {
@@ -330,8 +331,8 @@ void DeclipEngineHolder::Reset() {
     RequestReinit();
 }
 
-int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t, uint8_t format,
-                                    void*) {
+int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
+                                    uint8_t format, void*) {
     if (!engine || !declipper)
         return 0;
     if (effect && effect != engine->owner)
@@ -556,7 +557,7 @@ bool CDSP1::LearnNoisePrintFrom(void* sample, void* otherSample) {
         prints[c].assign(2049, 0.0f);
         SampleInfo* s = second && c == 1 ? second : first;
         const int32_t r = services->analyseNoisePrint(s, n, 3, stereo ? length : s->si_Size, stereo ? 2 : 1,
-                                                       stereo ? c : 0, prints[c].data());
+                                                      stereo ? c : 0, prints[c].data());
         if (r == -1)
             RequesterMessage(LoadResString(3822));
         if (r != 1)
@@ -565,7 +566,8 @@ bool CDSP1::LearnNoisePrintFrom(void* sample, void* otherSample) {
     if (channels == 1)
         prints[1] = prints[0];
     for (int32_t c = 0; c < 2; ++c)
-        denoiser->SetDataParameter(11 + c, prints[c].data(), static_cast<int32_t>(prints[c].size() * 4), true);
+        denoiser->SetDataParameter(11 + c, prints[c].data(), static_cast<int32_t>(prints[c].size() * 4),
+                                   true);
     return true;
 }
 

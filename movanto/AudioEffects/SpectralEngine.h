@@ -27,7 +27,7 @@ struct DeclipBlockSettings {
 };
 struct DeclipBlockLevels {
     float input = -100, output = -100, clipping = -100; // dB of 16-bit full scale
-    int64_t repairedRuns = 0;                          // since the stream started
+    int64_t repairedRuns = 0;                           // since the stream started
 };
 
 // The cleaning compound's spectral processing, which stands above the effects: an opaque engine
@@ -67,8 +67,8 @@ struct SpectralEngineServices {
     // GUI thread: the noise print (N/2 values added into `result`) of `length` positions of a
     // sample from value `startOffset` on, every `interleave`-th value, for the FFT size and the
     // precision mode. 1 done, 0 when the sample cannot be read, -1 out of memory, -2 bad input.
-    int32_t (*analyseNoisePrint)(SampleInfo* sample, int32_t n, int32_t mode, int64_t length, int32_t interleave,
-                                 int64_t startOffset, float* result);
+    int32_t (*analyseNoisePrint)(SampleInfo* sample, int32_t n, int32_t mode, int64_t length,
+                                 int32_t interleave, int64_t startOffset, float* result);
     // GUI thread: the averaged magnitude spectrum (N/2 + 1 values, floored at 1 and scaled by
     // 100 / N) of Hann frames of N of `frames` mono values (full scale 1.0). 1 done, -1 out of
     // memory, -2 bad input.

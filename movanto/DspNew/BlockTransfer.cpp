@@ -32,8 +32,8 @@ int64_t FrameBlockBytes(const FrameSource& source, int32_t endFrame, bool monoOu
     return static_cast<int64_t>(std::max(endFrame, 0)) * (monoSource && monoOutput ? 4 : 8);
 }
 
-int64_t ReadFrameBlock(float* frames, const FrameSource& src, int32_t firstFrame, int32_t endFrame, int64_t offset,
-                       bool monoOutput, bool floatScaling) {
+int64_t ReadFrameBlock(float* frames, const FrameSource& src, int32_t firstFrame, int32_t endFrame,
+                       int64_t offset, bool monoOutput, bool floatScaling) {
     const int64_t bytes = FrameBlockBytes(src, endFrame, monoOutput);
     if (!frames || firstFrame >= endFrame)
         return bytes;
@@ -57,15 +57,18 @@ int64_t ReadFrameBlock(float* frames, const FrameSource& src, int32_t firstFrame
     const float e = floatScaling && IsFloatSample(src.first) ? 32768.0f : 1.0f;
     const float e2 = floatScaling && IsFloatSample(src.second) ? 32768.0f : 1.0f;
     // The first frame that lies in the sample.
-    int32_t f = std::max<int64_t>(firstFrame, -offset) > endFrame ? endFrame
-                                                                   : static_cast<int32_t>(std::max<int64_t>(firstFrame, -offset));
+    int32_t f = std::max<int64_t>(firstFrame, -offset) > endFrame
+                    ? endFrame
+                    : static_cast<int32_t>(std::max<int64_t>(firstFrame, -offset));
     const int64_t start = offset + f;
     if (f >= endFrame || start >= src.length)
         return bytes;
-    VPointer* a = CreateVPointerOfSampleType(src.first, stereo ? 2 * start : start, VP_READ, __FILE__, __LINE__);
+    VPointer* a =
+        CreateVPointerOfSampleType(src.first, stereo ? 2 * start : start, VP_READ, __FILE__, __LINE__);
     VPointer* b = nullptr;
     if (!stereo && !monoOutput)
-        b = CreateVPointerOfSampleType(src.second ? src.second : src.first, start, VP_READ, __FILE__, __LINE__);
+        b = CreateVPointerOfSampleType(src.second ? src.second : src.first, start, VP_READ, __FILE__,
+                                       __LINE__);
     if (a) {
         for (int64_t pos = start; f < endFrame && pos < src.length && MayGoOn(); ++f, ++pos) {
             if (stereo) {
@@ -84,8 +87,8 @@ int64_t ReadFrameBlock(float* frames, const FrameSource& src, int32_t firstFrame
     return bytes;
 }
 
-bool WriteFrameBlock(const float* frames, const FrameDestination& d, int32_t firstFrame, int32_t endFrame, int64_t offset,
-                     bool monoOutput, float gainDb, bool floatSource) {
+bool WriteFrameBlock(const float* frames, const FrameDestination& d, int32_t firstFrame, int32_t endFrame,
+                     int64_t offset, bool monoOutput, float gainDb, bool floatSource) {
     if (!frames || firstFrame >= endFrame)
         return true;
     const double m = std::pow(10.0, 0.05 * gainDb);

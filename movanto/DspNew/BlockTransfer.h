@@ -40,14 +40,14 @@ int64_t FrameBlockBytes(const FrameSource& source, int32_t endFrame, bool monoOu
 // Frames first..end-1 of the source starting at `offset` (negative: leading zero frames; past the
 // length: zeros) into `frames`, which is cleared first. With `floatScaling` float samples are
 // multiplied by 32768. Answers the block's byte size.
-int64_t ReadFrameBlock(float* frames, const FrameSource& source, int32_t firstFrame, int32_t endFrame, int64_t offset,
-                       bool monoOutput, bool floatScaling);
+int64_t ReadFrameBlock(float* frames, const FrameSource& source, int32_t firstFrame, int32_t endFrame,
+                       int64_t offset, bool monoOutput, bool floatScaling);
 // Frames first..end-1 times 10^(gainDb/20) into the destination from `offset` on, within the
 // destination's length and not before its valid start. Float destinations take value / 32768
 // (value as it is with `floatSource`); integer ones are limited to the sample's range, memory
 // ones of 16 bits to -32767..32767, truncated toward zero. False when a writer cannot be opened.
-bool WriteFrameBlock(const float* frames, const FrameDestination& destination, int32_t firstFrame, int32_t endFrame,
-                     int64_t offset, bool monoOutput, float gainDb, bool floatSource);
+bool WriteFrameBlock(const float* frames, const FrameDestination& destination, int32_t firstFrame,
+                     int32_t endFrame, int64_t offset, bool monoOutput, float gainDb, bool floatSource);
 // The mean of 20 log10(|out| / |in|) over 256 (input, output) pairs; pairs with a zero level
 // count as 0 dB.
 float AverageTableGain(const float table[256][2]);

@@ -119,7 +119,8 @@ void DynamicsProcessBlock(DynamicsRecord& r, float* values, int32_t frames, int3
             const float x = frame[c];
             // Peak envelope and, every W values, the table's gain.
             const double level = std::fabs(x) / 32767.0;
-            r.envelope += (level - r.envelope) * (level > r.envelope ? r.attackCoefficient : r.releaseCoefficient);
+            r.envelope +=
+                (level - r.envelope) * (level > r.envelope ? r.attackCoefficient : r.releaseCoefficient);
             if (--r.countdown <= 0) {
                 r.countdown = r.window;
                 int32_t index = 255;
@@ -306,7 +307,8 @@ int32_t ClipTrackerStep(ClipTracker& t, float x, const ClipSettings& s, float* f
             break;
         }
         if (WorthRepair(t, h, s.repairMode) && t.run[0] * t.run[1] >= 0 && length > 0) {
-            const float px[4] = {-3.0f, -1.0f, static_cast<float>(length - order), static_cast<float>(length)};
+            const float px[4] = {-3.0f, -1.0f, static_cast<float>(length - order),
+                                 static_cast<float>(length)};
             const float py[4] = {t.older[1], t.lastBefore, t.window[0], x};
             CubicFill(fill, length, px, py);
             repairedLength = length;
@@ -407,7 +409,8 @@ bool DeclipperEngine::DeclipBlock(void* data, int32_t frames, int32_t channels, 
     }
     const float gain = static_cast<float>(std::pow(10.0, 0.05 * std::clamp(s.outputLevel, -15.0f, 0.0f)));
     ClipSettings cs;
-    cs.threshold = static_cast<float>(std::pow(10.0, 0.05 * std::clamp(s.clippingLevel, -15.0f, 0.0f)) * 32768.0);
+    cs.threshold =
+        static_cast<float>(std::pow(10.0, 0.05 * std::clamp(s.clippingLevel, -15.0f, 0.0f)) * 32768.0);
     cs.minimumRun = std::clamp(s.minimumRun, 2, 100);
     cs.windowOrder = std::clamp(s.windowOrder, 0, kMaxWindowOrder);
     cs.repairMode = std::clamp(s.repairMode, 0, 2);

@@ -81,7 +81,7 @@ struct ClipTracker {
     int64_t runStart = 0, runEnd = 0;
     int32_t runLength = 0;
     float lastBefore = 0, endSample = 0;
-    float older[2] = {}; // the two samples before lastBefore, newest first
+    float older[2] = {};  // the two samples before lastBefore, newest first
     float recent[3] = {}; // the newest three samples seen, newest first
     float window[20] = {};
     int64_t counter = 0;
@@ -91,10 +91,10 @@ struct ClipTracker {
 };
 
 struct ClipSettings {
-    float threshold = 32768;  // 16-bit scale
-    int32_t minimumRun = 2;   // "DeclipMaxClipSamples"
-    int32_t windowOrder = 1;  // "DeclipSmooth"
-    int32_t repairMode = 2;   // 0 every run, 1 classify, 2 classify strictly
+    float threshold = 32768; // 16-bit scale
+    int32_t minimumRun = 2;  // "DeclipMaxClipSamples"
+    int32_t windowOrder = 1; // "DeclipSmooth"
+    int32_t repairMode = 2;  // 0 every run, 1 classify, 2 classify strictly
 };
 
 // Whether the window ends in a strictly monotonic return towards zero for a run of the sign of

@@ -34,8 +34,8 @@ bool ReadPositions(const RangeJob& j, int64_t first, int32_t count, float* out) 
     if (from >= to)
         return true;
     const float scale = IsFloatSample(j.sample) ? 32768.0f : 1.0f;
-    VPointer* p = CreateVPointerOfSampleType(j.sample, j.channelOffset + j.interleave * from, VP_READ, __FILE__,
-                                             __LINE__);
+    VPointer* p = CreateVPointerOfSampleType(j.sample, j.channelOffset + j.interleave * from, VP_READ,
+                                             __FILE__, __LINE__);
     if (!p)
         return false;
     for (int64_t at = from; at < to; ++at) {
@@ -56,8 +56,8 @@ bool WritePositions(const RangeJob& j, int64_t first, int32_t count, const float
         return true;
     const bool isFloat = IsFloatSample(j.sample);
     const double lo = j.sample->si_MinValue, hi = j.sample->si_MaxValue;
-    VPointer* p = CreateVPointerOfSampleType(j.sample, j.channelOffset + j.interleave * from, VP_READ | VP_WRITE,
-                                             __FILE__, __LINE__);
+    VPointer* p = CreateVPointerOfSampleType(j.sample, j.channelOffset + j.interleave * from,
+                                             VP_READ | VP_WRITE, __FILE__, __LINE__);
     if (!p)
         return false;
     for (int64_t at = from; at < to; ++at) {
@@ -65,7 +65,8 @@ bool WritePositions(const RangeJob& j, int64_t first, int32_t count, const float
         if (!std::isfinite(v))
             v = 0;
         // 16-bit output is truncated and limited to -32767..32767.
-        WriteSampleFromFloat(p, static_cast<float>(isFloat ? v / 32768.0 : std::clamp(v, std::max(lo, -32767.0), hi)));
+        WriteSampleFromFloat(
+            p, static_cast<float>(isFloat ? v / 32768.0 : std::clamp(v, std::max(lo, -32767.0), hi)));
         for (int32_t k = 1; k < j.interleave && at + 1 < to; ++k)
             SkipSample(p);
     }

@@ -83,7 +83,8 @@ void PlainFrameGeometry(const SpectrumSettings& s, int64_t l, int64_t* frames, i
 int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
                                SpectrumLimits* limits, float* frameCount) {
     const int32_t n = s.fftSize;
-    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 ||
+        range.interleave < 1)
         return ANALYSIS_BAD_ARGUMENTS;
     int64_t f = 0, r = 0;
     int32_t hop = n;
@@ -188,8 +189,8 @@ PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t l, int64_t c) 
 
 void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch) {
     const int32_t half = n / 2;
-    float* a = work;                   // magnitudes
-    float* valley = work + half + 1;   // recorded valleys (negative: none)
+    float* a = work;                 // magnitudes
+    float* valley = work + half + 1; // recorded valleys (negative: none)
     float* floorValue = work + 2 * (half + 1);
     if (!scratch || !FrameForward(frame, scratch, n))
         RealFftForward(frame, n);
@@ -202,7 +203,8 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
     // between each and the next.
     int32_t previousPeak = -1;
     for (int32_t b = 130; b + 2 < half; ++b) {
-        if (!(a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] && a[b] > 2.5f * a[b + 2]))
+        if (!(a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] &&
+              a[b] > 2.5f * a[b + 2]))
             continue;
         floorValue[b] = -1.0f;
         if (previousPeak >= 0 && b > previousPeak + 1) {
@@ -257,8 +259,8 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
         power[b] = a[b] > floorValue[b] ? a[b] * (a[b] - floorValue[b]) : 0.0f;
 }
 
-int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t second, int64_t l, int32_t interleave,
-                          int64_t startOffset, float* result) {
+int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t second, int64_t l,
+                          int32_t interleave, int64_t startOffset, float* result) {
     if (!sample || !result || !ValidSize(n) || l <= 0 || interleave < 1)
         return ANALYSIS_BAD_ARGUMENTS;
     const int32_t half = n / 2;
@@ -275,7 +277,8 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     };
     const bool prepared = PrepareFrameTransforms(n);
     std::unique_ptr<float, FrameFree> frame(AllocFrameBuffer(static_cast<size_t>(n) + 2));
-    std::unique_ptr<float, FrameFree> scratch(prepared ? AllocFrameBuffer(static_cast<size_t>(n) + 2) : nullptr);
+    std::unique_ptr<float, FrameFree> scratch(prepared ? AllocFrameBuffer(static_cast<size_t>(n) + 2)
+                                                       : nullptr);
     std::unique_ptr<float[]> power = Floats(static_cast<size_t>(half) + 2);
     std::unique_ptr<float[]> window = Floats(static_cast<size_t>(2 * h + 1));
     std::unique_ptr<float[]> work = Floats(3 * (static_cast<size_t>(half) + 1));
@@ -287,8 +290,8 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     for (int32_t k = -h; k <= h; ++k)
         window[static_cast<size_t>(k + h)] = static_cast<float>(AnalysisWindowWeight(k, h, n) * 2.0 / sum);
 
-    StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(g.total + 8, INT32_MAX)), kTextNoisePrint, 0, 0,
-                        PROGRESS_MODE_PLAIN);
+    StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(g.total + 8, INT32_MAX)), kTextNoisePrint,
+                        0, 0, PROGRESS_MODE_PLAIN);
     const float scale = IsFloatSample(sample) ? 32768.0f : 1.0f;
     VPointer* p = CreateVPointerOfSampleType(sample, startOffset, VP_READ, __FILE__, __LINE__);
     if (!p) {

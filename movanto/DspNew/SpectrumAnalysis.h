@@ -16,8 +16,8 @@ namespace spectral {
 // Results of the analyses.
 enum AnalysisResult : int32_t {
     ANALYSIS_DONE = 1,
-    ANALYSIS_NO_POINTER = 0,   // a sample pointer could not be opened
-    ANALYSIS_NO_MEMORY = -1,   // a work buffer could not be had: nothing analysed
+    ANALYSIS_NO_POINTER = 0, // a sample pointer could not be opened
+    ANALYSIS_NO_MEMORY = -1, // a work buffer could not be had: nothing analysed
     ANALYSIS_BAD_ARGUMENTS = -2,
 };
 
@@ -37,9 +37,9 @@ struct AnalysisRange {
 
 struct SpectrumSettings {
     int32_t fftSize = 2048;
-    int32_t overlap = 0;   // 0 none, 1 half, 2 seven eighths
-    int32_t averaging = 1; // 1 first channel, 2 second, 3 both (the second pass divides by 2F + q)
-    int32_t window = 2;    // 2 Hann, else rectangular
+    int32_t overlap = 0;     // 0 none, 1 half, 2 seven eighths
+    int32_t averaging = 1;   // 1 first channel, 2 second, 3 both (the second pass divides by 2F + q)
+    int32_t window = 2;      // 2 Hann, else rectangular
     int32_t curveSource = 1; // 1 the analysis buffer: the limits start afresh
     bool noScaling = false;  // the first pass of averaging mode 3
 };
@@ -49,7 +49,8 @@ struct SpectrumLimits {
 };
 
 // Frames, hop and rest of the plain analysis.
-void PlainFrameGeometry(const SpectrumSettings& s, int64_t length, int64_t* frames, int32_t* hop, int64_t* rest);
+void PlainFrameGeometry(const SpectrumSettings& s, int64_t length, int64_t* frames, int32_t* hop,
+                        int64_t* rest);
 
 // Adds the mean magnitude of the frames (N/2 + 1 bins) to `curve`, floors it at 1 and, unless
 // noScaling, divides by the frame count and scales by 100 / N, then moves the limits. `frames`
@@ -72,7 +73,7 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
 
 // The noise print: N/2 values, the root of three times the mean floor-subtracted power of the
 // frames, into `result` (which it adds to: clear it first).
-int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t precisionMode, int64_t second, int64_t length,
-                          int32_t interleave, int64_t startOffset, float* result);
+int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t precisionMode, int64_t second,
+                          int64_t length, int32_t interleave, int64_t startOffset, float* result);
 
 } // namespace spectral

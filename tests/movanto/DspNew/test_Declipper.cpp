@@ -34,10 +34,16 @@ TEST(DeclipFill, CubicThroughFourPointsAndParabolaThroughThree) {
     const Case cases[] = {
         {{-3, -1, 7, 10},
          {float(cubic(-3)), float(cubic(-1)), float(cubic(7)), float(cubic(10))},
-         2, -1, 0.5, 0.25},
+         2,
+         -1,
+         0.5,
+         0.25},
         {{-3, -1, 10, 10},
          {float(parabola(-3)), float(parabola(-1)), float(parabola(10)), float(parabola(10))},
-         1, 3, -0.5, 0},
+         1,
+         3,
+         -0.5,
+         0},
     };
     for (const Case& k : cases) {
         float v[10];
@@ -57,8 +63,8 @@ TEST(DeclipFill, MonotonicReturnPassesOrShiftsTheWindow) {
         float after[3];
     };
     const Case cases[] = {
-        {{900, 500, 0}, 100, 1, 2, 1, {900, 500, 100}},   // falling towards zero above it
-        {{900, 500, 0}, 600, 1, 2, 0, {500, 600, 600}},   // not falling: shifts
+        {{900, 500, 0}, 100, 1, 2, 1, {900, 500, 100}}, // falling towards zero above it
+        {{900, 500, 0}, 600, 1, 2, 0, {500, 600, 600}}, // not falling: shifts
         {{-900, -500, 0}, -100, -1, 2, 1, {-900, -500, -100}},
         {{-900, -500, 0}, -600, -1, 2, 0, {-500, -600, -600}},
         {{5, 7, 0}, 9, 0, 2, 1, {5, 7, 9}}, // no reference sign: passes
@@ -89,7 +95,8 @@ int32_t RepairOf(const std::vector<float>& x, const ClipSettings& s, std::vector
 std::vector<float> ClippedSine(int32_t n, double period, double amplitude, float clip) {
     std::vector<float> x(n);
     for (int32_t i = 0; i < n; ++i)
-        x[i] = static_cast<float>(std::clamp(amplitude * std::sin(2 * kPi * i / period), -double(clip), double(clip)));
+        x[i] = static_cast<float>(
+            std::clamp(amplitude * std::sin(2 * kPi * i / period), -double(clip), double(clip)));
     return x;
 }
 
@@ -197,13 +204,14 @@ TEST(DeclipLimiter, SineSilenceAndClick) {
 }
 
 // Runs a stream through the engine in blocks; the output.
-std::vector<int16_t> Stream(DeclipperEngine& e, std::vector<int16_t> x, int32_t channels, const DeclipSettings& s,
-                            int32_t block = 1024) {
+std::vector<int16_t> Stream(DeclipperEngine& e, std::vector<int16_t> x, int32_t channels,
+                            const DeclipSettings& s, int32_t block = 1024) {
     const int32_t frames = static_cast<int32_t>(x.size()) / channels;
     for (int32_t f = 0; f < frames; f += block) {
         const int32_t n = std::min(block, frames - f);
         EXPECT_TRUE(win32::RunRealTime("declip block", [&] {
-            return e.DeclipBlock(x.data() + static_cast<size_t>(f) * channels, n, channels, false, s, nullptr);
+            return e.DeclipBlock(x.data() + static_cast<size_t>(f) * channels, n, channels, false, s,
+                                 nullptr);
         }));
     }
     return x;
@@ -262,7 +270,8 @@ TEST(DeclipStream, BypassInverseAndLongRunsKeepTheFixedDelay) {
         if (k.inverse)
             EXPECT_GT(e.RepairedRuns(), 10);
         if (!k.bypass && !k.inverse)
-            EXPECT_LT(repairedError, clippedError * gain * gain / 16) << "12 dB under the clipped input's error";
+            EXPECT_LT(repairedError, clippedError * gain * gain / 16)
+                << "12 dB under the clipped input's error";
     }
 }
 
@@ -341,8 +350,11 @@ double RmsDb(const std::vector<double>& e) {
 // beside. With the limiter on, sox's stats see no peak above -0.1 dBFS.
 TEST(DeclipOutside, SoxClippedSineBesideAdeclipAndSoxStats) {
     testsupport::ScopedTempDir dir;
-    const std::string clip = dir.file("clip.wav"), clipRaw = dir.file("clip.raw"), exact = dir.file("exact.f32");
-    ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -b 16 '" + clip + "' synth 5 sine 440 gain +6 2>/dev/null"), 0);
+    const std::string clip = dir.file("clip.wav"), clipRaw = dir.file("clip.raw"),
+                      exact = dir.file("exact.f32");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -b 16 '" + clip +
+                                      "' synth 5 sine 440 gain +6 2>/dev/null"),
+              0);
     ASSERT_EQ(testsupport::RunCommand("sox -D '" + clip + "' -t raw -e signed -b 16 '" + clipRaw + "'"), 0);
     ASSERT_EQ(testsupport::RunCommand("sox -D -n -r 44100 -t raw -e floating-point -b 32 '" + exact +
                                       "' synth 5 sine 440"),
@@ -380,8 +392,8 @@ TEST(DeclipOutside, SoxClippedSineBesideAdeclipAndSoxStats) {
     const auto [ours, clipped, level] = errors(y, kDeclipLatency);
     // ffmpeg's declipper on the clipped file, scaled alike.
     const std::string adeclip = dir.file("adeclip.raw");
-    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + clip + "' -af adeclip,volume=-7dB -f s16le '" +
-                                      adeclip + "'"),
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -v error -y -i '" + clip +
+                                      "' -af adeclip,volume=-7dB -f s16le '" + adeclip + "'"),
               0);
     const auto [theirs, clipped2, level2] = errors(Raw<int16_t>(adeclip), 0);
     std::printf("error under the sine: ours %.1f dB, adeclip %.1f dB, clipped input %.1f dB\n", level - ours,
@@ -395,8 +407,11 @@ TEST(DeclipOutside, SoxClippedSineBesideAdeclipAndSoxStats) {
     s.outputLevel = 0;
     const std::vector<int16_t> z = Stream(limited, x, 1, s);
     const std::string out = dir.file("out.raw"), outWav = dir.file("out.wav");
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(z.data()), std::streamsize(z.size() * 2));
-    ASSERT_EQ(testsupport::RunCommand("sox -D -t raw -r 44100 -e signed -b 16 -c 1 '" + out + "' '" + outWav + "'"), 0);
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(z.data()), std::streamsize(z.size() * 2));
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -D -t raw -r 44100 -e signed -b 16 -c 1 '" + out + "' '" + outWav + "'"),
+        0);
     std::string stats;
     ASSERT_EQ(testsupport::RunCommand("sox '" + outWav + "' -n stats 2>&1", &stats), 0);
     const size_t at = stats.find("Pk lev dB");

@@ -81,7 +81,8 @@ TEST_F(Range, BlocksPassTheRangeUnchangedAndWriteNothingOutside) {
         int64_t start, length;
     };
     // A range in the middle, one from sample 0, one ending 100 samples before the end.
-    const Case cases[] = {{0, 0, 12000}, {1, 5000, 10000}, {2, 10000, 10000}, {2, 19900, 10000}, {0, 3001, 26899}};
+    const Case cases[] = {
+        {0, 0, 12000}, {1, 5000, 10000}, {2, 10000, 10000}, {2, 19900, 10000}, {0, 3001, 26899}};
     for (const Case& k : cases) {
         TestSample s;
         Fill(s, x);
@@ -148,15 +149,23 @@ TEST_F(Range, DenoiserWithItsOwnPrintBesideSoxNoisered) {
     // sox makes the fixture: white noise over 4 s, a 1 kHz tone from 1 s on. The print is taken
     // from the first second, the rest is cleaned offline; sox's noisered cleans the same with a
     // profile of the same lead.
-    const std::string noise = dir.file("noise.wav"), tone = dir.file("tone.wav"), mixed = dir.file("mixed.wav");
+    const std::string noise = dir.file("noise.wav"), tone = dir.file("tone.wav"),
+                      mixed = dir.file("mixed.wav");
     const std::string fmt = " -r 44100 -c 1 -b 16 -e signed ";
-    ASSERT_EQ(testsupport::RunCommand("sox -D -R -n" + fmt + "'" + noise + "' synth 4 whitenoise vol 0.05"), 0);
-    ASSERT_EQ(testsupport::RunCommand("sox -D -R -n" + fmt + "'" + tone + "' synth 3 sine 1000 vol 0.25 pad 1 0"), 0);
-    ASSERT_EQ(testsupport::RunCommand("sox -D -R -m -v 1 '" + tone + "' -v 1 '" + noise + "' '" + mixed + "'"), 0);
-    const std::string lead = dir.file("lead.wav"), prof = dir.file("noise.prof"), soxOut = dir.file("sox.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -R -n" + fmt + "'" + noise + "' synth 4 whitenoise vol 0.05"),
+              0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -D -R -n" + fmt + "'" + tone + "' synth 3 sine 1000 vol 0.25 pad 1 0"),
+        0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -D -R -m -v 1 '" + tone + "' -v 1 '" + noise + "' '" + mixed + "'"), 0);
+    const std::string lead = dir.file("lead.wav"), prof = dir.file("noise.prof"),
+                      soxOut = dir.file("sox.wav");
     ASSERT_EQ(testsupport::RunCommand("sox -D -R '" + mixed + "' '" + lead + "' trim 0 1"), 0);
     ASSERT_EQ(testsupport::RunCommand("sox -D -R '" + lead + "' -n noiseprof '" + prof + "'"), 0);
-    ASSERT_EQ(testsupport::RunCommand("sox -D -R '" + mixed + "' '" + soxOut + "' noisered '" + prof + "' 0.21"), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("sox -D -R '" + mixed + "' '" + soxOut + "' noisered '" + prof + "' 0.21"),
+        0);
     const std::vector<int32_t> m = audiotest::SoxValues(mixed), t = audiotest::SoxValues(tone),
                                so = audiotest::SoxValues(soxOut);
     ASSERT_EQ(m.size(), 4u * 44100);

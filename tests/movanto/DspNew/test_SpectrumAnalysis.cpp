@@ -52,7 +52,8 @@ TEST_F(Analysis, SpectrumEqualsNumpyOfTheSameFrames) {
         int32_t n, overlap;
         size_t length;
     };
-    const Case cases[] = {{1024, 0, 1024 * 7 + 300}, {1024, 1, 2600}, {2048, 0, 1000}, {512, 0, 512 * 4 + 100}};
+    const Case cases[] = {
+        {1024, 0, 1024 * 7 + 300}, {1024, 1, 2600}, {2048, 0, 1000}, {512, 0, 512 * 4 + 100}};
     for (const Case& k : cases) {
         std::vector<int16_t> x = Noise(k.length, 12000, 5);
         for (size_t i = 0; i < x.size(); ++i)
@@ -62,23 +63,27 @@ TEST_F(Analysis, SpectrumEqualsNumpyOfTheSameFrames) {
         const std::string raw = dir.file("x.raw"), want = dir.file("want.f32");
         std::string bytes(reinterpret_cast<const char*>(x.data()), x.size() * 2);
         audiotest::WriteBytes(raw, bytes);
-        const std::string py =
-            "import numpy as np\n"
-            "x=np.fromfile('" + raw + "',dtype='<i2').astype(np.float64)\n"
-            "n=" + std::to_string(k.n) + ";ov=" + std::to_string(k.overlap) + ";l=len(x)\n"
-            "hop=n if ov==0 else n//2\n"
-            "f=(l//n) if ov==0 else (2*l//n)\n"
-            "r=(l-f*n if f<=5 else 0) if ov==0 else (l-f*hop if f<=2 else 0)\n"
-            "w=0.5*(1-np.cos(6.283185*np.arange(n)/(n-1)))\n"
-            "acc=np.zeros(n//2+1)\n"
-            "for k in range(f+(1 if r else 0)):\n"
-            "  a=k*hop; seg=x[a:a+n]\n"
-            "  if len(seg)<n: seg=np.resize(seg,n) if len(seg) else np.zeros(n)\n"
-            "  acc+=np.abs(np.fft.rfft(seg*w))\n"
-            "acc=np.maximum(acc,1)\n"
-            "d=f+r//n\n"
-            "acc=(acc/d if d else acc)/n*100\n"
-            "acc.astype('<f4').tofile('" + want + "')\n";
+        const std::string py = "import numpy as np\n"
+                               "x=np.fromfile('" +
+                               raw +
+                               "',dtype='<i2').astype(np.float64)\n"
+                               "n=" +
+                               std::to_string(k.n) + ";ov=" + std::to_string(k.overlap) +
+                               ";l=len(x)\n"
+                               "hop=n if ov==0 else n//2\n"
+                               "f=(l//n) if ov==0 else (2*l//n)\n"
+                               "r=(l-f*n if f<=5 else 0) if ov==0 else (l-f*hop if f<=2 else 0)\n"
+                               "w=0.5*(1-np.cos(6.283185*np.arange(n)/(n-1)))\n"
+                               "acc=np.zeros(n//2+1)\n"
+                               "for k in range(f+(1 if r else 0)):\n"
+                               "  a=k*hop; seg=x[a:a+n]\n"
+                               "  if len(seg)<n: seg=np.resize(seg,n) if len(seg) else np.zeros(n)\n"
+                               "  acc+=np.abs(np.fft.rfft(seg*w))\n"
+                               "acc=np.maximum(acc,1)\n"
+                               "d=f+r//n\n"
+                               "acc=(acc/d if d else acc)/n*100\n"
+                               "acc.astype('<f4').tofile('" +
+                               want + "')\n";
         audiotest::WriteBytes(dir.file("a.py"), py);
         ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + dir.file("a.py") + "'"), 0);
         const std::string w = audiotest::ReadBytes(want);
