@@ -425,3 +425,47 @@ TEST(DeclipOutside, SoxClippedSineBesideAdeclipAndSoxStats) {
 }
 
 } // namespace
+
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FxDeclipper.h"
+#include "DspNew/CompoundEngineAccess.h"
+
+namespace {
+
+// The declipper effect over the engine services: after the play start its blocks allocate
+// nothing and take no lock (10,000 blocks under the real-time checker), a clipped stretch is
+// repaired, and the sound comes out at the delay the effect reports.
+TEST(DeclipEffect, BlocksAfterThePlayStartRunUnderTheRealTimeRules) {
+    spectral::RegisterSpectralEngineServices();
+    auto* d = dynamic_cast<CAEDeclipper*>(CreateAudioEffect(193, nullptr, 0, nullptr));
+    ASSERT_NE(d, nullptr);
+    d->SetActive(true);
+    ASSERT_EQ(d->SetProperty(11, FORMAT_STEREO16), 0);
+    d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, -6, false, true);
+    ASSERT_EQ(d->UserGlobalPlayStart(), 0);
+    const int32_t frames = 256, blocks = 10000;
+    std::vector<int16_t> block(2 * frames);
+    int64_t at = 0;
+    bool ok = true;
+    for (int32_t k = 0; k < blocks && ok; ++k) {
+        for (int32_t f = 0; f < frames; ++f, ++at) {
+            const double v = 45000 * std::sin(2 * M_PI * double(at) / 300.0);
+            block[2 * f] = block[2 * f + 1] = static_cast<int16_t>(std::clamp(v, -32767.0, 32767.0));
+        }
+        ok = win32::RunRealTime("declipper effect", [&] {
+            return d->UserSynchronCalc(block.data(), static_cast<int32_t>(block.size() * 2), nullptr) == 0;
+        });
+    }
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(d->UserGetPreviewOffsetInSamples(), kDeclipLatency);
+    EXPECT_GT(d->GetEngineHolder()->Engine()->GetRepairedRuns(), 1000);
+    // The restored tops stand above the clipped level at -6 dB.
+    int16_t top = 0;
+    for (int16_t v : block)
+        top = std::max<int16_t>(top, static_cast<int16_t>(std::abs(v)));
+    EXPECT_GT(top, 32767 * std::pow(10.0, -6 / 20.0) * 1.15);
+    d->Release();
+    ::SetSpectralEngineServices(nullptr);
+}
+
+} // namespace
