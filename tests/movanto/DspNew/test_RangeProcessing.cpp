@@ -136,6 +136,64 @@ TEST_F(Range, FilterHalvesAndCancelKeepsWhatWasWritten) {
     EXPECT_EQ(ProcessRangeBlocks(bad, nullptr, nullptr), RANGE_BAD_ARGUMENTS);
 }
 
+TEST_F(Range, CancelMidRunKeepsTheWrittenBlocksAndFloatSamplesKeepTheirScale) {
+    // The user cancels during the run (the frame callback clears the flag at its sixth frame):
+    // the blocks written before stay halved, the rest of the range is as it was.
+    const std::vector<int16_t> x = Noise(40000, 20000, 6);
+    TestSample s;
+    Fill(s, x);
+    struct Halve {
+        int32_t frames = 0;
+    } state;
+    auto halve = [](float* frame, int32_t n, void* context) {
+        auto* h = static_cast<Halve*>(context);
+        if (++h->frames == 6)
+            SetContinueFlag(0);
+        for (int32_t i = 0; i < n; ++i)
+            frame[i] *= 0.5f;
+    };
+    RangeJob j;
+    j.sample = &s.si;
+    j.start = 0;
+    j.length = 40000;
+    j.sampleLength = 40000;
+    j.mode = 2;
+    EXPECT_EQ(ProcessRangeBlocks(j, halve, &state), RANGE_CANCELLED);
+    SetContinueFlag(1);
+    const std::vector<int16_t> y = Values(s);
+    // Blocks start at -2048 every 1024: the sixth (start 3072) was the last one written.
+    for (int64_t i = 0; i < 3072; ++i)
+        ASSERT_NEAR(y[i], x[i] * 0.5, 1.01) << i;
+    for (int64_t i = 4096; i < 40000; ++i)
+        ASSERT_EQ(y[i], x[i]) << i;
+
+    // A float sample: read on the 16-bit scale and written back on its own.
+    TestSample f;
+    f.Memory(8192, 32, 1);
+    {
+        VPointer* p = CreateVPointer(&f.si, 0, VP_READ | VP_WRITE, 4, __FILE__, __LINE__);
+        for (int i = 0; i < 8192; ++i)
+            WriteSampleFromFloat(p, 0.5f * static_cast<float>(std::sin(0.01 * i)));
+        FreeVPointer(p, __FILE__, __LINE__);
+    }
+    std::vector<float> gains(1025, 0.5f);
+    StaticFilter filter{gains.data()};
+    RangeJob jf;
+    jf.sample = &f.si;
+    jf.start = 1000;
+    jf.length = 6000;
+    jf.sampleLength = 8192;
+    jf.mode = 1;
+    ASSERT_EQ(ProcessRangeBlocks(jf, StaticFilterFrame, &filter), RANGE_DONE);
+    VPointer* p = CreateVPointer(&f.si, 0, VP_READ, 4, __FILE__, __LINE__);
+    for (int i = 0; i < 8192; ++i) {
+        const float v = ReadSampleAsFloat(p);
+        const float want = 0.5f * static_cast<float>(std::sin(0.01 * i)) * (i >= 1000 && i < 7000 ? 0.5f : 1.0f);
+        ASSERT_NEAR(v, want, 1e-4) << i;
+    }
+    FreeVPointer(p, __FILE__, __LINE__);
+}
+
 double SnrDb(const std::vector<double>& clean, const std::vector<double>& y, size_t from, size_t to) {
     double s = 0, e = 0;
     for (size_t i = from; i < to; ++i) {
