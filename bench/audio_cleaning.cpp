@@ -71,7 +71,7 @@ void SideBySide(const char* what, double goal, const std::function<void()>& ours
         }
     }
     const double ratio = Median(a) / Median(b);
-    std::printf("%s: %.2fx (goal %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : " -- goal missed");
+    std::printf("%s: %.3fx (goal %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : " -- goal missed");
 }
 
 // A stereo float signal of two tones raised over full scale and clipped there.
@@ -162,6 +162,7 @@ struct FileSample {
         AllocSampleMem(&si, 2, values);
     }
     ~FileSample() {
+        WriteAllPagesForSI(nullptr, &si);
         FreeAllPagesForSI(&si);
         InvalidateBlockIndex(&si);
         FreeBlockEntryList(&si.si_Blocks.list, &si.si_Blocks.count);
