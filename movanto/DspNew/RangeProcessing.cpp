@@ -3,6 +3,8 @@
 #include "DspNew/BlockTransfer.h"
 #include "DspNew/FftLayer.h"
 #include "DspNew/SpectralEngine.h"
+#include "DspNew/SpectrumAnalysis.h"
+#include "core/TextHelpers.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/VPointer.h"
 #include "model/records/SampleInfo.h"
@@ -221,6 +223,55 @@ int32_t ProcessRangeStream(const RangeJob& j, SpectralEngine& e, int32_t block) 
     EndStatusProgress();
     e.Stop();
     return result;
+}
+
+AnalysisStretch DialogAnalysisStretch(int32_t curveSource, int64_t rangeStart, int64_t rangeLength, double rate,
+                                      double seconds) {
+    AnalysisStretch a;
+    a.start = rangeStart;
+    const int64_t wanted = static_cast<int64_t>(rate * seconds);
+    const int64_t l = std::max<int64_t>(rangeLength, 0);
+    switch (curveSource) {
+    case 2:
+        a.length = seconds == 0 ? l : std::min<int64_t>(l / 2, wanted);
+        break;
+    case 3:
+        // At the range's end; no seconds asked takes its second half.
+        a.length = seconds == 0 ? l / 2 : std::min<int64_t>(l / 2, wanted);
+        a.start = rangeStart + l - a.length;
+        break;
+    default:
+        a.length = seconds == 0 ? l : std::min<int64_t>(l, wanted);
+        break;
+    }
+    return a;
+}
+
+int32_t AnalyseRangeToCurve(const RangeJob& j, int32_t overlap, float* curve, bool* shown) {
+    if (shown)
+        *shown = false;
+    const int32_t n = j.fftSize;
+    if (!ValidJob(j) || !curve)
+        return ANALYSIS_BAD_ARGUMENTS;
+    if (overlap <= 1 && n >= 2048 && j.length < n / 4 + n / 2) {
+        RequesterMessage(n == 2048 ? "Sample or Range not long enough! Please increase the lenght! "
+                                   : "Sample or Range not long enough! Please choose lower resolution or increase "
+                                     "the lenght! ");
+        if (shown)
+            *shown = true;
+        return RANGE_DONE;
+    }
+    AnalysisRange range;
+    range.sample = j.sample;
+    range.start = j.start;
+    range.length = j.length;
+    range.sampleLength = j.sampleLength;
+    range.interleave = j.interleave;
+    range.channelOffset = j.channelOffset;
+    SpectrumSettings s;
+    s.fftSize = n;
+    s.overlap = overlap;
+    return AnalyseSpectrumToCurve(range, s, curve, nullptr, nullptr);
 }
 
 } // namespace spectral

@@ -57,4 +57,20 @@ void StaticFilterFrame(float* frame, int32_t n, void* staticFilter);
 // one channel); `block` samples a call.
 int32_t ProcessRangeStream(const RangeJob& job, SpectralEngine& engine, int32_t block = 2048);
 
+// The stretch a dialog's analysis takes of a selected range of `rangeLength` positions from
+// `rangeStart` for a curve source (1 the analysis buffer, 2 and 3 the morph's start and end
+// curves), at `rate` Hz for `seconds` (0: the whole range; for source 3, whose stretch is taken at
+// the range's end, half of it).
+struct AnalysisStretch {
+    int64_t start = 0, length = 0;
+};
+AnalysisStretch DialogAnalysisStretch(int32_t curveSource, int64_t rangeStart, int64_t rangeLength, double rate,
+                                      double seconds);
+
+// The analysis of a range into a curve (AnalyseSpectrumToCurve), after the length check: without
+// overlap or with half overlap and N of 2048 or more, a range shorter than 3N/4 is refused with
+// the message ("Sample or Range not long enough! ...") and nothing analysed (RANGE_DONE, *shown
+// set). ANALYSIS_... results otherwise.
+int32_t AnalyseRangeToCurve(const RangeJob& job, int32_t overlap, float* curve, bool* shown);
+
 } // namespace spectral

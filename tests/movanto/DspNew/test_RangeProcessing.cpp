@@ -194,6 +194,65 @@ TEST_F(Range, CancelMidRunKeepsTheWrittenBlocksAndFloatSamplesKeepTheirScale) {
     FreeVPointer(p, __FILE__, __LINE__);
 }
 
+TEST(RangeAnalysis, StretchOfTheSelectedRangeByCurveSource) {
+    struct Case {
+        int32_t source;
+        int64_t start, length;
+        double seconds;
+        int64_t wantStart, wantLength;
+    };
+    const Case cases[] = {
+        {1, 1000, 300000, 0, 1000, 300000},            // no seconds: the whole range
+        {2, 1000, 300000, 0, 1000, 300000},
+        {1, 1000, 300000, 2, 1000, 88200},             // two seconds at 44.1 kHz
+        {2, 1000, 300000, 10, 1000, 150000},           // at most half the range
+        {3, 1000, 300000, 2, 1000 + 300000 - 88200, 88200}, // the last 88200 samples
+        {3, 0, 300000, 0, 150000, 150000},             // no seconds: the second half
+    };
+    for (const Case& k : cases) {
+        const AnalysisStretch a = DialogAnalysisStretch(k.source, k.start, k.length, 44100, k.seconds);
+        EXPECT_EQ(a.start, k.wantStart) << k.source << " " << k.seconds;
+        EXPECT_EQ(a.length, k.wantLength) << k.source << " " << k.seconds;
+    }
+}
+
+TEST_F(Range, AnalysisOfTooShortARangeTellsAndAnalysesNothing) {
+    // 3000 samples: refused at N = 4096 (and at 2048 under 1536), analysed at N = 1024.
+    TestSample s;
+    Fill(s, Noise(3000, 10000, 8));
+    struct Case {
+        int32_t n;
+        int64_t length;
+        const char* message; // null: analysed
+    };
+    const Case cases[] = {
+        {4096, 3000, "Please choose lower resolution or increase the lenght! "},
+        {2048, 1500, "Sample or Range not long enough! Please increase the lenght! "},
+        {2048, 3000, nullptr},
+        {1024, 3000, nullptr},
+    };
+    for (const Case& k : cases) {
+        testsupport::ShownMessages shown;
+        RangeJob j;
+        j.sample = &s.si;
+        j.length = k.length;
+        j.sampleLength = 3000;
+        j.fftSize = k.n;
+        std::vector<float> curve(k.n / 2 + 1, 0.0f);
+        bool told = false;
+        EXPECT_EQ(AnalyseRangeToCurve(j, 0, curve.data(), &told), 1) << k.n;
+        EXPECT_EQ(told, k.message != nullptr) << k.n;
+        if (k.message) {
+            EXPECT_TRUE(shown.Contains(k.message)) << k.n;
+            for (float v : curve)
+                ASSERT_EQ(v, 0.0f); // nothing analysed
+        } else {
+            EXPECT_TRUE(shown.texts.empty()) << k.n;
+            EXPECT_GT(*std::max_element(curve.begin(), curve.end()), 1.0f) << k.n;
+        }
+    }
+}
+
 double SnrDb(const std::vector<double>& clean, const std::vector<double>& y, size_t from, size_t to) {
     double s = 0, e = 0;
     for (size_t i = from; i < to; ++i) {
