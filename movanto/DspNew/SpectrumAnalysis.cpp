@@ -5,6 +5,7 @@
 #include "DspNew/SpectralEngine.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/VPointer.h"
+#include "core/TextHelpers.h"
 #include "model/records/SampleInfo.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 // Progress texts.
 constexpr UINT kTextSpectrum = 194;   // "Filtre de dessin à main levée"
 constexpr UINT kTextNoisePrint = 286; // "Analyse du bruit en cours..."
+constexpr UINT kTextNoiseTooShort = 282;        // "L'échantillon de bruit n'est pas assez long ! ..."
+constexpr UINT kTextNoiseTooShortForSize = 281; // "... ou sélectionnez une résolution plus faible."
 
 std::unique_ptr<float[]> Floats(size_t n) {
     std::unique_ptr<float[]> p(new (std::nothrow) float[n]);
@@ -80,20 +83,20 @@ void PlainFrameGeometry(const SpectrumSettings& s, int64_t l, int64_t* frames, i
     *rest = std::max<int64_t>(r, 0);
 }
 
-int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
-                               SpectrumLimits* limits, float* frameCount) {
+namespace {
+
+// The frames of the plain analysis: magnitudes of bins 0 .. bins - 1 added to `curve`, then
+// floored at 1. The frame count and the rest come back for the scaling.
+int32_t AccumulateFrames(const AnalysisRange& range, const SpectrumSettings& s, float* curve, int32_t bins,
+                         int64_t* frames, int64_t* rest) {
     const int32_t n = s.fftSize;
-    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 ||
-        range.interleave < 1)
-        return ANALYSIS_BAD_ARGUMENTS;
     int64_t f = 0, r = 0;
     int32_t hop = n;
     PlainFrameGeometry(s, range.length, &f, &hop, &r);
-    if (frameCount)
-        *frameCount = static_cast<float>(f);
+    *frames = f;
+    *rest = r;
     std::unique_ptr<float[]> frame = Floats(static_cast<size_t>(n) + 2);
-    std::unique_ptr<float[]> power = Floats(static_cast<size_t>(n) / 2 + 1);
-    if (!frame || !power)
+    if (!frame)
         return ANALYSIS_NO_MEMORY;
     StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX)), kTextSpectrum, 0, 0,
                         PROGRESS_MODE_PLAIN);
@@ -125,19 +128,42 @@ int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSetting
                 x[i] *= static_cast<float>(0.5 * (1.0 - std::cos(6.283185 * i / (n - 1))));
         UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX)), 1);
         RealFftForward(x, n);
-        for (int32_t b = 0; b <= n / 2; ++b)
+        for (int32_t b = 0; b < bins; ++b)
             curve[b] += std::sqrt(x[2 * b] * x[2 * b] + x[2 * b + 1] * x[2 * b + 1]);
     }
-    for (int32_t b = 0; b <= n / 2; ++b)
+    for (int32_t b = 0; b < bins; ++b)
         curve[b] = std::max(curve[b], 1.0f);
+    EndStatusProgress();
+    return result;
+}
+
+// Divides by the frame count (twice it in averaging mode 3) and scales by 100 / N.
+void ScaleCurve(const SpectrumSettings& s, float* curve, int32_t bins, int64_t f, int64_t r) {
+    const int32_t n = s.fftSize;
+    const int64_t q = r / n;
+    const int64_t divisor = s.averaging == 3 ? 2 * f + q : f + q;
+    for (int32_t b = 0; b < bins; ++b) {
+        if (divisor != 0)
+            curve[b] /= static_cast<float>(divisor);
+        curve[b] = curve[b] / static_cast<float>(n) * 100.0f;
+    }
+}
+
+} // namespace
+
+int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
+                               SpectrumLimits* limits, float* frameCount) {
+    const int32_t n = s.fftSize;
+    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+        return ANALYSIS_BAD_ARGUMENTS;
+    int64_t f = 0, r = 0;
+    const int32_t result = AccumulateFrames(range, s, curve, n / 2 + 1, &f, &r);
+    if (frameCount)
+        *frameCount = static_cast<float>(f);
+    if (result == ANALYSIS_NO_MEMORY)
+        return result;
     if (!s.noScaling) {
-        const int64_t q = r / n;
-        const int64_t divisor = s.averaging == 3 ? 2 * f + q : f + q;
-        for (int32_t b = 0; b <= n / 2; ++b) {
-            if (divisor != 0)
-                curve[b] /= static_cast<float>(divisor);
-            curve[b] = curve[b] / static_cast<float>(n) * 100.0f;
-        }
+        ScaleCurve(s, curve, n / 2 + 1, f, r);
         if (limits) {
             for (int32_t b = 1; b <= n / 2 - 3; ++b)
                 limits->maximum = std::max(limits->maximum, curve[b]);
@@ -149,7 +175,40 @@ int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSetting
                 limits->maximum = 2 * limits->minimum;
         }
     }
-    EndStatusProgress();
+    return result;
+}
+
+int32_t AnalyseNoiseSpectrum(const AnalysisRange& range, const SpectrumSettings& s, float* analysis,
+                             SpectrumLimits* limits) {
+    const int32_t n = s.fftSize;
+    if (!analysis)
+        return ANALYSIS_NO_POINTER; // no "Analysebuffer"
+    if ((!range.sample && !range.values) || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+        return ANALYSIS_BAD_ARGUMENTS;
+    // Too short a sample is told, and analysed all the same.
+    if (n == 2048 && range.sampleLength < 2048)
+        RequesterMessage(LoadResString(kTextNoiseTooShort));
+    else if (n != 2048 && range.sampleLength < n)
+        RequesterMessage(LoadResString(kTextNoiseTooShortForSize));
+    const int32_t bins = n / 2;
+    if (s.noScaling)
+        std::fill(analysis, analysis + bins, 0.0f);
+    int64_t f = 0, r = 0;
+    const int32_t result = AccumulateFrames(range, s, analysis, bins, &f, &r);
+    if (result == ANALYSIS_NO_MEMORY)
+        return result;
+    if (!s.noScaling)
+        ScaleCurve(s, analysis, bins, f, r);
+    if (limits) {
+        float top = s.curveSource == 1 ? 0.0f : limits->maximum;
+        for (int32_t b = 5; b < bins; ++b)
+            top = std::max(top, analysis[b]);
+        float bottom = s.curveSource == 1 ? top : limits->minimum;
+        for (int32_t b = 5; b < bins; ++b)
+            bottom = std::min(bottom, analysis[b]);
+        limits->minimum = bottom;
+        limits->maximum = top;
+    }
     return result;
 }
 

@@ -58,6 +58,13 @@ void PlainFrameGeometry(const SpectrumSettings& s, int64_t length, int64_t* fram
 int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
                                SpectrumLimits* limits, float* frames);
 
+// The same analysis for the noise dialog into its "Analysebuffer" (`analysis`, N/2 values; null:
+// ANALYSIS_NO_POINTER): cleared first with noScaling; a sample shorter than N (2048) is told to
+// the user (strings 281 and 282) and analysed all the same; with `limits` the display limits are
+// taken over bins 5 .. N/2 - 1 (afresh for curve source 1, widened otherwise).
+int32_t AnalyseNoiseSpectrum(const AnalysisRange& range, const SpectrumSettings& s, float* analysis,
+                             SpectrumLimits* limits);
+
 // The window geometry of the noise print for a precision mode (L, hop and the progress total T
 // for `length` and the second length `second`); modes without one take mode 3's.
 struct PrintGeometry {

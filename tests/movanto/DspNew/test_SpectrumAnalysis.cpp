@@ -141,6 +141,42 @@ TEST_F(Analysis, SilenceFloatsAndTheSecondPassOfBothChannels) {
     EXPECT_NEAR(both[64], (a + 1) / 8 / 1024 * 100, 0.01 * a / 8 / 1024 * 100);
 }
 
+TEST_F(Analysis, NoiseSpectrumTellsOfShortSamplesAndAnalysesThemAllTheSame) {
+    struct Case {
+        int32_t n;
+        size_t length;
+        const char* message; // null: nothing told
+    };
+    const Case cases[] = {
+        {2048, 1500, "Enregistrez un échantillon de bruit plus long."},
+        {4096, 3000, "sélectionnez une résolution plus faible."},
+        {1024, 3000, nullptr},
+    };
+    for (const Case& k : cases) {
+        TestSample s;
+        Fill(s, Noise(k.length, 10000, 4));
+        testsupport::ShownMessages shown;
+        std::vector<float> analysis(k.n / 2, 123.0f);
+        SpectrumSettings st;
+        st.fftSize = k.n;
+        st.noScaling = true; // cleared first, then summed
+        AnalysisRange range{&s.si, 0, static_cast<int64_t>(k.length), static_cast<int64_t>(k.length), 1, 0};
+        SpectrumLimits limits{5, 6};
+        ASSERT_EQ(AnalyseNoiseSpectrum(range, st, analysis.data(), &limits), ANALYSIS_DONE) << k.n;
+        EXPECT_EQ(shown.Contains(k.message ? k.message : "échantillon"), k.message != nullptr) << k.n;
+        // One frame of noise of amplitude 10000 sums to far more than the 123 it held.
+        const float top = *std::max_element(analysis.begin(), analysis.end());
+        EXPECT_GT(top, 10000.0f) << k.n;
+        // Curve source 1: the limits start afresh from the spectrum over bins 5 .. N/2 - 1.
+        EXPECT_FLOAT_EQ(limits.maximum, *std::max_element(analysis.begin() + 5, analysis.end())) << k.n;
+        EXPECT_FLOAT_EQ(limits.minimum, *std::min_element(analysis.begin() + 5, analysis.end())) << k.n;
+    }
+    TestSample s;
+    Fill(s, Noise(4096, 100, 1));
+    AnalysisRange range{&s.si, 0, 4096, 4096, 1, 0};
+    EXPECT_EQ(AnalyseNoiseSpectrum(range, SpectrumSettings{}, nullptr, nullptr), ANALYSIS_NO_POINTER);
+}
+
 TEST_F(Analysis, FrameFloorPowerOfKnownPeaks) {
     // Magnitudes 10 everywhere, peaks of 100 at bins 200 and 300, 2 at bin 250: the floor point
     // 5.92 at bin 250, a line from 0.1 at bin 0, constant 12 * 0.12328 from bin 250 on.
