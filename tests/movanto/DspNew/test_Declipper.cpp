@@ -130,6 +130,36 @@ TEST(DeclipRuns, RunsRepairOnlyWhenLongEnoughSameSignedAndShort) {
     }
 }
 
+TEST(DeclipRuns, RepairModesClassifyFlatAndRoundedTops) {
+    // A digital clip (a flat top at full scale) against a rounded top beyond the level (an
+    // analogue overload): mode 0 repairs both, mode 1 only flat runs, mode 2 also runs whose top
+    // is flat within 1 % of their peak.
+    std::vector<float> flat = {0, 8000, 16000, 24000};
+    flat.insert(flat.end(), 20, 32767.0f);
+    flat.insert(flat.end(), {24000, 16000, 8000, 0, 0});
+    const std::vector<float> rounded = ClippedSine(100, 200, 30000, 40000); // never flattened
+    struct Case {
+        const char* what;
+        const std::vector<float>* x;
+        int32_t mode;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"flat, mode 0", &flat, 0, true},        {"flat, mode 1", &flat, 1, true},
+        {"flat, mode 2", &flat, 2, true},        {"rounded, mode 0", &rounded, 0, true},
+        {"rounded, mode 1", &rounded, 1, false}, {"rounded, mode 2", &rounded, 2, true},
+    };
+    std::vector<float> fill;
+    for (const Case& k : cases) {
+        ClipSettings s;
+        s.threshold = 20000;
+        s.windowOrder = 1;
+        s.minimumRun = 2;
+        s.repairMode = k.mode;
+        EXPECT_EQ(RepairOf(*k.x, s, &fill) > 0, k.repaired) << k.what;
+    }
+}
+
 TEST(DeclipRuns, TheFillFollowsTheSineItCut) {
     // A sine of period 400 at 30000 clipped at 24000: the cubic through the samples around each
     // clipped top comes far closer to the sine than the flat top.
