@@ -62,7 +62,9 @@ int32_t CAEDeclipper::SetProperty(int32_t kind, int32_t value) {
 DeclipEngineHolder* CAEDeclipper::EnsureHolder(bool wire) {
     if (holder)
         return holder;
-    holder = new (std::nothrow) DeclipEngineHolder();
+    int32_t rate = 44100;
+    GetProperty(1, &rate);
+    holder = new (std::nothrow) DeclipEngineHolder(rate > 0 ? rate : 44100);
     if (holder && wire) {
         holder->RequestReinit();
         holder->Bind(this);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/SpectralEngine.h"
 
 class DeclipEngineHolder;
 
@@ -38,7 +39,7 @@ public:
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     void UserReset() override {}
-    int32_t UserGetPreviewOffsetInSamples() override { return 600; }
+    int32_t UserGetPreviewOffsetInSamples() override { return kDeclipperDelay; }
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
     int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState* rateState,
                               TChannelBufferSet* bufferSet) override;

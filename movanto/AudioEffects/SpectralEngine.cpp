@@ -6,8 +6,8 @@
 #include "AudioEffects/IAudioEffect.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
-#include "imaging/RealFft.h"
 #include "core/ServiceSeams.h"
+#include "model/records/SampleInfo.h"
 
 #include <windows.h>
 
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -33,17 +34,6 @@ bool FindAudio(IAudioEffect* effect, const float** samples, int64_t* frames) {
     *samples = nullptr;
     *frames = 0;
     return source && source(effect, samples, frames) && *samples && *frames > 0;
-}
-
-// A finite, normal sample or 0: the delay line carries no NaN, infinity or denormal.
-inline float Clean(float v) {
-    return std::isnormal(v) ? v : 0.0f;
-}
-
-// Level in dB of a peak on the 16-bit scale.
-inline float LevelDb(float peak16, float floor) {
-    float db = static_cast<float>(20.0 * std::log10((static_cast<double>(peak16) + 1.0) / 32768.0));
-    return std::max(db, floor);
 }
 
 } // namespace
@@ -198,21 +188,10 @@ SpectralEngine* SpectralEngine::Create(int32_t kind, int32_t blockSize) {
         }
         return e;
     }
-    // The declipper's delay line for two channels, made with the engine: a change of channels
-    // while playing needs no memory.
-    const int64_t bytes = static_cast<int64_t>(e->GetLatency()) * 2 * static_cast<int64_t>(sizeof(float));
-    e->delay = static_cast<float*>(EffectAlloc(static_cast<int32_t>(bytes)));
-    if (!e->delay) {
-        delete e;
-        return nullptr;
-    }
-    e->delayCapacity = static_cast<int32_t>(bytes);
     return e;
 }
 
 SpectralEngine::~SpectralEngine() {
-    if (delay)
-        EffectFree(delay, delayCapacity);
     delete manager;
 }
 
@@ -225,175 +204,21 @@ float SpectralEngine::ReadEffectParameter(IAudioEffect* effect, int32_t id) {
     return effect->GetParameterValueById(id);
 }
 
-void SpectralEngine::ResetState() {
-    if (delay)
-        std::memset(delay, 0, static_cast<size_t>(delayBytes));
-    position = 0;
-    frameCount = 0;
-    for (RunState& r : runs)
-        r = RunState{};
-}
-
-// A clipped run [first, last] of one channel is redrawn by the cubic through frames first - 2,
-// first - 1, last + 1 and last + 2; a repaired sample keeps its sign and never comes out below
-// what was recorded, nor above four times the clipping level.
-void SpectralEngine::RepairRun(int32_t c, int64_t first, int64_t last, float sign, float threshold) {
-    const int64_t oldest = frameCount - delayFrames + 1; // the oldest frame the delay still holds
-    if (first - 2 < oldest && first - 2 >= 0)
-        return; // the run began too long ago: it has left the delay, or is leaving it
-    const double x[4] = {static_cast<double>(first - 2), static_cast<double>(first - 1),
-                         static_cast<double>(last + 1), static_cast<double>(last + 2)};
-    double y[4];
-    for (int i = 0; i < 4; ++i) {
-        const auto k = static_cast<int64_t>(x[i]);
-        y[i] = k < 0 ? 0.0 : RingAt(k, c);
-    }
-    const float ceiling = 4.0f * threshold;
-    for (int64_t n = first; n <= last; ++n) {
-        const double t = static_cast<double>(n);
-        double v = 0;
-        for (int i = 0; i < 4; ++i) {
-            double w = y[i];
-            for (int j = 0; j < 4; ++j)
-                if (j != i)
-                    w *= (t - x[j]) / (x[i] - x[j]);
-            v += w;
-        }
-        float& slot = RingAt(n, c);
-        const float magnitude = std::min(std::max(static_cast<float>(v) * sign, std::fabs(slot)), ceiling);
-        slot = sign * magnitude;
-    }
-    ++repairedRuns;
-}
-
-void SpectralEngine::TrackClipping(int32_t c, float value, float threshold, int32_t minimumRun) {
-    RunState& r = runs[c];
-    const int64_t n = frameCount;
-    if (r.pendingEnd >= 0 && n >= r.pendingEnd + 2) {
-        RepairRun(c, r.pendingStart, r.pendingEnd, r.pendingSign, threshold);
-        r.pendingStart = r.pendingEnd = -1;
-    }
-    const bool clipped = std::fabs(value) >= threshold;
-    const float sign = value < 0 ? -1.0f : 1.0f;
-    if (r.open && (!clipped || sign != r.sign)) {
-        const int64_t length = n - r.start;
-        if (length >= minimumRun && length <= delayFrames - 6) {
-            r.pendingStart = r.start;
-            r.pendingEnd = n - 1;
-            r.pendingSign = r.sign;
-        }
-        r.open = false;
-    }
-    if (clipped && !r.open) {
-        r.open = true;
-        r.start = n;
-        r.sign = sign;
-    }
-}
-
-bool SpectralEngine::Reinitialise(int32_t channelCount) {
-    // The memory was made with the engine: this only lays the line out in it.
-    const int32_t frames = GetLatency();
-    const int64_t bytes = static_cast<int64_t>(frames) * channelCount * static_cast<int64_t>(sizeof(float));
-    if (!delay || bytes <= 0 || bytes > delayCapacity)
-        return false;
-    delayBytes = static_cast<int32_t>(bytes);
-    channels = channelCount;
-    delayFrames = frames;
-    settingsChanged = false;
-    ResetState();
-    return true;
-}
-
-bool SpectralEngine::Process(void* buffer, int32_t bytes, uint8_t format) {
-    const bool isFloat = format & 0x1;
-    const int32_t ch = (format & 0x2) ? 2 : 1;
-    const int32_t frameBytes = ch * (isFloat ? 4 : 2);
-    if (!buffer || bytes < frameBytes)
-        return false;
-    if (kind != KIND_DECLIP)
-        return false;
-    if (settingsChanged || ch != channels || delayFrames != GetLatency() || !delay) {
-        if (!Reinitialise(ch))
-            return false;
-    }
-    // The settings of the block: a sample at or above the clipping level (dB of full scale) is
-    // clipped, a run of at least "DeclipMaxClipSamples" of them is repaired, and the output is
-    // scaled by the output level (dB) to give the restored peaks room.
-    IAudioEffect* settings = access ? access : owner;
-    const float fullScale = isFloat ? 1.0f : 32768.0f;
-    const float clipDb = std::clamp(ReadEffectParameter(settings, 2), -15.0f, 0.0f);
-    const float threshold = fullScale * std::pow(10.0f, clipDb / 20.0f);
-    const auto minimumRun = static_cast<int32_t>(std::clamp(ReadEffectParameter(settings, 0), 2.0f, 100.0f));
-    const float gain = std::pow(10.0f, std::clamp(ReadEffectParameter(settings, 1), -15.0f, 0.0f) / 20.0f);
-    const int32_t frames = bytes / frameBytes;
-    float inPeak = 0, outPeak = 0;
-    int32_t pos = position;
-    for (int32_t f = 0; f < frames; ++f) {
-        float* slot = delay + static_cast<size_t>(pos) * ch;
-        for (int32_t c = 0; c < ch; ++c) {
-            const float in = isFloat ? Clean(static_cast<float*>(buffer)[f * ch + c])
-                                     : static_cast<float>(static_cast<int16_t*>(buffer)[f * ch + c]);
-            const float out = slot[c] * gain;
-            slot[c] = in;
-            TrackClipping(c, in, threshold, minimumRun);
-            if (isFloat) {
-                static_cast<float*>(buffer)[f * ch + c] = out;
-            } else {
-                static_cast<int16_t*>(buffer)[f * ch + c] =
-                    static_cast<int16_t>(std::lrint(std::clamp(out, -32768.0f, 32767.0f)));
-            }
-            inPeak = std::max(inPeak, std::fabs(in));
-            outPeak = std::max(outPeak, std::fabs(out));
-        }
-        ++frameCount;
-        if (++pos == delayFrames)
-            pos = 0;
-    }
-    if (isFloat) {
-        inPeak *= 32768.0f;
-        outPeak *= 32768.0f;
-    }
-    position = pos;
-    meters.input = LevelDb(inPeak, -100);
-    meters.output = LevelDb(outPeak, -100);
-    meters.inputMax = std::max(meters.inputMax, meters.input);
-    meters.outputMax = std::max(meters.outputMax, meters.output);
-    return true;
-}
-
 int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
     IAudioEffect* target = effect ? effect : fftFilter;
+    const SpectralEngineServices* services = GetSpectralEngineServices();
     const float* samples;
     int64_t frames;
-    if (!target || !FindAudio(target, &samples, &frames))
+    if (!target || !services || !services->analyseSpectrum || !FindAudio(target, &samples, &frames))
         return -1;
     const size_t n = static_cast<size_t>(blockSize);
-    std::vector<double> sum(n, 0.0);
-    std::vector<float> work(n + 2);
-    int64_t windows = 0;
-    for (int64_t at = 0; at + static_cast<int64_t>(n) <= frames || (at == 0 && windows == 0); at += n) {
-        for (size_t i = 0; i < n; ++i) {
-            int64_t k = at + static_cast<int64_t>(i);
-            double hann = 0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * static_cast<double>(i) /
-                                               static_cast<double>(n));
-            double v = k < frames && std::isfinite(samples[k]) ? samples[k] : 0.0;
-            work[i] = static_cast<float>(v * hann);
-        }
-        if (RealFftInPlace(work.data(), static_cast<int32_t>(n)) != 0)
-            return -1;
-        // The upper half of a real signal's spectrum mirrors the lower one.
-        for (size_t i = 0; i < n; ++i) {
-            const size_t bin = i <= n / 2 ? i : n - i;
-            sum[i] += std::hypot(static_cast<double>(work[2 * bin]), static_cast<double>(work[2 * bin + 1]));
-        }
-        ++windows;
-        if (at + static_cast<int64_t>(n) > frames)
-            break;
-    }
+    std::vector<float> curve(n / 2 + 1, 0.0f);
+    if (services->analyseSpectrum(samples, frames, blockSize, curve.data()) != 1)
+        return -1;
+    // The upper half of a real signal's spectrum mirrors the lower one.
     std::vector<float> spectrum(n);
     for (size_t i = 0; i < n; ++i)
-        spectrum[i] = static_cast<float>(sum[i] / static_cast<double>(windows));
+        spectrum[i] = curve[i <= n / 2 ? i : n - i];
     target->SetDataParameter(29, spectrum.data(), static_cast<int32_t>(n * sizeof(float)), true);
     return 1;
 }
@@ -471,10 +296,21 @@ bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
 
 // ---- DeclipEngineHolder -------------------------------------------------------------------------
 
-DeclipEngineHolder::DeclipEngineHolder()
-    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)) {}
+DeclipEngineHolder::DeclipEngineHolder(int32_t rate)
+    : engine(SpectralEngine::Create(SpectralEngine::KIND_DECLIP, 2048)),
+      services(GetSpectralEngineServices()) {
+    if (engine && services && services->createDeclipper)
+        declipper = services->createDeclipper(rate);
+    if (!declipper) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            TraceLog("DeclipEngineHolder - no declipper engine: the declipper does not process\n");
+    }
+}
 
 DeclipEngineHolder::~DeclipEngineHolder() {
+    if (declipper)
+        services->destroyDeclipper(declipper);
     delete engine;
 }
 
@@ -487,34 +323,46 @@ void DeclipEngineHolder::Bind(IAudioEffect* effect) {
 }
 
 void DeclipEngineHolder::RequestReinit() {
-    if (engine)
-        engine->MarkSettingsChanged();
+    if (declipper)
+        services->restartDeclipper(declipper);
 }
 
 void DeclipEngineHolder::Reset() {
-    if (engine)
-        engine->ResetState();
+    RequestReinit();
 }
 
 int32_t DeclipEngineHolder::Process(void* buffer, int32_t bytes, IAudioEffect* effect, int32_t,
                                     uint8_t format, void*) {
-    if (!engine)
+    if (!engine || !declipper)
         return 0;
     if (effect && effect != engine->owner)
         Bind(effect);
-    if (!engine->Process(buffer, bytes, format))
+    IAudioEffect* e = engine->GetParameterEffect() ? engine->GetParameterEffect() : engine->owner;
+    DeclipBlockSettings s;
+    s.minimumRun = static_cast<int32_t>(SpectralEngine::ReadEffectParameter(e, 0));
+    s.outputLevel = SpectralEngine::ReadEffectParameter(e, 1);
+    s.clippingLevel = SpectralEngine::ReadEffectParameter(e, 2);
+    s.limiter = SpectralEngine::ReadEffectParameter(e, 3) > 0.5f ? 1 : 0;
+    s.repairMode = static_cast<int32_t>(SpectralEngine::ReadEffectParameter(e, 4));
+    s.windowOrder = static_cast<int32_t>(SpectralEngine::ReadEffectParameter(e, 5));
+    s.inverse = SpectralEngine::ReadEffectParameter(e, 6) > 0.5f ? 1 : 0;
+    DeclipBlockLevels levels;
+    if (services->declip(declipper, buffer, bytes, format & 0x3, &s, &levels) != 1)
         return 0;
-    if (engine->meters.on && engine->owner)
+    engine->repairedRuns = levels.repairedRuns;
+    SpectralEngine::Meters& m = engine->meters;
+    m.input = levels.input;
+    m.output = levels.output;
+    m.inputMax = std::max(m.inputMax, m.input);
+    m.outputMax = std::max(m.outputMax, m.output);
+    m.clippingMax = std::max(m.clippingMax, levels.clipping);
+    if (m.on && engine->owner)
         WriteMeters(engine->owner);
     return 1;
 }
 
 void DeclipEngineHolder::WriteMeters(IAudioEffect* effect) {
     SpectralEngine::Meters& m = engine->meters;
-    // Clipping: the input peak when it reaches the clipping level.
-    const float clipLevel = SpectralEngine::ReadEffectParameter(effect, 2);
-    if (m.input >= clipLevel)
-        m.clippingMax = std::max(m.clippingMax, m.input);
     auto put = [effect](int32_t id, float v) { effect->SetParameterValueById(id, v, true, true); };
     put(10, m.input);
     put(12, m.output);
@@ -692,8 +540,35 @@ bool CDSP1::LearnNoisePrint(IAudioEffect*, float) {
     return false;
 }
 
-bool CDSP1::LearnNoisePrintFrom(void*, void*) {
-    return false;
+bool CDSP1::LearnNoisePrintFrom(void* sample, void* otherSample) {
+    const SpectralEngineServices* services = GetSpectralEngineServices();
+    auto* first = static_cast<SampleInfo*>(sample);
+    auto* second = static_cast<SampleInfo*>(otherSample);
+    IAudioEffect* denoiser = engine ? engine->denoiser : nullptr;
+    if (!services || !services->analyseNoisePrint || !first || !denoiser)
+        return false;
+    const int32_t n = engine->GetFftLength();
+    const bool stereo = first->si_Channels == 2;
+    const int64_t length = stereo ? first->si_Size / 2 : first->si_Size;
+    // One print a channel: the left (or only) one into "NBQKanal1", the right into "NBQKanal2".
+    std::vector<float> prints[2];
+    const int32_t channels = stereo || second ? 2 : 1;
+    for (int32_t c = 0; c < channels; ++c) {
+        prints[c].assign(2049, 0.0f);
+        SampleInfo* s = second && c == 1 ? second : first;
+        const int32_t r = services->analyseNoisePrint(s, n, 3, stereo ? length : s->si_Size, stereo ? 2 : 1,
+                                                      stereo ? c : 0, prints[c].data());
+        if (r == -1)
+            RequesterMessage(LoadResString(3822));
+        if (r != 1)
+            return false;
+    }
+    if (channels == 1)
+        prints[1] = prints[0];
+    for (int32_t c = 0; c < 2; ++c)
+        denoiser->SetDataParameter(11 + c, prints[c].data(), static_cast<int32_t>(prints[c].size() * 4),
+                                   true);
+    return true;
 }
 
 int32_t CDSP1::SavePrivateNoiseSample() {

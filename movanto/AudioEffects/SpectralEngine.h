@@ -1,9 +1,8 @@
-// The spectral engine record of the effects. For the declipper it repairs clipped runs inside its
-// 600-frame delay: a run of samples at or above the clipping level is redrawn by the cubic through
-// the two good samples on either side. For the cleaning compound it keeps the effects the
-// dialogs address, the filter-settings files and the noise-print list; the compound's spectral
-// processing (denoiser, dehisser, FFT filter) runs in the spectral engine above the effects,
-// reached through SpectralEngineServices.
+// The spectral engine record of the effects. For the declipper it keeps the meters; the repair of
+// clipped runs and the limiter behind it run in the spectral engine above the effects, reached
+// through SpectralEngineServices, at a fixed delay of kDeclipperDelay frames. For the cleaning
+// compound it keeps the effects the dialogs address, the filter-settings files and the noise-print
+// list; the compound's spectral processing (denoiser, dehisser, FFT filter) runs there too.
 #pragma once
 
 #include "AudioEffects/CurveExchange.h"
@@ -16,6 +15,20 @@
 
 class IAudioEffect;
 class CDSP1;
+struct SampleInfo;
+
+// The declipper's delay in frames, the same with the limiter on or off.
+constexpr int32_t kDeclipperDelay = 2022;
+
+// The declipper's settings for a block (its parameters 0 to 6) and what it measured in it.
+struct DeclipBlockSettings {
+    float outputLevel = -0.5f, clippingLevel = -0.1f; // dB
+    int32_t limiter = 1, repairMode = 2, windowOrder = 1, minimumRun = 2, inverse = 0;
+};
+struct DeclipBlockLevels {
+    float input = -100, output = -100, clipping = -100; // dB of 16-bit full scale
+    int64_t repairedRuns = 0;                           // since the stream started
+};
 
 // The cleaning compound's spectral processing, which stands above the effects: an opaque engine
 // access per compound. Set-up, refresh, start and stop run on the GUI thread; process on the thread
@@ -42,6 +55,24 @@ struct SpectralEngineServices {
     int32_t (*latency)(void* access);
     // The working filter curve (one gain per bin) the dialogs drew, straight to the processing.
     void (*publishFilterCurve)(void* access, const float* curve, int32_t count);
+    // The declipper: an engine for a sample rate (null without memory), made and given back on
+    // the GUI thread; the next block starts the stream afresh after a restart. The block call
+    // (processing thread, no allocation) takes interleaved samples (layout bit 0 float, bit 1
+    // stereo) in place: 1 when processed, 0 for no whole frame (untouched).
+    void* (*createDeclipper)(int32_t rate);
+    void (*destroyDeclipper)(void* declipper);
+    void (*restartDeclipper)(void* declipper);
+    int32_t (*declip)(void* declipper, void* data, int32_t bytes, int32_t layoutFlags,
+                      const DeclipBlockSettings* settings, DeclipBlockLevels* levels);
+    // GUI thread: the noise print (N/2 values added into `result`) of `length` positions of a
+    // sample from value `startOffset` on, every `interleave`-th value, for the FFT size and the
+    // precision mode. 1 done, 0 when the sample cannot be read, -1 out of memory, -2 bad input.
+    int32_t (*analyseNoisePrint)(SampleInfo* sample, int32_t n, int32_t mode, int64_t length,
+                                 int32_t interleave, int64_t startOffset, float* result);
+    // GUI thread: the averaged magnitude spectrum (N/2 + 1 values, floored at 1 and scaled by
+    // 100 / N) of Hann frames of N of `frames` mono values (full scale 1.0). 1 done, -1 out of
+    // memory, -2 bad input.
+    int32_t (*analyseSpectrum)(const float* values, int64_t frames, int32_t n, float* curve);
 };
 // Filled at start-up by the spectral engine's layer; without it the compound answers failure
 // (logged once).
@@ -111,15 +142,11 @@ public:
     static float ReadEffectParameter(IAudioEffect* effect, int32_t id);
 
     // The delay in samples the declipper applies.
-    int32_t GetLatency() const { return 600; }
+    int32_t GetLatency() const { return kDeclipperDelay; }
 
-    void MarkSettingsChanged() { settingsChanged = true; }
-    void ResetState();
-    // Feeds frames (format bit 0 float, bit 1 stereo) through the declipper's repairing delay in
-    // place. False for a length that holds no whole frame of that format.
-    bool Process(void* buffer, int32_t bytes, uint8_t format);
-    // Clipped runs the declipper redrew since the last reset.
+    // Clipped runs the declipper redrew since its stream started.
     int64_t GetRepairedRuns() const { return repairedRuns; }
+    int64_t repairedRuns = 0;
 
     // The meter record: levels of the last buffer and the largest values seen, in dB.
     struct Meters {
@@ -128,8 +155,9 @@ public:
     };
     Meters meters;
 
-    // The FFT filter's analysis of the audio object it belongs to (magnitude spectrum averaged over
-    // the audio, 2048 values into its buffer 29). Positive on success, -1 without audio.
+    // The FFT filter's analysis of the audio object it belongs to: the spectral engine's averaged
+    // magnitude spectrum of its Hann frames (bins 0 to N/2, the upper half mirrored: N values
+    // into its buffer 29). Positive on success, -1 without audio or without the engine.
     int32_t AnalyseAudioObject(IAudioEffect* effect, bool ask);
     // Learning a filter curve from an analysis and a loaded curve: not part of this engine.
     int32_t LearnFilterCurve(float* analysis, float* loaded, float* curve, float mix) {
@@ -153,48 +181,26 @@ public:
 
 private:
     SpectralEngine(int32_t kind, int32_t blockSize);
-    bool Reinitialise(int32_t channels);
 
     int32_t kind;
     int32_t blockSize;
     IAudioEffect* access = nullptr;
-    bool settingsChanged = true;
-    int32_t channels = 0;
-    int32_t delayFrames = 0;
-    float* delay = nullptr;    // channels x delayFrames, interleaved
-    int32_t delayBytes = 0;    // in use
-    int32_t delayCapacity = 0; // made with the engine
-    int32_t position = 0;
-    // The declipper's run tracking, per channel: the absolute frame number of the newest frame,
-    // the open run (start, sign) and the closed run waiting for its two frames of right context.
-    struct RunState {
-        bool open = false;
-        float sign = 0;
-        int64_t start = 0;
-        int64_t pendingStart = -1, pendingEnd = -1;
-        float pendingSign = 0;
-    };
-    void TrackClipping(int32_t channel, float value, float threshold, int32_t minimumRun);
-    void RepairRun(int32_t channel, int64_t first, int64_t last, float sign, float threshold);
-    float& RingAt(int64_t frame, int32_t channel) {
-        return delay[static_cast<size_t>(frame % delayFrames) * static_cast<size_t>(channels) +
-                     static_cast<size_t>(channel)];
-    }
-    int64_t frameCount = 0;
-    RunState runs[2];
-    int64_t repairedRuns = 0;
     CDSP1* manager = nullptr;
 };
 
-// The declipper's one-pointer holder of its engine (kind 15, block size 2048).
+// The declipper's holder of its engine record (kind 15, block size 2048) and of the processing
+// engine of SpectralEngineServices, made with the holder (no services: the declipper answers
+// failure, logged once).
 class DeclipEngineHolder {
 public:
-    DeclipEngineHolder();
+    explicit DeclipEngineHolder(int32_t rate = 44100);
     ~DeclipEngineHolder();
     DeclipEngineHolder(const DeclipEngineHolder&) = delete;
     DeclipEngineHolder& operator=(const DeclipEngineHolder&) = delete;
     SpectralEngine* Engine() { return engine; }
+    bool HasProcessing() const { return declipper != nullptr; }
     void Bind(IAudioEffect* effect);
+    // The next block starts the stream afresh (trackers, rings and limiter).
     void RequestReinit();
     void Reset();
     // 1 when processed, 0 when not (no engine, bad length).
@@ -207,6 +213,8 @@ public:
 private:
     void WriteMeters(IAudioEffect* effect);
     SpectralEngine* engine;
+    void* declipper = nullptr;
+    const SpectralEngineServices* services = nullptr;
 };
 
 // The compound denoiser's handle on its spectral engine: the record the dialogs address (kind 2)
@@ -255,8 +263,9 @@ private:
 };
 
 // The noise-print manager of the cleaning dialogs: the list of noise prints and the current and
-// learned noise samples. Noise-print files and samples are not kept by this program yet, so
-// loading, learning and writing them answer failure.
+// learned noise samples. A print is learned from a sample by the spectral engine's analysis (the
+// services) into the denoiser's "NBQKanal1" and "NBQKanal2"; noise-print files and kept noise
+// samples are not part of this program yet, so loading and writing them answer failure.
 class CDSP1 {
 public:
     explicit CDSP1(SpectralEngine* engine);
@@ -265,6 +274,9 @@ public:
     void EndAnalysisSetup();
     bool LoadSelectedNoisePrint();
     bool LearnNoisePrint(IAudioEffect* effect, float value);
+    // `sample` a SampleInfo (mono, or interleaved stereo: one print a channel), `otherSample` the
+    // right channel of a mono pair or null. False (the prints unchanged) without the services,
+    // the denoiser or a readable sample; out of memory also tells the user.
     bool LearnNoisePrintFrom(void* sample, void* otherSample);
     int32_t SavePrivateNoiseSample();
     bool HasNoiseSample() { return false; }

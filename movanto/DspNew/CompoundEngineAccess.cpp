@@ -1,5 +1,8 @@
 #include "DspNew/CompoundEngineAccess.h"
 
+#include "DspNew/Declipper.h"
+#include "DspNew/SpectrumAnalysis.h"
+
 #include "AudioEffects/IAudioEffect.h"
 #include "AudioEffects/SpectralEngine.h"
 #include "core/Logger.h"
@@ -199,9 +202,32 @@ void PublishFilterCurve(void* access, const float* curve, int32_t count) {
         As(access)->Engine().PublishCurve(CURVE_FILTER, curve, count, 1.0f);
 }
 
-const SpectralEngineServices kServices = {Create,          Destroy,       Attach,  Refresh,
-                                          Start,           Stop,          Restart, Process,
-                                          ProcessChannels, StreamLatency, Latency, PublishFilterCurve};
+int32_t NoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t length, int32_t interleave,
+                   int64_t startOffset, float* result) {
+    return AnalyseNoisePrint(sample, n, mode, length, length, interleave, startOffset, result);
+}
+
+int32_t Spectrum(const float* values, int64_t frames, int32_t n, float* curve) {
+    AnalysisRange range;
+    range.values = values;
+    range.length = range.sampleLength = frames;
+    SpectrumSettings s;
+    s.fftSize = n;
+    return AnalyseSpectrumToCurve(range, s, curve, nullptr, nullptr);
+}
+
+SpectralEngineServices MakeServices() {
+    SpectralEngineServices s = {Create,          Destroy,       Attach,  Refresh,
+                                Start,           Stop,          Restart, Process,
+                                ProcessChannels, StreamLatency, Latency, PublishFilterCurve};
+    FillDeclipperServices(s);
+    s.analyseNoisePrint = &NoisePrint;
+    s.analyseSpectrum = &Spectrum;
+    return s;
+}
+
+// Set at start-up (the first registration), read-only after.
+const SpectralEngineServices kServices = MakeServices();
 
 } // namespace
 

@@ -30,6 +30,11 @@ double Sinc(int32_t k, int32_t period) {
 
 } // namespace
 
+double AnalysisWindowWeight(int32_t k, int32_t h, int32_t period) {
+    k = std::abs(k);
+    return Hamming(k, h) * Sinc(k, period);
+}
+
 bool MakeGeometry(int32_t mode, int32_t n, int32_t kind, Geometry* out) {
     if (!out || !ValidFft(n))
         return false;

@@ -52,6 +52,10 @@ struct Geometry {
     int32_t ringLength = 0; // R_in = R_out = 4L
 };
 
+// The analysis window's weight at offset k of half-length h: the centred Hamming window times the
+// sinc of `period` (before scaling to the sum 2).
+double AnalysisWindowWeight(int32_t k, int32_t h, int32_t period);
+
 // Modes 2..11; false (geometry untouched) for other modes or an n outside 256..16384 or no
 // power of two. `kind` 4 takes the triangular windows.
 bool MakeGeometry(int32_t mode, int32_t n, int32_t kind, Geometry* out);

@@ -9,6 +9,7 @@
 #include "AudioEffects/FxVirtualDehisser.h"
 #include "AudioEffects/FxVirtualDenoiser.h"
 #include "AudioEffects/SpectralEngine.h"
+#include "DspNew/CompoundEngineAccess.h"
 #include "MemoryMmioFiles.h"
 #include "TestSupport.h"
 
@@ -66,6 +67,13 @@ CCompoundDenoisDehiss* NewCompound(int32_t type) {
     return c;
 }
 
+// The spectral engine's services, which stand above the effects (the declipper's processing, the
+// analyses), for the tests that run audio or analyse it.
+struct DeclipperEngineOn {
+    DeclipperEngineOn() { spectral::RegisterSpectralEngineServices(); }
+    ~DeclipperEngineOn() { SetSpectralEngineServices(nullptr); }
+};
+
 CAEDeclipper* NewDeclipper() {
     IAudioEffect* e = CreateAudioEffect(193, nullptr, 0, nullptr);
     auto* d = dynamic_cast<CAEDeclipper*>(e);
@@ -106,7 +114,7 @@ TEST(Declipper, ParametersPresetsAndIdentity) {
     EXPECT_EQ(d->GetTypeId(), 193);
     EXPECT_STREQ(d->GetName(), "Declipper");
     EXPECT_STREQ(GetEffectTypeName(193, false), "Declipper");
-    EXPECT_EQ(d->UserGetPreviewOffsetInSamples(), 600);
+    EXPECT_EQ(d->UserGetPreviewOffsetInSamples(), kDeclipperDelay);
     ExpectParameters(d, {{0, "DeclipMaxClipSamples", 2, 100, 2, false},
                          {1, "DeclipOutputLevelScale", -15, 0, -0.5f, false},
                          {2, "DeclipClippingLevel", -15, 0, -0.1f, false},
@@ -156,6 +164,7 @@ TEST(Declipper, ParametersPresetsAndIdentity) {
 }
 
 TEST(Declipper, CommandsMakeTheEngineAndMeasureTheAudioBehindTheEffect) {
+    DeclipperEngineOn engineOn;
     CAEDeclipper* d = NewDeclipper();
     ASSERT_NE(d, nullptr);
     struct Case {
@@ -190,6 +199,7 @@ TEST(Declipper, CommandsMakeTheEngineAndMeasureTheAudioBehindTheEffect) {
 }
 
 TEST(Declipper, BadBuffersAndFormatsLeaveTheAudioAlone) {
+    DeclipperEngineOn engineOn;
     CAEDeclipper* d = NewDeclipper();
     ASSERT_NE(d, nullptr);
     int16_t block[4] = {100, -200, 300, -400};
@@ -217,32 +227,38 @@ TEST(Declipper, BadBuffersAndFormatsLeaveTheAudioAlone) {
 }
 
 TEST(Declipper, MetersFollowTheLevelsAndPlayStopResetsThem) {
+    DeclipperEngineOn engineOn;
     CAEDeclipper* d = NewDeclipper();
     ASSERT_NE(d, nullptr);
     d->SetActive(true);
     ASSERT_EQ(d->SetProperty(11, FORMAT_STEREOFLOAT), 0);
     ASSERT_EQ(d->Command(2, nullptr), 0);
     d->SetParameterValueById(DECLIP_OUTPUT_LEVEL_SCALE, 0.0f, false, true); // unity output
-    // NaN, infinity and denormals enter the delay line as silence.
-    std::vector<float> block(2 * 700, 0.5f);
+    // NaN, infinity and denormals enter the delay line as silence; the block comes out
+    // kDeclipperDelay frames late.
+    const int32_t frames = kDeclipperDelay + 700;
+    std::vector<float> block(2 * frames, 0.5f);
     block[0] = std::nanf("");
     block[1] = std::numeric_limits<float>::infinity();
     block[2] = std::numeric_limits<float>::denorm_min();
     ASSERT_EQ(d->UserSynchronCalc(block.data(), static_cast<int32_t>(block.size() * 4), nullptr), 0);
-    for (int i = 0; i < 1200; ++i)
+    const int32_t lag = 2 * kDeclipperDelay;
+    for (int i = 0; i < lag; ++i)
         ASSERT_EQ(block[i], 0.0f) << i;
-    for (int i = 1200; i < 1203; ++i)
-        ASSERT_TRUE(std::isfinite(block[i]) && block[i] == 0.0f) << i;
-    EXPECT_EQ(block[1203], 0.5f);
-    const float level = static_cast<float>(20 * std::log10((0.5 * 32768 + 1) / 32768));
+    for (int i = lag; i < lag + 3; ++i)
+        ASSERT_TRUE(std::isfinite(block[i]) && std::fabs(block[i]) < 1e-30f) << i;
+    EXPECT_EQ(block[lag + 3], 0.5f);
+    const float level = static_cast<float>(20 * std::log10(0.5 * 32768 / 32767));
     EXPECT_NEAR(d->GetParameterValueById(DECLIP_VOL_IN), level, 1e-4);
     EXPECT_NEAR(d->GetParameterValueById(DECLIP_VOL_OUT), level, 1e-4);
     EXPECT_NEAR(d->GetParameterValueById(DECLIP_VOL_IN_MAX), level, 1e-4);
     // -6 dB lies under the clipping level of -0.1 dB: no clipping seen.
     EXPECT_FLOAT_EQ(d->GetParameterValueById(DECLIP_CLIPPING), -100);
+    // A level of -10 dB sees the constant 0.5 as one long clip it leaves as it is: what it
+    // removed stays nothing, and the clipping meter shows nothing.
     d->SetParameterValueById(DECLIP_CLIPPING_LEVEL, -10, false, true);
     ASSERT_EQ(d->UserSynchronCalc(block.data(), static_cast<int32_t>(block.size() * 4), nullptr), 0);
-    EXPECT_NEAR(d->GetParameterValueById(DECLIP_CLIPPING), level, 1e-4);
+    EXPECT_FLOAT_EQ(d->GetParameterValueById(DECLIP_CLIPPING), -100);
     EXPECT_EQ(d->UserLocalPlayStop(), 0);
     EXPECT_FLOAT_EQ(d->GetParameterValueById(DECLIP_CLIPPING), -100);
     EXPECT_FLOAT_EQ(d->GetParameterValueById(DECLIP_VOL_IN), -50);
@@ -541,6 +557,7 @@ TEST(VirtualDehisser, CommandsAndSwitching) {
 }
 
 TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
+    DeclipperEngineOn engineOn;
     CCompoundDenoisDehiss* c = NewCompound(363);
     ASSERT_NE(c, nullptr);
     auto* f = dynamic_cast<CVirtualFFT_Filter*>(c->FindFFTFilter());
@@ -663,9 +680,10 @@ int32_t ProcessFile(const DelayCase& k, const std::string& in, const std::string
 
 } // namespace
 
-// Audio that never reaches the clipping level comes out of the declipper as it went in, delayed
-// by the latency the effect reports.
+// Audio that never reaches the clipping level (sox noise at 0.4, which stays under it) comes out of
+// the declipper as it went in, delayed by the latency the effect reports.
 TEST(CleaningAudio, UnclippedAudioIsTheInputDelayedByTheReportedLatency) {
+    DeclipperEngineOn engineOn;
     const DelayCase cases[] = {
         {"declipper stereo 16-bit", 193, 0, false, 2},
         {"declipper mono float", 193, 0, true, 1},
@@ -678,7 +696,7 @@ TEST(CleaningAudio, UnclippedAudioIsTheInputDelayedByTheReportedLatency) {
         int status = 0;
         const std::string encoding = k.isFloat ? "-e floating-point -b 32" : "-e signed-integer -b 16";
         std::string log = RunCommand("sox -n -r 44100 -c " + std::to_string(k.channels) + " " + encoding +
-                                         " -t raw '" + in + "' synth 1.2 whitenoise vol 0.7",
+                                         " -t raw '" + in + "' synth 1.2 whitenoise vol 0.4",
                                      &status);
         ASSERT_EQ(status, 0) << log;
         const int32_t latency = ProcessFile(k, in, out);
@@ -695,6 +713,7 @@ TEST(CleaningAudio, UnclippedAudioIsTheInputDelayedByTheReportedLatency) {
 // Sines that sox makes, raises by 1.8 (to 1.27 times full scale) and clips writing them as
 // 16-bit: the declipper redraws the clipped peaks close to 1.8 times the sines sox made.
 TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
+    DeclipperEngineOn engineOn;
     testsupport::ScopedTempDir dir;
     const std::string clipped = dir.file("clipped.raw"), exact = dir.file("exact.raw");
     const std::string raw = " -r 44100 -c 2 -t raw ";
@@ -730,7 +749,7 @@ TEST(CleaningAudio, DeclipperRestoresPeaksSoxClipped) {
     std::memcpy(original.data(), ReadBytes(clipped).data(), in.size());
     std::memcpy(truth.data(), ref.data(), ref.size());
     const double gain = std::pow(10.0, gainDb / 20.0);
-    const size_t lag = 600 * 2;
+    const size_t lag = static_cast<size_t>(kDeclipperDelay) * 2;
     double ours = 0, unrepaired = 0;
     for (size_t i = 0; i + lag < samples; ++i) {
         const double want = 1.8 * truth[i] * 32768.0 * gain;

@@ -1,0 +1,403 @@
+#include "DspNew/SpectrumAnalysis.h"
+
+#include "DspNew/BlockTransfer.h"
+#include "DspNew/FftLayer.h"
+#include "DspNew/SpectralEngine.h"
+#include "audio/samples/StatusProgress.h"
+#include "audio/samples/VPointer.h"
+#include "core/TextHelpers.h"
+#include "model/records/SampleInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace spectral {
+
+namespace {
+
+// Progress texts.
+constexpr UINT kTextSpectrum = 194;   // "Filtre de dessin à main levée"
+constexpr UINT kTextNoisePrint = 286; // "Analyse du bruit en cours..."
+constexpr UINT kTextNoiseTooShort = 282;        // "L'échantillon de bruit n'est pas assez long ! ..."
+constexpr UINT kTextNoiseTooShortForSize = 281; // "... ou sélectionnez une résolution plus faible."
+
+std::unique_ptr<float[]> Floats(size_t n) {
+    std::unique_ptr<float[]> p(new (std::nothrow) float[n]);
+    if (p)
+        std::fill(p.get(), p.get() + n, 0.0f);
+    return p;
+}
+
+bool ValidSize(int32_t n) {
+    return n >= 16 && n <= kMaxFft && (n & (n - 1)) == 0;
+}
+
+// `count` values at positions offset + interleave * (first + i) into out; false when the
+// pointer cannot be opened.
+bool ReadValues(SampleInfo* s, int64_t offset, int32_t interleave, int64_t first, int32_t count, float* out) {
+    if (count <= 0)
+        return true;
+    const float scale = IsFloatSample(s) ? 32768.0f : 1.0f;
+    VPointer* p = CreateVPointerOfSampleType(s, offset + interleave * first, VP_READ, __FILE__, __LINE__);
+    if (!p)
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const float v = ReadSampleAsFloat(p);
+        out[i] = std::isfinite(v) ? v * scale : 0.0f;
+        for (int32_t k = 1; k < interleave && i + 1 < count; ++k)
+            SkipSample(p);
+    }
+    FreeVPointer(p, __FILE__, __LINE__);
+    return true;
+}
+
+} // namespace
+
+void PlainFrameGeometry(const SpectrumSettings& s, int64_t l, int64_t* frames, int32_t* hop, int64_t* rest) {
+    const int32_t n = s.fftSize;
+    int64_t f = 0, r = 0;
+    int32_t a = n;
+    switch (s.overlap) {
+    case 1:
+        a = n / 2;
+        f = 2 * l / n;
+        r = f <= 2 ? l - f * a : 0;
+        break;
+    case 2:
+        a = static_cast<int32_t>(n * 0.125);
+        f = 8 * l / n;
+        // The frames overlap past the range's end already; only a range shorter than one frame
+        // leaves a rest.
+        r = f == 0 ? l : 0;
+        break;
+    default:
+        f = l / n;
+        r = f <= 5 ? l - f * n : 0;
+        break;
+    }
+    *frames = f;
+    *hop = a;
+    *rest = std::max<int64_t>(r, 0);
+}
+
+namespace {
+
+// The frames of the plain analysis: magnitudes of bins 0 .. bins - 1 added to `curve`, then
+// floored at 1. The frame count and the rest come back for the scaling.
+int32_t AccumulateFrames(const AnalysisRange& range, const SpectrumSettings& s, float* curve, int32_t bins,
+                         int64_t* frames, int64_t* rest) {
+    const int32_t n = s.fftSize;
+    int64_t f = 0, r = 0;
+    int32_t hop = n;
+    PlainFrameGeometry(s, range.length, &f, &hop, &r);
+    *frames = f;
+    *rest = r;
+    std::unique_ptr<float[]> frame = Floats(static_cast<size_t>(n) + 2);
+    if (!frame)
+        return ANALYSIS_NO_MEMORY;
+    StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX)), kTextSpectrum, 0, 0,
+                        PROGRESS_MODE_PLAIN);
+    const int64_t total = r != 0 ? f + 1 : f;
+    const int64_t end = range.sampleLength;
+    int32_t result = ANALYSIS_DONE;
+    for (int64_t k = 0; k < total && MayGoOn(); ++k) {
+        float* x = frame.get();
+        const int64_t at = range.start + k * hop;
+        std::fill(x, x + n + 2, 0.0f);
+        int32_t m = n;
+        if (at + n >= end)
+            m = static_cast<int32_t>(std::clamp<int64_t>(end - at, 0, n));
+        if (range.values) {
+            for (int32_t i = 0; i < m; ++i) {
+                const float v = range.values[range.channelOffset + range.interleave * (at + i)];
+                x[i] = std::isfinite(v) ? v * 32768.0f : 0.0f;
+            }
+        } else if (!ReadValues(range.sample, range.channelOffset, range.interleave, at, m, x)) {
+            result = ANALYSIS_NO_POINTER;
+            break;
+        }
+        // A short frame repeats what it holds.
+        if (m > 0)
+            for (int32_t i = m; i < n; ++i)
+                x[i] = x[i - m];
+        if (s.window == 2)
+            for (int32_t i = 0; i < n; ++i)
+                x[i] *= static_cast<float>(0.5 * (1.0 - std::cos(6.283185 * i / (n - 1))));
+        UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(k, INT32_MAX)), 1);
+        RealFftForward(x, n);
+        for (int32_t b = 0; b < bins; ++b)
+            curve[b] += std::sqrt(x[2 * b] * x[2 * b] + x[2 * b + 1] * x[2 * b + 1]);
+    }
+    for (int32_t b = 0; b < bins; ++b)
+        curve[b] = std::max(curve[b], 1.0f);
+    EndStatusProgress();
+    return result;
+}
+
+// Divides by the frame count (twice it in averaging mode 3) and scales by 100 / N.
+void ScaleCurve(const SpectrumSettings& s, float* curve, int32_t bins, int64_t f, int64_t r) {
+    const int32_t n = s.fftSize;
+    const int64_t q = r / n;
+    const int64_t divisor = s.averaging == 3 ? 2 * f + q : f + q;
+    for (int32_t b = 0; b < bins; ++b) {
+        if (divisor != 0)
+            curve[b] /= static_cast<float>(divisor);
+        curve[b] = curve[b] / static_cast<float>(n) * 100.0f;
+    }
+}
+
+} // namespace
+
+int32_t AnalyseSpectrumToCurve(const AnalysisRange& range, const SpectrumSettings& s, float* curve,
+                               SpectrumLimits* limits, float* frameCount) {
+    const int32_t n = s.fftSize;
+    if ((!range.sample && !range.values) || !curve || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+        return ANALYSIS_BAD_ARGUMENTS;
+    int64_t f = 0, r = 0;
+    const int32_t result = AccumulateFrames(range, s, curve, n / 2 + 1, &f, &r);
+    if (frameCount)
+        *frameCount = static_cast<float>(f);
+    if (result == ANALYSIS_NO_MEMORY)
+        return result;
+    if (!s.noScaling) {
+        ScaleCurve(s, curve, n / 2 + 1, f, r);
+        if (limits) {
+            for (int32_t b = 1; b <= n / 2 - 3; ++b)
+                limits->maximum = std::max(limits->maximum, curve[b]);
+            if (s.curveSource == 1)
+                limits->minimum = limits->maximum;
+            for (int32_t b = 1; b <= n / 2 - 3; ++b)
+                limits->minimum = std::min(limits->minimum, curve[b]);
+            if (limits->maximum < limits->minimum)
+                limits->maximum = 2 * limits->minimum;
+        }
+    }
+    return result;
+}
+
+int32_t AnalyseNoiseSpectrum(const AnalysisRange& range, const SpectrumSettings& s, float* analysis,
+                             SpectrumLimits* limits) {
+    const int32_t n = s.fftSize;
+    if (!analysis)
+        return ANALYSIS_NO_POINTER; // no "Analysebuffer"
+    if ((!range.sample && !range.values) || !ValidSize(n) || range.length <= 0 || range.interleave < 1)
+        return ANALYSIS_BAD_ARGUMENTS;
+    // Too short a sample is told, and analysed all the same.
+    if (n == 2048 && range.sampleLength < 2048)
+        RequesterMessage(LoadResString(kTextNoiseTooShort));
+    else if (n != 2048 && range.sampleLength < n)
+        RequesterMessage(LoadResString(kTextNoiseTooShortForSize));
+    const int32_t bins = n / 2;
+    if (s.noScaling)
+        std::fill(analysis, analysis + bins, 0.0f);
+    int64_t f = 0, r = 0;
+    const int32_t result = AccumulateFrames(range, s, analysis, bins, &f, &r);
+    if (result == ANALYSIS_NO_MEMORY)
+        return result;
+    if (!s.noScaling)
+        ScaleCurve(s, analysis, bins, f, r);
+    if (limits) {
+        float top = s.curveSource == 1 ? 0.0f : limits->maximum;
+        for (int32_t b = 5; b < bins; ++b)
+            top = std::max(top, analysis[b]);
+        float bottom = s.curveSource == 1 ? top : limits->minimum;
+        for (int32_t b = 5; b < bins; ++b)
+            bottom = std::min(bottom, analysis[b]);
+        limits->minimum = bottom;
+        limits->maximum = top;
+    }
+    return result;
+}
+
+PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t l, int64_t c) {
+    PrintGeometry g;
+    switch (mode) {
+    case 10:
+        g.windowLength = static_cast<int32_t>(1.5 * n - 1.0);
+        g.hop = static_cast<int32_t>((g.windowLength + 1) * 0.5);
+        g.total = 2 * l / g.windowLength - 1;
+        break;
+    case 4:
+        g.windowLength = n - 1;
+        g.hop = static_cast<int32_t>((g.windowLength + 1) * 0.25);
+        g.total = 4 * l / g.windowLength - 1;
+        break;
+    case 7:
+        g.windowLength = 4 * n;
+        g.hop = static_cast<int32_t>((g.windowLength + 1) * 0.14285715);
+        g.total = 7 * c / g.windowLength - 1;
+        break;
+    case 2:
+    case 8:
+        g.windowLength = 4 * n;
+        g.hop = static_cast<int32_t>((g.windowLength + 1) * 0.125);
+        g.total = 8 * c / g.windowLength - 1;
+        break;
+    default: // 3, and the modes without a print geometry of their own
+        g.windowLength = n;
+        g.hop = static_cast<int32_t>((n + 1) * 0.33333334);
+        g.total = 3 * l / n - 1;
+        break;
+    }
+    g.total = std::max<int64_t>(g.total, 0);
+    return g;
+}
+
+void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch) {
+    const int32_t half = n / 2;
+    float* a = work;                 // magnitudes
+    float* valley = work + half + 1; // recorded valleys (negative: none)
+    float* floorValue = work + 2 * (half + 1);
+    if (!scratch || !FrameForward(frame, scratch, n))
+        RealFftForward(frame, n);
+    for (int32_t b = 0; b <= half; ++b) {
+        a[b] = std::sqrt(frame[2 * b] * frame[2 * b] + frame[2 * b + 1] * frame[2 * b + 1]);
+        valley[b] = -1.0f;
+        floorValue[b] = 0.0f;
+    }
+    // Peaks (marked in the floor array until the floor is made), and the smallest magnitude
+    // between each and the next.
+    int32_t previousPeak = -1;
+    for (int32_t b = 130; b + 2 < half; ++b) {
+        if (!(a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] &&
+              a[b] > 2.5f * a[b + 2]))
+            continue;
+        floorValue[b] = -1.0f;
+        if (previousPeak >= 0 && b > previousPeak + 1) {
+            float smallest = 1e15f;
+            int32_t at = -1;
+            for (int32_t i = previousPeak + 1; i < b; ++i)
+                if (a[i] < smallest) {
+                    smallest = a[i];
+                    at = i;
+                }
+            if (at >= 0)
+                valley[at] = smallest;
+        }
+        previousPeak = b;
+    }
+    // Floor points: a valley raised by 4 % of the last peak above it; bin 0 at 0.1.
+    float lastPeakMagnitude = 0;
+    int32_t points[1] = {0}; // the floor point walked last
+    float pointValue[1] = {0.1f};
+    float lastWritten = 0;
+    bool wrote = false;
+    floorValue[0] = 0.1f;
+    auto segment = [&](int32_t p0, float v0, int32_t p1, float v1) {
+        for (int32_t b = p1 - 1; b > p0; --b) {
+            floorValue[b] = v0 + (v1 - v0) * static_cast<float>(b - p0) / static_cast<float>(p1 - p0);
+            lastWritten = floorValue[b];
+            wrote = true;
+        }
+        floorValue[p1] = v1;
+    };
+    for (int32_t b = 1; b < half; ++b) {
+        if (floorValue[b] < 0) {
+            lastPeakMagnitude = a[b];
+            floorValue[b] = 0;
+        }
+        if (valley[b] > 0) {
+            const float v = valley[b];
+            const float point = lastPeakMagnitude > v ? v + 0.04f * (lastPeakMagnitude - v) : v;
+            segment(points[0], pointValue[0], b, point);
+            points[0] = b;
+            pointValue[0] = point;
+        }
+    }
+    // From the last floor point on, the value the interpolation wrote last.
+    for (int32_t b = points[0]; b <= half; ++b)
+        floorValue[b] = wrote ? lastWritten : 0.0f;
+    for (int32_t b = 0; b <= half; ++b)
+        floorValue[b] *= 12.0f;
+    floorValue[half] = 0;
+    // p (1 - floor / |X|) = |X| (|X| - floor), never below 0.
+    for (int32_t b = 0; b <= half; ++b)
+        power[b] = a[b] > floorValue[b] ? a[b] * (a[b] - floorValue[b]) : 0.0f;
+}
+
+int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t second, int64_t l,
+                          int32_t interleave, int64_t startOffset, float* result) {
+    if (!sample || !result || !ValidSize(n) || l <= 0 || interleave < 1)
+        return ANALYSIS_BAD_ARGUMENTS;
+    const int32_t half = n / 2;
+    if (l / half >= 2)
+        l = half * (l / half);
+    const PrintGeometry g = NoisePrintGeometry(mode, n, l, second > 0 ? second : l);
+    const int32_t L = g.windowLength, hop = std::max(g.hop, 1);
+    const int32_t h = (L - 1) / 2;
+    const int32_t ringLength = 4 * L;
+    std::unique_ptr<float[]> ring = Floats(static_cast<size_t>(ringLength));
+    // The frame and the transform's scratch in the prepared transform's alignment.
+    struct FrameFree {
+        void operator()(float* p) const { FreeFrameBuffer(p); }
+    };
+    const bool prepared = PrepareFrameTransforms(n);
+    std::unique_ptr<float, FrameFree> frame(AllocFrameBuffer(static_cast<size_t>(n) + 2));
+    std::unique_ptr<float, FrameFree> scratch(prepared ? AllocFrameBuffer(static_cast<size_t>(n) + 2)
+                                                       : nullptr);
+    std::unique_ptr<float[]> power = Floats(static_cast<size_t>(half) + 2);
+    std::unique_ptr<float[]> window = Floats(static_cast<size_t>(2 * h + 1));
+    std::unique_ptr<float[]> work = Floats(3 * (static_cast<size_t>(half) + 1));
+    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work)
+        return ANALYSIS_NO_MEMORY;
+    double sum = 0;
+    for (int32_t k = -h; k <= h; ++k)
+        sum += AnalysisWindowWeight(k, h, n);
+    for (int32_t k = -h; k <= h; ++k)
+        window[static_cast<size_t>(k + h)] = static_cast<float>(AnalysisWindowWeight(k, h, n) * 2.0 / sum);
+
+    StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(g.total + 8, INT32_MAX)), kTextNoisePrint,
+                        0, 0, PROGRESS_MODE_PLAIN);
+    const float scale = IsFloatSample(sample) ? 32768.0f : 1.0f;
+    VPointer* p = CreateVPointerOfSampleType(sample, startOffset, VP_READ, __FILE__, __LINE__);
+    if (!p) {
+        EndStatusProgress();
+        return ANALYSIS_NO_POINTER;
+    }
+    int64_t read = 0, divisor = 0, hops = 0;
+    for (int64_t t = -h; t < L / 2 + l && MayGoOn(); t += hop) {
+        if ((hops & 15) == 0)
+            UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
+        while (read <= t + h && read < l) {
+            const float v = ReadSampleAsFloat(p);
+            ring[static_cast<size_t>(read % ringLength)] = std::isfinite(v) ? v * scale : 0.0f;
+            for (int32_t k = 1; k < interleave && read + 1 < l; ++k)
+                SkipSample(p);
+            ++read;
+        }
+        float* x = frame.get();
+        std::fill(x, x + n + 2, 0.0f);
+        // The window's positions that hold samples, folded by absolute position modulo N.
+        const int64_t first = std::max<int64_t>(t - h, 0), last = std::min<int64_t>(t + h, read - 1);
+        if (first <= last) {
+            int64_t bin = first % n, slot = first % ringLength;
+            const float* w = window.get() + (first - (t - h));
+            for (int64_t at = first; at <= last; ++at) {
+                x[bin] += *w++ * ring[static_cast<size_t>(slot)];
+                if (++bin == n)
+                    bin = 0;
+                if (++slot == ringLength)
+                    slot = 0;
+            }
+        }
+        FrameFloorPower(x, n, power.get(), work.get(), scratch.get());
+        ++hops;
+        if (divisor == 0 && l < t + h + 1 + 3)
+            divisor = hops;
+        for (int32_t b = 0; b < half; ++b)
+            result[b] += power[static_cast<size_t>(b)];
+    }
+    FreeVPointer(p, __FILE__, __LINE__);
+    if (divisor == 0)
+        divisor = hops;
+    if (divisor > 0)
+        for (int32_t b = 0; b < half; ++b)
+            result[b] = std::sqrt(result[b] / static_cast<float>(divisor) * 3.0f);
+    EndStatusProgress();
+    return ANALYSIS_DONE;
+}
+
+} // namespace spectral
