@@ -261,7 +261,7 @@ LRESULT QV_Static::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 ::SetCapture(m_hWnd);
             m_dragging = 1;
         }
-        break;
+        return 0;
     case WM_MOUSEMOVE:
         if (m_dragCallback) {
             if (m_dragCursor)

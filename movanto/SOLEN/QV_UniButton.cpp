@@ -541,21 +541,22 @@ LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    // The clicks are the button's own: the static's notifications would report them twice.
     case WM_LBUTTONDOWN:
         OnLButtonDown(p);
-        break;
+        return 0;
     case WM_LBUTTONUP:
         OnLButtonUp(p);
-        break;
+        return 0;
     case WM_LBUTTONDBLCLK:
         OnDoubleClick(p);
-        break;
+        return 0;
     case WM_RBUTTONDOWN:
         if (Inside(p)) {
             ::SetCapture(m_hWnd);
             m_rightPressed = 1;
         }
-        break;
+        return 0;
     case WM_RBUTTONUP:
         if (m_rightPressed) {
             m_rightPressed = 0;
@@ -563,7 +564,7 @@ LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (Inside(p))
                 Command(QVBN_RIGHTCLICKED);
         }
-        break;
+        return 0;
     case WM_MOUSEMOVE: {
         OnMouseMove(UINT(wParam), p);
         break;
