@@ -9,6 +9,7 @@
 
 #include <afxfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +181,8 @@ int CopyDIBRect(CDIB* destination, const CDIB* source, int left, int top, int ri
     const LONG width = right - left, height = bottom - top;
     const WORD bits = from->biBitCount;
     CDIB made;
-    if (!made.Create(width, height, bits, 0))
+    // An empty rectangle gives an empty element (a block of one row keeps the header valid).
+    if (!made.Create(std::max<LONG>(width, 1), std::max<LONG>(height, 1), bits, 0))
         return 0;
     BITMAPINFOHEADER* to = made.GetHeader();
     const LONG fromRow = RowBytesOf(from->biWidth, bits), toRow = RowBytesOf(width, bits);
