@@ -155,7 +155,7 @@ foreach(unit AudioWindows ReverbDialog PlugInEditorDialog PlugInPropertyWindow T
   list(APPEND audio_windows movanto/audio/${unit}.cpp movanto/audio/${unit}.h)
 endforeach()
 movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportWindowCommands.cpp
-  USES movanto_audio movanto_woxgui)
+  USES movanto_audio movanto_woxgui movanto_SOLEN)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
 movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_titles)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -57,7 +58,7 @@ void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColo
     if (text && text[0])
         qv::CopyText(m_text, text);
     else if ((flags & QVS_WINDOW_TEXT) && m_hWnd)
-        ::GetWindowTextA(m_hWnd, m_text, 256);
+        CStatic::DefWindowProc(WM_GETTEXT, 256, reinterpret_cast<LPARAM>(m_text));
     HFONT made = ::CreateFontA(fontHeight, 0, 0, 0, (flags & QVS_NORMAL_WEIGHT) ? FW_DONTCARE : FW_BOLD, FALSE, FALSE,
                                FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
@@ -288,10 +289,28 @@ LRESULT QV_Static::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_dragging = 0;
         return r;
     }
+    // The window's own text stays; asking for the text answers the one shown.
+    case WM_GETTEXT: {
+        if (!lParam || wParam == 0)
+            return 0;
+        std::snprintf(reinterpret_cast<char*>(lParam), size_t(wParam), "%s", m_text);
+        return LRESULT(std::strlen(reinterpret_cast<char*>(lParam)));
+    }
+    case WM_GETTEXTLENGTH:
+        return LRESULT(std::strlen(m_text));
     case WM_SETTEXT:
         qv::CopyText(m_text, reinterpret_cast<const char*>(lParam));
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
         return 1;
+    case WM_SIZE:
+        // A static its owner resizes paints into a buffer of its new size.
+        if (m_memoryBitmap)
+            ::DeleteObject(m_memoryBitmap);
+        if (m_memoryDC)
+            ::DeleteDC(m_memoryDC);
+        m_memoryBitmap = nullptr;
+        m_memoryDC = nullptr;
+        break;
     case WM_DESTROY:
         if (::GetCapture() == m_hWnd)
             ::ReleaseCapture();

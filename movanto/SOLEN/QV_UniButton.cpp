@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -70,13 +71,17 @@ void QV_UniButton::Init(int id, const CDIB* normal, const CDIB* pressed, const c
         qv::CopyText(m_text, text);
         m_hasText = 1;
     } else if ((style & QVB_WINDOW_TEXT) && m_hWnd) {
-        ::GetWindowTextA(m_hWnd, m_text, 256);
+        CStatic::DefWindowProc(WM_GETTEXT, 256, reinterpret_cast<LPARAM>(m_text));
         m_hasText = 1;
     } else {
         m_text[0] = 0;
         m_hasText = 0;
     }
     m_source = element;
+    if (m_hWnd) {
+        ::GetClientRect(m_hWnd, &m_client);
+        ComputeDrawRect();
+    }
 }
 
 void QV_UniButton::InitEx(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style,
@@ -592,6 +597,10 @@ LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         OnTimer(UINT_PTR(wParam));
         return 0;
+    case WM_SIZE:
+        ::GetClientRect(m_hWnd, &m_client);
+        ComputeDrawRect();
+        break;
     case WM_ENABLE:
         m_enabled = wParam ? 1 : 0;
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -602,6 +611,15 @@ LRESULT QV_UniButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case BM_GETCHECK:
         return m_check ? 1 : 0;
+    // The window's own text stays; asking for the text answers the one shown.
+    case WM_GETTEXT: {
+        if (!lParam || wParam == 0)
+            return 0;
+        std::snprintf(reinterpret_cast<char*>(lParam), size_t(wParam), "%s", m_text);
+        return LRESULT(std::strlen(reinterpret_cast<char*>(lParam)));
+    }
+    case WM_GETTEXTLENGTH:
+        return LRESULT(std::strlen(m_text));
     case WM_SETTEXT:
         qv::CopyText(m_text, reinterpret_cast<const char*>(lParam));
         m_hasText = 1;

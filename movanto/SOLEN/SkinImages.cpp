@@ -209,12 +209,31 @@ int CopyDIBRectToGuiDIB(CWOX_DIB* destination, const CDIB* source, int left, int
 }
 
 int CopyGuiDIBRectToDIB(CDIB* destination, const CWOX_DIB* source, int left, int top, int right, int bottom) {
-    if (!destination || !source || source->IsEmpty())
-        return 0;
     CDIB whole;
-    if (!whole.CreateFromHeader(&source->GetHeader()->bmiHeader, source->GetBits()))
+    if (!destination || !MakeSheetFromGuiDIB(&whole, source))
         return 0;
     return CopyDIBRect(destination, &whole, left, top, right, bottom);
+}
+
+bool MakeSheetFromGuiDIB(CDIB* destination, const CWOX_DIB* source) {
+    if (!destination || !source || source->IsEmpty())
+        return false;
+    const int width = source->GetWidth(), height = source->GetAbsHeight();
+    const WORD bits = WORD(source->GetBitCount());
+    if (width <= 0 || height <= 0 || (bits != 16 && bits != 24 && bits != 32))
+        return false;
+    CDIB made;
+    if (!made.Create(width, height, bits, 0))
+        return false;
+    const LONG stride = made.GetStride();
+    // Rows top-down from the GUI bitmap (either storage order) into the bottom-up sheet.
+    const uint8_t* from = source->GetRowPointer(0);
+    const int64_t fromStep = height > 1 ? source->GetRowPointer(1) - from : 0;
+    CopyDIBRows(made.GetBits() + int64_t(height - 1) * stride, -int64_t(stride), from, fromStep, height,
+                size_t(width) * bits / 8);
+    made.PixelsChanged();
+    destination->Attach(made.Detach());
+    return true;
 }
 
 // ---- The ini -----------------------------------------------------------------------------------

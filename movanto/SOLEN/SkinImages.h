@@ -48,6 +48,8 @@ int LoadSkinJpgFile(const char* fileName, const char* folder, CDIB** out);
 int CopyDIBRect(CDIB* destination, const CDIB* source, int left, int top, int right, int bottom);
 int CopyDIBRectToGuiDIB(CWOX_DIB* destination, const CDIB* source, int left, int top, int right, int bottom);
 int CopyGuiDIBRectToDIB(CDIB* destination, const CWOX_DIB* source, int left, int top, int right, int bottom);
+// The whole GUI bitmap (16, 24 or 32 bits, stored either way up) as a bottom-up sheet.
+bool MakeSheetFromGuiDIB(CDIB* destination, const CWOX_DIB* source);
 
 // Up to four comma-separated integers of the key (missing ones 0); 1 when the key has a value,
 // else 0 with the output untouched.
