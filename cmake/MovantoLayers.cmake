@@ -202,7 +202,7 @@ movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs m
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
-       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
+       movanto_audio_ui movanto_SOLEN movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)

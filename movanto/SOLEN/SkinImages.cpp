@@ -4,6 +4,7 @@
 #include "WOXDIBPixels.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "frames/bm_cdib.h"
 
@@ -46,6 +47,8 @@ LONG RowBytesOf(LONG width, WORD bits) {
 } // namespace
 
 void SetLegacySkinServices(const LegacySkinServices* services) {
+    NoteServiceSeam("SetLegacySkinServices", services != nullptr);
+    NoteServiceTable("SetLegacySkinServices", &g_legacySkin);
     g_legacySkin = services ? *services : LegacySkinServices{};
 }
 
