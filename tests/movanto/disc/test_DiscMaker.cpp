@@ -4,6 +4,7 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscCommands.h"
+#include "disc/DiscFillLevel.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
@@ -22,6 +23,7 @@
 #include "win32/messagebox.h"
 
 #include "model/records/RealTimeEffectBlocks.h"
+#include "SOLEN/QV_PeakMeterCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +305,38 @@ TEST_F(DiscMakerBinding, TheFramesBurnTabAndAdvancedModeCommandsReachTheHost) {
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_ADVANCED));
     EXPECT_EQ(menuCheck(), -1) << "without the disc host the item has no check";
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB));
+}
+
+// The fill-level bar left of the caption: per mille of the capacity, a level beyond the disc
+// keeps the bar full, and the drawn bar is that many pixels of the bar sheet.
+TEST_F(DiscMakerBinding, TheFillLevelBarShowsThePerMilleOfTheDisc) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ASSERT_NE(GetDiscEditTabWindow(), nullptr);
+    EXPECT_EQ(DiscFillPerMille(2350000000ull, 4700000000ull), 500);
+    EXPECT_EQ(DiscFillPerMille(9400000000ull, 4700000000ull), 2000);
+    EXPECT_EQ(DiscFillPerMille(5, 0), 0);
+    const struct {
+        int32_t perMille;
+        int length;
+    } cases[] = {{500, 100}, {999, 199}, {2000, 200}, {0, 0}, {-3, 0}};
+    for (const auto& c : cases) {
+        HWND window = ShowDiscFillLevelMeter(c.perMille);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(::GetParent(window), GetDiscEditTabWindow());
+        auto* meter = dynamic_cast<QV_PeakMeterCtrl*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(meter->GetBarLength(), c.length) << c.perMille;
+        ::UpdateWindow(window);
+        HDC dc = ::GetDC(window);
+        if (c.length > 0)
+            EXPECT_EQ(::GetPixel(dc, c.length - 1, 5), RGB(84, 200, 120)) << c.perMille;
+        if (c.length < 200)
+            EXPECT_EQ(::GetPixel(dc, c.length, 5), RGB(40, 44, 52)) << c.perMille;
+        ::ReleaseDC(window, dc);
+    }
+    EXPECT_EQ(ShowDiscFillLevelMeter(10), ShowDiscFillLevelMeter(20)) << "one meter on the tab";
 }
 
 TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {
