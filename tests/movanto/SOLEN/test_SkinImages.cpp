@@ -235,3 +235,38 @@ TEST(CopyDIBRect, GuiBitmapsGoBothWays) {
 }
 
 } // namespace
+
+namespace {
+
+// The answers check_surface_ini.py computed with configparser for the "surface.ini" it wrote in
+// $MOVANTO_PROGRAM_DIR; skipped when run on its own.
+TEST(SurfaceIniOutside, EveryAnswerEqualsConfigparsers) {
+    const char* answers = std::getenv("SURFACE_INI_EXPECTED");
+    if (!answers)
+        GTEST_SKIP() << "run by check_surface_ini.py";
+    std::ifstream in(answers);
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        char kind[16], section[64], key[64];
+        long n[6] = {};
+        if (std::sscanf(line.c_str(), "rect\t%63s\t%63s\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld", section, key, &n[0], &n[1],
+                        &n[2], &n[3], &n[4], &n[5]) == 8) {
+            RECT r{-9, -9, -9, -9};
+            EXPECT_EQ(GetSkinRect(section, key, &r, 0, int(n[0])), n[1]) << line;
+            EXPECT_EQ(r.left, n[2]) << line;
+            EXPECT_EQ(r.top, n[3]) << line;
+            EXPECT_EQ(r.right, n[4]) << line;
+            EXPECT_EQ(r.bottom, n[5]) << line;
+            ++checked;
+        } else if (std::sscanf(line.c_str(), "%15s\t%63s\t%63s\t%ld\t%ld", kind, section, key, &n[0], &n[1]) == 5) {
+            COLORREF colour = 0x00ABCDEF;
+            EXPECT_EQ(GetSkinColor(section, key, &colour), n[0]) << line;
+            EXPECT_EQ(long(colour), n[1]) << line;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+} // namespace
