@@ -23,7 +23,8 @@ CTilKnob::~CTilKnob() {
     delete m_strip;
 }
 
-bool CTilKnob::Init(int id, int maximum, int defaultValue, COLORREF keyMarker, int value, CWnd* notify, int options) {
+bool CTilKnob::Init(int id, int maximum, int defaultValue, COLORREF keyMarker, int value, CWnd* notify,
+                    int options) {
     const int top = static_cast<short>(maximum);
     if (top <= 0)
         return false;
@@ -101,7 +102,8 @@ POINT CTilKnob::PointerTip(int value, int side) const {
     int radius = (m_style & QVK_SHORT_POINTER) ? half - 12 : half - 6;
     if (m_style & QVK_SHORTER_POINTER)
         radius -= 3;
-    return POINT{int(std::trunc(half - radius * std::sin(angle))), int(std::trunc(half + radius * std::cos(angle)))};
+    return POINT{int(std::trunc(half - radius * std::sin(angle))),
+                 int(std::trunc(half + radius * std::cos(angle)))};
 }
 
 void CTilKnob::OnPaint() {
@@ -124,7 +126,8 @@ void CTilKnob::OnPaint() {
                     m_knob->DrawAt(dc, 0, 0);
             }
             const POINT tip = PointerTip(m_value, s);
-            HPEN pen = ::CreatePen(PS_SOLID, 2, m_value == m_default ? m_defaultPointerColour : m_pointerColour);
+            HPEN pen =
+                ::CreatePen(PS_SOLID, 2, m_value == m_default ? m_defaultPointerColour : m_pointerColour);
             HGDIOBJ old = ::SelectObject(dc, pen);
             ::MoveToEx(dc, half, half, nullptr);
             ::LineTo(dc, tip.x, tip.y);
@@ -165,7 +168,8 @@ void CTilKnob::OnMouseMove(UINT keys, POINT p) {
         m_mouseState = 0;
         return;
     }
-    const double fraction = SCtrlKnobValueFromPoint(p.x - h - client.left, p.y - client.top - h, m_endless != 0);
+    const double fraction =
+        SCtrlKnobValueFromPoint(p.x - h - client.left, p.y - client.top - h, m_endless != 0);
     int v = m_value;
     if (m_endless || std::fabs(fraction - double(m_value) / m_maximum) < 0.5)
         v = int(std::trunc(fraction * m_maximum));

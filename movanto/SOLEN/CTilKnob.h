@@ -29,7 +29,8 @@ public:
                                   CWnd* notify, int options, int columns, int rows);
     virtual bool InitBitmap(int id, int maximum, int defaultValue, const CDIB* sheet, int value, CWnd* notify,
                             int options, int left, int top, int right, int bottom);
-    virtual bool Init(int id, int maximum, int defaultValue, COLORREF keyMarker, int value, CWnd* notify, int options);
+    virtual bool Init(int id, int maximum, int defaultValue, COLORREF keyMarker, int value, CWnd* notify,
+                      int options);
 
     void StepValue(int delta);
     int GetValue() const { return m_value; }

@@ -46,13 +46,14 @@ void QV_Fader::MakeBuffer() {
     ::GetClientRect(m_hWnd, &client);
     HDC dc = ::GetDC(m_hWnd);
     m_memoryDC = ::CreateCompatibleDC(dc);
-    m_memoryBitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
+    m_memoryBitmap =
+        ::CreateCompatibleBitmap(dc, std::max<LONG>(1, client.right), std::max<LONG>(1, client.bottom));
     ::ReleaseDC(m_hWnd, dc);
 }
 
 bool QV_Fader::Init(int id, int maximum, int defaultValue, int position, CWnd* notify, const CDIB* background,
-                    const CDIB* thumbSheet, int flags, int left, int top, int right, int bottom, int thumbWidth,
-                    int thumbHeight) {
+                    const CDIB* thumbSheet, int flags, int left, int top, int right, int bottom,
+                    int thumbWidth, int thumbHeight) {
     if (!Fits16(maximum) || !Fits16(defaultValue) || !Fits16(position)) {
         TraceLog("QV_Fader : range %ld outside 16 bits refused\n", int32_t(maximum));
         return false;
@@ -94,21 +95,22 @@ bool QV_Fader::Init(int id, int maximum, int defaultValue, int position, CWnd* n
 
 bool QV_Fader::InitBackground(int id, int maximum, int defaultValue, int position, CWnd* notify,
                               const CDIB* background, int flags, int left, int top, int right, int bottom) {
-    return Init(id, maximum, defaultValue, position, notify, background, nullptr, flags, left, top, right, bottom, 0,
-                0);
+    return Init(id, maximum, defaultValue, position, notify, background, nullptr, flags, left, top, right,
+                bottom, 0, 0);
 }
 
 bool QV_Fader::InitWithBorders(int id, int maximum, int defaultValue, int position, CWnd* notify,
                                const CDIB* background, int flags, int left, int top, int right, int bottom,
                                const RECT* borders) {
-    if (!InitBackground(id, maximum, defaultValue, position, notify, background, flags, left, top, right, bottom))
+    if (!InitBackground(id, maximum, defaultValue, position, notify, background, flags, left, top, right,
+                        bottom))
         return false;
     if (borders && m_background && !m_background->IsEmpty()) {
         m_borders = *borders;
         delete m_borderBackground;
         m_borderBackground = new CWOX_DIB;
-        if (!m_borderBackground->LoadFromBitmap(reinterpret_cast<const BITMAPINFO*>(m_background->GetHeader()),
-                                                m_background->GetBits())) {
+        if (!m_borderBackground->LoadFromBitmap(
+                reinterpret_cast<const BITMAPINFO*>(m_background->GetHeader()), m_background->GetBits())) {
             delete m_borderBackground;
             m_borderBackground = nullptr;
         }
@@ -224,7 +226,8 @@ int QV_Fader::HitTest(int x, int y) {
     if (PtInRect(&m_thumbRect, p))
         return 1;
     const bool horizontal = Horizontal();
-    const int length = horizontal ? m_thumbRect.right - m_thumbRect.left : m_thumbRect.bottom - m_thumbRect.top;
+    const int length =
+        horizontal ? m_thumbRect.right - m_thumbRect.left : m_thumbRect.bottom - m_thumbRect.top;
     if (length > 6)
         return 0;
     RECT wide = m_thumbRect;

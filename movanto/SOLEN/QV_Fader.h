@@ -38,8 +38,8 @@ public:
     bool Init(int id, int maximum, int defaultValue, int position, CWnd* notify, const CDIB* background,
               const CDIB* thumbSheet, int flags, int left, int top, int right, int bottom, int thumbWidth,
               int thumbHeight);
-    bool InitBackground(int id, int maximum, int defaultValue, int position, CWnd* notify, const CDIB* background,
-                        int flags, int left, int top, int right, int bottom);
+    bool InitBackground(int id, int maximum, int defaultValue, int position, CWnd* notify,
+                        const CDIB* background, int flags, int left, int top, int right, int bottom);
     // Also keeps the border margins of the background unscaled.
     bool InitWithBorders(int id, int maximum, int defaultValue, int position, CWnd* notify,
                          const CDIB* background, int flags, int left, int top, int right, int bottom,
@@ -69,8 +69,8 @@ public:
     int GetAreaEnd() const { return m_areaEnd; }
 
     void DrawFader(HDC dc, const RECT& client);
-    void DrawBackgroundPart(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
-                            int sourceHeight);
+    void DrawBackgroundPart(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+                            int sourceWidth, int sourceHeight);
 
     // The level display's unscaled head and stretched middle strip, in pixels (0: none).
     int m_levelHeadWidth = 0;

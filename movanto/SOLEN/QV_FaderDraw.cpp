@@ -46,12 +46,13 @@ void QV_Fader::OnPaint() {
     if (dc) {
         if (!m_memoryDC) {
             m_memoryDC = ::CreateCompatibleDC(dc);
-            m_memoryBitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(1, m_client.right), std::max<LONG>(1, m_client.bottom));
+            m_memoryBitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(1, m_client.right),
+                                                      std::max<LONG>(1, m_client.bottom));
         }
         HGDIOBJ old = ::SelectObject(m_memoryDC, m_memoryBitmap);
         DrawFader(m_memoryDC, m_client);
-        ::BitBlt(dc, m_client.left, m_client.top, m_client.right - m_client.left, m_client.bottom - m_client.top,
-                 m_memoryDC, m_client.left, m_client.top, SRCCOPY);
+        ::BitBlt(dc, m_client.left, m_client.top, m_client.right - m_client.left,
+                 m_client.bottom - m_client.top, m_memoryDC, m_client.left, m_client.top, SRCCOPY);
         ::SelectObject(m_memoryDC, old);
     }
     ::EndPaint(m_hWnd, &ps);
@@ -122,8 +123,8 @@ void QV_Fader::DrawFader(HDC dc, const RECT& client) {
         }
     } else {
         if (m_background && !m_background->IsEmpty()) {
-            if (m_area && !m_area->IsEmpty() && horizontal && m_maximum != m_minimum && m_areaStart < m_areaEnd &&
-                bW > 0 && w > 0) {
+            if (m_area && !m_area->IsEmpty() && horizontal && m_maximum != m_minimum &&
+                m_areaStart < m_areaEnd && bW > 0 && w > 0) {
                 const double t1 = (F + (H - F) * (m_areaStart - m_minimum) / range) / w;
                 const double t2 = (F + (H - F) * (m_areaEnd - m_minimum) / range) / w;
                 const int s1 = Round(bW * t1), s2 = Round(bW * t2);
@@ -149,8 +150,8 @@ void QV_Fader::DrawFader(HDC dc, const RECT& client) {
                 const int d = m_levelHeadWidth ? m_levelHeadWidth : G - L;
                 CopyPart(m_level, dc, L, draw.top, d, h, L, draw.top);
                 if (m_levelHeadWidth && m_levelMiddleWidth) {
-                    qv::DrawScaled(m_level, dc, L + d, draw.top, G - 2 * d - L, h, L + d, 0, m_levelMiddleWidth,
-                                   std::min(h, int(m_level->GetHeight())), true);
+                    qv::DrawScaled(m_level, dc, L + d, draw.top, G - 2 * d - L, h, L + d, 0,
+                                   m_levelMiddleWidth, std::min(h, int(m_level->GetHeight())), true);
                     CopyPart(m_level, dc, G + d, draw.top, d, h, L, draw.top);
                 }
             } else if (horizontal && G < L) {

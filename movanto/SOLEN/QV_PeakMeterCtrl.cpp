@@ -53,11 +53,11 @@ void QV_PeakMeterCtrl::StopTimer() {
     m_timer = -1;
 }
 
-void QV_PeakMeterCtrl::Init(int, int maximum, const CDIB* background, const CDIB* meter, int options, int left,
-                            int top, int right, int bottom, int outerLeft, int outerTop, int outerRight,
-                            int outerBottom) {
-    if (background && (left < 0 || top < 0 || right > background->GetWidth() || bottom > background->GetHeight() ||
-                       right < left || bottom < top)) {
+void QV_PeakMeterCtrl::Init(int, int maximum, const CDIB* background, const CDIB* meter, int options,
+                            int left, int top, int right, int bottom, int outerLeft, int outerTop,
+                            int outerRight, int outerBottom) {
+    if (background && (left < 0 || top < 0 || right > background->GetWidth() ||
+                       bottom > background->GetHeight() || right < left || bottom < top)) {
         char text[128];
         std::snprintf(text, sizeof text, "Wrong Peakmeter: %d,%d,%d,%d", left, top, right, bottom);
         AfxMessageBox(text, MB_OK);
@@ -76,7 +76,8 @@ void QV_PeakMeterCtrl::Init(int, int maximum, const CDIB* background, const CDIB
     m_smooth = (options & QVP_SMOOTH) != 0;
     if (m_hWnd)
         ::GetClientRect(m_hWnd, &m_client);
-    if (m_needle && !BuildNeedleTable(left, top, right, bottom, outerLeft, outerTop, outerRight, outerBottom)) {
+    if (m_needle &&
+        !BuildNeedleTable(left, top, right, bottom, outerLeft, outerTop, outerRight, outerBottom)) {
         char text[128];
         std::snprintf(text, sizeof text, "Wrong Peakmeter: %d,%d,%d,%d", left, top, right, bottom);
         AfxMessageBox(text, MB_OK);

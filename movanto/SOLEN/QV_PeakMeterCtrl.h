@@ -30,7 +30,8 @@ public:
     // shown in a box and replaced by 0, 0, 10, 10; a needle whose rectangles give no finite
     // angles falls back to a linear bar the same way.
     void Init(int id, int maximum, const CDIB* background, const CDIB* meter, int options, int left, int top,
-              int right, int bottom, int outerLeft = 0, int outerTop = 0, int outerRight = 0, int outerBottom = 0);
+              int right, int bottom, int outerLeft = 0, int outerTop = 0, int outerRight = 0,
+              int outerBottom = 0);
     void SetLevel(int level);
 
     // The bar length for a level (0 .. the bar range).

@@ -35,8 +35,8 @@ QV_Static::~QV_Static() {
     delete m_background;
 }
 
-void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColour, int flags, const CDIB* sheet,
-                     int left, int top, int right, int bottom, CWnd* notify) {
+void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColour, int flags,
+                     const CDIB* sheet, int left, int top, int right, int bottom, CWnd* notify) {
     m_buffersMade = true;
     if (!m_background)
         m_background = new CDIB;
@@ -54,13 +54,14 @@ void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColo
     m_dragCursor = (flags & QVS_DRAG_CURSOR) != 0;
     m_backgroundColour = RGB(128, 128, 128);
     if (sheet)
-        m_bitmapBackground = qv::CutElement(m_background, sheet, RECT{left, top, right, bottom}, nullptr) ? 1 : 0;
+        m_bitmapBackground =
+            qv::CutElement(m_background, sheet, RECT{left, top, right, bottom}, nullptr) ? 1 : 0;
     if (text && text[0])
         qv::CopyText(m_text, text);
     else if ((flags & QVS_WINDOW_TEXT) && m_hWnd)
         CStatic::DefWindowProc(WM_GETTEXT, 256, reinterpret_cast<LPARAM>(m_text));
-    HFONT made = ::CreateFontA(fontHeight, 0, 0, 0, (flags & QVS_NORMAL_WEIGHT) ? FW_DONTCARE : FW_BOLD, FALSE, FALSE,
-                               FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    HFONT made = ::CreateFontA(fontHeight, 0, 0, 0, (flags & QVS_NORMAL_WEIGHT) ? FW_DONTCARE : FW_BOLD,
+                               FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
     if (made) {
         if (m_font)
@@ -220,9 +221,14 @@ void QV_Static::Draw(HDC dc) {
             y = (m_alignment & QVS_ALIGN_MIDDLE)      ? centredY
                 : (m_alignment & QVS_ALIGN_TOP_LINES) ? c.top + i * cy + 1
                                                       : c.top;
-            x = (m_alignment & QVS_ALIGN_CENTRE) ? centredX : (m_alignment & QVS_ALIGN_RIGHT) ? c.right - cx + 1 : c.left;
+            x = (m_alignment & QVS_ALIGN_CENTRE)  ? centredX
+                : (m_alignment & QVS_ALIGN_RIGHT) ? c.right - cx + 1
+                                                  : c.left;
         } else {
-            const int mode = !m_styleAlign ? SS_CENTER : (style & SS_RIGHT) ? SS_RIGHT : (style & SS_CENTER) ? SS_CENTER : 0;
+            const int mode = !m_styleAlign         ? SS_CENTER
+                             : (style & SS_RIGHT)  ? SS_RIGHT
+                             : (style & SS_CENTER) ? SS_CENTER
+                                                   : 0;
             if (mode == SS_CENTER) {
                 y = centredY;
                 x = centredX;
@@ -266,7 +272,8 @@ LRESULT QV_Static::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
         if (m_dragCallback) {
             if (m_dragCursor)
-                if (HCURSOR cursor = ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDC_QV_DRAG_CURSOR)))
+                if (HCURSOR cursor =
+                        ::LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDC_QV_DRAG_CURSOR)))
                     ::SetCursor(cursor);
             if (m_dragging)
                 m_dragCallback(p.x, p.y, this);

@@ -35,8 +35,8 @@ public:
     QV_Static(const QV_Static&) = delete;
     QV_Static& operator=(const QV_Static&) = delete;
 
-    void Init(int id, const char* text, int fontHeight, COLORREF textColour, int flags, const CDIB* sheet, int left,
-              int top, int right, int bottom, CWnd* notify);
+    void Init(int id, const char* text, int fontHeight, COLORREF textColour, int flags, const CDIB* sheet,
+              int left, int top, int right, int bottom, CWnd* notify);
     void SetText(const char* text);
     COLORREF SetTextColor(COLORREF colour);
     void SetFont(const LOGFONT& font);

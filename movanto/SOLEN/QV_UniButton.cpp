@@ -40,8 +40,9 @@ QV_UniButton::~QV_UniButton() {
 }
 
 void QV_UniButton::MakeFont(int height) {
-    HFONT made = ::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
+    HFONT made =
+        ::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
     if (!made) {
         TraceLog("QV_UniButton : font creation failed\n");
         return;
@@ -185,8 +186,8 @@ CQV_Base* QV_UniButton::CloneInto(CWnd* parent) {
             ::ShowWindow(m_hWnd, (style & WS_VISIBLE) ? SW_SHOW : SW_HIDE);
         return nullptr;
     }
-    copy->InitEx(m_id, m_normalSheet, m_pressedSheet, m_text, m_style, m_disabledSheet, m_source.left, m_source.top,
-                 m_source.right, m_source.bottom, m_extra, GetFontHeight(), &m_textRect);
+    copy->InitEx(m_id, m_normalSheet, m_pressedSheet, m_text, m_style, m_disabledSheet, m_source.left,
+                 m_source.top, m_source.right, m_source.bottom, m_extra, GetFontHeight(), &m_textRect);
     copy->SetHoverBitmap(m_hoverSheet, m_source.left, m_source.top, m_source.right, m_source.bottom);
     return copy;
 }
@@ -233,9 +234,7 @@ void QV_UniButton::OnPaint() {
     ComputeDrawRect();
     if (m_style & QVB_ANCHORED) {
         if (m_enabled) {
-            CDIB* shown = m_pressed                      ? m_pressedBitmap
-                          : (m_hoverState && m_hasHover) ? m_hover
-                                                         : m_normal;
+            CDIB* shown = m_pressed ? m_pressedBitmap : (m_hoverState && m_hasHover) ? m_hover : m_normal;
             qv::DrawKeyed(shown, dc, m_drawRect.left, m_drawRect.top);
         }
         ::EndPaint(m_hWnd, &ps);
@@ -246,25 +245,27 @@ void QV_UniButton::OnPaint() {
             HDC parentDC = ::GetDC(parent);
             POINT origin{m_drawRect.left, m_drawRect.top};
             ::MapWindowPoints(m_hWnd, parent, &origin, 1);
-            ::BitBlt(dc, m_drawRect.left, m_drawRect.top, Width(m_drawRect), Height(m_drawRect), parentDC, origin.x,
-                     origin.y, SRCCOPY);
+            ::BitBlt(dc, m_drawRect.left, m_drawRect.top, Width(m_drawRect), Height(m_drawRect), parentDC,
+                     origin.x, origin.y, SRCCOPY);
             ::GdiFlush();
             ::ReleaseDC(parent, parentDC);
         }
         m_backgroundCopied = 1;
     }
     HDC memory = ::CreateCompatibleDC(dc);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(1, m_client.right), std::max<LONG>(1, m_client.bottom));
+    HBITMAP bitmap =
+        ::CreateCompatibleBitmap(dc, std::max<LONG>(1, m_client.right), std::max<LONG>(1, m_client.bottom));
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     if (m_style & QVB_PARENT_BACKGROUND)
         ::BitBlt(memory, 0, 0, Width(m_client), Height(m_client), dc, 0, 0, SRCCOPY);
     DrawBackground(memory, POINT{0, 0}, m_drawRect);
     DrawText(memory);
-    ::BitBlt(dc, m_drawRect.left, m_drawRect.top, Width(m_drawRect), Height(m_drawRect), memory, m_drawRect.left,
-             m_drawRect.top, SRCCOPY);
+    ::BitBlt(dc, m_drawRect.left, m_drawRect.top, Width(m_drawRect), Height(m_drawRect), memory,
+             m_drawRect.left, m_drawRect.top, SRCCOPY);
     ::SelectObject(memory, old);
     if (!::DeleteObject(bitmap))
-        TraceLog("%s(%ld) RESOURCE NOT FREED: Failed to delete bitmap object\n", "SOLEN\\QV_UniButton", int32_t(455));
+        TraceLog("%s(%ld) RESOURCE NOT FREED: Failed to delete bitmap object\n", "SOLEN\\QV_UniButton",
+                 int32_t(455));
     if (!::DeleteDC(memory))
         TraceLog("%s(%ld) RESOURCE NOT FREED: Failed to delete DC\n", "SOLEN\\QV_UniButton", int32_t(460));
     ::EndPaint(m_hWnd, &ps);
@@ -334,8 +335,8 @@ void QV_UniButton::ShortenText(HDC dc, char* text) {
 void QV_UniButton::DrawText(HDC dc) {
     if (!m_enabled) {
         if (m_disabled)
-            qv::DrawScaled(m_disabled, dc, 0, 0, Width(m_client), Height(m_client), 0, 0, m_disabled->GetWidth(),
-                           m_disabled->GetHeight(), false);
+            qv::DrawScaled(m_disabled, dc, 0, 0, Width(m_client), Height(m_client), 0, 0,
+                           m_disabled->GetWidth(), m_disabled->GetHeight(), false);
         else if (m_normal)
             m_normal->DrawGreyed(dc, 0, 0);
     }
@@ -374,7 +375,7 @@ void QV_UniButton::DrawText(HDC dc) {
             ::SetTextColor(dc, RGB(255, 255, 255));
             ::TextOutA(dc, x, y, work, int(std::strlen(work)));
         }
-        colour = (m_pressed && m_usePressedColour)      ? m_pressedColour
+        colour = (m_pressed && m_usePressedColour)    ? m_pressedColour
                  : (m_hoverState && m_useHoverColour) ? m_hoverColour
                                                       : m_normalColour;
     } else {
@@ -395,7 +396,8 @@ void QV_UniButton::ToParent(UINT message, LPARAM value) {
 
 void QV_UniButton::Command(int code) {
     if (HWND parent = ::GetParent(m_hWnd))
-        ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(m_id), WORD(code)), reinterpret_cast<LPARAM>(m_hWnd));
+        ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(WORD(m_id), WORD(code)),
+                       reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void QV_UniButton::PaintNow() {

@@ -45,10 +45,11 @@ public:
 
     // The element (left, top, right, bottom) is cut from each sheet; a missing disabled sheet
     // takes the normal one, a missing pressed sheet gives the sunken-edge look.
-    void Init(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style, const CDIB* disabled,
-              int left, int top, int right, int bottom, DWORD extra);
-    void InitEx(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style, const CDIB* disabled,
-                int left, int top, int right, int bottom, DWORD extra, int fontHeight, const RECT* textRect);
+    void Init(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style,
+              const CDIB* disabled, int left, int top, int right, int bottom, DWORD extra);
+    void InitEx(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style,
+                const CDIB* disabled, int left, int top, int right, int bottom, DWORD extra, int fontHeight,
+                const RECT* textRect);
     void SetHoverBitmap(const CDIB* sheet, int left, int top, int right, int bottom);
     void SetCheck(int state);
     int GetCheck() const { return m_check; }

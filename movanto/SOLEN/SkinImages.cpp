@@ -94,7 +94,8 @@ int LoadSkinBitmap(const char* name, CDIB** out, BYTE report, const char* second
     return FindSkinImage(name, folder, out, report, secondFolder);
 }
 
-int FindSkinImage(const char* name, const char* firstFolder, CDIB** out, BYTE report, const char* secondFolder) {
+int FindSkinImage(const char* name, const char* firstFolder, CDIB** out, BYTE report,
+                  const char* secondFolder) {
     if (out)
         *out = nullptr;
     if (!out || !name || !name[0])
@@ -178,8 +179,8 @@ int CopyDIBRect(CDIB* destination, const CDIB* source, int left, int top, int ri
     if (!destination || !source || !source->GetHeader())
         return 0;
     const BITMAPINFOHEADER* from = source->GetHeader();
-    if (!CuttablePicture(from) || left < 0 || left > right || right > from->biWidth || top < 0 || top > bottom ||
-        bottom > from->biHeight)
+    if (!CuttablePicture(from) || left < 0 || left > right || right > from->biWidth || top < 0 ||
+        top > bottom || bottom > from->biHeight)
         return 0;
     const LONG width = right - left, height = bottom - top;
     const WORD bits = from->biBitCount;
@@ -194,8 +195,8 @@ int CopyDIBRect(CDIB* destination, const CDIB* source, int left, int top, int ri
     to->biHeight = height;
     to->biSizeImage = DWORD(toRow * height);
     CopyDIBRows(made.GetBits(), toRow,
-                source->GetBits() + int64_t(from->biHeight - bottom) * fromRow + int64_t(left) * bits / 8, fromRow,
-                int(height), size_t(width) * bits / 8);
+                source->GetBits() + int64_t(from->biHeight - bottom) * fromRow + int64_t(left) * bits / 8,
+                fromRow, int(height), size_t(width) * bits / 8);
     made.PixelsChanged();
     destination->Attach(made.Detach());
     return 1;
@@ -207,8 +208,9 @@ int CopyDIBRectToGuiDIB(CWOX_DIB* destination, const CDIB* source, int left, int
     CDIB part;
     if (!CopyDIBRect(&part, source, left, top, right, bottom))
         return 0;
-    return destination->LoadFromBitmap(reinterpret_cast<const BITMAPINFO*>(part.GetHeader()), part.GetBits()) ? 1
-                                                                                                            : 0;
+    return destination->LoadFromBitmap(reinterpret_cast<const BITMAPINFO*>(part.GetHeader()), part.GetBits())
+               ? 1
+               : 0;
 }
 
 int CopyGuiDIBRectToDIB(CDIB* destination, const CWOX_DIB* source, int left, int top, int right, int bottom) {

@@ -558,7 +558,8 @@ protected:
         if ((message == WM_SETTEXT || message == WM_SIZE) && GetText()[0]) {
             RECT client{};
             ::GetClientRect(m_hWnd, &client);
-            const int h = FittedTextHeight(m_hWnd, GetText(), m_skinTextHeight, SIZE{client.right - 2, client.bottom});
+            const int h =
+                FittedTextHeight(m_hWnd, GetText(), m_skinTextHeight, SIZE{client.right - 2, client.bottom});
             if (h != m_fittedHeight) {
                 m_fittedHeight = h;
                 SetFont(StripFont(h));
@@ -571,7 +572,8 @@ private:
     int m_fittedHeight = 0;
 };
 
-bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design, const CDIB* sheets[4]) {
+bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design,
+                                        const CDIB* sheets[4]) {
     CWnd* host = GetHostWindow();
     const CString name = e.name;
     const bool dependent = (e.flags & ZAVIR_FLAG_POSITION_DEPENDENT) != 0;
@@ -646,8 +648,8 @@ bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& 
         }
         text->m_skinTextHeight = GetSkinInt(name + ".textheight", 12);
         text->Init(int(e.id), "", text->m_skinTextHeight,
-                   GetSkinColor(name + ".textcolor", GetSysColor(COLOR_WINDOWTEXT)), QVS_WINDOW_TEXT, sheets[0],
-                   source.left, source.top, source.right, source.bottom, host);
+                   GetSkinColor(name + ".textcolor", GetSysColor(COLOR_WINDOWTEXT)), QVS_WINDOW_TEXT,
+                   sheets[0], source.left, source.top, source.right, source.bottom, host);
         made = text;
         break;
     }

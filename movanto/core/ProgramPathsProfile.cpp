@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kValueSize = 4096;
 
-
 CString ShellFolderSlash(int csidl) {
     char path[MAX_PATH] = "";
     if (SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)

@@ -46,7 +46,8 @@ constexpr int32_t kPhotoDiscTypeId = 5225;
 // One of the meter's sheets: the legacy skin's image, else a plain strip of the colour.
 void LoadMeterSheet(const char* name, COLORREF colour, CDIB* sheet) {
     CDIB* loaded = nullptr;
-    if (LoadSkinBitmap(name, &loaded, 0) && loaded->GetWidth() >= kMeterWidth && loaded->GetHeight() >= kMeterHeight) {
+    if (LoadSkinBitmap(name, &loaded, 0) && loaded->GetWidth() >= kMeterWidth &&
+        loaded->GetHeight() >= kMeterHeight) {
         sheet->Attach(loaded->Detach());
         delete loaded;
         return;
@@ -77,14 +78,14 @@ QV_PeakMeterCtrl* MeterOnTab(HWND tab) {
         DropMeter();
     if (!g_meter && tab) {
         g_meter = new QV_PeakMeterCtrl;
-        if (!g_meter->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, kMeterWidth, kMeterHeight}, CWnd::FromHandle(tab))) {
+        if (!g_meter->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, kMeterWidth, kMeterHeight},
+                             CWnd::FromHandle(tab))) {
             delete g_meter;
             g_meter = nullptr;
         }
     }
     return g_meter;
 }
-
 
 // The size of the object's media file (0 when it cannot be read), and with companion that of the
 // same path with ".jpx" too when that file exists.
@@ -235,7 +236,8 @@ void PlaceDiscFillLevelWindow() {
     ::SetWindowPos(g_caption, HWND_BOTTOM, client.right - kCaptionWidth - 4, 2, kCaptionWidth, kCaptionHeight,
                    SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (g_meter && g_meter->GetSafeHwnd() && ::GetParent(g_meter->GetSafeHwnd()) == tab)
-        ::SetWindowPos(g_meter->GetSafeHwnd(), HWND_BOTTOM, client.right - kCaptionWidth - 4 - kMeterGap - kMeterWidth,
+        ::SetWindowPos(g_meter->GetSafeHwnd(), HWND_BOTTOM,
+                       client.right - kCaptionWidth - 4 - kMeterGap - kMeterWidth,
                        2 + (kCaptionHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight,
                        SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

@@ -547,7 +547,8 @@ public:
     DeviceBlock(HDC target, int x, int y, int width, int height)
         : m_target(target), m_x(x), m_y(y), m_width(width), m_height(height) {
         BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader =
+            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         m_dc = ::CreateCompatibleDC(target);
         void* bits = nullptr;
         m_bitmap = m_dc ? ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;

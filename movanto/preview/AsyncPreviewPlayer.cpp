@@ -468,8 +468,8 @@ LRESULT CALLBACK CVideo::DisplayProc(HWND window, UINT message, WPARAM wParam, L
     const int32_t position = static_cast<int32_t>(static_cast<uint32_t>(wParam));
     if (QV_Fader* fader = self->m_fader.load()) {
         const int32_t atMaximum = self->m_faderPositions.load();
-        const int32_t value = atMaximum > 0 ? int32_t(std::lround(double(position) * fader->GetMax() / atMaximum))
-                                            : position;
+        const int32_t value =
+            atMaximum > 0 ? int32_t(std::lround(double(position) * fader->GetMax() / atMaximum)) : position;
         if (fader->GetSafeHwnd() && value >= 0 && value <= fader->GetMax())
             fader->SetPosSilent(value);
     }

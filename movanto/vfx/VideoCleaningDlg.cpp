@@ -198,7 +198,8 @@ BOOL CVideoCleaningDlg::OnInitDialog() {
         m_position.SubclassDlgItem(IDC_VC_POS_SLIDER, this);
         CRect r;
         m_position.GetClientRect(&r);
-        m_position.InitBackground(IDC_VC_POS_SLIDER, 1, 0, 0, this, nullptr, QVF_HORIZONTAL, 0, 0, r.Width(), r.Height());
+        m_position.InitBackground(IDC_VC_POS_SLIDER, 1, 0, 0, this, nullptr, QVF_HORIZONTAL, 0, 0, r.Width(),
+                                  r.Height());
     }
     if (!LoadDialogDescription(kSkinFile, TRUE, nullptr, TRUE)) {
         EndDialog(IDCANCEL);
@@ -368,8 +369,8 @@ void CVideoCleaningDlg::SetPositionRange(int32_t start, int32_t end) {
     const RECT borders{2, 0, 2, 0};
     m_sliderSamples = std::max(end - 1, 1);
     const int units = std::min(m_sliderSamples, kSliderUnits);
-    m_position.InitWithBorders(IDC_VC_POS_SLIDER, units, 0, 0, this, looks ? &track : nullptr, QVF_HORIZONTAL, 0,
-                               0, r.Width(), r.Height(), &borders);
+    m_position.InitWithBorders(IDC_VC_POS_SLIDER, units, 0, 0, this, looks ? &track : nullptr, QVF_HORIZONTAL,
+                               0, 0, r.Width(), r.Height(), &borders);
     if (looks)
         m_position.SetThumbBitmaps(&thumb, RECT{0, 0, 10, r.Height()}, RECT{0, 0, 10, r.Height()});
     if (m_video)

@@ -24,7 +24,8 @@ struct Sent {
 class RecordingWindow : public CWnd {
 public:
     bool Make(int width = 400, int height = 300) {
-        return CreateEx(0, nullptr, "recorder", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr) != FALSE;
+        return CreateEx(0, nullptr, "recorder", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                        nullptr) != FALSE;
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND || message == WM_HSCROLL || message == WM_VSCROLL ||

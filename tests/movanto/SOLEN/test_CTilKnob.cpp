@@ -38,8 +38,12 @@ TEST_F(KnobTest, EndlessKnobsWrapOthersStopAtTheEnds) {
     const struct {
         int options, maximum, value, delta, want;
     } cases[] = {
-        {QVK_ENDLESS, 100, 100, 1, 1},  {QVK_ENDLESS, 100, 0, -1, 99}, {QVK_ENDLESS, 100, 95, 30, 25},
-        {0, 100, 100, 1, 100},          {0, 100, 0, -1, 0},           {0, 100, 50, 10, 60},
+        {QVK_ENDLESS, 100, 100, 1, 1},
+        {QVK_ENDLESS, 100, 0, -1, 99},
+        {QVK_ENDLESS, 100, 95, 30, 25},
+        {0, 100, 100, 1, 100},
+        {0, 100, 0, -1, 0},
+        {0, 100, 50, 10, 60},
     };
     for (const auto& c : cases) {
         Make(c.maximum, c.value, c.options);
@@ -57,9 +61,12 @@ TEST_F(KnobTest, WheelStepsLandOnMultiplesUnderTheirStyle) {
         short delta;
         int want;
     } cases[] = {
-        {QVK_WHEEL_MULTIPLES, 23, false, 120, 30}, {QVK_WHEEL_MULTIPLES, 23, false, -120, 20},
-        {QVK_WHEEL_MULTIPLES, 30, false, -120, 20}, {0, 23, false, 120, 33},
-        {0, 23, true, -120, 22},                   {0, 95, false, 120, 100},
+        {QVK_WHEEL_MULTIPLES, 23, false, 120, 30},
+        {QVK_WHEEL_MULTIPLES, 23, false, -120, 20},
+        {QVK_WHEEL_MULTIPLES, 30, false, -120, 20},
+        {0, 23, false, 120, 33},
+        {0, 23, true, -120, 22},
+        {0, 95, false, 120, 100},
     };
     for (const auto& c : cases) {
         Make(100, c.value, c.options);

@@ -35,8 +35,8 @@ protected:
     // A horizontal fader 200 x 20 with 20-pixel thumbs: track end H = 190, half thumb F = 10.
     void Make(int flags, int maximum = 180, int position = 0, int defaultValue = 0) {
         ASSERT_TRUE(fader.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, RECT{10, 10, 210, 30}, &parent, kId));
-        ASSERT_TRUE(fader.Init(kId, maximum, defaultValue, position, &parent, &sheet, &thumbs, flags, 0, 0, 200, 20,
-                               20, 20));
+        ASSERT_TRUE(fader.Init(kId, maximum, defaultValue, position, &parent, &sheet, &thumbs, flags, 0, 0,
+                               200, 20, 20, 20));
     }
     void Down(int x, int y = 10) { fader.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y)); }
     void Move(int x, int y = 10) { fader.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(x, y)); }
@@ -76,7 +76,8 @@ TEST_F(FaderTest, DragsReportScrollCodesAndComeBackOnlyPastTheTrackEnd) {
         ASSERT_EQ(scrolls.size(), 1u) << "x " << s.x;
         EXPECT_EQ(LOWORD(scrolls[0].wParam), s.code) << "x " << s.x;
         EXPECT_EQ(short(HIWORD(scrolls[0].wParam)), s.position);
-        EXPECT_EQ(parent.Messages(), (std::vector<UINT>{WM_HSCROLL, QVM_FADER_HPOS})) << "every step, changed or not";
+        EXPECT_EQ(parent.Messages(), (std::vector<UINT>{WM_HSCROLL, QVM_FADER_HPOS}))
+            << "every step, changed or not";
     }
     parent.sent.clear();
     Up(60);
@@ -108,8 +109,8 @@ TEST_F(FaderTest, StepModeReportsEveryUnitStep) {
     const int start = fader.GetThumbCentre();
     parent.sent.clear();
     Move(start - 2);
-    EXPECT_EQ(parent.Messages(), (std::vector<UINT>{QVM_FADER_STEPS_BEGIN, WM_VSCROLL, QVM_FADER_VPOS, WM_VSCROLL,
-                                                    QVM_FADER_VPOS, QVM_FADER_STEPS_END}));
+    EXPECT_EQ(parent.Messages(), (std::vector<UINT>{QVM_FADER_STEPS_BEGIN, WM_VSCROLL, QVM_FADER_VPOS,
+                                                    WM_VSCROLL, QVM_FADER_VPOS, QVM_FADER_STEPS_END}));
     EXPECT_EQ(parent.sent[0].lParam, 2);
     parent.sent.clear();
     Move(start - 2, 15);
@@ -135,8 +136,8 @@ TEST_F(FaderTest, PageStepsBesideTheThumbStayInsideTheRange) {
     const struct {
         int position, x, want;
     } cases[] = {
-        {90, 190, 100}, // right of the thumb: + page step
-        {90, 5, 80},    // left of it: - page step
+        {90, 190, 100},  // right of the thumb: + page step
+        {90, 5, 80},     // left of it: - page step
         {175, 198, 175}, // maximum - 5: the step would leave the range, nothing happens
         {5, 1, 5},
     };
@@ -202,8 +203,8 @@ TEST_F(FaderTest, WheelStepsByTenAndWithShiftByOneClampedAtTheEnds) {
         bool shift;
         short delta;
         int want;
-    } cases[] = {{false, 120, 95}, {true, 120, 96}, {true, -120, 95}, {false, -120, 85},
-                 {false, 120, 95}, {false, 120, 105}};
+    } cases[] = {{false, 120, 95},  {true, 120, 96},  {true, -120, 95},
+                 {false, -120, 85}, {false, 120, 95}, {false, 120, 105}};
     for (const auto& c : cases) {
         if (c.shift)
             win32::InjectKey(VK_SHIFT, true);
@@ -221,8 +222,10 @@ TEST_F(FaderTest, WheelStepsByTenAndWithShiftByOneClampedAtTheEnds) {
 
 TEST_F(FaderTest, RangesOutside16BitsAreRefused) {
     ASSERT_TRUE(fader.Create("", WS_CHILD | WS_VISIBLE, RECT{10, 10, 210, 30}, &parent, kId));
-    EXPECT_FALSE(fader.Init(kId, 40000, 0, 0, &parent, &sheet, &thumbs, QVF_HORIZONTAL, 0, 0, 200, 20, 20, 20));
-    EXPECT_TRUE(fader.Init(kId, 32000, 0, 0, &parent, &sheet, &thumbs, QVF_HORIZONTAL, 0, 0, 200, 20, 20, 20));
+    EXPECT_FALSE(
+        fader.Init(kId, 40000, 0, 0, &parent, &sheet, &thumbs, QVF_HORIZONTAL, 0, 0, 200, 20, 20, 20));
+    EXPECT_TRUE(
+        fader.Init(kId, 32000, 0, 0, &parent, &sheet, &thumbs, QVF_HORIZONTAL, 0, 0, 200, 20, 20, 20));
     EXPECT_FALSE(fader.SetRange(-40000, 10));
     EXPECT_EQ(fader.GetMax(), 32000);
 }

@@ -92,8 +92,8 @@ TEST_F(PeakMeterTest, TheRepaintedStripLiesBetweenTheOldAndTheNewLength) {
     for (const auto& c : cases) {
         Make(200, 200, 1000, c.options);
         const RECT r = meter.StripBetween(100, 40);
-        EXPECT_TRUE(EqualRect(&r, &c.strip)) << "options " << c.options << ": " << r.left << "," << r.top << ","
-                                             << r.right << "," << r.bottom;
+        EXPECT_TRUE(EqualRect(&r, &c.strip))
+            << "options " << c.options << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         meter.DestroyWindow();
     }
 }

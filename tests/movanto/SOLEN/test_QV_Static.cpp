@@ -19,11 +19,7 @@ TEST(QVStaticLines, SplitAtLineBreaksAndDropAnEmptyLastPart) {
         const char* text;
         std::vector<std::string> lines;
     } cases[] = {
-        {"A\nB\n", {"A", "B"}},
-        {"A\n\nB", {"A", "", "B"}},
-        {"Durée", {"Durée"}},
-        {"", {}},
-        {"\n", {""}},
+        {"A\nB\n", {"A", "B"}}, {"A\n\nB", {"A", "", "B"}}, {"Durée", {"Durée"}}, {"", {}}, {"\n", {""}},
     };
     for (const auto& c : cases) {
         char lines[8][256];
@@ -99,7 +95,8 @@ TEST_F(StaticTest, TransparentShowsTheParentPixelsOfItsFirstPosition) {
     text.MoveWindow(250, 10, 100, 30);
     text.Invalidate(FALSE);
     text.UpdateWindow();
-    EXPECT_EQ(qvtest::ClientPixel(text.m_hWnd, 50, 15), 0xFF0000u) << "moved over blue, still the first snapshot";
+    EXPECT_EQ(qvtest::ClientPixel(text.m_hWnd, 50, 15), 0xFF0000u)
+        << "moved over blue, still the first snapshot";
     text.DestroyWindow();
     painter.DestroyWindow();
 }

@@ -40,7 +40,8 @@ protected:
         qvtest::Pump();
     }
     void Make(DWORD style, DWORD extra = 0, const char* text = "") {
-        ASSERT_TRUE(button.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, RECT{20, 20, 120, 50}, &parent, kId));
+        ASSERT_TRUE(
+            button.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, RECT{20, 20, 120, 50}, &parent, kId));
         button.Init(kId, &normal, &pressed, text, style, &disabled, 0, 0, 100, 30, extra);
         button.UpdateWindow(); // the draw rectangle is the client's
         ::SetCursorPos(70, 35);
@@ -137,7 +138,8 @@ TEST_F(ButtonTest, DoubleAndRightClicksReportTheirCodes) {
     Send(WM_RBUTTONUP, 0, 50, 15);
     Send(WM_RBUTTONDOWN, MK_RBUTTON, 50, 15);
     Send(WM_RBUTTONUP, 0, 300, 15);
-    EXPECT_EQ(Trace(parent), (std::vector<int>{QVBN_DOUBLECLICKED, QVBN_RELEASED, QVBN_CLICKED, QVBN_RIGHTCLICKED}));
+    EXPECT_EQ(Trace(parent),
+              (std::vector<int>{QVBN_DOUBLECLICKED, QVBN_RELEASED, QVBN_CLICKED, QVBN_RIGHTCLICKED}));
 }
 
 TEST_F(ButtonTest, LongTextsEndInThreePointsWithinTheWidth) {
@@ -165,14 +167,23 @@ TEST_F(ButtonTest, LongTextsEndInThreePointsWithinTheWidth) {
         const std::string s = text;
         ASSERT_GE(s.size(), 3u);
         EXPECT_EQ(s.substr(s.size() - 3), "...") << s;
-        EXPECT_EQ(std::string(c.text).compare(0, s.size() - 3, s, 0, s.size() - 3), 0) << "a prefix of the text";
+        EXPECT_EQ(std::string(c.text).compare(0, s.size() - 3, s, 0, s.size() - 3), 0)
+            << "a prefix of the text";
     }
-    // Three characters are never made shorter, however narrow the room.
+    // However narrow the room, the shortening stops at one character and its three points, and
+    // a text of two characters is left as it is.
     button.MoveWindow(20, 20, 4, 30);
     button.UpdateWindow();
-    char tiny[8] = "WWW";
-    button.ShortenText(dc, tiny);
-    EXPECT_EQ(std::string(tiny).size(), 3u);
+    const struct {
+        const char* text;
+        const char* shortened;
+    } narrow[] = {{"WWWWWW", "W..."}, {"WWW", "W..."}, {"WW", "WW"}};
+    for (const auto& c : narrow) {
+        char tiny[16];
+        std::snprintf(tiny, sizeof tiny, "%s", c.text);
+        button.ShortenText(dc, tiny);
+        EXPECT_STREQ(tiny, c.shortened) << c.text;
+    }
     ::SelectObject(dc, old);
     ::ReleaseDC(button.m_hWnd, dc);
 }

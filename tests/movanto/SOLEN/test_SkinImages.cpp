@@ -54,8 +54,8 @@ void WriteBmp(const std::string& path, int width, int height, uint32_t rgb) {
 
 // A JPEG of one colour made by the outside encoder.
 bool WriteJpeg(const std::string& path, int width, int height, const char* colour) {
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=" + std::string(colour) + ":s=" +
-                                std::to_string(width) + "x" + std::to_string(height) +
+    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i color=c=" + std::string(colour) +
+                                ":s=" + std::to_string(width) + "x" + std::to_string(height) +
                                 " -frames:v 1 -f image2 -c:v mjpeg \"" + path + "\"";
     return std::system(command.c_str()) == 0;
 }
@@ -120,7 +120,8 @@ TEST_F(SkinImagesTest, AMissingImageIsReportedWithTheBmpPathOfTheFirstFolder) {
     EXPECT_TRUE(shown.texts.empty()) << "only when asked";
     EXPECT_EQ(FindSkinImage("Absent", skin.c_str(), &dib, 1, second.c_str()), 0);
     ASSERT_EQ(shown.texts.size(), 1u);
-    EXPECT_TRUE(shown.Contains("Impossible de charger fichier \"" + skin + "/Absent.bmp\"")) << shown.texts[0];
+    EXPECT_TRUE(shown.Contains("Impossible de charger fichier \"" + skin + "/Absent.bmp\""))
+        << shown.texts[0];
 }
 
 TEST_F(SkinImagesTest, UnreadableImagesGiveNothing) {
@@ -160,15 +161,15 @@ TEST_F(SkinImagesTest, RectanglesAndColoursFollowTheIniRules) {
     for (const auto& c : rects) {
         RECT r{-9, -9, -9, -9};
         EXPECT_EQ(GetSkinRect("MAIN", c.key, &r, 0, c.applyOffset), c.found) << c.key;
-        EXPECT_TRUE(EqualRect(&r, &c.want)) << c.key << ": " << r.left << "," << r.top << "," << r.right << ","
-                                           << r.bottom;
+        EXPECT_TRUE(EqualRect(&r, &c.want))
+            << c.key << ": " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
     const struct {
         const char* key;
         int found;
         COLORREF want;
     } colours[] = {
-        {"Orange", 1, 0x000080FF}, {"Fourth", 1, 0x00ABCDEF}, {"Over", 1, 0x00ABCDEF},
+        {"Orange", 1, 0x000080FF},   {"Fourth", 1, 0x00ABCDEF},  {"Over", 1, 0x00ABCDEF},
         {"Negative", 1, 0x00ABCDEF}, {"Missing", 0, 0x00ABCDEF},
     };
     for (const auto& c : colours) {
@@ -197,8 +198,8 @@ TEST(CopyDIBRect, CutsTopDownRectanglesOutOfBottomUpSheets) {
         RECT r;
         int result;
     } cases[] = {
-        {{0, 0, 37, 20}, 1},   {{3, 5, 20, 11}, 1}, {{36, 19, 37, 20}, 1}, {{0, 0, 38, 20}, 0},
-        {{-1, 0, 5, 5}, 0},    {{5, 5, 4, 6}, 0},   {{0, 4, 10, 4}, 1},    {{0, 0, 37, 21}, 0},
+        {{0, 0, 37, 20}, 1}, {{3, 5, 20, 11}, 1}, {{36, 19, 37, 20}, 1}, {{0, 0, 38, 20}, 0},
+        {{-1, 0, 5, 5}, 0},  {{5, 5, 4, 6}, 0},   {{0, 4, 10, 4}, 1},    {{0, 0, 37, 21}, 0},
     };
     for (const auto& c : cases) {
         CDIB part;
@@ -250,8 +251,8 @@ TEST(SurfaceIniOutside, EveryAnswerEqualsConfigparsers) {
     while (std::getline(in, line)) {
         char kind[16], section[64], key[64];
         long n[6] = {};
-        if (std::sscanf(line.c_str(), "rect\t%63s\t%63s\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld", section, key, &n[0], &n[1],
-                        &n[2], &n[3], &n[4], &n[5]) == 8) {
+        if (std::sscanf(line.c_str(), "rect\t%63s\t%63s\t%ld\t%ld\t%ld\t%ld\t%ld\t%ld", section, key, &n[0],
+                        &n[1], &n[2], &n[3], &n[4], &n[5]) == 8) {
             RECT r{-9, -9, -9, -9};
             EXPECT_EQ(GetSkinRect(section, key, &r, 0, int(n[0])), n[1]) << line;
             EXPECT_EQ(r.left, n[2]) << line;
@@ -259,7 +260,8 @@ TEST(SurfaceIniOutside, EveryAnswerEqualsConfigparsers) {
             EXPECT_EQ(r.right, n[4]) << line;
             EXPECT_EQ(r.bottom, n[5]) << line;
             ++checked;
-        } else if (std::sscanf(line.c_str(), "%15s\t%63s\t%63s\t%ld\t%ld", kind, section, key, &n[0], &n[1]) == 5) {
+        } else if (std::sscanf(line.c_str(), "%15s\t%63s\t%63s\t%ld\t%ld", kind, section, key, &n[0],
+                               &n[1]) == 5) {
             COLORREF colour = 0x00ABCDEF;
             EXPECT_EQ(GetSkinColor(section, key, &colour), n[0]) << line;
             EXPECT_EQ(long(colour), n[1]) << line;
