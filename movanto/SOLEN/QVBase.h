@@ -26,7 +26,9 @@ class CDIB;
 #define QVM_KNOB_VALUE 1247
 // Sent by windows that forward wheel turns to the window under the pointer: wParam the wheel
 // delta sign-extended from 16 bits, lParam the key flags.
-#define QVM_MOUSEWHEEL 1248
+#ifndef QVM_MOUSEWHEEL
+#define QVM_MOUSEWHEEL 1248 // the GUI library's WM_WOX_WHEEL
+#endif
 #define QVM_STATIC_CLICK 1254
 
 // The high words of a QV_UniButton's WM_COMMAND beside the click codes 0, 2 (right) and 5 (double).
