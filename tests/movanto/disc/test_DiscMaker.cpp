@@ -329,12 +329,25 @@ TEST_F(DiscMakerBinding, TheFillLevelBarShowsThePerMilleOfTheDisc) {
         ASSERT_NE(meter, nullptr);
         EXPECT_EQ(meter->GetBarLength(), c.length) << c.perMille;
         ::UpdateWindow(window);
+        // The bar's pixels are those of the full bar (level 1000), the rest those of the empty one.
         HDC dc = ::GetDC(window);
-        if (c.length > 0)
-            EXPECT_EQ(::GetPixel(dc, c.length - 1, 5), RGB(84, 200, 120)) << c.perMille;
-        if (c.length < 200)
-            EXPECT_EQ(::GetPixel(dc, c.length, 5), RGB(40, 44, 52)) << c.perMille;
+        std::vector<COLORREF> shown;
+        for (int x = 0; x < 200; ++x)
+            shown.push_back(::GetPixel(dc, x, 5));
         ::ReleaseDC(window, dc);
+        ShowDiscFillLevelMeter(1000);
+        ::UpdateWindow(window);
+        dc = ::GetDC(window);
+        const COLORREF full = ::GetPixel(dc, 0, 5);
+        ::ReleaseDC(window, dc);
+        ShowDiscFillLevelMeter(0);
+        ::UpdateWindow(window);
+        dc = ::GetDC(window);
+        const COLORREF empty = ::GetPixel(dc, 0, 5);
+        ::ReleaseDC(window, dc);
+        ASSERT_NE(full, empty);
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(shown[size_t(x)], x < c.length ? full : empty) << c.perMille << " at " << x;
     }
     EXPECT_EQ(ShowDiscFillLevelMeter(10), ShowDiscFillLevelMeter(20)) << "one meter on the tab";
 }
