@@ -184,6 +184,17 @@ int CopyDIBRect(CDIB* destination, const CDIB* source, int left, int top, int ri
         return 0;
     const LONG width = right - left, height = bottom - top;
     const WORD bits = from->biBitCount;
+    const LONG fromRowBytes = RowBytesOf(from->biWidth, bits);
+    // An element cut again at the same size keeps its block.
+    if (BITMAPINFOHEADER* held = destination->GetHeader();
+        held && height > 0 && width > 0 && held->biWidth == width && held->biHeight == height &&
+        held->biBitCount == bits && held->biClrUsed == 0 && held->biCompression == BI_RGB) {
+        CopyDIBRows(destination->GetBits(), RowBytesOf(width, bits),
+                    source->GetBits() + int64_t(from->biHeight - bottom) * fromRowBytes + int64_t(left) * bits / 8,
+                    fromRowBytes, int(height), size_t(width) * bits / 8);
+        destination->PixelsChanged();
+        return 1;
+    }
     CDIB made;
     // An empty rectangle gives an empty element (a block of one row keeps the header valid).
     if (!made.Create(std::max<LONG>(width, 1), std::max<LONG>(height, 1), bits, 0))

@@ -219,6 +219,15 @@ TEST(CopyDIBRect, CutsTopDownRectanglesOutOfBottomUpSheets) {
             }
     }
     EXPECT_EQ(CopyDIBRect(nullptr, &sheet, 0, 0, 1, 1), 0);
+    // An element cut again at its size (its block is kept) holds the new rectangle's pixels.
+    CDIB again;
+    ASSERT_EQ(CopyDIBRect(&again, &sheet, 1, 1, 9, 5), 1);
+    ASSERT_EQ(CopyDIBRect(&again, &sheet, 20, 12, 28, 16), 1);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const BYTE* p = again.GetPixelAddress(x, y);
+            ASSERT_EQ(uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)), uint32_t((x + 20) * 7 + (y + 12) * 1000));
+        }
 }
 
 TEST(CopyDIBRect, GuiBitmapsGoBothWays) {
