@@ -284,12 +284,13 @@ void QV_Fader::SetPosSilent(int value) {
         ::InvalidateRect(m_hWnd, &m_client, TRUE);
 }
 
-void QV_Fader::CancelDrag() {
-    if (m_hWnd && ::GetCapture() == m_hWnd) {
-        m_dragging = 0;
-        ::ReleaseCapture();
-    }
+void QV_Fader::CancelDrag(bool reportEnd) {
+    const bool wasDragging = m_dragging != 0;
     m_dragging = 0;
+    if (m_hWnd && ::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    if (wasDragging && reportEnd)
+        Notify(QVM_FADER_DRAGEND, m_position);
 }
 
 void QV_Fader::OnLButtonDown(UINT, POINT p) {
@@ -460,7 +461,10 @@ LRESULT QV_Fader::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case QVM_MOUSEWHEEL:
         return OnWheel(wParam);
     case WM_CAPTURECHANGED:
-        m_dragging = 0;
+        // The mouse taken away during a drag (a window disabled, another capture): the drag
+        // ends, and the notify window hears so as after a release.
+        if (m_dragging && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            CancelDrag(true);
         break;
     case WM_DESTROY:
         CancelDrag();

@@ -78,8 +78,9 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    // Ends a drag without its end notifications (the capture was lost or the window disabled).
-    void CancelDrag();
+    // Ends a drag under way and lets the mouse go; with reportEnd the notify window still gets
+    // QVM_FADER_DRAGEND with the position (an owner that disables the fader during a drag).
+    void CancelDrag(bool reportEnd = false);
     bool Horizontal() const { return (m_flags & QVF_HORIZONTAL) != 0; }
 
 private:

@@ -488,7 +488,7 @@ protected:
             return QV_Fader::WindowProc(message, wParam, lParam);
         const LRESULT r = QV_Fader::WindowProc(message, wParam, lParam);
         if (!wParam && IsDragging())
-            CancelDrag();
+            CancelDrag(true); // the transport ends its slider action
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
         return r;
     }

@@ -246,6 +246,20 @@ TEST_F(FaderTest, DestroyedWhileDraggingLetsTheCaptureGo) {
     EXPECT_EQ(::GetCapture(), nullptr);
 }
 
+TEST_F(FaderTest, ALostCaptureEndsTheDragAsAReleaseWould) {
+    Make(QVF_HORIZONTAL, 180, 90);
+    Down(100);
+    parent.sent.clear();
+    ::SetCapture(parent.m_hWnd);
+    EXPECT_FALSE(fader.IsDragging());
+    ASSERT_EQ(parent.Of(QVM_FADER_DRAGEND).size(), 1u);
+    EXPECT_EQ(parent.Of(QVM_FADER_DRAGEND)[0].lParam, 90);
+    ::ReleaseCapture();
+    parent.sent.clear();
+    Up(100);
+    EXPECT_TRUE(parent.sent.empty()) << "no second end";
+}
+
 // The thumb at default, the keyed thumb and the highlighted area in the pixels of DrawFader.
 TEST_F(FaderTest, DrawingShowsTheThumbOfTheValueKeyedOverTheBackground) {
     Make(QVF_HORIZONTAL, 180, 0, 0);

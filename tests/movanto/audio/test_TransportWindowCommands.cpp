@@ -427,3 +427,39 @@ TEST_F(TransportCommandsTest, NeighbourObjectsAreSelectedWithTheirGroup) {
     EXPECT_EQ(GetCurrentObject(arrangement_), a);
     EXPECT_EQ(GetCursorPosition(arrangement_), 0);
 }
+
+namespace {
+
+// The position slider grabs its thumb 3 pixels beside it over the whole height, and disabling it
+// during a drag ends the drag and lets the mouse go.
+TEST_F(TransportCommandsTest, TheSliderGrabsBesideItsThumbAndADisabledOneLetsGo) {
+    TestMonitorWindow window(ini_, 800, 80);
+    ASSERT_TRUE(window.CreateControls());
+    HWND slider = window.GetControlWindow(52402);
+    ASSERT_NE(slider, nullptr);
+    ::UpdateWindow(slider);
+    auto* fader = static_cast<QV_Fader*>(CWnd::FromHandlePermanent(slider));
+    RECT client{};
+    ::GetClientRect(slider, &client);
+    const RECT thumb = fader->GetThumbRect();
+    const struct {
+        int x, y;
+        bool grabs;
+    } cases[] = {{int(thumb.right) + 2, int(client.bottom) - 1, true},
+                 {int(thumb.left) - 3, 0, true},
+                 {int(thumb.right) + 3, int(client.bottom) / 2, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fader->HitTest(c.x, c.y), c.grabs ? 1 : 0) << c.x << "," << c.y;
+    }
+    ::SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.right + 2, client.bottom - 1));
+    ASSERT_TRUE(fader->IsDragging());
+    EXPECT_EQ(::GetCapture(), slider);
+    EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_SLIDER);
+    ::EnableWindow(slider, FALSE);
+    EXPECT_FALSE(fader->IsDragging());
+    EXPECT_NE(::GetCapture(), slider);
+    EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_NONE) << "the slider's action ends with the drag";
+    ::EnableWindow(slider, TRUE);
+}
+
+} // namespace
