@@ -165,7 +165,7 @@ foreach(unit AudioWindows ReverbDialog PlugInEditorDialog PlugInPropertyWindow T
   list(APPEND audio_windows movanto/audio/${unit}.cpp movanto/audio/${unit}.h)
 endforeach()
 movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportWindowCommands.cpp
-  USES movanto_audio movanto_woxgui)
+  USES movanto_audio movanto_woxgui movanto_SOLEN)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
 movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_titles)
@@ -212,7 +212,7 @@ movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs m
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
-       movanto_audio_ui movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
+       movanto_audio_ui movanto_SOLEN movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
@@ -256,7 +256,7 @@ movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
 # 38: mixer and legacy skinned controls.
-movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui)
+movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui movanto_frames_ui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)
 # 39 and 40: production wizards; online services.
 movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs)

@@ -42,6 +42,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
+#include "shell/SkinFileNames.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
 #include "titles/Transitions.h"
@@ -464,6 +465,9 @@ int main(int argc, char** argv) {
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     ConnectMixerEngine();
+    // The legacy skin's images, rectangles and colours for the main frame, the views, the monitor
+    // and the legacy controls; their buttons' hover sounds play through the file preview.
+    ConnectLegacySkin([](const char* path) { PlayWave(path); });
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {
@@ -476,6 +480,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
+    DisconnectLegacySkin();
     views::SetArrangerWizardKeyHook(nullptr);
     StopWizards();
     SetMainFrameConnectorHook(nullptr);

@@ -1326,6 +1326,36 @@ def surface_ini():
     return "\n".join(lines) + "\n"
 
 
+# ---- The legacy skin's images ("Bitmaps/Default") ----
+
+def disc_fill_level(lit):
+    # 200x10: the burn screen's fill-level bar, dark when empty, green where filled, lighter
+    # along its top row.
+    top, bottom = ((120, 230, 150), (50, 160, 90)) if lit else ((58, 62, 72), (34, 38, 46))
+    return gradient(10, 200, top, bottom)
+
+
+def qv_drag_cursor():
+    # 32x32 RGBA: a four-way arrow with its hot spot at the centre (15, 15), shown over a text
+    # field that drags.
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    dx, dy = np.abs(x - 15.5), np.abs(y - 15.5)
+    shape = ((dy >= 9) & (dy <= 15) & (dx <= 15 - dy)) | ((dx >= 9) & (dx <= 15) & (dy <= 15 - dx)) | \
+            ((dx <= 1.5) & (dy <= 10)) | ((dy <= 1.5) & (dx <= 10))
+    rgba[shape] = (255, 255, 255, 255)
+    edge = shape & ~(np.roll(shape, 1, 0) & np.roll(shape, -1, 0) & np.roll(shape, 1, 1) & np.roll(shape, -1, 1))
+    rgba[edge] = (0, 0, 0, 255)
+    return rgba
+
+
+def write_legacy_skin_images(folder, images):
+    os.makedirs(folder, exist_ok=True)
+    write_bmp(os.path.join(folder, "DiscFillLevelBack.bmp"), disc_fill_level(False))
+    write_bmp(os.path.join(folder, "DiscFillLevelBar.bmp"), disc_fill_level(True))
+    write_png(os.path.join(images, "qv_drag.png"), qv_drag_cursor())
+
+
 def write_surface(folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "surface.ini"), "w", encoding="utf-8", newline="\n") as f:
@@ -2726,6 +2756,8 @@ def main():
     strip = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "resources", "Bitmaps", "newtrako")
     write_transport_strip(strip)
     write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
+    write_legacy_skin_images(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"),
+                             os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_smpte_units(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

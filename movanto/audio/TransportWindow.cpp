@@ -6,6 +6,8 @@
 #include "audio/TransportShuttle.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ProgramPaths.h"
+#include "SOLEN/SkinImages.h"
+#include "frames/bm_cdib.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
 #include "audio/TransportState.h"
@@ -421,15 +423,42 @@ void CNewZavirWindowBase::GetTimeRange(double* start, double* end) {
 
 namespace {
 
-LOGFONT ProgramLogFont(int height) {
-    LOGFONT font{};
-    font.lfHeight = height;
-    font.lfWeight = 500;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = NONANTIALIASED_QUALITY;
-    const char* face = TransportShell().programFontName();
-    std::snprintf(font.lfFaceName, sizeof(font.lfFaceName), "%s", face ? face : "");
-    return font;
+// The strip's texts: the program's face, drawn without smoothing (a text of few pixels stays
+// legible).
+LOGFONTA StripFont(int height) {
+    LOGFONTA look{};
+    look.lfHeight = -std::abs(height);
+    look.lfWeight = 500;
+    look.lfCharSet = DEFAULT_CHARSET;
+    look.lfQuality = NONANTIALIASED_QUALITY;
+    look.lfPitchAndFamily = FF_SWISS;
+    std::snprintf(look.lfFaceName, sizeof look.lfFaceName, "%s", LegacyProgramFontName());
+    return look;
+}
+
+// The largest font height up to the skin's whose text fits the room (a free column at both ends):
+// the strip's controls shrink with the window while the skin gives one text height. Never below 6.
+int FittedTextHeight(HWND window, const char* text, int skinHeight, SIZE room) {
+    const int wanted = std::abs(skinHeight);
+    if (!window || !text || !text[0] || wanted <= 6)
+        return wanted;
+    HDC dc = ::GetDC(window);
+    int fitted = 6;
+    for (int h = wanted; h >= 6; --h) {
+        const LOGFONTA look = StripFont(h);
+        HFONT font = ::CreateFontIndirectA(&look);
+        HGDIOBJ old = ::SelectObject(dc, font);
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &size);
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+        if (size.cx < room.cx && size.cy <= room.cy) {
+            fitted = h;
+            break;
+        }
+    }
+    ::ReleaseDC(window, dc);
+    return fitted;
 }
 
 template <class T> T* MakeControl(bool positionDependent) {
@@ -440,9 +469,111 @@ template <class T> T* MakeControl(bool positionDependent) {
 
 } // namespace
 
-class CMyBigClickAreaThumbFader : public QV_Fader {};
+// The position slider: a horizontal press grabs the thumb 3 pixels either side of it over the
+// whole height; disabling it ends a drag under way.
+class CMyBigClickAreaThumbFader : public QV_Fader {
+public:
+    int HitTest(int x, int y) override {
+        if (!Horizontal())
+            return QV_Fader::HitTest(x, y);
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        const RECT& thumb = GetThumbRect();
+        return x >= thumb.left - 3 && x < thumb.right + 3 && y >= client.top && y < client.bottom ? 1 : 0;
+    }
 
-bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design, CWOX_DIB* pictures[4]) {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_ENABLE)
+            return QV_Fader::WindowProc(message, wParam, lParam);
+        const LRESULT r = QV_Fader::WindowProc(message, wParam, lParam);
+        if (!wParam && IsDragging())
+            CancelDrag(true); // the transport ends its slider action
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+        return r;
+    }
+};
+
+// The strip's buttons take the transport's check states (2: shown down) through the command
+// update, as buttons do: a set state shows the pressed look while the mouse does not hold it.
+// Their texts are drawn at the largest height up to the skin's that fits the button.
+class CZavirButton : public QV_UniButton {
+public:
+    int m_skinTextHeight = 0;
+    int m_fittedHeight = 0;
+
+protected:
+    void Refit() {
+        if (!m_skinTextHeight || !GetText()[0])
+            return;
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        const SIZE room{LONG(client.right * 0.95) - 2, client.bottom};
+        const int h = FittedTextHeight(m_hWnd, GetText(), m_skinTextHeight, room);
+        if (h != m_fittedHeight) {
+            m_fittedHeight = h;
+            SetFont(StripFont(h));
+        }
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_SETTEXT:
+        case WM_SIZE: {
+            const LRESULT r = QV_UniButton::WindowProc(message, wParam, lParam);
+            Refit();
+            return r;
+        }
+        case WM_GETDLGCODE:
+            return QV_UniButton::WindowProc(message, wParam, lParam) | DLGC_BUTTON;
+        case BM_SETCHECK:
+            if (int(wParam) != m_shownCheck) {
+                m_shownCheck = int(wParam);
+                if (::GetCapture() != m_hWnd) {
+                    if (m_shownCheck)
+                        Press();
+                    else
+                        Release();
+                }
+            }
+            return 0;
+        case BM_GETCHECK:
+            return m_shownCheck;
+        default:
+            return QV_UniButton::WindowProc(message, wParam, lParam);
+        }
+    }
+
+private:
+    int m_shownCheck = 0;
+};
+
+// The time display: its text at the largest height up to the skin's that fits the field.
+class CZavirTimeText : public QV_Static {
+public:
+    int m_skinTextHeight = 12;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        const LRESULT r = QV_Static::WindowProc(message, wParam, lParam);
+        if ((message == WM_SETTEXT || message == WM_SIZE) && GetText()[0]) {
+            RECT client{};
+            ::GetClientRect(m_hWnd, &client);
+            const int h =
+                FittedTextHeight(m_hWnd, GetText(), m_skinTextHeight, SIZE{client.right - 2, client.bottom});
+            if (h != m_fittedHeight) {
+                m_fittedHeight = h;
+                SetFont(StripFont(h));
+            }
+        }
+        return r;
+    }
+
+private:
+    int m_fittedHeight = 0;
+};
+
+bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design,
+                                        const CDIB* sheets[4]) {
     CWnd* host = GetHostWindow();
     const CString name = e.name;
     const bool dependent = (e.flags & ZAVIR_FLAG_POSITION_DEPENDENT) != 0;
@@ -451,17 +582,24 @@ bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& 
     CWnd* made = nullptr;
     switch (e.kind) {
     case ZAVIR_KIND_BUTTON: {
-        QV_UniButton* button = MakeControl<QV_UniButton>(dependent);
+        CZavirButton* button = MakeControl<CZavirButton>(dependent);
         if (!button->Create("", style, design, host, e.id)) {
             delete button;
             return false;
         }
-        button->SetPictures(pictures[0], pictures[1], pictures[2], pictures[3], source);
-        if (e.flags & ZAVIR_FLAG_TEXT) {
-            button->SetTextColors(GetSkinColor(name + ".normcolor", GetSysColor(COLOR_BTNTEXT)),
-                                  GetSkinColor(name + ".actcolor", GetSysColor(COLOR_HIGHLIGHTTEXT)),
-                                  GetSkinColor(name + ".discolor", GetSysColor(COLOR_GRAYTEXT)));
-            button->SetTextFont(ProgramLogFont(-GetSkinInt(name + ".textheight", 12)));
+        const bool text = (e.flags & ZAVIR_FLAG_TEXT) != 0;
+        const int height = GetSkinInt(name + ".textheight", 12);
+        button->Init(int(e.id), sheets[0], sheets[1], "", text ? QVB_WINDOW_TEXT : 0, sheets[2], source.left,
+                     source.top, source.right, source.bottom, 0);
+        button->SetHoverBitmap(sheets[3], source.left, source.top, source.right, source.bottom);
+        if (text) {
+            button->SetFont(StripFont(height));
+            button->m_skinTextHeight = height;
+            button->SetTextColor(GetSkinColor(name + ".normcolor", GetSysColor(COLOR_BTNTEXT)));
+            button->m_hoverColour = button->m_pressedColour =
+                GetSkinColor(name + ".actcolor", GetSysColor(COLOR_HIGHLIGHTTEXT));
+            button->m_useHoverColour = button->m_usePressedColour = 1;
+            button->m_disabledColour = GetSkinColor(name + ".discolor", GetSysColor(COLOR_GRAYTEXT));
         }
         made = button;
         break;
@@ -493,23 +631,25 @@ bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& 
             return false;
         }
         const RECT borders = GetZavirSkinRect(name + ".borders", RECT{0, 0, 0, 0});
-        fader->Setup(e.id, 32000, host, pictures[0], 17, source, IsRectEmpty(&borders) ? nullptr : &borders);
-        fader->SetDownPicture(pictures[1], design);
-        fader->SetSteps(5, 200);
-        fader->SetThumbPicture(pictures[3], GetZavirSkinRect(name + ".thumb", RECT{0, 0, 0, 0}));
-        fader->SetAreaBackground(pictures[1], design);
+        fader->InitWithBorders(int(e.id), 32000, 0, 0, host, sheets[0], QVF_HORIZONTAL | QVF_REDRAW_NOW,
+                               source.left, source.top, source.right, source.bottom,
+                               IsRectEmpty(&borders) ? nullptr : &borders);
+        const RECT thumb = GetZavirSkinRect(name + ".thumb", RECT{0, 0, 0, 0});
+        fader->SetThumbBitmaps(sheets[3], thumb, thumb);
+        fader->SetAreaBitmap(sheets[1], source.left, source.top, source.right, source.bottom);
         made = fader;
         break;
     }
     case ZAVIR_KIND_TIME: {
-        QV_Static* text = MakeControl<QV_Static>(dependent);
+        CZavirTimeText* text = MakeControl<CZavirTimeText>(dependent);
         if (!text->Create("", style, design, host, e.id)) {
             delete text;
             return false;
         }
-        text->Setup(GetSkinColor(name + ".textcolor", GetSysColor(COLOR_WINDOWTEXT)),
-                    ProgramLogFont(GetSkinInt(name + ".textheight", 12)));
-        text->SetPicture(pictures[0], source);
+        text->m_skinTextHeight = GetSkinInt(name + ".textheight", 12);
+        text->Init(int(e.id), "", text->m_skinTextHeight,
+                   GetSkinColor(name + ".textcolor", GetSysColor(COLOR_WINDOWTEXT)), QVS_WINDOW_TEXT,
+                   sheets[0], source.left, source.top, source.right, source.bottom, host);
         made = text;
         break;
     }
@@ -543,10 +683,16 @@ bool CNewZavirWindowBase::CreateControls() {
                 ApplySkinToPath(path);
             LoadPictureOrThrow(path, pictures[i]);
         }
+        // The controls cut their elements out of these sheets and keep no reference to them.
+        CDIB sheets[4];
+        const CDIB* given[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (MakeSheetFromGuiDIB(&sheets[i], pictures[i]))
+                given[i] = &sheets[i];
         for (const ZavirControlEntry* e = g_ZavirControls; e->name[0]; ++e) {
             const RECT design = GetZavirSkinRect(e->name, RECT{0, 0, 0, 0});
             if (!IsRectEmpty(&design))
-                CreateControl(*e, design, pictures);
+                CreateControl(*e, design, given);
         }
     } catch (CException* exception) {
         exception->ReportError();

@@ -11,7 +11,9 @@
 #include "audio/Forward.h"
 #include "audio/TransportBroadcast.h"
 
-#include <QVControls.h>
+#include "SOLEN/QV_Fader.h"
+#include "SOLEN/QV_Static.h"
+#include "SOLEN/QV_UniButton.h"
 #include <afx.h>
 #include <afxwin.h>
 #include <win32/commctrl.h>
@@ -23,6 +25,7 @@
 #include <unordered_map>
 
 class CWOX_DIB;
+class CDIB;
 class CCmdUI;
 struct AFX_CMDHANDLERINFO;
 
@@ -179,7 +182,7 @@ public:
 protected:
     // Enters a created control in the host's control map (nothing here).
     virtual void AddToControlMap(CWnd* /*control*/) {}
-    bool CreateControl(const ZavirControlEntry& entry, const RECT& design, CWOX_DIB* pictures[4]);
+    bool CreateControl(const ZavirControlEntry& entry, const RECT& design, const CDIB* sheets[4]);
     QV_Fader* GetSlider();
     // The hide-show rules of a control's update request.
     void ApplyHideShow(const ZavirControlEntry& entry, HWND control);

@@ -204,7 +204,7 @@ void CNewZavirWindowBase::OnSliderPressed() {
         shuttle.SetSpeed(0.0);
         shuttle.SetAction(SHUTTLE_ACTION_SLIDER);
     }
-    slider->SetValue(SliderValueOfPosition());
+    slider->SetPosSilent(SliderValueOfPosition());
 }
 
 void CNewZavirWindowBase::OnSliderMoved(int value) {
@@ -219,7 +219,7 @@ void CNewZavirWindowBase::OnSliderReleased() {
     QV_Fader* slider = GetSlider();
     if (!slider)
         return;
-    slider->SetValue(SliderValueOfPosition());
+    slider->SetPosSilent(SliderValueOfPosition());
     CTransportShuttleButtons& shuttle = GetTransportShuttle();
     if (shuttle.GetAction() == SHUTTLE_ACTION_SLIDER) {
         shuttle.SetSpeed(shuttle.GetSavedSpeed());
@@ -240,8 +240,8 @@ void CNewZavirWindowBase::OnUpdateSlider(CCmdUI* cmdUI) {
     cmdUI->Enable(TRUE);
     if (shuttle.GetAction() != SHUTTLE_ACTION_SLIDER) {
         const int value = SliderValueOfPosition();
-        if (value != slider->GetValue())
-            slider->SetValue(value);
+        if (value != slider->GetPos())
+            slider->SetPosSilent(value);
     }
     int in = 0, out = 0;
     ProjektInfo* preview =
@@ -262,7 +262,7 @@ void CNewZavirWindowBase::OnUpdateSlider(CCmdUI* cmdUI) {
             }
         }
     }
-    slider->SetMarks(in, out);
+    slider->SetArea(in, out, 1);
 }
 
 void CNewZavirWindowBase::OnUpdateInOutButtons(CCmdUI* cmdUI) {

@@ -112,6 +112,9 @@ void SetAltHDDirectory(const char* path);
 #define PROFILE_CATEGORY(code) (((code) >> 16) & 0xFFu)
 
 CString ProfileLocationFolder(DWORD code);
+// The path as it exists, each missing part looked for without regard to case in its folder
+// ("bitmaps/default" and "Bitmaps/Default"); unchanged when nothing matches.
+CString FindPathNoCase(const CString& path);
 CString ProfilePrimaryFile(DWORD code);
 // Empty when there is none; "" + the settings file path for bits 2-3 equal to 4.
 CString ProfileSecondaryFile(DWORD code);

@@ -20,42 +20,6 @@ namespace {
 
 constexpr int kValueSize = 4096;
 
-// The installation's files are named in varying letter case ("install.cfg" and "Install.cfg",
-// "bitmaps\default" and "Bitmaps\Default"): each missing part of the path is looked for without
-// regard to case in its folder.
-CString FindPathNoCase(const CString& path) {
-    if (path.IsEmpty() || Exists(path))
-        return path;
-    std::string text = static_cast<const char*>(path);
-    std::string found = text[0] == '/' ? "/" : "";
-    size_t pos = text[0] == '/' ? 1 : 0;
-    while (pos <= text.size()) {
-        size_t next = text.find('/', pos);
-        if (next == std::string::npos)
-            next = text.size();
-        std::string part = text.substr(pos, next - pos);
-        pos = next + 1;
-        if (part.empty())
-            continue;
-        std::string candidate = found + part;
-        if (!Exists(candidate.c_str())) {
-            if (DIR* dir = opendir(found.empty() ? "." : found.c_str())) {
-                while (dirent* entry = readdir(dir)) {
-                    if (CString(entry->d_name).CompareNoCase(part.c_str()) == 0) {
-                        candidate = found + entry->d_name;
-                        break;
-                    }
-                }
-                closedir(dir);
-            }
-        }
-        found = candidate;
-        if (next < text.size())
-            found += "/";
-    }
-    return CString(found.c_str());
-}
-
 CString ShellFolderSlash(int csidl) {
     char path[MAX_PATH] = "";
     if (SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
@@ -91,6 +55,42 @@ CString ReadProfile(const CString& file, const char* section, const char* key, c
 }
 
 } // namespace
+
+// The installation's files are named in varying letter case ("install.cfg" and "Install.cfg",
+// "bitmaps\default" and "Bitmaps\Default"): each missing part of the path is looked for without
+// regard to case in its folder.
+CString FindPathNoCase(const CString& path) {
+    if (path.IsEmpty() || Exists(path))
+        return path;
+    std::string text = static_cast<const char*>(path);
+    std::string found = text[0] == '/' ? "/" : "";
+    size_t pos = text[0] == '/' ? 1 : 0;
+    while (pos <= text.size()) {
+        size_t next = text.find('/', pos);
+        if (next == std::string::npos)
+            next = text.size();
+        std::string part = text.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty())
+            continue;
+        std::string candidate = found + part;
+        if (!Exists(candidate.c_str())) {
+            if (DIR* dir = opendir(found.empty() ? "." : found.c_str())) {
+                while (dirent* entry = readdir(dir)) {
+                    if (CString(entry->d_name).CompareNoCase(part.c_str()) == 0) {
+                        candidate = found + entry->d_name;
+                        break;
+                    }
+                }
+                closedir(dir);
+            }
+        }
+        found = candidate;
+        if (next < text.size())
+            found += "/";
+    }
+    return CString(found.c_str());
+}
 
 CString ProfileLocationFolder(DWORD code) {
     DWORD category = PROFILE_CATEGORY(code);

@@ -8,7 +8,10 @@
 #include "disc/DiscSpace.h"
 #include "disc/DiscTypes.h"
 
+#include "SOLEN/QV_PeakMeterCtrl.h"
+#include "SOLEN/SkinImages.h"
 #include "core/AppServices.h"
+#include "frames/bm_cdib.h"
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ProjectFinding.h"
@@ -27,12 +30,62 @@ int g_suspended = 0;
 std::string g_text;
 HWND g_caption = nullptr;
 
+// The fill-level bar beside the caption, made with it on the tab (GUI thread only).
+QV_PeakMeterCtrl* g_meter = nullptr;
+
 constexpr int kCaptionWidth = 320;
 constexpr int kCaptionHeight = 18;
+constexpr int kMeterWidth = 200;
+constexpr int kMeterHeight = 10;
+constexpr int kMeterGap = 8;
 constexpr uint64_t kMegabyte = 1000000;
 
 constexpr int64_t kPhotoDiscPictureBytes = 200000;
 constexpr int32_t kPhotoDiscTypeId = 5225;
+
+// One of the meter's sheets: the legacy skin's image, else a plain strip of the colour.
+void LoadMeterSheet(const char* name, COLORREF colour, CDIB* sheet) {
+    CDIB* loaded = nullptr;
+    if (LoadSkinBitmap(name, &loaded, 0) && loaded->GetWidth() >= kMeterWidth &&
+        loaded->GetHeight() >= kMeterHeight) {
+        sheet->Attach(loaded->Detach());
+        delete loaded;
+        return;
+    }
+    delete loaded;
+    if (!sheet->Create(kMeterWidth, kMeterHeight, 24, 0))
+        return;
+    for (int y = 0; y < kMeterHeight; ++y)
+        for (int x = 0; x < kMeterWidth; ++x) {
+            BYTE* p = sheet->GetPixelAddress(x, y);
+            p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+        }
+    sheet->PixelsChanged();
+}
+
+void DropMeter() {
+    if (!g_meter)
+        return;
+    if (g_meter->GetSafeHwnd())
+        g_meter->DestroyWindow();
+    delete g_meter;
+    g_meter = nullptr;
+}
+
+// The meter on the tab, made the first time it is asked for there.
+QV_PeakMeterCtrl* MeterOnTab(HWND tab) {
+    if (g_meter && (!g_meter->GetSafeHwnd() || ::GetParent(g_meter->GetSafeHwnd()) != tab))
+        DropMeter();
+    if (!g_meter && tab) {
+        g_meter = new QV_PeakMeterCtrl;
+        if (!g_meter->Create("", WS_CHILD | WS_VISIBLE, RECT{0, 0, kMeterWidth, kMeterHeight},
+                             CWnd::FromHandle(tab))) {
+            delete g_meter;
+            g_meter = nullptr;
+        }
+    }
+    return g_meter;
+}
 
 // The size of the object's media file (0 when it cannot be read), and with companion that of the
 // same path with ".jpx" too when that file exists.
@@ -182,6 +235,11 @@ void PlaceDiscFillLevelWindow() {
     // siblings: the lowest sibling is drawn last.
     ::SetWindowPos(g_caption, HWND_BOTTOM, client.right - kCaptionWidth - 4, 2, kCaptionWidth, kCaptionHeight,
                    SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (g_meter && g_meter->GetSafeHwnd() && ::GetParent(g_meter->GetSafeHwnd()) == tab)
+        ::SetWindowPos(g_meter->GetSafeHwnd(), HWND_BOTTOM,
+                       client.right - kCaptionWidth - 4 - kMeterGap - kMeterWidth,
+                       2 + (kCaptionHeight - kMeterHeight) / 2, kMeterWidth, kMeterHeight,
+                       SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void UpdateDiscFillLevel() {
@@ -202,7 +260,30 @@ void UpdateDiscFillLevel() {
     if (HWND caption = GetDiscFillLevelWindow()) {
         ::SetWindowTextA(caption, g_text.c_str());
         ::InvalidateRect(caption, nullptr, TRUE);
+        ShowDiscFillLevelMeter(DiscFillPerMille(used, capacity));
     }
+}
+
+int32_t DiscFillPerMille(uint64_t used, uint64_t capacity) {
+    if (capacity == 0)
+        return 0;
+    const long double perMille = static_cast<long double>(used) * 1000 / capacity;
+    return perMille >= 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(perMille);
+}
+
+HWND__* ShowDiscFillLevelMeter(int32_t perMille) {
+    QV_PeakMeterCtrl* meter = MeterOnTab(GetDiscMakerEditWindow().GetSafeHwnd());
+    if (!meter)
+        return nullptr;
+    PlaceDiscFillLevelWindow();
+    CDIB background, bar;
+    LoadMeterSheet("DiscFillLevelBack", RGB(40, 44, 52), &background);
+    LoadMeterSheet("DiscFillLevelBar", RGB(84, 200, 120), &bar);
+    // A project that outgrows its disc gives levels above 1000: the bar stays full.
+    meter->Init(0, 1000, &background, &bar, QVP_HORIZONTAL, 0, 0, kMeterWidth, kMeterHeight);
+    meter->SetLevel(perMille);
+    ::InvalidateRect(meter->GetSafeHwnd(), nullptr, TRUE);
+    return meter->GetSafeHwnd();
 }
 
 std::string GetDiscFillLevelText() {
@@ -210,6 +291,8 @@ std::string GetDiscFillLevelText() {
 }
 
 void ConnectDiscFillLevel(bool connect) {
+    if (!connect)
+        DropMeter();
     void (*refresh)() = connect ? &UpdateDiscFillLevel : nullptr;
     DocumentNeighbours doc = GetDocumentNeighbours();
     doc.updateDiscFillLevel = refresh;

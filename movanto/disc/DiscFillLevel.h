@@ -33,8 +33,13 @@ std::string GetDiscFillLevelText();
 // The edit tab's caption window, made on the tab the first time it is asked for.
 struct HWND__;
 HWND__* GetDiscFillLevelWindow();
-// Keeps the caption at the tab's top right when the tab changes its size.
+// Keeps the caption at the tab's top right when the tab changes its size, the meter beside it.
 void PlaceDiscFillLevelWindow();
+// The level in per mille of the capacity (0 without one), as the meter takes it.
+int32_t DiscFillPerMille(uint64_t used, uint64_t capacity);
+// The bar left of the caption shows the level (per mille, 1000 and above full): the meter's
+// window, made on the tab the first time, or null without the tab.
+HWND__* ShowDiscFillLevelMeter(int32_t perMille);
 
 // Gives the document commands and the model's file operations the disc host's refresh; off: gone.
 void ConnectDiscFillLevel(bool connect);

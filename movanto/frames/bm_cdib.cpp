@@ -538,6 +538,57 @@ int CDIB::DrawAt(HDC dc, int x, int y) {
     return StretchDraw(dc, x, y, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight());
 }
 
+namespace {
+
+// The destination block of a keyed or greyed drawing as a 32-bit top-down work surface: the
+// device's pixels are read in one blit, changed in memory and written back in one blit.
+class DeviceBlock {
+public:
+    DeviceBlock(HDC target, int x, int y, int width, int height)
+        : m_target(target), m_x(x), m_y(y), m_width(width), m_height(height) {
+        BITMAPINFO info{};
+        info.bmiHeader =
+            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        m_dc = ::CreateCompatibleDC(target);
+        void* bits = nullptr;
+        m_bitmap = m_dc ? ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        m_bits = static_cast<uint32_t*>(bits);
+        if (m_bitmap) {
+            m_old = ::SelectObject(m_dc, m_bitmap);
+            ::BitBlt(m_dc, 0, 0, width, height, target, x, y, SRCCOPY);
+            ::GdiFlush();
+        }
+    }
+    ~DeviceBlock() {
+        if (m_bitmap) {
+            ::SelectObject(m_dc, m_old);
+            ::DeleteObject(m_bitmap);
+        }
+        if (m_dc)
+            ::DeleteDC(m_dc);
+    }
+    DeviceBlock(const DeviceBlock&) = delete;
+    DeviceBlock& operator=(const DeviceBlock&) = delete;
+
+    bool Ready() const { return m_bits != nullptr; }
+    // Row i from the top.
+    uint32_t* Row(int i) const { return m_bits + int64_t(i) * m_width; }
+    bool WriteBack() const {
+        ::GdiFlush();
+        return ::BitBlt(m_target, m_x, m_y, m_width, m_height, m_dc, 0, 0, SRCCOPY) != FALSE;
+    }
+
+private:
+    HDC m_target;
+    int m_x, m_y, m_width, m_height;
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    uint32_t* m_bits = nullptr;
+};
+
+} // namespace
+
 bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int width, int height,
                           COLORREF key) {
     if (!dc || !m_lpbi)
@@ -551,17 +602,47 @@ bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int wi
     if (width <= 0 || height <= 0 || sourceX < 0 || sourceY < 0 || int64_t(sourceX) + width > GetWidth() ||
         int64_t(sourceY) + height > GetHeight())
         return false;
+    DeviceBlock block(dc, x, y, width, height);
+    if (!block.Ready())
+        return false;
     const LONG stride = GetStride();
     const BYTE* bits = GetBits();
+    const BYTE kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
     for (int i = 0; i < height; ++i) {
         const BYTE* row = bits + int64_t(sourceY + i) * stride + 3 * int64_t(sourceX);
+        uint32_t* out = block.Row(height - 1 - i);
         for (int k = 0; k < width; ++k, row += 3) {
-            if (row[0] == GetBValue(key) && row[1] == GetGValue(key) && row[2] == GetRValue(key))
+            if (row[0] == kb && row[1] == kg && row[2] == kr)
                 continue;
-            ::SetPixel(dc, x + k, y + height - 1 - i, RGB(row[2], row[1], row[0]));
+            out[k] = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
         }
     }
-    return true;
+    return block.WriteBack();
+}
+
+bool CDIB::DrawGreyed(HDC dc, int x, int y) {
+    if (!dc || !m_lpbi || m_lpbi->biHeight <= 0 || m_lpbi->biCompression != BI_RGB ||
+        (m_lpbi->biBitCount != 24 && m_lpbi->biBitCount != 32))
+        return DrawGrey(dc, x, y) != 0;
+    const int width = GetWidth(), height = GetHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    DeviceBlock block(dc, x, y, width, height);
+    if (!block.Ready())
+        return false;
+    const int bytes = m_lpbi->biBitCount / 8;
+    const LONG stride = GetStride();
+    for (int i = 0; i < height; ++i) {
+        const BYTE* row = GetBits() + int64_t(i) * stride;
+        uint32_t* out = block.Row(height - 1 - i);
+        for (int k = 0; k < width; ++k, row += bytes) {
+            // The disabled look: the grey level lifted halfway toward white.
+            const uint32_t grey = (uint32_t(row[0]) + row[1] + row[2]) / 3;
+            const uint32_t v = (grey + 255u) / 2u;
+            out[k] = (v << 16) | (v << 8) | v;
+        }
+    }
+    return block.WriteBack();
 }
 
 namespace {

@@ -113,6 +113,9 @@ public:
     // A device copy of the picture drawn leaving the key colour out.
     virtual bool DrawTransparent(HDC dc, int x, int y, COLORREF key);
     virtual int DrawGrey(HDC dc, int x, int y);
+    // The disabled look of 24- and 32-bit pictures: grey levels lifted halfway toward white,
+    // written into the device's block in one pass; other pictures as DrawGrey.
+    virtual bool DrawGreyed(HDC dc, int x, int y);
     // Onto the whole screen: grey levels for 8-bit pictures, the picture itself otherwise.
     virtual int DrawToScreen(int x, int y);
     // 24-bit only: mode 1 grey (mean of the three bytes), mode 2 every byte halved.

@@ -1,7 +1,7 @@
 #include "preview/AsyncPreviewPlayer.h"
 
 #include "Formate/import/ImportInterfaces.h"
-#include "WOXGuiLibraries/woxgui/Source/QVControls.h"
+#include "SOLEN/QV_Fader.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "dialogs/TimeFormatting.h"
@@ -467,8 +467,11 @@ LRESULT CALLBACK CVideo::DisplayProc(HWND window, UINT message, WPARAM wParam, L
         return 0;
     const int32_t position = static_cast<int32_t>(static_cast<uint32_t>(wParam));
     if (QV_Fader* fader = self->m_fader.load()) {
-        if (fader->GetSafeHwnd() && position >= 0 && position <= fader->GetMaximum())
-            fader->SetValue(position);
+        const int32_t atMaximum = self->m_faderPositions.load();
+        const int32_t value =
+            atMaximum > 0 ? int32_t(std::lround(double(position) * fader->GetMax() / atMaximum)) : position;
+        if (fader->GetSafeHwnd() && value >= 0 && value <= fader->GetMax())
+            fader->SetPosSilent(value);
     }
     if (HWND display = self->m_timeDisplay.load(); display && IsWindow(display)) {
         const PlayListEntry* object = self->m_object;
@@ -543,7 +546,8 @@ DWORD CVideo::Run() {
 
 // ---- Displays and geometry ---------------------------------------------------------------------
 
-void CVideo::SetPositionFader(QV_Fader* fader) {
+void CVideo::SetPositionFader(QV_Fader* fader, int32_t positionAtMaximum) {
+    m_faderPositions.store(positionAtMaximum);
     m_fader.store(fader);
 }
 

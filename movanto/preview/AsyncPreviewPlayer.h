@@ -74,7 +74,8 @@ public:
     // frame lock not had within 500 ms among the reasons).
     bool ShowFrameAt(int32_t position);
 
-    void SetPositionFader(QV_Fader* fader);
+    // The fader shows the position as its share of `positionAtMaximum` (0: the position itself).
+    void SetPositionFader(QV_Fader* fader, int32_t positionAtMaximum = 0);
     void SetTimeDisplay(HWND window);
     void SetSourceKind(int32_t kind);
     double GetSamplesPerMillisecond() const { return m_samplesPerMs; }
@@ -156,6 +157,7 @@ private:
     double m_samplesPerMs = 48.0;
     std::atomic<int32_t> m_state{PREVIEW_PLAYER_STOPPED};
     std::atomic<QV_Fader*> m_fader{nullptr};
+    std::atomic<int32_t> m_faderPositions{0};
     std::atomic<HWND> m_timeDisplay{nullptr};
     void WarnWithoutLock(const FrameLockScope& scope);
     HANDLE m_frameLock = nullptr; // a kernel mutex: waits of 500 ms at most

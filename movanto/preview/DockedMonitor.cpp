@@ -441,6 +441,21 @@ BOOL CTheNewZavirGraphics::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDL
     return CGraphicsLayoutWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
+void CTheNewZavirGraphics::OnSliderMessage(UINT message, int value) {
+    if (message == QVM_FADER_DRAGSTART) {
+        OnSliderPressed();
+    } else if (message == QVM_FADER_DRAGEND) {
+        OnSliderReleased();
+    } else if (QV_Fader* slider = GetSlider(); slider && slider->IsDragging()) {
+        OnSliderMoved(value);
+    } else {
+        // A page step beside the thumb: one jump of the play position.
+        OnSliderPressed();
+        OnSliderMoved(value);
+        OnSliderReleased();
+    }
+}
+
 bool CTheNewZavirGraphics::OnBarControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_COMMAND && lParam) {
         const UINT id = LOWORD(wParam), code = HIWORD(wParam);
@@ -458,22 +473,10 @@ bool CTheNewZavirGraphics::OnBarControlMessage(UINT message, WPARAM wParam, LPAR
         }
         return false;
     }
-    if (message == WM_HSCROLL && lParam && reinterpret_cast<HWND>(lParam) == GetControlWindow(52402)) {
-        switch (LOWORD(wParam)) {
-        case SB_THUMBPOSITION:
-            OnSliderPressed();
-            break;
-        case SB_THUMBTRACK:
-            OnSliderMoved(HIWORD(wParam));
-            break;
-        case SB_ENDSCROLL:
-            OnSliderReleased();
-            break;
-        default:
-            break;
-        }
+    // The slider reports through its own messages (OnSliderMessage); its scroll messages say
+    // the same again.
+    if (message == WM_HSCROLL && lParam && reinterpret_cast<HWND>(lParam) == GetControlWindow(52402))
         return true;
-    }
     if (message == WM_NOTIFY && lParam) {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code != TTN_NEEDTEXT)
@@ -521,11 +524,13 @@ LRESULT CTheNewZavirGraphics::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
         Layout(nullptr);
         return r;
     }
-    case 0x4D0:
-    case 0x4CE:
-    case 0x4D1:
-        if (static_cast<UINT>(wParam) == 52402)
-            return 0; // the bar's slider reports through WM_HSCROLL
+    case QVM_FADER_DRAGSTART:
+    case QVM_FADER_HPOS:
+    case QVM_FADER_DRAGEND:
+        if (static_cast<UINT>(wParam) == 52402) {
+            OnSliderMessage(message, int(lParam));
+            return 0;
+        }
         break;
     default: {
         LRESULT result = 0;

@@ -91,6 +91,8 @@ public:
     void OnGoToStart();
     // The controls' notifications (wind buttons, the slider, tool tips): true when handled.
     bool OnBarControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The position slider's drag start, value and drag end.
+    void OnSliderMessage(UINT message, int value);
 
     // The bar paints itself, then the frame is painted around the video area.
     bool PaintMonitorBackground(CDC* dc) override;

@@ -9,7 +9,9 @@
 #include "preview/PlaybackVideoModeCallback.h"
 #include "preview/PreviewMonitors.h"
 
-#include "QVControls.h"
+#include "SOLEN/QV_Fader.h"
+#include "SOLEN/QV_Static.h"
+#include "SOLEN/QV_UniButton.h"
 #include <win32/commctrl.h>
 #include "WOXRuviBeautyDialog.h"
 

@@ -1,6 +1,10 @@
 #include "shell/SkinFileNames.h"
 
+#include "SOLEN/SkinImages.h"
 #include "core/ProgramPaths.h"
+#include "model/ArrangementServices.h"
+#include "model/TimelineColors.h"
+#include "shell/ProgramFonts.h"
 
 #include <atomic>
 #include <cstdio>
@@ -124,4 +128,50 @@ int CountMainFrameSkins() {
 
 void ForgetMainFrameSkinCount() {
     g_skinCount.store(-1);
+}
+
+// ---- The legacy skin's readers and what the legacy controls ask of the shell ----------------
+
+namespace {
+
+void ApplySkinInPlace(char* path, int size) {
+    ApplySkinToFileName(path, path, size);
+}
+
+bool ReadSkinColourThroughSurface(const char* section, const char* key, uint32_t* colour) {
+    COLORREF value = colour ? COLORREF(*colour) : 0;
+    if (!colour || !GetSkinColor(section, key, &value))
+        return false;
+    *colour = value;
+    return true;
+}
+
+bool ReadSkinRectThroughSurface(const char* section, const char* key, RECT* rect) {
+    return GetSkinRect(section, key, rect, 0, 0) != 0;
+}
+
+int32_t ActiveSkinIndex() {
+    return GetActiveSkinNumber();
+}
+
+} // namespace
+
+void ConnectLegacySkin(void (*playWave)(const char* path)) {
+    LegacySkinServices services{};
+    services.getProgramFolderPath = &GetProgramFolderPath;
+    services.applySkinToFileName = &ApplySkinInPlace;
+    services.getFontQuality = &GetFontQuality;
+    services.getProgramFontName = &GetProgramFontName;
+    services.playWave = playWave;
+    SetLegacySkinServices(&services);
+    SetSkinRectReader(&GetSkinRect);
+    static const SkinValueReader kSurfaceReader{&ReadSkinColourThroughSurface, &ReadSkinRectThroughSurface,
+                                                &ActiveSkinIndex};
+    SetSkinValueReader(&kSurfaceReader);
+}
+
+void DisconnectLegacySkin() {
+    SetSkinValueReader(nullptr);
+    SetSkinRectReader(nullptr);
+    SetLegacySkinServices(nullptr);
 }

@@ -33,3 +33,9 @@ bool MainFrameSkinExists(int n);
 // Skins 0..19 that exist, counted once and kept.
 int CountMainFrameSkins();
 void ForgetMainFrameSkinCount(); // for a changed installation
+
+// The legacy skin ("surface.ini" and "Bitmaps/Default") as the arrangement model, the timeline
+// colours and the legacy controls read it, with the shell's program folder, skin variants and
+// font; `playWave` plays the buttons' hover sounds (null: none). Called once at start-up.
+void ConnectLegacySkin(void (*playWave)(const char* path));
+void DisconnectLegacySkin();

@@ -2,6 +2,8 @@
 // commands that open them.
 #include "vfx/VideoCleaningDlg.h"
 
+#include "frames/bm_cdib.h"
+
 #include "Formate/import/FrameFetch.h"
 #include "audio/TransportBroadcast.h"
 #include "audio/TransportCommands.h"
@@ -196,7 +198,8 @@ BOOL CVideoCleaningDlg::OnInitDialog() {
         m_position.SubclassDlgItem(IDC_VC_POS_SLIDER, this);
         CRect r;
         m_position.GetClientRect(&r);
-        m_position.Setup(IDC_VC_POS_SLIDER, 1, this, nullptr, 0, r, nullptr);
+        m_position.InitBackground(IDC_VC_POS_SLIDER, 1, 0, 0, this, nullptr, QVF_HORIZONTAL, 0, 0, r.Width(),
+                                  r.Height());
     }
     if (!LoadDialogDescription(kSkinFile, TRUE, nullptr, TRUE)) {
         EndDialog(IDCANCEL);
@@ -336,27 +339,21 @@ namespace {
 
 // A 24-bit picture of one colour with a lighter line along its middle (the slider's track) or
 // all of one colour (its thumb).
-bool MakeSliderPicture(CWOX_DIB* dib, int width, int height, COLORREF colour, bool track) {
-    if (width <= 0 || height <= 0)
+bool MakeSliderPicture(CDIB* dib, int width, int height, COLORREF colour, bool track) {
+    if (width <= 0 || height <= 0 || !dib->Create(width, height, 24, 0))
         return false;
-    const int stride = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> bits(size_t(stride) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool line = track && std::abs(y - height / 2) <= 1;
             const COLORREF c = line ? RGB(130, 146, 168) : colour;
-            uint8_t* p = &bits[size_t(y) * stride + size_t(x) * 3];
+            BYTE* p = dib->GetPixelAddress(x, y);
             p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
         }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    return dib->LoadFromBitmap(&info, bits.data());
+    dib->PixelsChanged();
+    return true;
 }
+
+constexpr int kSliderUnits = 32000;
 
 } // namespace
 
@@ -366,19 +363,31 @@ void CVideoCleaningDlg::SetPositionRange(int32_t start, int32_t end) {
     CRect r;
     m_position.GetClientRect(&r);
     // The slider's looks: a track the width of the control and a thumb of 10 pixels.
-    CWOX_DIB track, thumb;
+    CDIB track, thumb;
     const bool looks = MakeSliderPicture(&track, r.Width(), r.Height(), RGB(30, 34, 44), true) &&
                        MakeSliderPicture(&thumb, 10, r.Height(), RGB(84, 170, 176), false);
     const RECT borders{2, 0, 2, 0};
-    m_position.Setup(IDC_VC_POS_SLIDER, std::max(end - 1, 1), this, looks ? &track : nullptr, 0, r, &borders);
+    m_sliderSamples = std::max(end - 1, 1);
+    const int units = std::min(m_sliderSamples, kSliderUnits);
+    m_position.InitWithBorders(IDC_VC_POS_SLIDER, units, 0, 0, this, looks ? &track : nullptr, QVF_HORIZONTAL,
+                               0, 0, r.Width(), r.Height(), &borders);
     if (looks)
-        m_position.SetThumbPicture(&thumb, RECT{0, 0, 10, r.Height()});
-    m_position.SetValue(std::max(start, 0));
+        m_position.SetThumbBitmaps(&thumb, RECT{0, 0, 10, r.Height()}, RECT{0, 0, 10, r.Height()});
+    if (m_video)
+        m_video->SetPositionFader(&m_position, m_sliderSamples);
+    SetSliderToPosition(std::max(start, 0));
+}
+
+void CVideoCleaningDlg::SetSliderToPosition(int32_t position) {
+    if (!m_position.GetSafeHwnd())
+        return;
+    const double share = double(std::clamp(position, 0, m_sliderSamples)) / m_sliderSamples;
+    m_position.SetPosSilent(int(std::lround(share * m_position.GetMax())));
 }
 
 int32_t CVideoCleaningDlg::SliderPosition() const {
-    if (m_position.GetSafeHwnd())
-        return m_position.GetValue();
+    if (m_position.GetSafeHwnd() && m_position.GetMax() > 0)
+        return int32_t(std::lround(double(m_position.GetPos()) * m_sliderSamples / m_position.GetMax()));
     return m_prevNext.current ? m_prevNext.current->ple_StartZeit : 0;
 }
 
@@ -665,7 +674,7 @@ void CVideoCleaningDlg::OpenPreviewVideo(ProjektInfo* arrangement, PlayListEntry
     m_preview.GetClientRect(&client);
     m_video = std::make_unique<CVideo>(m_preview.GetSafeHwnd(), dc, client, arrangement, object, start, end);
     if (m_position.GetSafeHwnd())
-        m_video->SetPositionFader(&m_position);
+        m_video->SetPositionFader(&m_position, m_sliderSamples);
     m_video->SetTimeDisplay(::GetDlgItem(m_hWnd, IDC_VC_TIME_DISPLAY));
     m_video->SetSourceKind(sourceKind);
     ShowCurrentFrame();
@@ -717,16 +726,15 @@ void CVideoCleaningDlg::OnTransport(int id) {
         break;
     case IDC_VC_STOP: {
         const int32_t at = m_video->StopAtStored();
-        if (m_position.GetSafeHwnd())
-            m_position.SetValue(at);
+        SetSliderToPosition(at);
         ShowCurrentFrame();
         EnableTransport(true);
         break;
     }
     case IDC_VC_HOME:
         m_video->Stop();
-        if (o && m_position.GetSafeHwnd())
-            m_position.SetValue(o->ple_StartZeit);
+        if (o)
+            SetSliderToPosition(o->ple_StartZeit);
         ShowCurrentFrame();
         EnableTransport(true);
         break;
@@ -743,7 +751,7 @@ void CVideoCleaningDlg::HoldStep(int mode) {
         m_wasPlaying = Playing();
         if (m_wasPlaying) {
             m_video->Stop();
-            m_position.SetValue(SliderPosition());
+            SetSliderToPosition(SliderPosition());
         }
         SetTimer(VC_HOLD_STEP_TIMER, VC_HOLD_STEP_MS, nullptr);
         return;
@@ -842,7 +850,7 @@ LRESULT CVideoCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
                 int32_t at = m_video->Position();
                 if (o)
                     at = std::clamp(at, o->ple_StartZeit, std::max(o->ple_StartZeit, o->ple_EndZeit - 1));
-                m_position.SetValue(at);
+                SetSliderToPosition(at);
                 ShowCurrentFrame();
                 SetTimer(VC_HOLD_STEP_TIMER, VC_HOLD_STEP_MS, nullptr);
             }
@@ -1175,7 +1183,7 @@ LRESULT CMasterCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == m_position.GetSafeHwnd() && a) {
         CTransportShuttleButtons& shuttle = GetTransportShuttle();
         const int code = LOWORD(wParam);
-        if (code == SB_THUMBTRACK && m_shuttleState != 5) {
+        if (code != SB_THUMBPOSITION && m_position.IsDragging() && m_shuttleState != 5) {
             // A drag pauses the shuttle and gives it its speed back at the end.
             shuttle.EndShuttleAction();
             shuttle.Stop();
@@ -1188,7 +1196,7 @@ LRESULT CMasterCleaningDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             m_shuttleState = 0;
         }
         const int32_t length = GetEndOfLastObject(a, 0);
-        const int32_t at = FilmPositionFromSlider(m_position.GetValue(), 0, m_position.GetMaximum(), length);
+        const int32_t at = FilmPositionFromSlider(m_position.GetPos(), 0, m_position.GetMax(), length);
         GetTransportShuttle().SetPosition(at);
         TransportMoveCursor(a, at);
         return 0;

@@ -11,7 +11,7 @@
 #include "preview/PreviewMonitors.h"
 #include "vfx/VideoCleaningChannels.h"
 
-#include "QVControls.h"
+#include "SOLEN/QV_Fader.h"
 #include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 #include "WOXTabCtrl.h"
@@ -325,6 +325,8 @@ protected:
     void LayoutPreviewMonitor();
     void ShowObjectName();
     void SetPositionRange(int32_t start, int32_t end);
+    // The slider keeps 16-bit values: a film position is shown as its share of the range.
+    void SetSliderToPosition(int32_t position);
     virtual void OnTransport(int id);
     // Rewind or fast forward pressed (down) or released.
     virtual void OnHoldButton(int id, bool down);
@@ -347,6 +349,7 @@ protected:
     RECT m_previewRect{-1, -1, -1, -1};
     RECT m_previewClient{};
     CControlIsPlayPositionDependant<QV_Fader> m_position;
+    int32_t m_sliderSamples = 1; // the film position at the slider's maximum
     int m_holdMode = 0;
     bool m_wasPlaying = false;
     int m_visiblePage = -1;

@@ -563,3 +563,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Each button of the strip at the design width shows its element of the standard sheet pixel for
+// pixel: the capture's part at the button equals ImageMagick's crop of the sheet at the rectangle
+// the skin gives (".dibrect", else the design rectangle).
+TEST_F(TransportWindowTest, EachButtonShowsItsElementOfTheSheet) {
+    if (!testsupport::HaveTool("convert") || !testsupport::HaveTool("compare"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    static int mainMode = 1;
+    TransportNeighbours().getMainScreenMode = [] { return mainMode; };
+    TestMonitorWindow window(ini_, 800, 80);
+    ASSERT_TRUE(window.CreateControls());
+    window.Resize(800, 80);
+    ::UpdateWindow(window.Host());
+    const std::string shot = dir_.file("strip.png");
+    ASSERT_TRUE(win32::CaptureWindow(window.Host(), shot));
+    const std::string sheet = (strip_ / "zavir_standard.bmp").string();
+    int compared = 0;
+    for (const ZavirControlEntry* e = g_ZavirControls; e->name[0]; ++e) {
+        if (e->kind != ZAVIR_KIND_BUTTON || (e->flags & ZAVIR_FLAG_TEXT))
+            continue;
+        HWND control = window.GetControlWindow(e->id);
+        if (!control || !(::GetWindowLongA(control, GWL_STYLE) & WS_VISIBLE) || !::IsWindowEnabled(control))
+            continue;
+        const RECT r = window.ControlRect(control);
+        const RECT design = window.GetZavirSkinRect(e->name, RECT{0, 0, 0, 0});
+        const RECT source = window.GetZavirSkinRect((std::string(e->name) + ".dibrect").c_str(), design);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (w != source.right - source.left || h != source.bottom - source.top)
+            continue; // scaled to another size: not a 1:1 element
+        auto geometry = [](int gw, int gh, int x, int y) {
+            return std::to_string(gw) + "x" + std::to_string(gh) + "+" + std::to_string(x) + "+" + std::to_string(y);
+        };
+        const std::string mine = dir_.file(std::string(e->name) + "_shown.png");
+        const std::string theirs = dir_.file(std::string(e->name) + "_sheet.png");
+        ASSERT_EQ(testsupport::RunCommand("convert '" + shot + "' -crop " + geometry(w, h, r.left, r.top) +
+                                          " +repage -alpha off '" + mine + "'"),
+                  0);
+        ASSERT_EQ(testsupport::RunCommand("convert '" + sheet + "' -crop " +
+                                          geometry(w, h, source.left, source.top) + " +repage -alpha off '" +
+                                          theirs + "'"),
+                  0);
+        std::string out;
+        const int rc = testsupport::RunCommand("compare -metric AE '" + mine + "' '" + theirs + "' null: 2>&1", &out);
+        EXPECT_EQ(rc, 0) << e->name << ": " << out << " pixels differ";
+        ++compared;
+    }
+    EXPECT_GE(compared, 5) << "the strip's buttons at their design size";
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "shell/MainFrameCommands.h"
 #include "TransportWindowFixture.h"
 
+#include "SOLEN/QV_Fader.h"
 #include "audio/TransportState.h"
 #include "audio/samples/PlaybackState.h"
 #include "model/AddFileToArrangement.h"
@@ -166,11 +167,11 @@ TEST_F(TransportCommandsTest, WindButtonsStartAndStopTheirActions) {
         EXPECT_EQ(shuttle.GetSpeed(), c.speed) << c.id;
         CCmdUI ui;
         Update(window, c.id, ui);
-        EXPECT_EQ(static_cast<QV_UniButton*>(CWnd::FromHandlePermanent(button))->GetCheck(), 2) << c.id;
+        EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), 2) << c.id;
         Mouse(button, false);
         EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_NONE) << c.id;
         Update(window, c.id, ui);
-        EXPECT_EQ(static_cast<QV_UniButton*>(CWnd::FromHandlePermanent(button))->GetCheck(), 0) << c.id;
+        EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), 0) << c.id;
     }
     // Go to 0 puts the position at the start and leaves the shuttle stopped.
     GetTransportShuttle().SetPosition(48000.0);
@@ -308,17 +309,25 @@ TEST_F(TransportCommandsTest, SliderNotificationsMoveThePosition) {
     ASSERT_TRUE(window.CreateControls());
     HWND slider = window.GetControlWindow(52402);
     ASSERT_NE(slider, nullptr);
-    auto scroll = [&](int code, int value) {
-        ::SendMessageA(window.Host(), WM_HSCROLL, MAKEWPARAM(UINT(code), UINT(value)), LPARAM(slider));
-    };
+    ::UpdateWindow(slider);
+    auto* fader = static_cast<QV_Fader*>(CWnd::FromHandlePermanent(slider));
+    ASSERT_NE(fader, nullptr);
     CTransportShuttleButtons& shuttle = GetTransportShuttle();
-    scroll(SB_THUMBPOSITION, 0);
+    // The thumb is grabbed where it is and dragged to the middle of the track.
+    RECT client{};
+    ::GetClientRect(slider, &client);
+    const RECT thumb = fader->GetThumbRect();
+    const int grab = (thumb.left + thumb.right) / 2, y = client.bottom / 2;
+    ::SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab, y));
     EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_SLIDER);
-    scroll(SB_THUMBTRACK, 16000);
-    EXPECT_EQ(shuttle.GetCurrentPosition(), 48000.0); // the middle of 0 .. 96000
-    scroll(SB_ENDSCROLL, 16000);
+    const int half = thumb.right - thumb.left >= 2 ? (thumb.right - thumb.left) / 2 : 4;
+    const int middle = half + (client.right - half * 2) / 2;
+    ::SendMessageA(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab + middle - fader->GetThumbCentre(), y));
+    EXPECT_NEAR(fader->GetPos(), 16000, 32000 / std::max<LONG>(1, client.right));
+    EXPECT_NEAR(shuttle.GetCurrentPosition(), 96000.0 * fader->GetPos() / 32000, 1.0);
+    ::SendMessageA(slider, WM_LBUTTONUP, 0, MAKELPARAM(grab + middle, y));
     EXPECT_EQ(shuttle.GetAction(), SHUTTLE_ACTION_NONE);
-    EXPECT_EQ(static_cast<QV_Fader*>(CWnd::FromHandlePermanent(slider))->GetValue(), 16000);
+    EXPECT_NEAR(fader->GetPos(), 16000, 32000 / std::max<LONG>(1, client.right));
 }
 
 TEST_F(TransportCommandsTest, FullScreenButtonSitsOnTheExtendedButtonInMainScreenZero) {
@@ -349,7 +358,7 @@ TEST_F(TransportCommandsTest, FullScreenButtonSitsOnTheExtendedButtonInMainScree
             EXPECT_TRUE(EqualRect(&r, &e)) << c.mode;
         else
             EXPECT_FALSE(EqualRect(&r, &e)) << c.mode;
-        EXPECT_EQ(static_cast<QV_UniButton*>(CWnd::FromHandlePermanent(button))->GetCheck(), c.check);
+        EXPECT_EQ(::SendMessageA(button, BM_GETCHECK, 0, 0), c.check);
     }
 }
 
@@ -418,3 +427,39 @@ TEST_F(TransportCommandsTest, NeighbourObjectsAreSelectedWithTheirGroup) {
     EXPECT_EQ(GetCurrentObject(arrangement_), a);
     EXPECT_EQ(GetCursorPosition(arrangement_), 0);
 }
+
+namespace {
+
+// The position slider grabs its thumb 3 pixels beside it over the whole height, and disabling it
+// during a drag ends the drag and lets the mouse go.
+TEST_F(TransportCommandsTest, TheSliderGrabsBesideItsThumbAndADisabledOneLetsGo) {
+    TestMonitorWindow window(ini_, 800, 80);
+    ASSERT_TRUE(window.CreateControls());
+    HWND slider = window.GetControlWindow(52402);
+    ASSERT_NE(slider, nullptr);
+    ::UpdateWindow(slider);
+    auto* fader = static_cast<QV_Fader*>(CWnd::FromHandlePermanent(slider));
+    RECT client{};
+    ::GetClientRect(slider, &client);
+    const RECT thumb = fader->GetThumbRect();
+    const struct {
+        int x, y;
+        bool grabs;
+    } cases[] = {{int(thumb.right) + 2, int(client.bottom) - 1, true},
+                 {int(thumb.left) - 3, 0, true},
+                 {int(thumb.right) + 3, int(client.bottom) / 2, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(fader->HitTest(c.x, c.y), c.grabs ? 1 : 0) << c.x << "," << c.y;
+    }
+    ::SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.right + 2, client.bottom - 1));
+    ASSERT_TRUE(fader->IsDragging());
+    EXPECT_EQ(::GetCapture(), slider);
+    EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_SLIDER);
+    ::EnableWindow(slider, FALSE);
+    EXPECT_FALSE(fader->IsDragging());
+    EXPECT_NE(::GetCapture(), slider);
+    EXPECT_EQ(GetTransportShuttle().GetAction(), SHUTTLE_ACTION_NONE) << "the slider's action ends with the drag";
+    ::EnableWindow(slider, TRUE);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "disc/DiscCommands.h"
+#include "disc/DiscFillLevel.h"
 #include "disc/DiscMaker.h"
 #include "disc/DiscMakerEdit.h"
 #include "disc/DiscProject.h"
@@ -22,6 +23,7 @@
 #include "win32/messagebox.h"
 
 #include "model/records/RealTimeEffectBlocks.h"
+#include "SOLEN/QV_PeakMeterCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +305,51 @@ TEST_F(DiscMakerBinding, TheFramesBurnTabAndAdvancedModeCommandsReachTheHost) {
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_ADVANCED));
     EXPECT_EQ(menuCheck(), -1) << "without the disc host the item has no check";
     EXPECT_FALSE(HasMainFrameCommandHandler(ID_MAINFRAME_BURN_TAB));
+}
+
+// The fill-level bar left of the caption: per mille of the capacity, a level beyond the disc
+// keeps the bar full, and the drawn bar is that many pixels of the bar sheet.
+TEST_F(DiscMakerBinding, TheFillLevelBarShowsThePerMilleOfTheDisc) {
+    PlaceComponent();
+    ASSERT_EQ(LoadDiscMakerComponent(nullptr), 1);
+    EXPECT_EQ(EnterDiscScreen(0), 1);
+    ASSERT_NE(GetDiscEditTabWindow(), nullptr);
+    EXPECT_EQ(DiscFillPerMille(2350000000ull, 4700000000ull), 500);
+    EXPECT_EQ(DiscFillPerMille(9400000000ull, 4700000000ull), 2000);
+    EXPECT_EQ(DiscFillPerMille(5, 0), 0);
+    const struct {
+        int32_t perMille;
+        int length;
+    } cases[] = {{500, 100}, {999, 199}, {2000, 200}, {0, 0}, {-3, 0}};
+    for (const auto& c : cases) {
+        HWND window = ShowDiscFillLevelMeter(c.perMille);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(::GetParent(window), GetDiscEditTabWindow());
+        auto* meter = dynamic_cast<QV_PeakMeterCtrl*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(meter->GetBarLength(), c.length) << c.perMille;
+        ::UpdateWindow(window);
+        // The bar's pixels are those of the full bar (level 1000), the rest those of the empty one.
+        HDC dc = ::GetDC(window);
+        std::vector<COLORREF> shown;
+        for (int x = 0; x < 200; ++x)
+            shown.push_back(::GetPixel(dc, x, 5));
+        ::ReleaseDC(window, dc);
+        ShowDiscFillLevelMeter(1000);
+        ::UpdateWindow(window);
+        dc = ::GetDC(window);
+        const COLORREF full = ::GetPixel(dc, 0, 5);
+        ::ReleaseDC(window, dc);
+        ShowDiscFillLevelMeter(0);
+        ::UpdateWindow(window);
+        dc = ::GetDC(window);
+        const COLORREF empty = ::GetPixel(dc, 0, 5);
+        ::ReleaseDC(window, dc);
+        ASSERT_NE(full, empty);
+        for (int x = 0; x < 200; ++x)
+            ASSERT_EQ(shown[size_t(x)], x < c.length ? full : empty) << c.perMille << " at " << x;
+    }
+    EXPECT_EQ(ShowDiscFillLevelMeter(10), ShowDiscFillLevelMeter(20)) << "one meter on the tab";
 }
 
 TEST_F(DiscMakerBinding, TheEditTabShowsTheDiscNameAndReportsMoves) {

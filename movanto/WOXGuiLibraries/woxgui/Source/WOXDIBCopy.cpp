@@ -73,11 +73,13 @@ bool CopyDIBRect(WOXDIBData* record, const CWOX_DIBBase* source, const RECT* rec
     record->header->bmiHeader.biWidth = width;
     record->header->bmiHeader.biHeight = height;
     record->header->bmiHeader.biSizeImage = 0;
-    for (int j = 0; j < height; ++j) {
-        uint8_t* to = CWOX_DIBBase::GetRowPointer(record->header, record->bits, j, height);
-        const uint8_t* from = source->GetRowPointer(r.top + j);
-        std::memcpy(to, from + int64_t(r.left) * pixelBytes, size_t(width) * size_t(pixelBytes));
-    }
+    uint8_t* to = CWOX_DIBBase::GetRowPointer(record->header, record->bits, 0, height);
+    const uint8_t* from = source->GetRowPointer(r.top);
+    const int64_t toStep =
+        height > 1 ? CWOX_DIBBase::GetRowPointer(record->header, record->bits, 1, height) - to : 0;
+    const int64_t fromStep = height > 1 ? source->GetRowPointer(r.top + 1) - from : 0;
+    CopyDIBRows(to, toStep, from + int64_t(r.left) * pixelBytes, fromStep, height,
+                size_t(width) * size_t(pixelBytes));
     return true;
 }
 

@@ -73,6 +73,11 @@ int64_t GetDIBImageSizeFromHeader(const BITMAPINFOHEADER* header) {
     return GetDIBStrideFromHeader(header) * GetDIBAbsHeightFromHeader(header);
 }
 
+void CopyDIBRows(uint8_t* to, int64_t toStep, const uint8_t* from, int64_t fromStep, int rows, size_t bytes) {
+    for (int j = 0; j < rows; ++j, to += toStep, from += fromStep)
+        std::memcpy(to, from, bytes);
+}
+
 int GetDIBChannelBytes(int bitCount) {
     switch (bitCount) {
     case 8:

@@ -20,6 +20,9 @@ bool IsDIB32(const BITMAPINFOHEADER* header, const uint8_t* bits);
 int GetDIBChannelBytes(int bitCount);
 // Makes the header a 40-byte BI_RGB header of one plane; the other fields are left as they are.
 void SetDIBHeaderRGB(BITMAPINFOHEADER& header, int width, int height, int bitCount);
+// The one row copy of the rectangle cuts: rows of `bytes` bytes from the first source row to the
+// first destination row, each side stepping by its own signed row distance.
+void CopyDIBRows(uint8_t* to, int64_t toStep, const uint8_t* from, int64_t fromStep, int rows, size_t bytes);
 
 // Row converters: destination rows of 24 bits from source rows, in stored order. False for null
 // pointers or a width or height of 0 or below.
