@@ -89,9 +89,10 @@ void BM_HoldStep(benchmark::State& state) {
         double total = 0;
         int64_t steps = 0;
         for (auto _ : state) {
-            // Back to the start now and then: the object is 10 s long.
+            // Back to the start now and then: the object is 10 s long and starts the film, where the
+            // slider's minimum stands.
             if (steps % 100 == 0)
-                d.PositionSlider().SetValue(scene.object->ple_StartZeit);
+                d.PositionSlider().SetPosSilent(d.PositionSlider().GetMin());
             const auto t0 = std::chrono::steady_clock::now();
             d.SendMessage(WM_TIMER, VC_HOLD_STEP_TIMER, 0);
             total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
