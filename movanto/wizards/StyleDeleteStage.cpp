@@ -89,9 +89,7 @@ void ApplyDeleteFx(StyleRunContext& run) {
                 untouched = false;
             }
         } else {
-            x->ple_WizardFlags |= WIZ_HANDLED;
-            changed = true;
-            untouched = false;
+            x->ple_WizardFlags |= WIZ_HANDLED; // already as short as it may get: no change
         }
         progress += A;
         if (run.host)

@@ -240,8 +240,8 @@ void ApplyEffectFileLengthLimits(ProjektInfo* arrangement, PlayListEntry* object
         std::error_code ec;
         if (!std::filesystem::exists(ini, ec))
             return;
-        char section[MAX_PATH];
-        SanitizeFileNameCopy(section, name.c_str());
+        // The section is the file's name with its extension, as the explorer reads its names.
+        const char* section = name.c_str();
         char value[64];
         GetPrivateProfileStringA(section, "name", "", value, sizeof value, ini.c_str());
         if (!value[0])

@@ -531,13 +531,6 @@ void UpdateMaterialBounds(StyleRunContext& run) {
     ShiftTrailingMusic(run, run.materialEnd - run.previousMaterialEnd);
 }
 
-void ResetTransitionsToCuts(StyleRunContext& run) {
-    if (PlayListEntry* f = GetFirstMaterialObject(run.arrangement)) {
-        transitions::ApplyTransitionToPLE(run.arrangement, f, 0, false);
-        transitions::ApplyTransitionToAll(run.arrangement, f, 0);
-    }
-}
-
 // ---- Order ----
 
 void RunStyleStages(StyleRunContext& run) {
