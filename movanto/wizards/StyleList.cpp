@@ -187,6 +187,16 @@ VideoStyleListEntry* FindVideoStyle(const char* name) {
     return nullptr;
 }
 
+VideoStyleListEntry* FindVideoStyleOfFolder(const char* folder) {
+    if (!folder || !SampleBase)
+        return nullptr;
+    const std::string wanted = WithSlash(Normalised(folder));
+    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
+        if (lstrcmpiA(WithSlash(Normalised(s->vs_Folder)).c_str(), wanted.c_str()) == 0)
+            return s;
+    return nullptr;
+}
+
 int VideoStyleExists(const char* name) {
     return FindVideoStyle(name) ? 1 : 0;
 }

@@ -32,6 +32,8 @@ void ListVideoStyles(std::vector<std::string>* names, std::string* currentName,
 int VideoStyleExists(const char* name);
 // The style by name (ignoring case), the first of that name; null when none.
 VideoStyleListEntry* FindVideoStyle(const char* name);
+// The style loaded from the folder (its path compared whole, ignoring case and the final "/").
+VideoStyleListEntry* FindVideoStyleOfFolder(const char* folder);
 int IsInVideoStyleFolder(const char* path);
 // kinds: bit 0 ".cfx", bit 1 ".tfx".
 int IsVideoStyleEffectFile(const char* path, int kinds);
