@@ -302,13 +302,6 @@ VideoStyleEffect* FindFirstMatchingEntry(VideoStyleListEntry* style, int32_t typ
     return nullptr;
 }
 
-VideoStyleEffect* FindEntryInPlay(VideoStyleListEntry* style) {
-    FOR_ENTRIES(style, e)
-    if (e->ve_Pass != 0)
-        return e;
-    return nullptr;
-}
-
 void ResetStyleEntryState(VideoStyleListEntry* style) {
     FOR_ENTRIES(style, e) {
         e->ve_Pass = 1;
@@ -404,11 +397,6 @@ void ClearStyleFlags(uint32_t bits) {
         return;
     for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
         s->vs_Flags &= ~bits;
-}
-
-void ClearEntryFlags(VideoStyleListEntry* style, uint32_t bits) {
-    FOR_ENTRIES(style, e)
-    e->ve_Flags &= ~bits;
 }
 
 void ClearWizardMarks(ProjektInfo* arrangement, uint32_t bits) {

@@ -193,7 +193,6 @@ int32_t GetAverageEntryMaxLength(VideoStyleListEntry* style, int32_t type, int32
 int32_t SumEntryMinLength(VideoStyleListEntry* style, uint32_t flagMask, int32_t otherwise);
 VideoStyleEffect* FindActiveEntryOfType(VideoStyleListEntry* style, int32_t type);
 VideoStyleEffect* FindFirstMatchingEntry(VideoStyleListEntry* style, int32_t type);
-VideoStyleEffect* FindEntryInPlay(VideoStyleListEntry* style);
 void ResetStyleEntryState(VideoStyleListEntry* style);
 void AgeStyleEntries(VideoStyleListEntry* style);
 // Pass and reuse bookkeeping after an entry was laid.
@@ -207,7 +206,6 @@ PlayListEntry* PickRandomMaterialObject(ProjektInfo* arrangement, SampleInfo* tr
                                         int32_t maxLength);
 int32_t GetRandomCutLength(ProjektInfo* arrangement, const VideoStyleEffect* entry);
 void ClearStyleFlags(uint32_t bits);
-void ClearEntryFlags(VideoStyleListEntry* style, uint32_t bits);
 void ClearWizardMarks(ProjektInfo* arrangement, uint32_t bits);
 void FreeStyleEffect(VideoStyleEffect* entry);
 void FreeStyleEffects(VideoStyleListEntry* style);
