@@ -1,6 +1,7 @@
 #include "wizards/StyleFiles.h"
 
 #include "wizards/StyleList.h"
+#include "wizards/StyleProduction.h"
 
 #include "RuViCore/CoreLists.h"
 #include "RuViCore/CoreMemory.h"
@@ -103,6 +104,9 @@ int32_t StyleLengthOfText(const char* text, int32_t type, int32_t rate) {
 void LoadVideoStyleEffects(ProjektInfo* arrangement, VideoStyleListEntry* style) {
     if (!style)
         return;
+    // Reading again replaces the entries read before.
+    if (style->vs_Entries.list.head)
+        FreeStyleEffects(style);
     CountedListInit(&style->vs_Entries, 0);
     char file[STYLE_PATH_SIZE + 16];
     if (!JoinStyleValue(file, sizeof file, style->vs_Folder, "style.ini"))
