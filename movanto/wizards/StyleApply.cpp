@@ -44,7 +44,8 @@ PlayListEntry* SplitRange(StyleRunContext& run, PlayListEntry* o, int32_t at) {
 void EvaluateStyleIntensity(VideoStyleListEntry* style, int32_t intensity) {
     if (!style)
         return;
-    for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e; e = CountedListNext(e)) {
+    for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e;
+         e = CountedListNext(e)) {
         if (intensity < e->ve_MinVal || intensity > e->ve_MaxVal) {
             e->ve_Flags &= ~(STYLE_ENTRY_IN_RANGE | STYLE_ENTRY_ACTIVE | STYLE_ENTRY_WAS_IN_RANGE);
             continue;
@@ -65,7 +66,8 @@ void ComputeRunRange(StyleRunContext& run, const CStyleApplyState& state) {
             if (PlayListEntry* right = SplitRange(run, o, state.openingStart))
                 o = right;
         run.rangeStart = run.materialStart = o ? o->ple_StartZeit : state.openingStart;
-        PlayListEntry* e = FindObjectAtPosWithFlags(a, state.openingEnd - 1, WIZ_KIND_VIDEO | WIZ_KIND_PICTURE);
+        PlayListEntry* e =
+            FindObjectAtPosWithFlags(a, state.openingEnd - 1, WIZ_KIND_VIDEO | WIZ_KIND_PICTURE);
         if (!e || FindTrackOfObjectIn(a, e) != StyleTrack(a, 0))
             e = FindObjectAtPosOnTrack(a, state.openingEnd - 1, 0);
         if (e && (StyleKindOf(e) & WIZ_KIND_VIDEO) && e->ple_EndZeit > state.openingEnd)
@@ -80,8 +82,10 @@ void ComputeRunRange(StyleRunContext& run, const CStyleApplyState& state) {
 }
 
 void MarkMaterial(StyleRunContext& run) {
-    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(run.arrangement, 0)); o; o = modelwalk::NextObject(o))
-        if (!IsInSingleTrackTransition(o) && o->ple_StartZeit >= run.materialStart && o->ple_EndZeit <= run.materialEnd)
+    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(run.arrangement, 0)); o;
+         o = modelwalk::NextObject(o))
+        if (!IsInSingleTrackTransition(o) && o->ple_StartZeit >= run.materialStart &&
+            o->ple_EndZeit <= run.materialEnd)
             o->ple_WizardFlags |= WIZ_MATERIAL;
 }
 
@@ -105,7 +109,8 @@ bool ClearForeignObjects(StyleRunContext& run, int32_t start, int32_t end, bool 
             if (IsBorderFile(o) && HasVisualPartnerAbove(t, o))
                 continue;
             if (index == WIZ_TRACK_MUSIC) {
-                if ((kind & WIZ_KIND_AUDIO_OR_PICTURE) && ((o->ple_WizardFlags & WIZ_MATERIAL) || !run.useAudioFile))
+                if ((kind & WIZ_KIND_AUDIO_OR_PICTURE) &&
+                    ((o->ple_WizardFlags & WIZ_MATERIAL) || !run.useAudioFile))
                     continue;
             } else if (kind & WIZ_KIND_TITLE) {
                 continue;
@@ -148,8 +153,8 @@ bool ApplyVideoStyle(StyleRunContext& run, CStyleApplyState& state) {
         if (run.creation & STYLE_CREATE_NO_QUESTIONS)
             run.runFlags |= STYLE_RUN_NOTHING;
         else if (run.host)
-            run.host->Ask(IDS_STYLE_SELECT_EFFECT, "Veuillez sélectionner un effet dans la liste !", IDS_STYLE_BUTTON_OK, 0,
-                          nullptr);
+            run.host->Ask(IDS_STYLE_SELECT_EFFECT, "Veuillez sélectionner un effet dans la liste !",
+                          IDS_STYLE_BUTTON_OK, 0, nullptr);
         state.busy = false;
         return false;
     }
@@ -163,10 +168,11 @@ bool ApplyVideoStyle(StyleRunContext& run, CStyleApplyState& state) {
         ComputeRunRange(run, state);
         if (!(run.creation & STYLE_CREATE_NO_QUESTIONS) &&
             ClearForeignObjects(run, run.materialStart, run.materialEnd, true) && run.host &&
-            !run.host->Ask(IDS_STYLE_CLEAR_QUESTION,
-                           "Reelvana a besoin de pistes qui contiennent déjà des objets. Pour un résultat optimal, "
-                           "certains doivent être supprimés. Continuer avec Reelvana et supprimer ces objets du film ?",
-                           IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_CANCEL, "VSW_ClearVIPWarning")) {
+            !run.host->Ask(
+                IDS_STYLE_CLEAR_QUESTION,
+                "Reelvana a besoin de pistes qui contiennent déjà des objets. Pour un résultat optimal, "
+                "certains doivent être supprimés. Continuer avec Reelvana et supprimer ces objets du film ?",
+                IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_CANCEL, "VSW_ClearVIPWarning")) {
             run.host->EnableRunControls(true);
             state.busy = false;
             return false;

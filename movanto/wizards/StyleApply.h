@@ -16,7 +16,7 @@
 
 struct CStyleApplyState {
     uint32_t flags = STYLE_APPLY_FIRST;
-    ProjektInfo* undoCopy = nullptr; // the copy taken before the last run
+    ProjektInfo* undoCopy = nullptr;          // the copy taken before the last run
     int32_t openingStart = 0, openingEnd = 0; // the range markers at opening
     bool busy = false;
 };

@@ -52,10 +52,10 @@ void ComputeLengthBudget(StyleRunContext& run) {
     if ((v < 1 && p < 1) || !style)
         return;
     const double factor = style->vs_EffectFactor;
-    const int32_t k = std::min<int32_t>(
-        static_cast<int32_t>(CountMatchingEntries(style, STYLE_TYPE_COMBI, 2) * factor) +
-            CountMatchingEntries(style, STYLE_TYPE_COMBI, 1),
-        GetIntensityObjectCount(a, style));
+    const int32_t k =
+        std::min<int32_t>(static_cast<int32_t>(CountMatchingEntries(style, STYLE_TYPE_COMBI, 2) * factor) +
+                              CountMatchingEntries(style, STYLE_TYPE_COMBI, 1),
+                          GetIntensityObjectCount(a, style));
     const int32_t s = run.oneSecond;
     const int32_t m = std::max(GetAverageEntryMinLength(style, STYLE_TYPE_INSERT, 0, s),
                                GetAverageEntryMinLength(style, STYLE_TYPE_PICTURE_INSERT, 0, s));
@@ -89,7 +89,8 @@ void ComputeLengthBudget(StyleRunContext& run) {
     } else {
         int64_t sum = 0;
         int32_t counted = 0;
-        for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e; e = CountedListNext(e)) {
+        for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e;
+             e = CountedListNext(e)) {
             if (!IsEntryMatch(e, STYLE_TYPE_TRANSITION, -1, 0))
                 continue;
             const char* first = e->ve_FileCount > 0 ? e->ve_Files[0] : "";

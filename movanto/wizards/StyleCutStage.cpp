@@ -32,7 +32,8 @@ private:
 };
 
 int32_t FrameStepOf(ProjektInfo* arrangement, ProjektInfo* source, double* frameRate) {
-    const double arrangementRate = arrangement && arrangement->pi_FrameRate > 0 ? arrangement->pi_FrameRate : 25.0;
+    const double arrangementRate =
+        arrangement && arrangement->pi_FrameRate > 0 ? arrangement->pi_FrameRate : 25.0;
     const int32_t rate = arrangement && arrangement->pi_Periods > 0 ? arrangement->pi_Periods : 44100;
     int32_t step = static_cast<int32_t>(std::ceil(rate / arrangementRate));
     *frameRate = 25.0;
@@ -46,12 +47,13 @@ int32_t FrameStepOf(ProjektInfo* arrangement, ProjektInfo* source, double* frame
 
 } // namespace
 
-void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* object, int32_t start, int32_t end,
-                  double frameRate, int32_t frameStep, int32_t index, int32_t count) {
+void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* object, int32_t start,
+                  int32_t end, double frameRate, int32_t frameStep, int32_t index, int32_t count) {
     if (!source || !object || start >= end || run.Cancelled())
         return;
     char text[256];
-    std::snprintf(text, sizeof text, LoadResStringDefault(IDS_STYLE_SCANNING, "Générer des scènes : objet vidéo %d sur %d ..."),
+    std::snprintf(text, sizeof text,
+                  LoadResStringDefault(IDS_STYLE_SCANNING, "Générer des scènes : objet vidéo %d sur %d ..."),
                   index, count);
     run.Status(text);
     if (run.host)
@@ -67,14 +69,17 @@ void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* obje
 
 void ApplyCutFx(StyleRunContext& run) {
     ProjektInfo* a = run.arrangement;
-    if (!a || run.Cancelled() || !run.recogniseScenes || CountMaterialObjects(a, WIZ_KIND_VIDEO, nullptr) == 0)
+    if (!a || run.Cancelled() || !run.recogniseScenes ||
+        CountMaterialObjects(a, WIZ_KIND_VIDEO, nullptr) == 0)
         return;
     VideoStyleEffect* cut = FindFirstMatchingEntry(run.style, STYLE_TYPE_CUT);
     if (!cut && !run.sceneDetection)
         return;
     LogStyleStatus("applying cut fx");
-    const int32_t firstKeep = run.firstActive ? SumEntryMinLength(run.style, STYLE_ENTRY_FIRST, run.oneSecond) : 0;
-    const int32_t lastKeep = run.lastActive ? SumEntryMinLength(run.style, STYLE_ENTRY_LAST, run.oneSecond) : 0;
+    const int32_t firstKeep =
+        run.firstActive ? SumEntryMinLength(run.style, STYLE_ENTRY_FIRST, run.oneSecond) : 0;
+    const int32_t lastKeep =
+        run.lastActive ? SumEntryMinLength(run.style, STYLE_ENTRY_LAST, run.oneSecond) : 0;
     ResetTransitionsToCuts(run);
 
     // The clips as they were when the stage began: pieces made by a split are not visited again.
@@ -96,14 +101,17 @@ void ApplyCutFx(StyleRunContext& run) {
         if (run.sceneDetection) {
             scenes = CountPassingSceneMarkersInRange(source, piece->ple_StartSample, piece->ple_EndSample);
             if (scenes == 0) {
-                DetectScenes(run, source, piece, piece->ple_StartSample, piece->ple_EndSample, frameRate, step, i + 1, n);
-                scenes = CountPassingSceneMarkersInRange(source, piece->ple_StartSample, piece->ple_EndSample);
+                DetectScenes(run, source, piece, piece->ple_StartSample, piece->ple_EndSample, frameRate,
+                             step, i + 1, n);
+                scenes =
+                    CountPassingSceneMarkersInRange(source, piece->ple_StartSample, piece->ple_EndSample);
             }
         } else {
             c = GetRandomCutLength(a, cut);
         }
         char text[256];
-        std::snprintf(text, sizeof text, LoadResStringDefault(IDS_STYLE_CUTTING, "Découpe en cours de l'objet vidéo %d / %d..."),
+        std::snprintf(text, sizeof text,
+                      LoadResStringDefault(IDS_STYLE_CUTTING, "Découpe en cours de l'objet vidéo %d / %d..."),
                       i + 1, n);
         run.Status(text);
         if (run.host) {

@@ -29,7 +29,8 @@ void ApplyDeleteFx(StyleRunContext& run) {
                                GetAverageEntryMinLength(run.style, STYLE_TYPE_PICTURE_INSERT, 0, s));
     int32_t c = 5 * s;
     if (!run.sceneDetection) {
-        for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(run.style->vs_Entries); e; e = CountedListNext(e))
+        for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(run.style->vs_Entries); e;
+             e = CountedListNext(e))
             if (e->ve_Type == STYLE_TYPE_CUT && e->ve_MinLength != -1) {
                 c = e->ve_MinLength;
                 break;

@@ -20,7 +20,8 @@ PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* x, V
         if (JoinStyleValue(path, sizeof path, run.style->vs_Folder, entry->ve_Files[0])) {
             uint32_t load = (flags & 0x02u) ? 0x31A1u : 0x11A1u;
             load |= 0x10000000u;
-            result = LoadFileIntoArrangement(path, path, 0, x->ple_StartZeit, run.arrangement, 2, 1, 0, load, -1);
+            result =
+                LoadFileIntoArrangement(path, path, 0, x->ple_StartZeit, run.arrangement, 2, 1, 0, load, -1);
         }
     }
     NoteEntryUsed(entry);

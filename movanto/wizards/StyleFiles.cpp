@@ -94,7 +94,8 @@ int32_t StyleLengthOfText(const char* text, int32_t type, int32_t rate) {
     const double value = std::atof(text);
     if (!std::isfinite(value) || value < 0.0)
         return -1;
-    const bool count = type == STYLE_TYPE_DELETE || type == STYLE_TYPE_BAR_CUT || type == STYLE_TYPE_BAR_PICTURES;
+    const bool count =
+        type == STYLE_TYPE_DELETE || type == STYLE_TYPE_BAR_CUT || type == STYLE_TYPE_BAR_PICTURES;
     const double stored = count ? std::trunc(value) : std::trunc(value * static_cast<double>(rate));
     if (stored > 2147483647.0)
         return -1;

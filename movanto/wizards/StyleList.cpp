@@ -164,8 +164,9 @@ void ListVideoStyles(std::vector<std::string>* names, std::string* currentName,
             ordered.insert(at, s);
         }
     }
-    std::stable_sort(alphabetical.begin(), alphabetical.end(),
-                     [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+    std::stable_sort(
+        alphabetical.begin(), alphabetical.end(),
+        [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     if (names) {
         for (auto* s : ordered)
             names->push_back(s->vs_Name);
@@ -191,7 +192,8 @@ VideoStyleListEntry* FindVideoStyleOfFolder(const char* folder) {
     if (!folder || !SampleBase)
         return nullptr;
     const std::string wanted = WithSlash(Normalised(folder));
-    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
+    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s;
+         s = CountedListNext(s))
         if (lstrcmpiA(WithSlash(Normalised(s->vs_Folder)).c_str(), wanted.c_str()) == 0)
             return s;
     return nullptr;
@@ -214,7 +216,8 @@ int IsVideoStyleEffectFile(const char* path, int kinds) {
     if (!path)
         return 0;
     const std::string p = path;
-    const bool kind = ((kinds & 1) && EndsWithNoCase(p, ".cfx")) || ((kinds & 2) && EndsWithNoCase(p, ".tfx"));
+    const bool kind =
+        ((kinds & 1) && EndsWithNoCase(p, ".cfx")) || ((kinds & 2) && EndsWithNoCase(p, ".tfx"));
     return kind && IsInVideoStyleFolder(path) ? 1 : 0;
 }
 
@@ -236,7 +239,8 @@ void ApplyEffectFileLengthLimits(ProjektInfo* arrangement, PlayListEntry* object
         if (!style)
             return;
         bool found = false;
-        for (auto* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e && !found; e = CountedListNext(e))
+        for (auto* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e && !found;
+             e = CountedListNext(e))
             for (int k = 0; k < e->ve_FileCount && !found; ++k)
                 if (lstrcmpiA(NameOf(Normalised(e->ve_Files[k])).c_str(), name.c_str()) == 0) {
                     minLength = e->ve_MinLength;

@@ -136,10 +136,11 @@ void CheckMusicLength(StyleRunContext& run, PlayListEntry* music, int* keepLoadi
         run.musicState = STYLE_MUSIC_LONGER;
         run.runFlags &= ~STYLE_RUN_DELETE;
         if (!(run.creation & STYLE_CREATE_NO_QUESTIONS) && run.host &&
-            !run.host->Ask(IDS_STYLE_CUT_QUESTION,
-                           "Le film est trop court pour être adapté au fichier audio. Le fichier audio doit-il "
-                           "être coupé ?",
-                           IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_IGNORE, nullptr))
+            !run.host->Ask(
+                IDS_STYLE_CUT_QUESTION,
+                "Le film est trop court pour être adapté au fichier audio. Le fichier audio doit-il "
+                "être coupé ?",
+                IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_IGNORE, nullptr))
             run.musicState = STYLE_MUSIC_NONE;
         return;
     }
@@ -176,7 +177,8 @@ void InsertAudioFiles(StyleRunContext& run) {
         for (size_t i = 0; i < run.audioFiles.size() && keepLoading && !run.Cancelled(); ++i) {
             const int32_t before = GetMusicLength(run);
             PlayListEntry* last = GetLastMusicObject(run.arrangement);
-            PlayListEntry* o = LoadMusic(run, run.audioFiles[i], firstRound && i == 0 ? FirstLoadFlags(run) : 0x1000u);
+            PlayListEntry* o =
+                LoadMusic(run, run.audioFiles[i], firstRound && i == 0 ? FirstLoadFlags(run) : 0x1000u);
             if (!o) {
                 keepLoading = 0;
                 break;
@@ -197,10 +199,11 @@ void InsertAudioFiles(StyleRunContext& run) {
         if (firstRound && keepLoading && inserted == run.audioFiles.size()) {
             run.musicState = STYLE_MUSIC_INSERTED;
             if (!(run.creation & STYLE_CREATE_NO_QUESTIONS) && run.host &&
-                !run.host->Ask(IDS_STYLE_LOOP_QUESTION,
-                               "Le film est trop long pour être adapté au fichier audio. Le fichier audio doit-il "
-                               "être passé en boucle ?",
-                               IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_IGNORE, nullptr)) {
+                !run.host->Ask(
+                    IDS_STYLE_LOOP_QUESTION,
+                    "Le film est trop long pour être adapté au fichier audio. Le fichier audio doit-il "
+                    "être passé en boucle ?",
+                    IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_IGNORE, nullptr)) {
                 // A refused loop ends the insertion.
                 run.musicState = STYLE_MUSIC_NONE;
                 keepLoading = 0;
@@ -306,7 +309,8 @@ void ShiftTrailingMusic(StyleRunContext& run, int32_t delta) {
         return;
     std::vector<PlayListEntry*> moving;
     for (PlayListEntry* o = modelwalk::FirstObject(music); o; o = modelwalk::NextObject(o))
-        if (!(o->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI)) && o->ple_EndZeit > run.materialEnd && o->ple_Group <= 0)
+        if (!(o->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI)) && o->ple_EndZeit > run.materialEnd &&
+            o->ple_Group <= 0)
             moving.push_back(o);
     for (PlayListEntry* o : moving)
         MoveObjectOnTrack(run.arrangement, o, delta);
@@ -315,7 +319,8 @@ void ShiftTrailingMusic(StyleRunContext& run, int32_t delta) {
 void SetObjectVolumeFactor(PlayListEntry* object, double factor) {
     if (!object || !std::isfinite(factor) || factor < 0.0)
         return;
-    object->ple_Volume = std::fabs(factor - 1.0) < 1e-9 ? 0xFFFF : static_cast<int32_t>(std::lround(factor * 65535.0));
+    object->ple_Volume =
+        std::fabs(factor - 1.0) < 1e-9 ? 0xFFFF : static_cast<int32_t>(std::lround(factor * 65535.0));
 }
 
 void ApplyOriginalSoundVolume(StyleRunContext& run) {

@@ -14,7 +14,8 @@ int32_t GetAverageBarLength(StyleRunContext& run, PlayListEntry* object) {
     double mean = 0.0;
     int32_t previous = -1;
     bool any = false;
-    for (auto* m = CountedListFirst<MarkerListEntry>(object->ple_PI->pi_CursorList); m; m = CountedListNext(m)) {
+    for (auto* m = CountedListFirst<MarkerListEntry>(object->ple_PI->pi_CursorList); m;
+         m = CountedListNext(m)) {
         if (m->mle_Type != MT_BPM_BAR)
             continue;
         if (previous >= 0) {

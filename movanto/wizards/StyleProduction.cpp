@@ -116,7 +116,8 @@ int32_t ObjectLength(const PlayListEntry* object) {
 }
 
 PlayListEntry* NextMaterialObject(PlayListEntry* object) {
-    for (PlayListEntry* o = object ? modelwalk::NextObject(object) : nullptr; o; o = modelwalk::NextObject(o)) {
+    for (PlayListEntry* o = object ? modelwalk::NextObject(object) : nullptr; o;
+         o = modelwalk::NextObject(o)) {
         if (IsInSingleTrackTransition(o))
             continue;
         return (o->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI)) ? o : nullptr;
@@ -129,7 +130,8 @@ PlayListEntry* NextMaterialObject(PlayListEntry* object) {
 VideoStyleListEntry* GetCurrentStyle() {
     if (!SampleBase)
         return nullptr;
-    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
+    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s;
+         s = CountedListNext(s))
         if (s->vs_Flags & STYLE_FLAG_CURRENT)
             return s;
     return CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList);
@@ -141,7 +143,8 @@ int SelectStyleByName(const char* name) {
         return 1;
     if (!SampleBase)
         return 0;
-    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
+    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s;
+         s = CountedListNext(s))
         if (std::strcmp(s->vs_Name, name) == 0) {
             s->vs_Flags |= STYLE_FLAG_CURRENT;
             return 1;
@@ -150,23 +153,26 @@ int SelectStyleByName(const char* name) {
 }
 
 PlayListEntry* GetFirstMaterialObject(ProjektInfo* arrangement) {
-    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(arrangement, 0)); o; o = modelwalk::NextObject(o))
+    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(arrangement, 0)); o;
+         o = modelwalk::NextObject(o))
         if ((o->ple_WizardFlags & WIZ_MATERIAL) && !IsInSingleTrackTransition(o))
             return o;
     return nullptr;
 }
 
 PlayListEntry* GetLastMaterialObject(ProjektInfo* arrangement) {
-    for (PlayListEntry* o = modelwalk::LastObject(StyleTrack(arrangement, 0)); o; o = modelwalk::PrevObject(o))
+    for (PlayListEntry* o = modelwalk::LastObject(StyleTrack(arrangement, 0)); o;
+         o = modelwalk::PrevObject(o))
         if ((o->ple_WizardFlags & WIZ_MATERIAL) && !IsInSingleTrackTransition(o))
             return o;
     return nullptr;
 }
 
 PlayListEntry* GetMaterialObjectAt(ProjektInfo* arrangement, int32_t position) {
-    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(arrangement, 0)); o; o = modelwalk::NextObject(o))
-        if ((o->ple_WizardFlags & WIZ_MATERIAL) && !IsInSingleTrackTransition(o) && o->ple_StartZeit <= position &&
-            position <= o->ple_EndZeit)
+    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(arrangement, 0)); o;
+         o = modelwalk::NextObject(o))
+        if ((o->ple_WizardFlags & WIZ_MATERIAL) && !IsInSingleTrackTransition(o) &&
+            o->ple_StartZeit <= position && position <= o->ple_EndZeit)
             return o;
     return nullptr;
 }
@@ -207,9 +213,9 @@ bool IsEntryMatch(const VideoStyleEffect* e, int32_t type, int32_t pass, int32_t
            !(e->ve_Flags & STYLE_ENTRY_POSITIONED);
 }
 
-#define FOR_ENTRIES(style, e)                                                                                    \
-    for (VideoStyleEffect* e = (style) ? CountedListFirst<VideoStyleEffect>((style)->vs_Entries) : nullptr; e;  \
-         e = CountedListNext(e))
+#define FOR_ENTRIES(style, e)                                                                                \
+    for (VideoStyleEffect* e = (style) ? CountedListFirst<VideoStyleEffect>((style)->vs_Entries) : nullptr;  \
+         e; e = CountedListNext(e))
 
 int32_t CountActiveEntries(VideoStyleListEntry* style, int32_t type) {
     int32_t n = 0;
@@ -254,7 +260,8 @@ int32_t GetIntensityObjectCount(ProjektInfo* arrangement, VideoStyleListEntry* s
     return std::max<int32_t>(1, static_cast<int32_t>(style->vs_Intensity * 0.01 * n));
 }
 
-int32_t GetAverageEntryMinLength(VideoStyleListEntry* style, int32_t type, int32_t frequency, int32_t otherwise) {
+int32_t GetAverageEntryMinLength(VideoStyleListEntry* style, int32_t type, int32_t frequency,
+                                 int32_t otherwise) {
     int64_t sum = 0;
     int32_t n = 0;
     FOR_ENTRIES(style, e)
@@ -358,7 +365,8 @@ std::vector<PlayListEntry*> PickRandomMaterialObjects(ProjektInfo* arrangement, 
             continue;
         if (maxLength != -1 && maxLength < ObjectLength(o))
             continue;
-        if ((o->ple_WizardFlags & WIZ_HANDLED) || IsInSingleTrackTransition(o) || !(o->ple_WizardFlags & WIZ_MATERIAL))
+        if ((o->ple_WizardFlags & WIZ_HANDLED) || IsInSingleTrackTransition(o) ||
+            !(o->ple_WizardFlags & WIZ_MATERIAL))
             continue;
         if (candidates.empty())
             candidates.push_back(o);
@@ -374,10 +382,11 @@ std::vector<PlayListEntry*> PickRandomMaterialObjects(ProjektInfo* arrangement, 
     return result;
 }
 
-PlayListEntry* PickRandomMaterialObject(ProjektInfo* arrangement, SampleInfo* track, int mode, int32_t kindMask,
-                                        int32_t maxLength) {
+PlayListEntry* PickRandomMaterialObject(ProjektInfo* arrangement, SampleInfo* track, int mode,
+                                        int32_t kindMask, int32_t maxLength) {
     int32_t n = 1;
-    std::vector<PlayListEntry*> one = PickRandomMaterialObjects(arrangement, track, mode, kindMask, maxLength, &n);
+    std::vector<PlayListEntry*> one =
+        PickRandomMaterialObjects(arrangement, track, mode, kindMask, maxLength, &n);
     return one.empty() ? nullptr : one.front();
 }
 
@@ -395,7 +404,8 @@ int32_t GetRandomCutLength(ProjektInfo* arrangement, const VideoStyleEffect* ent
 void ClearStyleFlags(uint32_t bits) {
     if (!SampleBase)
         return;
-    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s; s = CountedListNext(s))
+    for (auto* s = CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList); s;
+         s = CountedListNext(s))
         s->vs_Flags &= ~bits;
 }
 
@@ -427,7 +437,8 @@ void FreeStyle(VideoStyleListEntry* style) {
 void FreeAllStyles() {
     if (!SampleBase)
         return;
-    while (TListNode* n = ListRemHead(&SampleBase->sb_VideoStyleList.list, &SampleBase->sb_VideoStyleList.count, 0))
+    while (TListNode* n =
+               ListRemHead(&SampleBase->sb_VideoStyleList.list, &SampleBase->sb_VideoStyleList.count, 0))
         FreeStyle(reinterpret_cast<VideoStyleListEntry*>(n));
 }
 
@@ -471,7 +482,8 @@ PlayListEntry* FindSoundPartner(ProjektInfo* arrangement, PlayListEntry* clip) {
     SampleInfo* own = FindTrackOfObjectIn(arrangement, clip);
     SampleInfo* next = own ? modelwalk::NextTrack(own) : nullptr;
     for (PlayListEntry* o = modelwalk::FirstObject(next); o; o = modelwalk::NextObject(o))
-        if (std::abs(o->ple_StartZeit - clip->ple_StartZeit) <= 10 && std::abs(o->ple_EndZeit - clip->ple_EndZeit) <= 10)
+        if (std::abs(o->ple_StartZeit - clip->ple_StartZeit) <= 10 &&
+            std::abs(o->ple_EndZeit - clip->ple_EndZeit) <= 10)
             return o;
     return nullptr;
 }

@@ -90,7 +90,8 @@ public:
     virtual void PumpRunMessages(int32_t overall) = 0;
     // A question of two buttons (text and button string ids, the French texts beside them): true
     // for the first button. rememberKey: the remembered-answer key, or null.
-    virtual bool Ask(UINT text, const char* defaultText, UINT first, UINT second, const char* rememberKey) = 0;
+    virtual bool Ask(UINT text, const char* defaultText, UINT first, UINT second,
+                     const char* rememberKey) = 0;
     virtual void EnableRunControls(bool on) = 0;
 
 protected:
@@ -188,7 +189,8 @@ int32_t CountMatchingEntries(VideoStyleListEntry* style, int32_t type, int32_t f
 int32_t CountEntriesInPass(VideoStyleListEntry* style, int32_t type, int32_t pass, int32_t frequency);
 int32_t FindEntryPass(VideoStyleListEntry* style, int32_t type, int32_t* pass, int32_t frequency);
 int32_t GetIntensityObjectCount(ProjektInfo* arrangement, VideoStyleListEntry* style);
-int32_t GetAverageEntryMinLength(VideoStyleListEntry* style, int32_t type, int32_t frequency, int32_t otherwise);
+int32_t GetAverageEntryMinLength(VideoStyleListEntry* style, int32_t type, int32_t frequency,
+                                 int32_t otherwise);
 int32_t GetAverageEntryMaxLength(VideoStyleListEntry* style, int32_t type, int32_t frequency);
 int32_t SumEntryMinLength(VideoStyleListEntry* style, uint32_t flagMask, int32_t otherwise);
 VideoStyleEffect* FindActiveEntryOfType(VideoStyleListEntry* style, int32_t type);
@@ -202,8 +204,8 @@ bool IsEntryReadyForReuse(const VideoStyleEffect* entry);
 // mark 0x10. *count: wanted in, returned out.
 std::vector<PlayListEntry*> PickRandomMaterialObjects(ProjektInfo* arrangement, SampleInfo* track, int mode,
                                                       int32_t kindMask, int32_t maxLength, int32_t* count);
-PlayListEntry* PickRandomMaterialObject(ProjektInfo* arrangement, SampleInfo* track, int mode, int32_t kindMask,
-                                        int32_t maxLength);
+PlayListEntry* PickRandomMaterialObject(ProjektInfo* arrangement, SampleInfo* track, int mode,
+                                        int32_t kindMask, int32_t maxLength);
 int32_t GetRandomCutLength(ProjektInfo* arrangement, const VideoStyleEffect* entry);
 void ClearStyleFlags(uint32_t bits);
 void ClearWizardMarks(ProjektInfo* arrangement, uint32_t bits);
@@ -236,8 +238,8 @@ void ResetTransitionsToCuts(StyleRunContext& run);
 
 // ---- Stages ----
 void ApplyCutFx(StyleRunContext& run);
-void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* object, int32_t start, int32_t end,
-                  double frameRate, int32_t frameStep, int32_t index, int32_t count);
+void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* object, int32_t start,
+                  int32_t end, double frameRate, int32_t frameStep, int32_t index, int32_t count);
 void ComputeLengthBudget(StyleRunContext& run);
 // The [Transition] "file" value of the style's description; false when the key is absent.
 bool ReadStyleTransitionFile(const VideoStyleListEntry* style, std::string* out);

@@ -24,7 +24,8 @@ bool SearchTree(const std::string& folder, const char* name, std::string* out, i
     if (depth > kMaxTreeDepth)
         return false;
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !seen.insert({st.st_dev, st.st_ino}).second)
         return false;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -161,16 +162,18 @@ void InsertTransitions(StyleRunContext& run) {
         VideoStyleEffect* entry = nullptr;
         if (c > 0) {
             int32_t k = StyleRand() % c;
-            for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(run.style->vs_Entries); e; e = CountedListNext(e))
-                if ((e->ve_Flags & STYLE_ENTRY_ACTIVE) && e->ve_Type == STYLE_TYPE_TRANSITION && e->ve_Pass != 0 &&
-                    k-- == 0) {
+            for (VideoStyleEffect* e = CountedListFirst<VideoStyleEffect>(run.style->vs_Entries); e;
+                 e = CountedListNext(e))
+                if ((e->ve_Flags & STYLE_ENTRY_ACTIVE) && e->ve_Type == STYLE_TYPE_TRANSITION &&
+                    e->ve_Pass != 0 && k-- == 0) {
                     entry = e;
                     break;
                 }
         }
         if (entry && entry->ve_FileCount > 0 && lstrcmpiA(entry->ve_Files[0], "random") == 0) {
             transitions::ApplyRandomTransitions(a, x);
-            transitions::SetTransitionLengthOfAll(a, entry->ve_MinLength > 0 ? entry->ve_MinLength : run.oneSecond);
+            transitions::SetTransitionLengthOfAll(a, entry->ve_MinLength > 0 ? entry->ve_MinLength
+                                                                             : run.oneSecond);
             break;
         }
         if (entry)
@@ -198,7 +201,9 @@ int32_t GetTransitionOverlap(StyleRunContext& run, const VideoStyleEffect* entry
     const int32_t length = info.GetLength(run.arrangement);
     if (length <= 0)
         return 0;
-    int32_t align = entry && entry->ve_BeatAlign != 0 ? entry->ve_BeatAlign : run.style ? run.style->vs_BeatAlign : 3;
+    int32_t align = entry && entry->ve_BeatAlign != 0 ? entry->ve_BeatAlign
+                    : run.style                       ? run.style->vs_BeatAlign
+                                                      : 3;
     if (align == 0)
         align = 3;
     return align == 1 ? length : align == 3 ? length / 2 : 0;

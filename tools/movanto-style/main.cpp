@@ -76,14 +76,16 @@ int main(int argc, char** argv) {
     ProjektInfo* movie = NewSceneMovie(kRate);
     PlayListEntry* o = movie ? PlaceVideoFile(movie, video.c_str(), false, &why) : nullptr;
     if (!o) {
-        std::fprintf(stderr, "movanto-style: %s\n", why.empty() ? "the movie could not be made" : why.c_str());
+        std::fprintf(stderr, "movanto-style: %s\n",
+                     why.empty() ? "the movie could not be made" : why.c_str());
         return 1;
     }
     if (!RunVideoStyleOverRange(movie, style.c_str(), o->ple_StartZeit, o->ple_EndZeit)) {
         std::fprintf(stderr, "movanto-style: the style \"%s\" produced nothing\n", style.c_str());
         return 1;
     }
-    for (PlayListEntry* p = modelwalk::FirstObject(modelwalk::FirstTrack(movie)); p; p = modelwalk::NextObject(p))
+    for (PlayListEntry* p = modelwalk::FirstObject(modelwalk::FirstTrack(movie)); p;
+         p = modelwalk::NextObject(p))
         std::printf("piece %d %d\n", p->ple_StartZeit, p->ple_EndZeit);
     FreeAllStyles();
     return 0;

@@ -39,7 +39,8 @@ TEST_F(StyleTest, DefaultsOfStyleAndEntry) {
     EXPECT_EQ(e->ve_Flags, 0u);
     EXPECT_EQ(e->ve_Reuse, STYLE_REUSE_READY);
 
-    VideoStyleListEntry* p = Load("[Style]\nDisableVideoProcessing=1\n[1]\nname=a\nmaxpos=90\n", nullptr, "P");
+    VideoStyleListEntry* p =
+        Load("[Style]\nDisableVideoProcessing=1\n[1]\nname=a\nmaxpos=90\n", nullptr, "P");
     EXPECT_TRUE(p->vs_Flags & STYLE_FLAG_NO_VIDEO_PROCESSING);
     EXPECT_TRUE(Entries(p).at(0)->ve_Flags & STYLE_ENTRY_POSITIONED);
 }
@@ -86,9 +87,10 @@ TEST_F(StyleTest, ValuesThatLeaveTheirFolderCountAsMissing) {
         const char* value;
         bool confined;
     } cases[] = {
-        {"a.cfx", true},     {"sub/a.cfx", true},    {"sub\\a.cfx", true},  {"..", false},
-        {"../a.cfx", false}, {"sub/../../a", false}, {"/etc/passwd", false}, {"\\a", false},
-        {"C:\\a.cfx", false}, {"c:a", false},        {"", false},           {"..a.cfx", true},
+        {"a.cfx", true},        {"sub/a.cfx", true}, {"sub\\a.cfx", true},
+        {"..", false},          {"../a.cfx", false}, {"sub/../../a", false},
+        {"/etc/passwd", false}, {"\\a", false},      {"C:\\a.cfx", false},
+        {"c:a", false},         {"", false},         {"..a.cfx", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsConfinedStyleValue(c.value), c.confined) << c.value;
@@ -118,7 +120,8 @@ TEST_F(StyleTest, FirstAndLastMarksAreCaseSensitive) {
     };
     int n = 0;
     for (const Case& c : cases) {
-        VideoStyleListEntry* s = Load(std::string("[1]\nname=a\n") + c.files, nullptr, "F" + std::to_string(n++));
+        VideoStyleListEntry* s =
+            Load(std::string("[1]\nname=a\n") + c.files, nullptr, "F" + std::to_string(n++));
         EXPECT_EQ(Entries(s).at(0)->ve_Flags & (STYLE_ENTRY_FIRST | STYLE_ENTRY_LAST), c.flags) << c.files;
     }
 }

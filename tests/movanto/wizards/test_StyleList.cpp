@@ -62,8 +62,8 @@ TEST_F(StyleTest, StyleEffectFilesNeedTheFolderAndTheKind) {
         int kinds;
         int want;
     } cases[] = {
-        {Effects() + "Pack/A.CFX", 1, 1}, {Effects() + "Pack/a.tfx", 1, 0}, {Effects() + "Pack/a.tfx", 2, 1},
-        {Effects() + "Plain/a.cfx", 3, 0}, {Styles() + "Any/x.cfx", 1, 1},  {dir.file("x.cfx"), 3, 0},
+        {Effects() + "Pack/A.CFX", 1, 1},  {Effects() + "Pack/a.tfx", 1, 0}, {Effects() + "Pack/a.tfx", 2, 1},
+        {Effects() + "Plain/a.cfx", 3, 0}, {Styles() + "Any/x.cfx", 1, 1},   {dir.file("x.cfx"), 3, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsVideoStyleEffectFile(c.path.c_str(), c.kinds), c.want) << c.path;
@@ -79,7 +79,10 @@ TEST_F(StyleTest, EffectFileLengthLimits) {
         std::string file;
         SampleInfo* kind;
         double want;
-    } cases[] = {{"both.cfx", &picture, 3}, {"MAX.cfx", &picture, 1}, {"both.cfx", &video, 2}, {"none.cfx", &picture, 2}};
+    } cases[] = {{"both.cfx", &picture, 3},
+                 {"MAX.cfx", &picture, 1},
+                 {"both.cfx", &video, 2},
+                 {"none.cfx", &picture, 2}};
     int32_t at = 0;
     for (const Case& c : cases) {
         at += 20 * kRate;
@@ -105,7 +108,8 @@ TEST_F(StyleTest, CountTrackObjectsInRangeCountsOverlaps) {
     SampleInfo* t = StyleTrack(a, 0);
     struct Case {
         int32_t from, to, mask, want;
-    } cases[] = {{0, 30, -1, 3}, {5, 15, -1, 2}, {12, 14, -1, 1}, {10, 20, -1, 1}, {0, 30, SI_VIDEO, 2}, {5, 5, -1, 0}};
+    } cases[] = {{0, 30, -1, 3},  {5, 15, -1, 2},       {12, 14, -1, 1},
+                 {10, 20, -1, 1}, {0, 30, SI_VIDEO, 2}, {5, 5, -1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(CountTrackObjectsInRange(t, c.from, c.to, c.mask), c.want) << c.from << "-" << c.to;
     EXPECT_EQ(CountTrackObjectsInRange(nullptr, 0, 30, -1), 0);

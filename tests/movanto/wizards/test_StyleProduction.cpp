@@ -22,10 +22,12 @@ TEST_F(StyleTest, PickingMoreThanTheCandidatesReturnsThemAllInRandomOrder) {
     int32_t count = 10;
     std::vector<PlayListEntry*> mode2 = PickRandomMaterialObjects(a, nullptr, 2, -1, -1, &count);
     EXPECT_EQ(count, 3);
-    EXPECT_EQ(std::set<PlayListEntry*>(mode2.begin(), mode2.end()), (std::set<PlayListEntry*>{row[0], row[1], row[4]}));
+    EXPECT_EQ(std::set<PlayListEntry*>(mode2.begin(), mode2.end()),
+              (std::set<PlayListEntry*>{row[0], row[1], row[4]}));
     count = 10;
     std::vector<PlayListEntry*> mode1 = PickRandomMaterialObjects(a, nullptr, 1, -1, -1, &count);
-    EXPECT_EQ(std::set<PlayListEntry*>(mode1.begin(), mode1.end()), (std::set<PlayListEntry*>{row[1], row[3]}));
+    EXPECT_EQ(std::set<PlayListEntry*>(mode1.begin(), mode1.end()),
+              (std::set<PlayListEntry*>{row[1], row[3]}));
     count = 10;
     EXPECT_TRUE(PickRandomMaterialObjects(a, nullptr, 3, -1, -1, &count).empty());
     EXPECT_EQ(count, 0);
@@ -92,8 +94,8 @@ TEST_F(StyleTest, IntensityTurnsEntriesOnAndLeavesTheUsersChoice) {
         int32_t intensity;
         bool untick;
         bool active;
-    } steps[] = {{50, false, false}, {70, false, true}, {70, true, false}, {80, false, false}, {40, false, false},
-                 {70, false, true}};
+    } steps[] = {{50, false, false}, {70, false, true},  {70, true, false},
+                 {80, false, false}, {40, false, false}, {70, false, true}};
     for (const Step& st : steps) {
         if (st.untick)
             e->ve_Flags &= ~STYLE_ENTRY_ACTIVE;
@@ -144,9 +146,9 @@ TEST_F(StyleTest, SceneCutsFollowTheSourcesMarkersAndKeeps) {
     ProjektInfo* b = NewArrangement();
     Row(b, {12}, &video, false, source);
     MarkAll(b);
-    VideoStyleListEntry* keeps =
-        Load("[1]\nname=i\ntype=7\nfile1=in_first.cfx\nminlength=5\n[2]\nname=e\ntype=8\nfile1=out_last.cfx\nminlength=5\n", b,
-             "K");
+    VideoStyleListEntry* keeps = Load("[1]\nname=i\ntype=7\nfile1=in_first.cfx\nminlength=5\n[2]\nname="
+                                      "e\ntype=8\nfile1=out_last.cfx\nminlength=5\n",
+                                      b, "K");
     StyleRunContext kept = Run(b, keeps);
     kept.firstActive = kept.lastActive = true;
     ApplyCutFx(kept);
@@ -157,7 +159,8 @@ TEST_F(StyleTest, EscapeDuringTheCutStageSkipsTheLaterStages) {
     ProjektInfo* a = NewArrangement();
     Row(a, {10, 10}, &video, false, a);
     MarkAll(a);
-    VideoStyleListEntry* s = Load("[1]\nname=cut\ntype=9\nminlength=2\nmaxlength=2\n[2]\nname=shuffle\ntype=11\n", a);
+    VideoStyleListEntry* s =
+        Load("[1]\nname=cut\ntype=9\nminlength=2\nmaxlength=2\n[2]\nname=shuffle\ntype=11\n", a);
     StyleRunContext run = Run(a, s);
     run.sceneDetection = false;
     host.escapeAfter = 1;
@@ -172,13 +175,14 @@ TEST_F(StyleTest, EscapeDuringTheCutStageSkipsTheLaterStages) {
 TEST_F(StyleTest, BudgetTable) {
     struct Case {
         const char* ini;
-        int32_t target;   // percent of the video length
-        int32_t average;  // seconds, times 10
+        int32_t target;  // percent of the video length
+        int32_t average; // seconds, times 10
         bool deletes;
     } cases[] = {
         {"[1]\nname=d\ntype=10\nminlength=4\n", 80, 0, true},
         {"[1]\nname=d\ntype=10\nminlength=0\n", 95, 0, true},
-        {"[Transition]\nfile=thrublack\n[1]\nname=t\ntype=4\nfile1=crossfade\nminlength=1\nmaxlength=3\n", 100, 0, false},
+        {"[Transition]\nfile=thrublack\n[1]\nname=t\ntype=4\nfile1=crossfade\nminlength=1\nmaxlength=3\n",
+         100, 0, false},
         {"[Transition]\nfile=crossfade\n[1]\nname=t\ntype=9\n", 100, 10, false},
         {"[1]\nname=t\ntype=4\nfile1=crossfade\nminlength=1\nmaxlength=3\n[2]\nname=r\ntype=4\nfile1=random\n"
          "minlength=4\nmaxlength=6\n",
@@ -213,12 +217,12 @@ TEST_F(StyleTest, MusicLengthCheckTable) {
         bool fit;
         int keepLoading, state;
     } cases[] = {
-        {30, 60, 40, false, 0, STYLE_MUSIC_LONGER},      // reaches the maximum length
-        {-1, 60, 90, false, 0, STYLE_MUSIC_INSERTED},    // longer, no fitting
-        {-1, 60, 60, false, 0, STYLE_MUSIC_MATCH},       // equal
-        {-1, 60, 30, false, 0, STYLE_MUSIC_INSERTED},    // shorter, no fitting
-        {-1, 60, 30, true, 1, STYLE_MUSIC_MATCH},        // 30 s short: load more
-        {-1, 60, 50, true, 0, STYLE_MUSIC_MATCH},        // within 20 s
+        {30, 60, 40, false, 0, STYLE_MUSIC_LONGER},   // reaches the maximum length
+        {-1, 60, 90, false, 0, STYLE_MUSIC_INSERTED}, // longer, no fitting
+        {-1, 60, 60, false, 0, STYLE_MUSIC_MATCH},    // equal
+        {-1, 60, 30, false, 0, STYLE_MUSIC_INSERTED}, // shorter, no fitting
+        {-1, 60, 30, true, 1, STYLE_MUSIC_MATCH},     // 30 s short: load more
+        {-1, 60, 50, true, 0, STYLE_MUSIC_MATCH},     // within 20 s
     };
     for (const Case& c : cases) {
         ProjektInfo* a = NewArrangement();
@@ -311,8 +315,8 @@ TEST_F(StyleTest, TransitionNamesAndTheFolderSearch) {
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{nullptr, 0}, {"cut", 0},        {"CUT", 0},         {"shortcut.trp", 10}, {"crossfade", 1},
-                 {"ThruBlack", 2}, {"random", -1}, {"crossfade2", 10}};
+    } cases[] = {{nullptr, 0},     {"cut", 0},       {"CUT", 0},     {"shortcut.trp", 10},
+                 {"crossfade", 1}, {"ThruBlack", 2}, {"random", -1}, {"crossfade2", 10}};
     for (const Case& c : cases)
         EXPECT_EQ(GetTransitionCode(c.name), c.code) << (c.name ? c.name : "null");
 
