@@ -54,10 +54,12 @@ protected:
         FreeAllStyles();
         for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))
             for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
-                for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
-                    o->ple_Sample = nullptr;
-                    o->ple_PI = nullptr;
-                }
+                for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                    if (o->ple_Sample == &video || o->ple_Sample == &picture || o->ple_Sample == &audio ||
+                        o->ple_Sample == &title) {
+                        o->ple_Sample = nullptr; // the fixture's own kinds, not the loader's samples
+                        o->ple_PI = nullptr;
+                    }
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
             DeleteProjekt(p);
         SetCurrentArrangement(nullptr);
