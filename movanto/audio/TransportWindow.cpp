@@ -442,7 +442,8 @@ template <class T> T* MakeControl(bool positionDependent) {
 
 class CMyBigClickAreaThumbFader : public QV_Fader {};
 
-bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design, CWOX_DIB* pictures[4]) {
+bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& design,
+                                        CWOX_DIB* pictures[4]) {
     CWnd* host = GetHostWindow();
     const CString name = e.name;
     const bool dependent = (e.flags & ZAVIR_FLAG_POSITION_DEPENDENT) != 0;

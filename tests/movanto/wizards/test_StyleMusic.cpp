@@ -39,7 +39,8 @@ protected:
     static std::vector<std::pair<double, double>> Spans(ProjektInfo* a, int track) {
         std::vector<std::pair<double, double>> out;
         for (PlayListEntry* o : Track(a, track))
-            out.emplace_back(static_cast<double>(o->ple_StartZeit) / kRate, static_cast<double>(o->ple_EndZeit) / kRate);
+            out.emplace_back(static_cast<double>(o->ple_StartZeit) / kRate,
+                             static_cast<double>(o->ple_EndZeit) / kRate);
         return out;
     }
 };
