@@ -553,6 +553,7 @@ void RunStyleStages(StyleRunContext& run) {
     UpdateMaterialBounds(run);
     run.rangeStart = run.materialStart;
     pump(42);
+    Insert3DSeriesTransitions(run);
     UpdateMaterialBounds(run);
     pump(49);
     UpdateMaterialBounds(run);

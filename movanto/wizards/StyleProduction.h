@@ -264,6 +264,11 @@ void LayEntryTransition(StyleRunContext& run, PlayListEntry* object, VideoStyleE
 int32_t GetAverageBarLength(StyleRunContext& run, PlayListEntry* object);
 int FindFileInFolderTree(const char* folder, const char* name, std::string* outFolder);
 void InsertTransitions(StyleRunContext& run);
+// The 3D series: the spacing of an intensity (1..10), whether the series may be laid over the
+// material from first to last (short clips counted; the question asked when too many are), the stage.
+int32_t SeriesSpacing(int32_t intensity);
+int ConfirmSeriesSpacing(StyleRunContext& run, PlayListEntry* first, PlayListEntry* last, int32_t d, int32_t k);
+void Insert3DSeriesTransitions(StyleRunContext& run);
 int32_t GetTransitionOverlap(StyleRunContext& run, const VideoStyleEffect* entry, PlayListEntry* object);
 PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* clip, VideoStyleEffect* entry,
                                        uint32_t flags);

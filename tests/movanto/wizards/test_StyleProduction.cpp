@@ -380,3 +380,44 @@ TEST_F(StyleTest, BalanceFactors) {
 }
 
 } // namespace
+
+namespace {
+
+using styletest::kRate;
+using styletest::StyleTest;
+
+TEST_F(StyleTest, SeriesSpacingAndItsQuestion) {
+    struct Spacing {
+        int32_t intensity, k;
+    } spacings[] = {{50, 5}, {100, 1}, {1, 10}, {80, 2}, {20, 8}};
+    for (const Spacing& s : spacings)
+        EXPECT_EQ(SeriesSpacing(s.intensity), s.k) << s.intensity;
+
+    // d = 3 s. Ten clips, two long enough: spacing 8 lays without asking (trunc(10 * 2 / 8) = 2).
+    ProjektInfo* a = NewArrangement();
+    std::vector<PlayListEntry*> row = Row(a, {4, 4, 1, 1, 1, 1, 1, 1, 1, 1}, &video);
+    StyleRunContext run = Run(a, Load("[1]\nname=x\ntype=4\n", a));
+    host.answer = false;
+    EXPECT_EQ(ConfirmSeriesSpacing(run, row.front(), row.back(), 3 * kRate, 8), 1);
+    EXPECT_TRUE(host.asked.empty());
+    // Spacing 2: one short clip is enough to ask; "Annuler" refuses.
+    EXPECT_EQ(ConfirmSeriesSpacing(run, row.front(), row.back(), 3 * kRate, 2), 0);
+    EXPECT_EQ(host.asked, (std::vector<UINT>{IDS_STYLE_SERIES_QUESTION}));
+    host.answer = true;
+    EXPECT_EQ(ConfirmSeriesSpacing(run, row.front(), row.back(), 3 * kRate, 2), 1);
+
+    // A refusal in the stage ends the run as cancelled; without a ".S3D" file nothing happens.
+    MarkAll(a);
+    Write(dir.file("Series") + "/Cube.S3D", "DefaultLength=3000\nStaticLength=2000\n");
+    StyleRunContext refused = Run(a, Load("[1]\nname=s\ntype=15\nfile1=Cube.S3D\n", a, "Series"));
+    refused.intensity = 80;
+    host.answer = false;
+    Insert3DSeriesTransitions(refused);
+    EXPECT_TRUE(refused.Cancelled());
+    StyleRunContext other = Run(a, Load("[1]\nname=s\ntype=15\nfile1=Cube.trp\n", a, "NotSeries"));
+    other.intensity = 80;
+    Insert3DSeriesTransitions(other);
+    EXPECT_FALSE(other.Cancelled());
+}
+
+} // namespace
