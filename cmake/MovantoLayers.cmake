@@ -219,6 +219,7 @@ movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideo
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
 movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
+movanto_layer(movanto_style FOLDERS tools/movanto-style USES movanto_wizards)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
 movanto_layer(titletool FOLDERS tools/titletool USES movanto_titles)
 movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects movanto_preview vfxplugins_interface wox3dvfx_interface)
@@ -259,7 +260,7 @@ movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui movanto_frames_ui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN)
 # 39 and 40: production wizards; online services.
-movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs)
+movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles)
 movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx orveloxu_interface)
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp

@@ -75,6 +75,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "wizards/SmartPreviewFunctions.h"
+#include "wizards/StyleList.h"
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
 
@@ -205,6 +206,28 @@ void ConnectTransitionsToPluginHost() {
 // or rectangle of its first view.
 int CurrentViewOf(const ProjektInfo* p) {
     return p->pi_CurrentView >= 0 && p->pi_CurrentView < MAX_TRACK_VIEWS ? p->pi_CurrentView : 0;
+}
+
+// The explorer shows the elements of a video style's folder by the style's entry names.
+void ConnectVideoStylesToExplorer() {
+    TExplorerServices explorer = ExplorerServices();
+    explorer.styleOfFolder = [](const char* folder, std::vector<TExplorerStyleElement>* elements) {
+        if (!RegisterVideoStyleFolder(nullptr, folder))
+            return false;
+        VideoStyleListEntry* style = FindVideoStyleOfFolder(folder);
+        if (!style)
+            return false;
+        if (elements)
+            for (auto* e = CountedListFirst<VideoStyleEffect>(style->vs_Entries); e; e = CountedListNext(e)) {
+                TExplorerStyleElement element;
+                element.name = e->ve_Name;
+                for (int32_t k = 0; k < e->ve_FileCount; ++k)
+                    element.files.push_back(e->ve_Files[k]);
+                elements->push_back(element);
+            }
+        return true;
+    };
+    SetExplorerServices(&explorer);
 }
 
 // The explorer's "cl::" places show the effect pages' windows: the editors beside the title and
@@ -429,6 +452,7 @@ int main(int argc, char** argv) {
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.
     RegisterEasyFxServices();
     ConnectEffectPagesToExplorer();
+    ConnectVideoStylesToExplorer();
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();

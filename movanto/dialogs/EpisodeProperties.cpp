@@ -97,6 +97,16 @@ DiscProjectInfo* CurrentDisc() {
 } // namespace
 
 void RegisterEpisodePropertiesTemplate() {
+    // The files' page opened modal by "Importer..." has no controls of its own: an empty dialog
+    // that its skin description fills, registered so that DoModal finds it.
+    if (!win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EPISODE_PROPERTIES_EXTENDED))) {
+        win32::DialogTemplate page;
+        page.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
+        page.caption = "Paramètres du film";
+        page.cx = 330;
+        page.cy = 150;
+        win32::RegisterDialogTemplate(IDD_EPISODE_PROPERTIES_EXTENDED, page);
+    }
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EPISODE_PROPERTIES)))
         return;
     win32::DialogTemplate t;

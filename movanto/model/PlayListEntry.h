@@ -230,6 +230,9 @@ struct PlayListEntry {
     // 1 on an object the backup restore put back from a disc; it keeps the chapter markers it
     // covers. Not kept in project files.
     uint8_t ple_RestoredMark;
+    // Marks of the video style production (wizards/StyleProduction.h): copies (splits, undo
+    // copies) carry them; each production run clears its own bits first. Not kept in project files.
+    uint32_t ple_WizardFlags;
 };
 #define PLE_PLACE_FORCE_FIT 0x80000000u        // a video keeps its display aspect when placed
 #define PLE_PLACE_COVER_LANDSCAPE 0x40000000u  // cover instead of fit when the output is landscape

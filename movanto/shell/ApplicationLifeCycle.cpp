@@ -103,6 +103,9 @@
 
 const char* const CApplicationLifeCycle::kInstanceMutexName = "Movanto.SingleInstance";
 
+// What runs right after the settings were read (SetSettingsLoadedHook).
+static void (*g_settingsLoadedHook)() = nullptr; // set at start-up
+
 namespace {
 
 // Another instance of the program was running when this one started.
@@ -374,6 +377,8 @@ struct LifeCycleSteps {
         if (!LoadProgramSettings())
             return LIFECYCLE_END_FAILED;
         app.m_settingsLoaded = true;
+        if (g_settingsLoadedHook)
+            g_settingsLoadedHook();
         // The last run's exit mark is read before this run writes its own over it.
         app.m_lastRunEndedNormally = LastRunEndedNormally();
         MarkProgramRunning();
@@ -886,6 +891,10 @@ CApplicationLifeCycle::StepFunction StepFunctionOf(const char* name) {
     return it == g_stepFunctions.end() ? nullptr : it->second;
 }
 } // namespace
+
+void CApplicationLifeCycle::SetSettingsLoadedHook(void (*hook)()) {
+    g_settingsLoadedHook = hook;
+}
 
 void CApplicationLifeCycle::SetStepFunction(const char* name, StepFunction run) {
     std::lock_guard<std::mutex> g(g_stepFunctionsLock);

@@ -56,6 +56,9 @@ public:
     // it in place of its own; null gives the step back its own.
     using StepFunction = TLifeCycleResult (*)(CApplicationLifeCycle& app);
     static void SetStepFunction(const char* name, StepFunction run);
+    // Called right after the settings were read at start-up (null: none); the production wizards
+    // refresh the shortcut to the style music folder with it.
+    static void SetSettingsLoadedHook(void (*hook)());
 
     // The AutoPlay handler entries, written at start and by the register switch and removed at
     // exit and by the unregister switch; set by the object editing once it is there.

@@ -105,7 +105,7 @@ namespace {
 // The document's commands in the menu-bar buttons' edit and effects menus (0: a separator), with
 // the frame's commands that belong beside them: undo, the clipboard, selecting and grouping,
 // cutting scenes, ranges, tracks, playback and the position, the preview's in and out points, the
-// object's properties; the effects of the objects and the processing of their sound.
+// object's properties, the movie's properties; the effects of the objects and the processing of their sound.
 // The submenus' titles.
 constexpr UINT IDS_MENU_RANGE = 16111;
 constexpr UINT IDS_MENU_PLAYBACK = 16112;
@@ -117,7 +117,7 @@ constexpr UINT kEditMenu[] = {
     33483, 33484, 33259, 33260, 33481, 0, MainFrameSubmenu(IDS_MENU_RANGE), 57634, 57635, 57637, 32978, 32979,
     kEnd, MainFrameSubmenu(IDS_MENU_PLAYBACK), 52373, 52374, 52376, 52377, 0, 52370, 33257, 34649, 34650, 34651,
     34652, 36847, 36848, kEnd, MainFrameSubmenu(IDS_MENU_PREVIEW), 33396, 33397, 33398, 33399, 33400, 33401,
-    34559, kEnd, 0, 33302, 0, 33072};
+    34559, kEnd, 0, 33302, 0, 33072, 35282};
 // clang-format on
 constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0,     33444, 33449, 33502, 33517, 33584, 0,
                                  36876, 0,     33148, 33150, 33152, 33153, 33154, 33155, 33268};

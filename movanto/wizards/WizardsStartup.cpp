@@ -10,6 +10,11 @@
 #include "wizards/SmartPreviewFunctions.h"
 #include "wizards/SmartPreviewRange.h"
 #include "wizards/SoundPoolInfo.h"
+#include "wizards/StyleApply.h"
+#include "wizards/StyleList.h"
+
+#include "dialogs/ProjectDialogServices.h"
+#include "shell/ApplicationLifeCycle.h"
 
 namespace {
 
@@ -58,6 +63,28 @@ ISmartPreview* NewPreview() {
     return CreateSmartPreview();
 }
 
+// The video styles: the movie properties' style box and its automatic run, the file lists'
+// style files, the shortcut to the style music folder after the settings load.
+void ConnectVideoStyles() {
+    TProjectDialogHooks hooks = ProjectDialogHooks();
+    hooks.videoStyleNames = &CollectVideoStyleNames;
+    hooks.applyVideoStyle = &RunVideoStyleOverRange;
+    SetProjectDialogHooks(&hooks);
+    TFileListServices lists = FileListServices();
+    lists.isStyleFile = [](const char* path) { return IsVideoStyleEffectFile(path, 3) != 0; };
+    SetFileListServices(&lists);
+    CApplicationLifeCycle::SetSettingsLoadedHook(&UpdateStyleMusicShortcut);
+}
+
+void DisconnectVideoStyles() {
+    CApplicationLifeCycle::SetSettingsLoadedHook(nullptr);
+    TProjectDialogHooks hooks = ProjectDialogHooks();
+    hooks.videoStyleNames = nullptr;
+    hooks.applyVideoStyle = nullptr;
+    SetProjectDialogHooks(&hooks);
+    FreeAllStyles();
+}
+
 } // namespace
 
 void StartWizards(uint32_t* programOptions, uint32_t* programOptions2) {
@@ -74,9 +101,11 @@ void StartWizards(uint32_t* programOptions, uint32_t* programOptions2) {
         return SmartPreviewTakeOver(arrangement, path, track);
     };
     SetFileListServices(&lists);
+    ConnectVideoStyles();
 }
 
 void StopWizards() {
+    DisconnectVideoStyles();
     if (GetSmartPreview())
         StopSmartPreview();
     DeleteSmartPreview();

@@ -1,5 +1,6 @@
 // The production wizards in the running program: the option words, the smart preview behind the
-// transport's preview and the file lists, the range keys and their play-position feed.
+// transport's preview and the file lists, the range keys and their play-position feed, and the
+// video styles behind the movie properties, the file lists and the explorer.
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,8 @@ OSVERSIONINFOA g_osVersion{}; // set at start-up, with the sample base
 void InitLists(SbGlobals* sb) {
     TCountedList* lists[] = {&sb->sb_ProjektList,   &sb->sb_PLProjektList, &sb->sb_RecordList,
                              &sb->sb_PageList,      &sb->sb_PositionQueue, &sb->sb_MeterQueue,
-                             &sb->sb_MainFrameList, &sb->sb_ViewList,      &sb->sb_PeakPositionList};
+                             &sb->sb_MainFrameList, &sb->sb_ViewList,      &sb->sb_PeakPositionList,
+                             &sb->sb_VideoStyleList};
     for (TCountedList* l : lists)
         CountedListInit(l, 0);
     for (TCountedList* l : {&sb->sb_OutFrameList, &sb->sb_InFrameList, &sb->sb_OutFreeList, &sb->sb_InFreeList,

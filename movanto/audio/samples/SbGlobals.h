@@ -117,6 +117,7 @@ struct SbGlobals {
     char sb_CreatingProjektPath[260]; // path of the project being created
     int32_t sb_CurveHandleSize[3][2]; // per display mode: width and height (6 each)
     ProjektInfo* sb_CurrentVIP; // the project that plays or played last
+    TCountedList sb_VideoStyleList; // the loaded video styles (wizards/StyleList.h), freed at exit
 };
 
 // The global pointer; null before start-up and after exit.

@@ -164,6 +164,18 @@ HRESULT SHGetFolderPathAndSubDirA(HWND, int csidl, HANDLE, DWORD, LPCSTR subDir,
     return hr == S_FALSE ? HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) : hr;
 }
 
+DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD, SHFILEINFOA* info, UINT size, UINT flags) {
+    if (!path || !*path || !info || size < sizeof(SHFILEINFOA) || flags != SHGFI_ICONLOCATION)
+        return 0;
+    struct stat st {};
+    if (stat(path, &st) != 0)
+        return 0;
+    std::memset(info, 0, sizeof *info);
+    std::strcpy(info->szDisplayName, S_ISDIR(st.st_mode) ? "folder" : "text-x-generic");
+    info->iIcon = 0;
+    return 1;
+}
+
 int SHCreateDirectoryExA(HWND, LPCSTR path, const SECURITY_ATTRIBUTES*) {
     // The folder gets the default rights of the user (security attributes are not applied here).
     DWORD err = ERROR_SUCCESS;

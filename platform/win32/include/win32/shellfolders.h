@@ -59,10 +59,27 @@ HRESULT SHGetFolderPathAndSubDirA(HWND owner, int csidl, HANDLE token, DWORD fla
 // ERROR_BAD_PATHNAME (relative path), ERROR_FILENAME_EXCED_RANGE or the system's error.
 int SHCreateDirectoryExA(HWND owner, LPCSTR path, const SECURITY_ATTRIBUTES* security);
 
+// What SHGetFileInfoA tells of a file; only the icon location is answered here.
+#define SHGFI_ICONLOCATION 0x000001000u
+struct SHFILEINFOA {
+    void* hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    char szDisplayName[MAX_PATH];
+    char szTypeName[80];
+};
+// With SHGFI_ICONLOCATION alone: the icon of an existing file or folder as a name of the
+// freedesktop icon theme ("folder", "text-x-generic"), which a desktop entry's Icon key takes, in
+// szDisplayName, and the index 0 in iIcon; nonzero. 0 for a missing path, a null record or any
+// other flag.
+DWORD_PTR SHGetFileInfoA(LPCSTR path, DWORD attributes, SHFILEINFOA* info, UINT size, UINT flags);
+
 #define SHGetFolderPath SHGetFolderPathA
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathA
 #define SHGetFolderPathAndSubDir SHGetFolderPathAndSubDirA
 #define SHCreateDirectoryEx SHCreateDirectoryExA
+#define SHGetFileInfo SHGetFileInfoA
+#define SHFILEINFO SHFILEINFOA
 
 namespace win32 {
 
