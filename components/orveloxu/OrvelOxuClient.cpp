@@ -24,6 +24,8 @@ constexpr int kServiceAlbum = 2;
 struct ServiceEntry {
     int id = 0;
     std::string key, name, registration, forgotten, terms, emailLabel;
+    std::string address; // the service's own address for its links (may be empty)
+    std::vector<std::pair<std::string, std::string>> parameters;
 };
 
 void Copy(char* field, size_t size, const std::string& text) {
@@ -187,10 +189,27 @@ public:
         return E_FAIL;
     }
     STDMETHODIMP GetServiceParameters(IWoxUserDataCB*, TWoxServiceParameters* parameters, int32_t,
-                                      const char*, int32_t, int32_t) override {
+                                      const char* key, int32_t, int32_t) override {
         if (!parameters)
             return E_INVALIDARG;
         parameters->count = 0;
+        parameters->address[0] = '\0';
+        if (!key)
+            return S_OK;
+        LoadServices();
+        for (const auto& s : services_) {
+            if (s.key != key)
+                continue;
+            Copy(parameters->address, sizeof parameters->address, s.address);
+            for (const auto& [name, value] : s.parameters) {
+                if (parameters->count >= 10)
+                    break;
+                TWoxServiceParameter& e = parameters->entries[parameters->count++];
+                e.size = sizeof e;
+                Copy(e.name, sizeof e.name, name);
+                Copy(e.value, sizeof e.value, value);
+            }
+        }
         return S_OK;
     }
     STDMETHODIMP GetServiceKey(int32_t service, char* key, int32_t size) override {
@@ -416,6 +435,10 @@ void Client::LoadServices() {
             s.forgotten = e.Attr("forgotten");
             s.terms = e.Attr("terms");
             s.emailLabel = e.Attr("emaillabel");
+            s.address = e.Attr("address");
+            for (const auto& p : e.children)
+                if (p.name == "parameter")
+                    s.parameters.emplace_back(p.Attr("name"), p.Attr("value"));
             if (s.key.empty() || s.key.size() > 127 || s.key.find_first_of(" \t\n") != std::string::npos)
                 continue;
             services_.push_back(s);

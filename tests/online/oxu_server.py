@@ -4,7 +4,7 @@ by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md an
 upload in a folder.
 
   oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD] [--album FILE]
-                [--cut-transfers]
+                [--cut-transfers] [--services FILE]
 
 It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
 by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
@@ -153,7 +153,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/product":
             self.answer(self.server.product)
         elif path == "/services":
-            self.answer(SERVICES)
+            self.answer(self.server.services)
         elif path == "/communities":
             self.answer(COMMUNITIES)
         else:
@@ -213,6 +213,7 @@ def main():
     parser.add_argument("--product")
     parser.add_argument("--account", action="append", default=[])
     parser.add_argument("--album")
+    parser.add_argument("--services")
     parser.add_argument("--cut-transfers", action="store_true")
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
@@ -224,6 +225,7 @@ def main():
     server.count = 0
     server.album = json.load(open(args.album, encoding="utf-8")) if args.album else None
     server.cut = args.cut_transfers
+    server.services = open(args.services, encoding="utf-8").read() if args.services else SERVICES
     if args.tls:
         cert, key = make_certificate(args.dir)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
