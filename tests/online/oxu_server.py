@@ -4,7 +4,7 @@ by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md an
 upload in a folder.
 
   oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD] [--album FILE]
-                [--cut-transfers] [--services FILE]
+                [--cut-transfers] [--services FILE] [--delay SECONDS]
 
 It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
 by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
@@ -16,7 +16,8 @@ With --album FILE (JSON) it serves an online album below /xml:
        {"id": 11, "name": "Vacances", "description": "", "media": [
            {"id": 101, "name": "photo.png", "kind": 1, "file": "/path", "thumbnail": "/path",
             "size": 123 (optional: the file's size)}]}]}]}
---cut-transfers sends half of every file and closes the connection. A report sent with its file
+--cut-transfers (or a file DIR/cut while it exists) sends half of every file and closes the
+connection; --delay S holds each folder, album and media listing S seconds. A report sent with its file
 (PUT /report) is kept as DIR/reports/<name>; a knowledge question (GET /knowledge) is logged like
 every request, its address answered below /community-answers."""
 import argparse
@@ -27,6 +28,7 @@ import secrets
 import ssl
 import subprocess
 import sys
+import time
 import urllib.parse
 from xml.sax.saxutils import quoteattr
 
@@ -91,6 +93,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         album = self.server.album
         if not self.album_token(query):
             return self.answer("<error/>", 403)
+        if path in ("/xml/folders", "/xml/albums", "/xml/media") and self.server.delay:
+            time.sleep(self.server.delay)
         if path == "/xml/folders":
             rows = "".join('<folder id="%d" name=%s description=%s albums="%d"/>' % (
                 f["id"], quoteattr(f.get("name", "")), quoteattr(f.get("description", "")), len(f["albums"]))
@@ -119,7 +123,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                             source = m.get("thumbnail") if kind == "1" else m.get("file")
                             if not source:
                                 return self.answer("<error/>", 404)
-                            return self.send_file(source, kind != "1" and self.server.cut)
+                            cut = self.server.cut or os.path.exists(os.path.join(self.server.folder, "cut"))
+                            return self.send_file(source, kind != "1" and cut)
             return self.answer("<error/>", 404)
         if path == "/xml/webpage":
             return self.answer("<webpage address=%s/>" % quoteattr(album.get("webpage", "")))
@@ -214,6 +219,7 @@ def main():
     parser.add_argument("--account", action="append", default=[])
     parser.add_argument("--album")
     parser.add_argument("--services")
+    parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--cut-transfers", action="store_true")
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
@@ -225,6 +231,7 @@ def main():
     server.count = 0
     server.album = json.load(open(args.album, encoding="utf-8")) if args.album else None
     server.cut = args.cut_transfers
+    server.delay = args.delay
     server.services = open(args.services, encoding="utf-8").read() if args.services else SERVICES
     if args.tls:
         cert, key = make_certificate(args.dir)
