@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(TESTS, "road"))
 sys.path.insert(0, os.path.join(TESTS, "tools"))
 
 import road_screen as rs  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, start, xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, print_stacks, start, xdo  # noqa: E402
 from online_access_xvfb import EMAIL, PASSWORD, program_folder  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
@@ -69,7 +69,7 @@ def make_fixture(root):
             {"id": 102, "name": "chant.mp3", "kind": 2, "file": song, "thumbnail": thumbs[1]}]}]},
         {"id": 5, "name": "Voyages", "albums": [{"id": 12, "name": "Rome", "media": [
             {"id": 103, "name": "rome.jpg", "kind": 1, "file": other, "thumbnail": thumbs[2]}]}]},
-        {"id": 7, "name": "../../x", "albums": [{"id": 13, "name": "a/b", "media": [
+        {"id": 7, "name": "../../x", "albums": [{"id": 13, "name": "a/b Paris", "media": [
             {"id": 104, "name": "c:d", "kind": 1, "file": other, "thumbnail": thumbs[3]},
             {"id": 105, "name": ".", "kind": 1, "file": other},
             {"id": 106, "name": "", "kind": 1, "file": other},
@@ -93,18 +93,26 @@ def find_in(env, root, box, word, what, timeout):
     return None, read
 
 
+BUTTONS = {}
+
+
 def press_button(env, root, dialog, word, failures, what):
-    rect = rs.window_rect(env, dialog)
-    found, read = find_in(env, root, rect, word, what, 20)
-    if not found:
-        failures.append(f"{what}: the dialog shows no \"{word}\" ({rs.shown(read)})")
-        return False
-    rs.click(env, *rs.centre(found))
+    """The dialog's button reading the word clicked (where it was read the first time: the dialog
+    stays where it is)."""
+    if word not in BUTTONS:
+        rect = rs.window_rect(env, dialog)
+        found, read = find_in(env, root, rect, word, what, 20)
+        if not found:
+            failures.append(f"{what}: the dialog shows no \"{word}\" ({rs.shown(read)})")
+            return False
+        BUTTONS[word] = rs.centre(found)
+    rs.click(env, *BUTTONS[word])
     return True
 
 
-def answer_question(env, root, known, word, timeout=30):
-    """A new window holding the word: its button of that word pressed; the window, or None."""
+def answer_question(env, root, known, word, timeout=30, key=None):
+    """A new window reading the word: the lowest word read so (its button, below the text)
+    clicked, or the key pressed; the window, or None."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         for window in xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split():
@@ -113,9 +121,16 @@ def answer_question(env, root, known, word, timeout=30):
             rect = rs.window_rect(env, window)
             if not rect or rect[2] - rect[0] < 120:
                 continue
-            found, _ = rs.find_word(env, root, rect, word, "question", attempts=1, light=False)
-            if found:
-                rs.click(env, *rs.centre(found))
+            read = rs.find_words(env, root, rect, "question", False) + rs.find_words(env, root, rect, "question-light",
+                                                                                      True)
+            hits = [r for t, r in read if rs.loose(t).startswith(rs.loose(word))]
+            if hits:
+                print("question read:", rs.shown(read))
+                if key:
+                    xdo(env, "windowactivate", "--sync", window)
+                    xdo(env, "key", key)
+                else:
+                    rs.click(env, *rs.centre(max(hits, key=lambda r: r[1])))
                 return window
         time.sleep(0.5)
     return None
@@ -198,18 +213,26 @@ def main(program):
                 print("the program's standard error ends:", demo.err()[-3000:])
                 log = os.path.join(service, "requests.log")
                 print("the service saw:", open(log).read()[-3000:] if os.path.exists(log) else "nothing")
+                print("windows:", [xdo(env, "getwindowname", w).stdout.strip()
+                                   for w in xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split()])
+                print_stacks(demo, "no album dialog")
                 return report(failures + ["no album dialog opened"])
             rect = rs.window_rect(env, dialog)
             print("album dialog at", rect)
             # While the service answers slowly: the waiting picture and its text.
             waiting, read = find_in(env, root, rect, "patienter", "waiting", 6)
-            shot = rs.screen(env, root, "waiting.png")
             if not waiting:
                 failures.append(f"no waiting text while loading ({rs.shown(read)})")
-            globe = [(x, y) for y in range(rect[1], rect[3], 3) for x in range(rect[0], rect[2], 3)
-                     if rs.near(shot[y][x], (40, 110, 200), 50) or rs.near(shot[y][x], (255, 160, 20), 20)]
-            if len(globe) < 50:
-                failures.append(f"the waiting picture is not shown ({len(globe)} of its pixels)")
+            # The picture pulses: the strongest of a few shots.
+            ring = 0
+            for i in range(6):
+                shot = rs.screen(env, root, f"waiting{i}.png")
+                region = shot[rect[1]:rect[3], rect[0]:rect[2]].astype(int)
+                ring = max(ring, int(rs.near(region, (255, 160, 20), 100).sum()))
+                time.sleep(0.3)
+            print("waiting picture's ring pixels:", ring)
+            if ring < 100:
+                failures.append(f"the waiting picture is not shown ({ring} pixels of its ring)")
             vacances, read = find_in(env, root, rect, "Vacances", "tree", 60)
             voyages, _ = find_in(env, root, rect, "Voyages", "tree", 20)
             if not vacances or not voyages:
@@ -255,18 +278,19 @@ def main(program):
                 # Again: question 6089 once, "new media only" keeps every file.
                 time.sleep(1.0)
                 press_button(env, root, dialog, "Télécharger", failures, "the second run")
-                asked = answer_question(env, root, {dialog, frame}, "nouveaux")
+                # Its first button, the default, is "Télécharger uniquement les nouveaux médias".
+                asked = answer_question(env, root, {dialog, frame}, "nouveaux", key="Return")
                 if not asked:
                     failures.append("the second run asked no question 6089")
                 else:
                     wait_for(lambda: not rs.window_rect(env, asked), 10)
-                    if answer_question(env, root, {dialog, frame}, "nouveaux", timeout=4):
+                    if answer_question(env, root, {dialog, frame}, "nouveaux", timeout=4, key="Return"):
                         failures.append("question 6089 came twice in one run")
                 after = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files_below(target).items()}
                 if after != before:
                     failures.append(f"\"new media only\" changed the files: {before} -> {after}")
             # The hostile names: everything stays below the download folder.
-            if download("a/b", 5, "the hostile album") or True:
+            if download("Paris", 5, "the hostile album") or True:
                 time.sleep(5.0)
                 real = os.path.realpath(target)
                 for base, dirs, files in os.walk(os.path.dirname(real)):
@@ -281,7 +305,7 @@ def main(program):
             # A cut transfer: no file, message 6436.
             open(os.path.join(service, "cut"), "w").close()
             if download("Rome", 1, "the cut transfer"):
-                told = answer_question(env, root, {dialog, frame}, "OK", timeout=60)
+                told = answer_question(env, root, {dialog, frame}, "Erreur", timeout=60, key="Return")
                 if not told:
                     failures.append("a cut transfer showed no message 6436")
                 leftovers = [n for n in files_below(target) if n.startswith("Voyages")]
@@ -294,6 +318,15 @@ def main(program):
                 failures.append("the file placed in the cache root is gone")
             close_with_alt_f4(env, demo, frame, failures, "Alt+F4")
         finally:
+            keep = os.environ.get("ALBUM_CHECK_KEEP")
+            log = os.path.join(service, "requests.log")
+            if failures and demo:
+                print("the program's standard error:", demo.err()[-3000:])
+            if failures and os.path.exists(log):
+                print("the service saw:", open(log).read()[-2000:])
+            if keep:
+                for shot in glob.glob(os.path.join(root, "*.png")):
+                    shutil.copy(shot, keep)
             if demo:
                 demo.stop()
             wm.terminate()

@@ -61,9 +61,9 @@ void RegisterTemplate() {
     t.caption = "ORVEL Album en ligne";
     t.cx = 400;
     t.cy = 340;
-    t.AddItem("Button", "Dossiers/albums", WS_VISIBLE | BS_GROUPBOX, IDC_SYNC_TREE_GROUP, 4, 4, 150, 268);
+    t.AddItem("Button", "Dossiers/albums", BS_GROUPBOX, IDC_SYNC_TREE_GROUP, 4, 4, 150, 268);
     t.AddItem("Static", "Tree1", 0, IDC_SYNC_TREE, 10, 16, 138, 250);
-    t.AddItem("Button", "Médias", WS_VISIBLE | BS_GROUPBOX, IDC_SYNC_MEDIA_GROUP, 158, 4, 238, 268);
+    t.AddItem("Button", "Médias", BS_GROUPBOX, IDC_SYNC_MEDIA_GROUP, 158, 4, 238, 268);
     t.AddItem("Static", "Tree2", 0, IDC_SYNC_MEDIA, 164, 16, 226, 250);
     t.AddItem("Button", "...", WS_VISIBLE | WS_TABSTOP, IDC_SYNC_FOLDER, 4, 278, 20, 14);
     t.AddItem("Static", "", WS_VISIBLE | SS_NOPREFIX, IDC_SYNC_PATH, 28, 280, 368, 10);
@@ -83,9 +83,20 @@ std::string WithSeparator(std::string folder) {
     return folder;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The view's control is the list's visible window: above the group box it lies in.
+void ShowListOnTop(CWOX_WOXTLCBaseListbox* list) {
+    if (CWnd* control = list && list->GetView() ? list->GetView()->GetControl() : nullptr)
+        control->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 CWoxOXUSyncDlgTreeViewItem* AsSyncItem(CWOX_WOXTLCViewItem* item) {
@@ -370,7 +381,7 @@ bool CWoxOXUSyncDlg::CreateLists() {
     m_tree->GetView()->SetExpandIcons(TRUE, m_expandIcons.GetSafeHandle() ? &m_expandIcons : nullptr);
     m_tree->GetView()->SetFont(&treeFont);
     m_tree->ApplyViewSettings(&settings);
-    m_tree->ShowWindow(SW_SHOW);
+    ShowListOnTop(m_tree.get());
 
     m_media = std::make_unique<CWoxOXUSyncDlgBaseListbox>();
     m_media->AddListenerWithMask(static_cast<CWOX_WOXTLCBaseListboxListener*>(this), 0);
@@ -393,12 +404,11 @@ bool CWoxOXUSyncDlg::CreateLists() {
     view->SetFont(&mediaFont);
     view->SetCheckBoxIcons(TRUE, m_checkIcons.GetSafeHandle() ? &m_checkIcons : nullptr, 4, 1, 1, 0);
     m_media->ApplyViewSettings(&settings);
-    m_media->ShowWindow(SW_SHOW);
+    ShowListOnTop(m_media.get());
 
     for (auto* tip : {&m_treeTip, &m_mediaTip}) {
-        CWOX_WOXTLCBaseListbox* list = tip == &m_treeTip ? static_cast<CWOX_WOXTLCBaseListbox*>(m_tree.get())
-                                                         : static_cast<CWOX_WOXTLCBaseListbox*>(m_media.get());
-        if (tip->Create(this)) {
+        CWnd* list = (tip == &m_treeTip ? m_tree : m_media)->GetView()->GetControl();
+        if (list && tip->Create(this)) {
             tip->AddTool(list, "");
             tip->SetDelayTime(TTDT_INITIAL, 1000);
             tip->Activate(TRUE);
@@ -442,9 +452,14 @@ BOOL CWoxOXUSyncDlg::OnInitDialog() {
         EndDialog(-1);
         return FALSE;
     }
+    // Without the waiting picture nothing is laid over the list (and nothing is told).
+    char waitFile[MAX_PATH] = {};
+    GetProgramFilePath(waitFile, "Bitmaps/wait_for_server.bmp", MAX_PATH);
     CDIB* picture = nullptr;
-    if (LoadDIBFromFile("bitmaps/wait_for_server.bmp", &picture, true, false) && picture)
+    if (IsRegularFile(waitFile) && LoadDIBFromFile(waitFile, &picture, false, false) && picture)
         m_waitPicture.reset(picture);
+    else
+        delete picture;
     StartAnimation();
     m_population = std::thread([this] { ReadFolders(); });
     if (CWnd* bar = GetDlgItem(IDC_SYNC_PROGRESS)) {
@@ -608,8 +623,13 @@ void CWoxOXUSyncDlg::SelectionChanged() {
 void CWoxOXUSyncDlg::ClearMediaList() {
     if (!m_media)
         return;
-    std::lock_guard<std::mutex> g(m_listLock);
-    m_media->DeleteAllItems();
+    {
+        std::lock_guard<std::mutex> g(m_listLock);
+        m_media->DeleteAllItems();
+    }
+    // A new list begins unchecked, and the button offers to check it all.
+    m_allChecked = false;
+    UpdateSelectAllText();
 }
 
 void CWoxOXUSyncDlg::StartLoader(CWoxOXUSyncDlgTreeViewItem* selected) {
@@ -683,9 +703,9 @@ void CWoxOXUSyncDlg::OnItemHover(const CWOX_Sender& sender, CWOX_WOXTLCViewItem*
         return;
     const std::string text = AlbumToolTipText(*item->GetNode());
     if (m_tree && sender.GetId() == IDC_SYNC_TREE && m_treeTip.m_hWnd)
-        m_treeTip.UpdateTipText(text.c_str(), m_tree.get());
+        m_treeTip.UpdateTipText(text.c_str(), m_tree->GetView()->GetControl());
     else if (m_media && sender.GetId() == IDC_SYNC_MEDIA && m_mediaTip.m_hWnd)
-        m_mediaTip.UpdateTipText(text.c_str(), m_media.get());
+        m_mediaTip.UpdateTipText(text.c_str(), m_media->GetView()->GetControl());
 }
 
 void CWoxOXUSyncDlg::ToggleAll() {

@@ -136,6 +136,9 @@ int CWoxOXUSyncDlgBaseListbox::CreateAndShow(CWnd* parent, const RECT& rect, UIN
     const int result = CreateListbox(parent, id, rect.left, rect.top, rect.right, rect.bottom);
     if (result != 0 || !m_view || !m_view->GetControl())
         return result != 0 ? result : 1;
+    // The list box's window carries the control with it: placed, the control lies at the rectangle.
+    MoveWindow(&rect, FALSE);
+    ShowWindow(SW_SHOWNA);
     // The values 1 and 1000 of the control: hover reports on, after 1000 ms.
     m_view->GetControl()->SetHoverNotification(TRUE, 1000);
     return 0;
