@@ -5,9 +5,12 @@
 
 #include "core/AppServices.h"
 #include "online/OrvelOxu.h"
+#include "online/ServiceLinks.h"
 #include "project/MediaTypeDetection.h"
 
 #include <gtest/gtest.h>
+
+#include "win32/messagebox.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -360,6 +363,41 @@ TEST_F(OxuClient, TheAlbumServiceListsTheTreeAndDownloadsWholeFilesOnly) {
         sync->Logout();
         sync->Release();
     }
+}
+
+// The crash dialog's sending: the report zipped as "CrashLog.zip" beside it and received by the
+// service whole (unzip lists "Crash.log"); without the service the failure is told.
+TEST_F(OxuClient, TheCrashReportReachesTheServiceAsCrashLogZip) {
+    Server server(dir_.path() / "server", true);
+    ASSERT_FALSE(server.Port().empty());
+    Install("https://127.0.0.1:" + server.Port(), (dir_.path() / "server/ca.pem").string());
+    const fs::path crash = dir_.path() / "Crash";
+    fs::create_directories(crash);
+    testsupport::WriteFileText(crash / "Crash.log", "exception 0xc0000005 at the test\n");
+    std::vector<std::string> told;
+    auto previous = win32::SetAnswerHook([&told](const win32::Question& q) {
+        told.push_back(q.text);
+        return IDOK;
+    });
+    EXPECT_TRUE(SendCrashReport((crash / "Crash.log").c_str()));
+    const fs::path received = dir_.path() / "server/reports/CrashLog.zip";
+    ASSERT_TRUE(fs::exists(received));
+    std::string listing;
+    ASSERT_EQ(testsupport::RunCommand("unzip -Z1 '" + received.string() + "'", &listing), 0);
+    EXPECT_EQ(listing, "Crash.log\n");
+    std::string content;
+    ASSERT_EQ(testsupport::RunCommand("unzip -p '" + received.string() + "' Crash.log", &content), 0);
+    EXPECT_EQ(content, "exception 0xc0000005 at the test\n");
+    // No service: not sent, and the failure text is shown.
+    Install("https://127.0.0.1:1", (dir_.path() / "server/ca.pem").string());
+    told.clear();
+    EXPECT_FALSE(SendFileToService((crash / "Crash.log").c_str(), "Crash.log", "envoyé", "pas envoyé"));
+    win32::SetAnswerHook(previous);
+    bool failureTold = false;
+    for (const auto& t : told)
+        failureTold = failureTold || t.find("pas envoyé") != std::string::npos;
+    EXPECT_TRUE(failureTold);
+    EXPECT_FALSE(SendCrashReport(""));
 }
 
 } // namespace
