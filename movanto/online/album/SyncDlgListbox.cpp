@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -146,12 +147,23 @@ int CWoxOXUSyncDlgBaseListbox::CreateAndShow(CWnd* parent, const RECT& rect, UIN
 
 void CWoxOXUSyncDlgBaseListbox::SetWaitPicture(const CDIB* picture, COLORREF key, COLORREF background,
                                                double opacity) {
-    m_wait.reset();
+    m_wait = nullptr;
+    if (picture != m_source || key != m_blendKey || background != m_blendBackground) {
+        m_blended.clear();
+        m_source = picture;
+        m_blendKey = key;
+        m_blendBackground = background;
+    }
     if (picture && !picture->IsEmpty()) {
-        auto copy = std::make_unique<CDIB>();
-        const DWORD keyRgb = (DWORD(GetRValue(key)) << 16) | (DWORD(GetGValue(key)) << 8) | GetBValue(key);
-        if (copy->TintFrom(picture, keyRgb, background, opacity))
-            m_wait = std::move(copy);
+        const int level = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 1000.0));
+        std::unique_ptr<CDIB>& copy = m_blended[level];
+        if (!copy) {
+            auto made = std::make_unique<CDIB>();
+            const DWORD keyRgb = (DWORD(GetRValue(key)) << 16) | (DWORD(GetGValue(key)) << 8) | GetBValue(key);
+            if (made->TintFrom(picture, keyRgb, background, level / 1000.0))
+                copy = std::move(made);
+        }
+        m_wait = copy.get();
     }
     m_textColour = BlendWaitTextColour(background, GetSysColor(COLOR_WINDOWTEXT), opacity);
     m_background = background;

@@ -11,6 +11,7 @@
 #include <afxwin.h>
 #include <win32/commctrl.h>
 
+#include <map>
 #include <memory>
 
 class CDIB;
@@ -72,12 +73,19 @@ public:
     void DrawWaitPicture(HDC dc, const RECT& rect);
     void RedrawWaitPicture();
     bool HasWaitPicture() const { return m_wait != nullptr; }
+    // The blended copies kept for the picture in use (one per opacity of the pulse).
+    size_t BlendedCopies() const { return m_blended.size(); }
     COLORREF GetWaitTextColour() const { return m_textColour; }
     LRESULT OnTreeListNotify(WPARAM code, LPARAM record) override;
 
 private:
     HFONT m_font = nullptr;
-    std::unique_ptr<CDIB> m_wait;
+    CDIB* m_wait = nullptr; // the copy shown, one of m_blended
+    // The copies of the picture in use by opacity (in thousandths), for its key and background:
+    // the pulse repeats its few opacities, each blended once.
+    const CDIB* m_source = nullptr;
+    COLORREF m_blendKey = 0, m_blendBackground = 0;
+    std::map<int, std::unique_ptr<CDIB>> m_blended;
     COLORREF m_textColour = 0;
     COLORREF m_background = RGB(255, 255, 255);
 };

@@ -6,6 +6,7 @@
 #include "online/ServiceLinks.h"
 #include "WOXTreeListTemplate.h"
 #include "online/album/SyncDlgListbox.h"
+#include "frames/bm_cdib.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,20 @@ TEST(AlbumLists, TheWaitingTextFadesWithThePicture) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BlendWaitTextColour(c.background, c.text, c.opacity), c.expected) << c.opacity;
+    // The pulse's opacities are blended once each; another picture starts again.
+    CWoxOXUSyncDlgBaseListbox list;
+    CDIB picture;
+    ASSERT_TRUE(picture.Create(8, 6, 24, 0));
+    list.SetWaitPicture(&picture, RGB(255, 0, 255), RGB(255, 255, 255), 0.5);
+    list.SetWaitPicture(&picture, RGB(255, 0, 255), RGB(255, 255, 255), 0.5);
+    EXPECT_TRUE(list.HasWaitPicture());
+    EXPECT_EQ(list.BlendedCopies(), 1u);
+    list.SetWaitPicture(&picture, RGB(255, 0, 255), RGB(255, 255, 255), 0.525);
+    EXPECT_EQ(list.BlendedCopies(), 2u);
+    EXPECT_EQ(list.GetWaitTextColour(), BlendWaitTextColour(RGB(255, 255, 255), GetSysColor(COLOR_WINDOWTEXT), 0.525));
+    list.SetWaitPicture(nullptr, RGB(255, 0, 255), RGB(255, 255, 255), 1.0);
+    EXPECT_FALSE(list.HasWaitPicture());
+    EXPECT_EQ(list.BlendedCopies(), 0u);
     const WOXTLCViewTemplate t = SyncDlgViewSettings();
     EXPECT_EQ(t.dwMask, 0u);
     EXPECT_EQ(t.crText, static_cast<COLORREF>(-1));
