@@ -29,6 +29,7 @@
 #include "objects/ObjectCommands.h"
 #include "online/OnlineCommands.h"
 #include "online/OrvelOxu.h"
+#include "online/ServiceLinks.h"
 #include "preview/MediaFilePreview.h"
 #include "preview/MonitorSize.h"
 #include "preview/MonitorSizing.h"
@@ -486,6 +487,11 @@ int main(int argc, char** argv) {
         const std::string disc = GetDiscProjectPath();
         return SUCCEEDED(UploadDiscProjectFiles(count, entries.data(), disc.c_str())) ? 0 : 1;
     });
+    // The folder the album dialog fetched into opens in the explorer.
+    SetAlbumFolderShower([](const char* folder) {
+        ExplorerOpenLocation(0, folder);
+        ExplorerRefreshUsedMarks();
+    });
     static const TProgramSettingsExtraHooks explorerState{&ReadExplorerPageStates, &WriteExplorerStates};
     SetProgramSettingsExtraHooks(&explorerState);
     ConnectMixerEngine();
@@ -512,6 +518,7 @@ int main(int argc, char** argv) {
     CExplorerLayoutWindowHRTQ::SetViewActivatedHook(nullptr);
     UnregisterDiscHostServices();
     SetAlbumPictureUpload(nullptr);
+    SetAlbumFolderShower(nullptr);
     ReleaseProcessOxuClient();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);

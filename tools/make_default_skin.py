@@ -2750,6 +2750,86 @@ def easyfx_texts():
     }
 
 
+def caption_only_dialog_ini(comment, caption, width):
+    """A dialog of the online menus: the caption in the skin above the template's controls."""
+    lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 9129, (10, 10, width, 24),
+                          text=caption, create=0)
+    return "\n".join(lines) + "\n"
+
+
+def online_dialog_texts():
+    return {
+        "CWoxOXUSyncDlg.ini": caption_only_dialog_ini("The online album: the caption in the skin.",
+                                                      "ORVEL Album en ligne", 590),
+        "CWoxOXUMyWebpageDlg.ini": caption_only_dialog_ini("The user's web page: the caption in the skin.",
+                                                           "Mon site Web ORVEL", 410),
+        "CWoxKnowledgeDialog.ini": caption_only_dialog_ini("The knowledge question: the caption in the skin.",
+                                                           "Trouver des savoirs", 410),
+    }
+
+
+def wait_for_server_picture():
+    """The online album's waiting picture: a blue globe with two turning arrows on the key colour
+    (magenta, transparent)."""
+    h, w = 96, 128
+    img = np.zeros((h, w, 3))
+    img[:] = (255, 0, 255)
+    yy, xx = np.mgrid[0:h, 0:w]
+    cx, cy, r = w / 2, h / 2, 40
+    d = np.hypot(xx - cx, yy - cy)
+    globe = d <= r
+    shade = np.clip(1.0 - d / r, 0, 1)
+    img[globe] = np.stack([40 + 60 * shade, 110 + 80 * shade, 200 + 55 * shade], axis=-1)[globe]
+    meridian = globe & (np.abs(np.hypot((xx - cx) * 2.2, yy - cy) - r) < 2.0)
+    equator = globe & (np.abs(yy - cy) < 1.5)
+    img[meridian | equator] = (230, 240, 255)
+    ring = (np.abs(d - (r + 6)) < 2.5) & ~((xx > cx - 6) & (xx < cx + 6))
+    img[ring] = (255, 160, 20)
+    return img
+
+
+def tree_button_strip():
+    """Bitmap 5132: the folder tree's expand buttons, 16x16 each (closed "+", open "-"), magenta
+    around them."""
+    img = np.zeros((16, 32, 3))
+    img[:] = (255, 0, 255)
+    for k in range(2):
+        x0 = 16 * k
+        img[3:13, x0 + 3:x0 + 13] = (90, 90, 90)
+        img[4:12, x0 + 4:x0 + 12] = (250, 250, 250)
+        img[7:9, x0 + 5:x0 + 11] = (20, 20, 20)
+        if k == 0:
+            img[5:11, x0 + 7:x0 + 9] = (20, 20, 20)
+    return img
+
+
+def check_box_strip():
+    """Bitmap 6084: the media list's check boxes, 12x12 each (unchecked, checked), magenta around
+    them."""
+    img = np.zeros((12, 24, 3))
+    img[:] = (255, 0, 255)
+    for k in range(2):
+        x0 = 12 * k
+        img[0:12, x0:x0 + 12] = (70, 70, 70)
+        img[1:11, x0 + 1:x0 + 11] = (255, 255, 255)
+        if k == 1:
+            for i in range(6):
+                img[4 + i // 2 + (i % 2), x0 + 2 + i] = (20, 120, 20)
+            for i in range(5):
+                img[8 - i, x0 + 6 + i] = (20, 120, 20)
+                img[7 - i, x0 + 6 + i] = (20, 120, 20)
+    return img
+
+
+def write_online_bitmaps(bitmaps):
+    """bitmaps/wait_for_server.bmp, and the bitmap resources 5132 and 6084 in Bitmaps/Resources."""
+    write_bmp(os.path.join(bitmaps, "wait_for_server.bmp"), wait_for_server_picture())
+    os.makedirs(os.path.join(bitmaps, "Resources"), exist_ok=True)
+    write_bmp(os.path.join(bitmaps, "Resources", "5132.bmp"), tree_button_strip())
+    write_bmp(os.path.join(bitmaps, "Resources", "6084.bmp"), check_box_strip())
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "skin")
@@ -2802,6 +2882,8 @@ def main():
     texts["CDBSearchDlg.ini"] = db_search_ini()
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
+    texts.update(online_dialog_texts())
+    write_online_bitmaps(os.path.join(os.path.dirname(os.path.abspath(strip))))
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())
     write_timeline_pictures(out)

@@ -6,8 +6,10 @@
 
 #include "OxuAccounts.h"
 #include "OxuHttp.h"
+#include "OxuSync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -22,6 +24,8 @@ constexpr int kServiceAlbum = 2;
 struct ServiceEntry {
     int id = 0;
     std::string key, name, registration, forgotten, terms, emailLabel;
+    std::string address; // the service's own address for its links (may be empty)
+    std::vector<std::pair<std::string, std::string>> parameters;
 };
 
 void Copy(char* field, size_t size, const std::string& text) {
@@ -56,9 +60,12 @@ class Client final : public IWoxOXU,
                      public IWoxOXUProductData,
                      public IWoxUserData,
                      public IWoxOXUUpload,
-                     public IWoxOXULanguageList {
+                     public IWoxOXULanguageList,
+                     public IWoxOXUSync,
+                     public IWoxOXUWebPage,
+                     public IWoxOXUKnowledge {
 public:
-    Client() : connection_(oxu::ReadInstallationSettings()) {}
+    Client() : connection_(oxu::ReadInstallationSettings()), album_(oxu::ReadInstallationSettings()) {}
 
     STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
         if (!out)
@@ -74,14 +81,20 @@ public:
             *out = static_cast<IWoxOXUUpload*>(this);
         else if (riid == IID_IWoxOXULanguageList)
             *out = static_cast<IWoxOXULanguageList*>(this);
+        else if (riid == IID_IWoxOXUSync)
+            *out = static_cast<IWoxOXUSync*>(this);
+        else if (riid == IID_IWoxOXUWebPage)
+            *out = static_cast<IWoxOXUWebPage*>(this);
+        else if (riid == IID_IWoxOXUKnowledge)
+            *out = static_cast<IWoxOXUKnowledge*>(this);
         else
             return E_NOINTERFACE;
         AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs_); }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1) + 1); }
     STDMETHODIMP_(ULONG) Release() override {
-        const LONG left = --refs_;
+        const LONG left = refs_.fetch_sub(1) - 1;
         if (left == 0)
             delete this;
         return static_cast<ULONG>(left);
@@ -176,10 +189,27 @@ public:
         return E_FAIL;
     }
     STDMETHODIMP GetServiceParameters(IWoxUserDataCB*, TWoxServiceParameters* parameters, int32_t,
-                                      const char*, int32_t, int32_t) override {
+                                      const char* key, int32_t, int32_t) override {
         if (!parameters)
             return E_INVALIDARG;
         parameters->count = 0;
+        parameters->address[0] = '\0';
+        if (!key)
+            return S_OK;
+        LoadServices();
+        for (const auto& s : services_) {
+            if (s.key != key)
+                continue;
+            Copy(parameters->address, sizeof parameters->address, s.address);
+            for (const auto& [name, value] : s.parameters) {
+                if (parameters->count >= 10)
+                    break;
+                TWoxServiceParameter& e = parameters->entries[parameters->count++];
+                e.size = sizeof e;
+                Copy(e.name, sizeof e.name, name);
+                Copy(e.value, sizeof e.value, value);
+            }
+        }
         return S_OK;
     }
     STDMETHODIMP GetServiceKey(int32_t service, char* key, int32_t size) override {
@@ -238,6 +268,61 @@ public:
     // ---- languages
     STDMETHODIMP GetLanguageName(int32_t, char*, int32_t) override { return E_FAIL; }
 
+    // ---- the album service (the workers of the program's album dialog call from their threads)
+    STDMETHODIMP Login(IWoxOXUCB_SyncInfo* cb, const char* address, const char* email,
+                       const char* password) override {
+        return album_.Login(cb, address, email, password);
+    }
+    STDMETHODIMP Logout() override { return album_.Logout(); }
+    STDMETHODIMP GetFolderCount(int32_t* count) override { return album_.GetFolderCount(count); }
+    STDMETHODIMP GetFolderInfo(int32_t number, TOXUFolderInfo* info) override {
+        return album_.GetFolderInfo(number, info);
+    }
+    STDMETHODIMP GetAlbumMediaCount(int32_t album, int32_t* count) override {
+        return album_.GetAlbumMediaCount(album, count);
+    }
+    STDMETHODIMP GetAlbumInfo(int32_t folder, int32_t number, TOXUAlbumInfo* info) override {
+        return album_.GetAlbumInfo(folder, number, info);
+    }
+    STDMETHODIMP GetMediaInfo(int32_t album, int32_t number, TOXUMediaInfo* info) override {
+        return album_.GetMediaInfo(album, number, info);
+    }
+    STDMETHODIMP SyncSlot10() override { return E_NOTIMPL; }
+    STDMETHODIMP DownloadMedia(int32_t album, int32_t media, const char* folder, int32_t kind, char* written,
+                               int32_t size) override {
+        return album_.DownloadMedia(album, media, folder, kind, written, size);
+    }
+    STDMETHODIMP SyncSlot12() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot13() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot14() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot15() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot16() override { return E_NOTIMPL; }
+    STDMETHODIMP RefreshMediaInfo(int32_t media, TOXUMediaInfo* info) override {
+        return album_.RefreshMediaInfo(media, info);
+    }
+    STDMETHODIMP GetWebPageAddress(char* buffer, int32_t size) override {
+        return album_.GetWebPageAddress(buffer, size);
+    }
+    STDMETHODIMP SyncSlot19() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot20() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot21() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot22() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot23() override { return E_NOTIMPL; }
+    STDMETHODIMP OpenMediaStore() override { return album_.OpenMediaStore(); }
+
+    // ---- service pages
+    STDMETHODIMP OpenRegistration(const char* address, int32_t, int32_t) override {
+        return album_.OpenRegistration(address);
+    }
+    STDMETHODIMP WebPageSlot4() override { return E_NOTIMPL; }
+    STDMETHODIMP SendFile(const char* text, const char* file, IWoxUserDataCB*, int32_t, int32_t) override {
+        return album_.SendFile(text, file);
+    }
+    STDMETHODIMP AskCommunity(int32_t mode, IWoxOXUCB_ApplicationInfo*, const char* question,
+                              int32_t) override {
+        return album_.AskCommunity(mode, question);
+    }
+
 private:
     void LoadProduct(int32_t mode);
     void LoadServices();
@@ -246,8 +331,9 @@ private:
     HRESULT UploadAlbum(IUnknown* callback);
     void Status(IUnknown* callback, const std::string& text);
 
-    LONG refs_ = 1;
+    std::atomic<LONG> refs_{1};
     oxu::Connection connection_;
+    oxu::AlbumSession album_;
     uint8_t product_[kOxuProductRecordSize] = {};
     std::map<int32_t, TOXUExportRequest> requests_;
     std::string caption1_ = "Charger dans l'album en ligne...";
@@ -349,6 +435,10 @@ void Client::LoadServices() {
             s.forgotten = e.Attr("forgotten");
             s.terms = e.Attr("terms");
             s.emailLabel = e.Attr("emaillabel");
+            s.address = e.Attr("address");
+            for (const auto& p : e.children)
+                if (p.name == "parameter")
+                    s.parameters.emplace_back(p.Attr("name"), p.Attr("value"));
             if (s.key.empty() || s.key.size() > 127 || s.key.find_first_of(" \t\n") != std::string::npos)
                 continue;
             services_.push_back(s);

@@ -9,8 +9,10 @@
 #include <libxml/tree.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -94,6 +96,41 @@ size_t ReadBlock(char* buffer, size_t size, size_t count, void* user) {
     source->data += n;
     source->left -= n;
     return n;
+}
+
+struct FileSink {
+    int fd = -1;
+    int64_t written = 0;
+    int64_t limit = 0;
+    bool (*progress)(void*, int64_t, int64_t) = nullptr;
+    void* context = nullptr;
+    bool failed = false;
+};
+
+size_t WriteFileChunk(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<FileSink*>(user);
+    const size_t n = size * count;
+    if (sink->written + static_cast<int64_t>(n) > sink->limit) {
+        sink->failed = true;
+        return 0;
+    }
+    for (size_t done = 0; done < n;) {
+        const ssize_t w = ::write(sink->fd, data + done, n - done);
+        if (w <= 0) {
+            sink->failed = true;
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    sink->written += static_cast<int64_t>(n);
+    return n;
+}
+
+int TransferProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<FileSink*>(user);
+    if (sink->progress && done > 0 && !sink->progress(sink->context, done, total))
+        return 1;
+    return 0;
 }
 
 } // namespace
@@ -277,6 +314,50 @@ bool Connection::PutFile(const std::string& path, const std::string& file, Eleme
         *cancelled = source.cancelled;
     return ok &&
            (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+}
+
+bool Connection::Download(const std::string& path, const std::string& file,
+                          bool (*progress)(void*, int64_t, int64_t), void* context, int64_t maxBytes) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) {
+        error_ = "no folder";
+        return false;
+    }
+    std::string temporary = file.substr(0, slash + 1) + ".oxu-part-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error_ = "file not writable";
+        return false;
+    }
+    std::string ignored;
+    void* curl = Prepare(path, &ignored);
+    if (!curl) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    FileSink sink;
+    sink.fd = fd;
+    sink.limit = maxBytes;
+    sink.progress = progress;
+    sink.context = context;
+    CURL* c = static_cast<CURL*>(curl);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteFileChunk);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &TransferProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    bool ok = Perform(curl, nullptr) && !sink.failed;
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    if (error_.empty())
+        error_ = "transfer incomplete";
+    return false;
 }
 
 bool Connection::PutBlock(const std::string& path, const void* data, size_t size, Element* answer) {

@@ -46,6 +46,11 @@ public:
     bool PutFile(const std::string& path, const std::string& file, Element* answer,
                  bool (*progress)(void*, int64_t, int64_t), void* context, bool* cancelled);
     bool PutBlock(const std::string& path, const void* data, size_t size, Element* answer);
+    // GET of a file's bytes into `file`: written to a temporary name in its folder and renamed
+    // when complete (nothing stays of a cut or refused transfer). progress(done, total) returning
+    // false cancels. At most maxBytes are taken.
+    bool Download(const std::string& path, const std::string& file, bool (*progress)(void*, int64_t, int64_t),
+                  void* context, int64_t maxBytes);
     const std::string& LastError() const { return error_; }
 
 private:

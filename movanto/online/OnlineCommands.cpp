@@ -2,6 +2,7 @@
 
 #include "online/OnlineUrl.h"
 #include "online/OrvelOxu.h"
+#include "online/ServiceLinks.h"
 #include "online/WebExport.h"
 #include "online/album/AccessDataDialog.h"
 
@@ -15,6 +16,7 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "shell/ApplicationLifeCycle.h"
+#include "shell/CrashHandler.h"
 #include "shell/MainFrameCommands.h"
 #include "views/DocCommands.h"
 
@@ -106,6 +108,38 @@ bool AccessDataManagerEnabled(UINT) {
     return true;
 }
 
+// The service pages of the "Services" and "Aide" menus.
+void RunServicePage(UINT id) {
+    switch (id) {
+    case ID_ONLINE_ALBUM:
+        OpenAlbumSyncDialog();
+        break;
+    case ID_ONLINE_MY_WEBPAGE:
+        OpenMyWebPage();
+        break;
+    case ID_ONLINE_MEDIA_STORE:
+        OpenOnlineMediaStore();
+        break;
+    case ID_ONLINE_KNOWLEDGE:
+        OpenKnowledgeBase(1);
+        break;
+    case ID_ONLINE_REGISTER:
+        RegisterService(nullptr);
+        break;
+    default:
+        if (const int32_t service = ServiceOfLinkCommand(id))
+            OpenServiceLink(service);
+        break;
+    }
+}
+
+bool ServicePageEnabled(UINT) {
+    return true;
+}
+
+const TMainFrameOwnerCommands kServicePages{ID_ONLINE_ALBUM, ID_ONLINE_REGISTER, &RunServicePage,
+                                            &ServicePageEnabled, nullptr};
+
 const TMainFrameOwnerCommands kServiceCommands{kServiceMenuFirst, kServiceMenuLast, &RunFrameServiceEntry,
                                                &CanRunFrameServiceEntry, nullptr};
 const TMainFrameOwnerCommands kAccessDataCommand{ID_ONLINE_ACCESS_DATA, ID_ONLINE_ACCESS_DATA,
@@ -120,6 +154,13 @@ TLifeCycleResult UpdateCheckStep(CApplicationLifeCycle&) {
 }
 
 } // namespace
+
+int32_t ServiceOfLinkCommand(UINT command) {
+    static constexpr int32_t kServices[] = {6, 8, 10, 11, 12, 13, 14};
+    if (command < ID_ONLINE_LINK_FIRST || command >= ID_ONLINE_LINK_FIRST + std::size(kServices))
+        return 0;
+    return kServices[command - ID_ONLINE_LINK_FIRST];
+}
 
 void SetServiceMenuEntry(UINT command, const TServiceMenuEntry& entry) {
     g_entries[command] = entry;
@@ -286,6 +327,8 @@ void RegisterOnlineServices() {
     SetQueryUserDataHandler(&AskAccessData);
     AddMainFrameOwnerCommands(&kServiceCommands);
     AddMainFrameOwnerCommands(&kAccessDataCommand);
+    AddMainFrameOwnerCommands(&kServicePages);
+    SetCrashReportSender(&SendCrashReport);
     SetMainFrameServiceListUpdated(&RebuildServiceMenu);
 
     DocumentNeighbours doc = GetDocumentNeighbours();

@@ -16,6 +16,18 @@ inline constexpr UINT kServiceMenuLast = 7446;
 // The access-data manager of the online menu.
 inline constexpr UINT ID_ONLINE_ACCESS_DATA = 52012;
 
+// The service pages: the album dialog, the user's web page, the media store, the service links
+// (services 6, 8, 10 to 14 in turn) in "Services"; the knowledge community and registration in
+// "Aide".
+inline constexpr UINT ID_ONLINE_ALBUM = 52013;
+inline constexpr UINT ID_ONLINE_MY_WEBPAGE = 52014;
+inline constexpr UINT ID_ONLINE_MEDIA_STORE = 52015;
+inline constexpr UINT ID_ONLINE_LINK_FIRST = 52020;
+inline constexpr UINT ID_ONLINE_KNOWLEDGE = 52030;
+inline constexpr UINT ID_ONLINE_REGISTER = 52031;
+// The service number of a link command; 0 for another command.
+int32_t ServiceOfLinkCommand(UINT command);
+
 struct TServiceMenuEntry {
     int32_t nKind = 0;  // 1, 2 explorer files; 3 the selected clips' music; 4 the movie; 5 its sound
     int32_t nFlags = 0; // for ShowServices

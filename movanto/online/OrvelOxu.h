@@ -229,8 +229,8 @@ public:
     STDMETHODIMP SyncSlot4() override { return E_NOTIMPL; }
     STDMETHODIMP QueryMandant(char* buffer, int32_t size) override;
     STDMETHODIMP GetUserInterface(void** ui) override;
-    STDMETHODIMP SyncSlot7() override { return E_NOTIMPL; }
-    STDMETHODIMP SyncSlot8() override { return E_NOTIMPL; }
+    STDMETHODIMP OnProgress(uint64_t, uint64_t) override { return E_NOTIMPL; }
+    STDMETHODIMP CanContinue() override { return E_NOTIMPL; }
 
     // The IUnknown handed to the client (the album interface's).
     IUnknown* AsCallback() { return static_cast<IWoxOXUCB_AlbumEx*>(this); }

@@ -28,6 +28,7 @@ constexpr const char* kCheckKey = "CrashFilesChecked";
 std::atomic<int> g_crashCount{0};
 std::atomic<CrashBackupWriter> g_backupWriter{nullptr};
 std::atomic<ProcessTerminator> g_terminator{nullptr};
+std::atomic<CrashReportSender> g_reportSender{nullptr};
 
 void Terminate(int code) {
     if (ProcessTerminator t = g_terminator.load())
@@ -112,7 +113,17 @@ void HandleCrash(DWORD exceptionCode, void* exceptionPointers) {
     q.type = MB_OK | MB_ICONERROR;
     q.buttons = {"OK"};
     q.defaultAnswer = IDOK;
-    win32::Ask(q);
+    const CrashReportSender sender = g_reportSender.load();
+    if (sender && !report.empty()) {
+        // With the online services the report may go to the service first.
+        q.text += "\n\nVoulez-vous envoyer le rapport d'erreur au service ORVEL ?";
+        q.type = MB_YESNO | MB_ICONERROR;
+        q.buttons = {"Oui", "Non"};
+        q.defaultAnswer = IDNO;
+    }
+    const int answer = win32::Ask(q);
+    if (sender && !report.empty() && answer == IDYES)
+        sender(report.c_str());
     Terminate(-1);
 }
 
@@ -124,6 +135,9 @@ void ResetCrashCount() {
 }
 void SetCrashBackupWriter(CrashBackupWriter writer) {
     g_backupWriter.store(writer);
+}
+void SetCrashReportSender(CrashReportSender sender) {
+    g_reportSender.store(sender);
 }
 void SetCrashTerminator(ProcessTerminator terminator) {
     g_terminator.store(terminator);

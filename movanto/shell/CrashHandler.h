@@ -19,6 +19,10 @@ int GetCrashCount();
 // Writes crash backups of the open projects into the folder; set by the project files.
 using CrashBackupWriter = int (*)(const char* folder);
 void SetCrashBackupWriter(CrashBackupWriter writer);
+// Sends the written report to the service (the online services set it at start-up); the crash
+// dialog then offers the sending.
+using CrashReportSender = bool (*)(const char* reportPath);
+void SetCrashReportSender(CrashReportSender sender);
 // How the process ends (tests replace it); null restores _exit.
 using ProcessTerminator = void (*)(int code);
 void SetCrashTerminator(ProcessTerminator terminator);

@@ -813,6 +813,16 @@ std::vector<std::pair<UINT, CString>> g_serviceEntries; // GUI thread only, as t
 std::atomic<void (*)()> g_serviceListUpdated{nullptr};
 // The access-data manager of the online services.
 constexpr UINT kOnlineAccessData = 52012;
+// The online services' pages (their owner adds them): the album, the web page, the media store
+// and the service links in "Services"; the knowledge community and registration in "Aide".
+constexpr UINT kOnlineServicePages[] = {52013, 52014, 52015, 52020, 52021, 52022, 52023, 52024, 52025, 52026};
+constexpr UINT kOnlineHelpPages[] = {52030, 52031};
+void AddOwnerPages(SeparatedItems& items, const UINT* ids, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (FindOwnerRange(ids[i]))
+            if (const CString text = MainFrameOwnerMenuText(ids[i]); !text.IsEmpty())
+                items.Add(MenuItem(ids[i], text));
+}
 } // namespace
 
 void SetMainFrameServiceEntries(const std::vector<std::pair<UINT, CString>>& entries) {
@@ -856,6 +866,8 @@ void RegisterMainFrameMenus() {
             !text.IsEmpty() && g_serviceListUpdated.load() != nullptr)
             services.Add(MenuItem(kOnlineAccessData, text));
         services.Separate();
+        AddOwnerPages(services, kOnlineServicePages, std::size(kOnlineServicePages));
+        services.Separate();
         for (UINT id :
              std::initializer_list<UINT>{ID_MAINFRAME_SETTINGS, kSeparator, ID_VIDEO_ALLOCATOR_DEBUG}) {
             if (id == kSeparator) {
@@ -876,6 +888,15 @@ void RegisterMainFrameMenus() {
     std::vector<win32::MenuItemTemplate> help{
         MenuItem(ID_MAINFRAME_DEMO_PROJECT, MenuEntryText(ID_MAINFRAME_DEMO_PROJECT))};
     help.insert(help.end(), tutorials.begin(), tutorials.end());
+    {
+        SeparatedItems pages;
+        AddOwnerPages(pages, kOnlineHelpPages, std::size(kOnlineHelpPages));
+        std::vector<win32::MenuItemTemplate> taken = pages.Take();
+        if (!taken.empty()) {
+            help.push_back(Separator());
+            help.insert(help.end(), taken.begin(), taken.end());
+        }
+    }
     help.push_back(Separator());
     help.push_back(Item(ID_MAINFRAME_ABOUT));
     RegisterPopup(IDR_MENU_HELP, "Aide", std::move(help));

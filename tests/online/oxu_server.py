@@ -3,11 +3,23 @@
 by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md and keeping every
 upload in a folder.
 
-  oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD]
+  oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD] [--album FILE]
+                [--cut-transfers] [--services FILE] [--delay SECONDS]
 
 It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
 by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
-as DIR/uploads/<n>-<title> with DIR/uploads/<n>-<title>.json (album, type, bytes)."""
+as DIR/uploads/<n>-<title> with DIR/uploads/<n>-<title>.json (album, type, bytes).
+
+With --album FILE (JSON) it serves an online album below /xml:
+  {"webpage": "https://...", "store": "https://...",
+   "folders": [{"id": 0, "name": "", "description": "", "albums": [
+       {"id": 11, "name": "Vacances", "description": "", "media": [
+           {"id": 101, "name": "photo.png", "kind": 1, "file": "/path", "thumbnail": "/path",
+            "size": 123 (optional: the file's size)}]}]}]}
+--cut-transfers (or a file DIR/cut while it exists) sends half of every file and closes the
+connection; --delay S holds each folder, album and media listing S seconds. A report sent with its file
+(PUT /report) is kept as DIR/reports/<name>; a knowledge question (GET /knowledge) is logged like
+every request, its address answered below /community-answers."""
 import argparse
 import http.server
 import json
@@ -16,6 +28,7 @@ import secrets
 import ssl
 import subprocess
 import sys
+import time
 import urllib.parse
 from xml.sax.saxutils import quoteattr
 
@@ -73,12 +86,79 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def album_token(self, query):
+        return query.get("token", [""])[0] in self.server.tokens
+
+    def album_get(self, path, query):
+        album = self.server.album
+        if not self.album_token(query):
+            return self.answer("<error/>", 403)
+        if path in ("/xml/folders", "/xml/albums", "/xml/media") and self.server.delay:
+            time.sleep(self.server.delay)
+        if path == "/xml/folders":
+            rows = "".join('<folder id="%d" name=%s description=%s albums="%d"/>' % (
+                f["id"], quoteattr(f.get("name", "")), quoteattr(f.get("description", "")), len(f["albums"]))
+                for f in album["folders"])
+            return self.answer("<folders>%s</folders>" % rows)
+        if path == "/xml/albums":
+            folder = int(query.get("folder", ["0"])[0])
+            rows = "".join('<album id="%d" folder="%d" name=%s description=%s media="%d"/>' % (
+                a["id"], f["id"], quoteattr(a.get("name", "")), quoteattr(a.get("description", "")),
+                len(a["media"])) for f in album["folders"] if f["id"] == folder for a in f["albums"])
+            return self.answer("<albums>%s</albums>" % rows)
+        if path == "/xml/media":
+            wanted = int(query.get("album", ["0"])[0])
+            rows = "".join('<item id="%d" name=%s description=%s kind="%d" size="%d" modified="0"/>' % (
+                m["id"], quoteattr(m.get("name", "")), quoteattr(m.get("description", "")), m.get("kind", 1),
+                m.get("size", os.path.getsize(m["file"]) if m.get("file") else 0))
+                for f in album["folders"] for a in f["albums"] if a["id"] == wanted for m in a["media"])
+            return self.answer("<media>%s</media>" % rows)
+        if path == "/xml/file":
+            media = int(query.get("media", ["0"])[0])
+            kind = query.get("kind", ["5"])[0]
+            for f in album["folders"]:
+                for a in f["albums"]:
+                    for m in a["media"]:
+                        if m["id"] == media:
+                            source = m.get("thumbnail") if kind == "1" else m.get("file")
+                            if not source:
+                                return self.answer("<error/>", 404)
+                            cut = self.server.cut or os.path.exists(os.path.join(self.server.folder, "cut"))
+                            return self.send_file(source, kind != "1" and cut)
+            return self.answer("<error/>", 404)
+        if path == "/xml/webpage":
+            return self.answer("<webpage address=%s/>" % quoteattr(album.get("webpage", "")))
+        if path == "/xml/store":
+            return self.answer("<store address=%s/>" % quoteattr(album.get("store", "")))
+        return self.answer("<error/>", 404)
+
+    def send_file(self, source, cut):
+        with open(source, "rb") as f:
+            body = f.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if cut:
+            self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.wfile.write(body)
+
     def do_GET(self):
-        path = urllib.parse.urlsplit(self.path).path
+        parsed = urllib.parse.urlsplit(self.path)
+        path = parsed.path
+        if path.startswith("/xml/") and self.server.album is not None:
+            return self.album_get(path, urllib.parse.parse_qs(parsed.query))
+        if path == "/knowledge":
+            q = urllib.parse.parse_qs(parsed.query).get("q", [""])[0]
+            address = "https://127.0.0.1/community-answers?q=" + urllib.parse.quote(q, safe="")
+            return self.answer("<knowledge address=%s/>" % quoteattr(address))
         if path == "/product":
             self.answer(self.server.product)
         elif path == "/services":
-            self.answer(SERVICES)
+            self.answer(self.server.services)
         elif path == "/communities":
             self.answer(COMMUNITIES)
         else:
@@ -87,7 +167,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8"))
-        if urllib.parse.urlsplit(self.path).path != "/login":
+        if urllib.parse.urlsplit(self.path).path not in ("/login", "/xml/login"):
             return self.answer("<error/>", 404)
         email = form.get("email", [""])[0]
         password = form.get("password", [""])[0]
@@ -102,6 +182,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_PUT(self):
         parsed = urllib.parse.urlsplit(self.path)
         query = {k: v[0] for k, v in urllib.parse.parse_qs(parsed.query).items()}
+        if parsed.path == "/report":
+            length = int(self.headers.get("Content-Length", "0"))
+            name = os.path.basename(query.get("name", "report")) or "report"
+            os.makedirs(os.path.join(self.server.folder, "reports"), exist_ok=True)
+            with open(os.path.join(self.server.folder, "reports", name), "wb") as out:
+                out.write(self.rfile.read(length))
+            return self.answer('<upload ok="1" bytes="%d"/>' % length)
         if query.get("token") not in self.server.tokens:
             return self.answer('<upload ok="0"/>', 403)
         length = int(self.headers.get("Content-Length", "0"))
@@ -130,6 +217,10 @@ def main():
     parser.add_argument("--tls", action="store_true")
     parser.add_argument("--product")
     parser.add_argument("--account", action="append", default=[])
+    parser.add_argument("--album")
+    parser.add_argument("--services")
+    parser.add_argument("--delay", type=float, default=0.0)
+    parser.add_argument("--cut-transfers", action="store_true")
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -138,6 +229,10 @@ def main():
     server.accounts = {tuple(a.split(":", 1)) for a in args.account}
     server.tokens = set()
     server.count = 0
+    server.album = json.load(open(args.album, encoding="utf-8")) if args.album else None
+    server.cut = args.cut_transfers
+    server.delay = args.delay
+    server.services = open(args.services, encoding="utf-8").read() if args.services else SERVICES
     if args.tls:
         cert, key = make_certificate(args.dir)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -261,6 +261,49 @@ struct TWoxUploadRequest {
 static_assert(sizeof(TWoxUploadRequest) == 1812 && offsetof(TWoxUploadRequest, category) == 1540 &&
               offsetof(TWoxUploadRequest, isPrivate) == 1548 && offsetof(TWoxUploadRequest, path) == 1552);
 
+// The album service's records (zero-filled by the program before the client fills them).
+struct TOXUFolderInfo {
+    int32_t size; // 313
+    char name[30];
+    int32_t id; // 0: the albums in no folder
+    char description[271];
+    int32_t albumCount;
+};
+static_assert(sizeof(TOXUFolderInfo) == 313 && offsetof(TOXUFolderInfo, id) == 34 &&
+              offsetof(TOXUFolderInfo, albumCount) == 309);
+
+struct TOXUAlbumInfo {
+    int32_t size; // 357
+    char name[30];
+    int32_t id;
+    int32_t folder;
+    char description[255];
+    char categories[56];
+    int32_t mediaCount;
+};
+static_assert(sizeof(TOXUAlbumInfo) == 357 && offsetof(TOXUAlbumInfo, folder) == 38 &&
+              offsetof(TOXUAlbumInfo, description) == 42 && offsetof(TOXUAlbumInfo, categories) == 297 &&
+              offsetof(TOXUAlbumInfo, mediaCount) == 353);
+
+struct TOXUMediaInfo {
+    int32_t size; // 475
+    char name[100];
+    char description[255];
+    int32_t id;
+    int32_t reserved1;
+    int32_t kind; // 1 photo, 2 audio, 4 and 6 video
+    int64_t modified;
+    int64_t fileSize;
+    char reserved2[88];
+};
+static_assert(sizeof(TOXUMediaInfo) == 475 && offsetof(TOXUMediaInfo, description) == 104 &&
+              offsetof(TOXUMediaInfo, id) == 359 && offsetof(TOXUMediaInfo, kind) == 367 &&
+              offsetof(TOXUMediaInfo, modified) == 371 && offsetof(TOXUMediaInfo, fileSize) == 379);
+
+// DownloadMedia's kinds.
+inline constexpr int32_t kOxuDownloadThumbnail = 1;
+inline constexpr int32_t kOxuDownloadFile = 5;
+
 #pragma pack(pop)
 
 inline constexpr int kOxuImpersonationEntrySize = 516;
@@ -300,6 +343,48 @@ struct IWoxOXUUpload : IUnknown {
 };
 struct IWoxOXULanguageList : IUnknown {
     STDMETHOD(GetLanguageName)(int32_t number, char* buffer, int32_t size) PURE;
+};
+
+// The album service. GetFolderInfo, GetAlbumInfo, GetMediaInfo and GetAlbumMediaCount answer
+// S_OK or a failure; the others COM results.
+struct IWoxOXUCB_SyncInfo;
+struct IWoxOXUSync : IUnknown {
+    STDMETHOD(Login)
+    (IWoxOXUCB_SyncInfo* cb, const char* address, const char* email, const char* password) PURE;
+    STDMETHOD(Logout)() PURE;                                                          // 4
+    STDMETHOD(GetFolderCount)(int32_t* count) PURE;                                    // 5
+    STDMETHOD(GetFolderInfo)(int32_t number, TOXUFolderInfo* info) PURE;               // 6
+    STDMETHOD(GetAlbumMediaCount)(int32_t album, int32_t* count) PURE;                 // 7
+    STDMETHOD(GetAlbumInfo)(int32_t folder, int32_t number, TOXUAlbumInfo* info) PURE; // 8
+    STDMETHOD(GetMediaInfo)(int32_t album, int32_t number, TOXUMediaInfo* info) PURE;  // 9
+    STDMETHOD(SyncSlot10)() PURE;                                                      // 10
+    STDMETHOD(DownloadMedia)
+    (int32_t album, int32_t media, const char* folder, int32_t kind, char* written, int32_t size) PURE; // 11
+    STDMETHOD(SyncSlot12)() PURE;
+    STDMETHOD(SyncSlot13)() PURE;
+    STDMETHOD(SyncSlot14)() PURE;
+    STDMETHOD(SyncSlot15)() PURE;
+    STDMETHOD(SyncSlot16)() PURE;
+    STDMETHOD(RefreshMediaInfo)(int32_t media, TOXUMediaInfo* info) PURE; // 17
+    STDMETHOD(GetWebPageAddress)(char* buffer, int32_t size) PURE;        // 18
+    STDMETHOD(SyncSlot19)() PURE;
+    STDMETHOD(SyncSlot20)() PURE;
+    STDMETHOD(SyncSlot21)() PURE;
+    STDMETHOD(SyncSlot22)() PURE;
+    STDMETHOD(SyncSlot23)() PURE;
+    STDMETHOD(OpenMediaStore)() PURE; // 24
+};
+// Service pages.
+struct IWoxOXUWebPage : IUnknown {
+    STDMETHOD(OpenRegistration)(const char* address, int32_t reserved, int32_t mode) PURE; // 3
+    STDMETHOD(WebPageSlot4)() PURE;                                                        // 4
+    STDMETHOD(SendFile)
+    (const char* text, const char* file, IWoxUserDataCB* cb, int32_t reserved, int32_t mode) PURE; // 5
+};
+struct IWoxOXUCB_ApplicationInfo;
+struct IWoxOXUKnowledge : IUnknown {
+    STDMETHOD(AskCommunity)
+    (int32_t mode, IWoxOXUCB_ApplicationInfo* info, const char* question, int32_t reserved) PURE; // 3
 };
 
 // ---- the program's callbacks ------------------------------------------------------------------
@@ -398,8 +483,9 @@ struct IWoxOXUCB_SyncInfo : IUnknown {
     STDMETHOD(SyncSlot4)() PURE;
     STDMETHOD(QueryMandant)(char* buffer, int32_t size) PURE;
     STDMETHOD(GetUserInterface)(void** ui) PURE;
-    STDMETHOD(SyncSlot7)() PURE;
-    STDMETHOD(SyncSlot8)() PURE;
+    // While DownloadMedia runs, on its calling thread: S_OK goes on, a failure stops it.
+    STDMETHOD(OnProgress)(uint64_t done, uint64_t total) PURE;
+    STDMETHOD(CanContinue)() PURE;
 };
 
 // The entry of the module.

@@ -105,3 +105,29 @@ TEST(CrashHandler, RecoveryOfferedForFilesNewerThanTheLastCheck) {
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     EXPECT_TRUE(IsCrashRecoveryDue());
 }
+
+// With a sender the crash dialog offers the report's sending: "Oui" sends the written report,
+// "Non" sends nothing; the process ends in both.
+TEST(CrashHandler, TheDialogOffersTheSendingAndSendsOnlyOnYes) {
+    static std::vector<std::string> sent;
+    for (const int answer : {IDYES, IDNO}) {
+        CrashFixture f;
+        sent.clear();
+        SetCrashReportSender([](const char* report) {
+            sent.push_back(report);
+            return true;
+        });
+        shelltest::ScriptedAnswers answers(answer);
+        HandleCrash(0xC0000005u, nullptr);
+        SetCrashReportSender(nullptr);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].type & 0xF, static_cast<UINT>(MB_YESNO));
+        EXPECT_EQ(g_exits, std::vector<int>{-1});
+        if (answer == IDYES) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(std::filesystem::path(sent[0]).filename(), "Crash.log");
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+    }
+}

@@ -5,9 +5,12 @@
 
 #include "core/AppServices.h"
 #include "online/OrvelOxu.h"
+#include "online/ServiceLinks.h"
 #include "project/MediaTypeDetection.h"
 
 #include <gtest/gtest.h>
+
+#include "win32/messagebox.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -44,7 +47,7 @@ public:
 
 class Server {
 public:
-    Server(const fs::path& folder, bool tls) : folder_(folder) {
+    Server(const fs::path& folder, bool tls, std::vector<std::string> extra = {}) : folder_(folder) {
         fs::create_directories(folder);
         std::vector<std::string> args = {"/usr/bin/python3",
                                          MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py",
@@ -54,6 +57,7 @@ public:
                                          "ana@example.org:s3cret-é"};
         if (tls)
             args.push_back("--tls");
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -237,6 +241,163 @@ TEST_F(OxuClient, PlainHttpOnlyToLoopback) {
         COrvelOxu host(0);
         EXPECT_EQ(host.ShowServices(kOxuFlagSilentProbe), E_FAIL) << refused;
     }
+}
+
+// The album service: the log-in at the album address, the tree as the fixture holds it with
+// names cut inside their fields, a file and its thumbnail with progress told on the calling
+// thread, and a cut transfer that leaves nothing behind.
+class SyncCallback final : public IWoxOXUCB_SyncInfo {
+public:
+    std::thread::id caller = std::this_thread::get_id();
+    int progress = 0;
+    bool otherThread = false;
+    uint64_t lastDone = 0, lastTotal = 0;
+    bool stop = false;
+    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_FAIL; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 0; }
+    STDMETHODIMP SyncSlot3() override { return E_NOTIMPL; }
+    STDMETHODIMP SyncSlot4() override { return E_NOTIMPL; }
+    STDMETHODIMP QueryMandant(char*, int32_t) override { return E_FAIL; }
+    STDMETHODIMP GetUserInterface(void**) override { return E_FAIL; }
+    STDMETHODIMP OnProgress(uint64_t done, uint64_t total) override {
+        ++progress;
+        otherThread = otherThread || std::this_thread::get_id() != caller;
+        lastDone = done;
+        lastTotal = total;
+        return S_OK;
+    }
+    STDMETHODIMP CanContinue() override { return stop ? E_FAIL : S_OK; }
+};
+
+TEST_F(OxuClient, TheAlbumServiceListsTheTreeAndDownloadsWholeFilesOnly) {
+    const fs::path fixture = dir_.path() / "fixture";
+    fs::create_directories(fixture);
+    const fs::path song = fixture / "song.mp3";
+    ASSERT_EQ(testsupport::RunCommand(
+                  "sox -n -r 44100 -c 2 -t wav - synth 3 sine 440 | ffmpeg -v error -i - -b:a 128k '" +
+                  song.string() + "'"),
+              0);
+    const fs::path thumb = fixture / "thumb.jpg";
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB',(70,52),(200,30,30)).save('" +
+                  thumb.string() + "')\""),
+              0);
+    const std::string longName(60, 'n');
+    testsupport::WriteFileText(fixture / "album.json",
+                               "{\"webpage\": \"https://example.org/ana\", \"folders\": ["
+                               "{\"id\": 0, \"name\": \"\", \"albums\": [{\"id\": 11, \"name\": \"" +
+                                   longName +
+                                   "\", \"media\": [{\"id\": 101, \"name\": \"song.mp3\", \"kind\": 2, "
+                                   "\"file\": \"" +
+                                   song.string() + "\", \"thumbnail\": \"" + thumb.string() +
+                                   "\"}]}]},"
+                                   "{\"id\": 5, \"name\": \"Voyages\", \"albums\": []}]}");
+    for (const bool cut : {false, true}) {
+        std::vector<std::string> extra = {"--album", (fixture / "album.json").string()};
+        if (cut)
+            extra.push_back("--cut-transfers");
+        Server server(dir_.path() / (cut ? "cut" : "whole"), true, extra);
+        ASSERT_FALSE(server.Port().empty());
+        Install("https://127.0.0.1:" + server.Port(),
+                (dir_.path() / (cut ? "cut" : "whole") / "ca.pem").string());
+        COrvelOxu host(0);
+        ASSERT_TRUE(host.IsInstalled()) << host.GetError();
+        IWoxOXUSync* sync = nullptr;
+        ASSERT_EQ(host.GetClient()->QueryInterface(IID_IWoxOXUSync, reinterpret_cast<void**>(&sync)), S_OK);
+        SyncCallback cb;
+        EXPECT_NE(sync->Login(&cb, "", "ana@example.org", "wrong"), S_OK);
+        ASSERT_EQ(sync->Login(&cb, "", "ana@example.org", "s3cret-é"), S_OK);
+        int32_t folders = 0;
+        ASSERT_EQ(sync->GetFolderCount(&folders), S_OK);
+        EXPECT_EQ(folders, 2);
+        TOXUFolderInfo folder{};
+        ASSERT_EQ(sync->GetFolderInfo(2, &folder), S_OK);
+        EXPECT_STREQ(folder.name, "Voyages");
+        EXPECT_EQ(folder.id, 5);
+        EXPECT_NE(sync->GetFolderInfo(3, &folder), S_OK);
+        TOXUAlbumInfo album{};
+        ASSERT_EQ(sync->GetAlbumInfo(0, 1, &album), S_OK);
+        EXPECT_EQ(std::string(album.name), std::string(29, 'n'));
+        EXPECT_EQ(album.mediaCount, 1);
+        TOXUMediaInfo media{};
+        ASSERT_EQ(sync->GetMediaInfo(11, 1, &media), S_OK);
+        EXPECT_EQ(media.kind, 2);
+        EXPECT_EQ(media.fileSize, static_cast<int64_t>(fs::file_size(song)));
+        const fs::path target = dir_.path() / (cut ? "cut-out" : "out");
+        fs::create_directories(target);
+        char written[MAX_PATH] = {};
+        std::snprintf(written, sizeof written, "%s/chant.mp3", target.c_str());
+        const HRESULT fetched = sync->DownloadMedia(11, 101, (target.string() + "/").c_str(),
+                                                    kOxuDownloadFile, written, sizeof written);
+        if (cut) {
+            EXPECT_NE(fetched, S_OK);
+            EXPECT_TRUE(fs::is_empty(target));
+        } else {
+            ASSERT_EQ(fetched, S_OK);
+            EXPECT_EQ(std::string(written), (target / "chant.mp3").string());
+            EXPECT_EQ(Sha256(target / "chant.mp3"), Sha256(song));
+            EXPECT_GT(cb.progress, 0);
+            EXPECT_FALSE(cb.otherThread);
+            EXPECT_EQ(cb.lastDone, cb.lastTotal);
+            char page[1024] = {};
+            ASSERT_EQ(sync->GetWebPageAddress(page, sizeof page), S_OK);
+            EXPECT_STREQ(page, "https://example.org/ana");
+            char shown[MAX_PATH] = {};
+            ASSERT_EQ(sync->DownloadMedia(11, 101, (target.string() + "/").c_str(), kOxuDownloadThumbnail,
+                                          shown, sizeof shown),
+                      S_OK);
+            EXPECT_EQ(Sha256(shown), Sha256(thumb));
+            // The user's cancel stops a transfer and leaves nothing of it.
+            cb.stop = true;
+            fs::remove(target / "chant.mp3");
+            EXPECT_NE(sync->DownloadMedia(11, 101, (target.string() + "/").c_str(), kOxuDownloadFile, written,
+                                          sizeof written),
+                      S_OK);
+            EXPECT_FALSE(fs::exists(target / "chant.mp3"));
+            size_t left = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(target))
+                ++left;
+            EXPECT_EQ(left, 1u); // the thumbnail alone
+        }
+        sync->Logout();
+        sync->Release();
+    }
+}
+
+// The crash dialog's sending: the report zipped as "CrashLog.zip" beside it and received by the
+// service whole (unzip lists "Crash.log"); without the service the failure is told.
+TEST_F(OxuClient, TheCrashReportReachesTheServiceAsCrashLogZip) {
+    Server server(dir_.path() / "server", true);
+    ASSERT_FALSE(server.Port().empty());
+    Install("https://127.0.0.1:" + server.Port(), (dir_.path() / "server/ca.pem").string());
+    const fs::path crash = dir_.path() / "Crash";
+    fs::create_directories(crash);
+    testsupport::WriteFileText(crash / "Crash.log", "exception 0xc0000005 at the test\n");
+    std::vector<std::string> told;
+    auto previous = win32::SetAnswerHook([&told](const win32::Question& q) {
+        told.push_back(q.text);
+        return IDOK;
+    });
+    EXPECT_TRUE(SendCrashReport((crash / "Crash.log").c_str()));
+    const fs::path received = dir_.path() / "server/reports/CrashLog.zip";
+    ASSERT_TRUE(fs::exists(received));
+    std::string listing;
+    ASSERT_EQ(testsupport::RunCommand("unzip -Z1 '" + received.string() + "'", &listing), 0);
+    EXPECT_EQ(listing, "Crash.log\n");
+    std::string content;
+    ASSERT_EQ(testsupport::RunCommand("unzip -p '" + received.string() + "' Crash.log", &content), 0);
+    EXPECT_EQ(content, "exception 0xc0000005 at the test\n");
+    // No service: not sent, and the failure text is shown.
+    Install("https://127.0.0.1:1", (dir_.path() / "server/ca.pem").string());
+    told.clear();
+    EXPECT_FALSE(SendFileToService((crash / "Crash.log").c_str(), "Crash.log", "envoyé", "pas envoyé"));
+    win32::SetAnswerHook(previous);
+    bool failureTold = false;
+    for (const auto& t : told)
+        failureTold = failureTold || t.find("pas envoyé") != std::string::npos;
+    EXPECT_TRUE(failureTold);
+    EXPECT_FALSE(SendCrashReport(""));
 }
 
 } // namespace
