@@ -10,6 +10,9 @@
 #include "NewStyleMixer/nsm_strip.h"
 #include "NewStyleMixer/nsm_window.h"
 #include "NewStyleMixer/sctrl.h"
+#include "AudioEffects/ProjectAccess.h"
+#include "audio/PlayCursor.h"
+#include "audio/PlugInSlots.h"
 #include "core/ServiceSeams.h"
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
@@ -23,14 +26,17 @@ namespace {
 
 // What the panel asks of the program (set at start-up).
 MixerServices g_services;
-// The arrangement whose panel the window shows; GUI thread only.
-ProjektInfo* g_mixerProject = nullptr;
+// The project whose strips are being freed (the engine's walk over strip areas then takes its
+// tracks); GUI thread only.
+ProjektInfo* g_stripsOf = nullptr;
 // The window's last normal rectangle (top -1 until first placed); GUI thread only.
 RECT g_remembered = {0, -1, 0, 0};
 // Whether the window was open when the mixer project's panel was freed; GUI thread only.
 bool g_wasOpen = false;
 
 constexpr const char* kSkinFile = "mixer.ini";
+// The meters' display timer of the mixer window.
+constexpr UINT_PTR kMeterTimer = 1;
 
 const NSMLayout& Layout() {
     return *NSMGetLayout(1);
@@ -228,8 +234,28 @@ void ShiftRightPart(ProjektInfo* project, int dx) {
 
 // The tracks whose strips the shown panel holds (the engine's walk over strip areas).
 TListHeader* NSMPanelTracks() {
-    ProjektInfo* p = g_mixerProject;
+    ProjektInfo* p = g_stripsOf ? g_stripsOf : GetMixerProject();
     return p ? &p->pi_SampleInfoList.list : nullptr;
+}
+
+void NSMDrawPanelBackground(SCtrlSurface* s, HDC dc) {
+    NSMPanel* panel = s ? NSMPanelOf(static_cast<ProjektInfo*>(s->owner)) : nullptr;
+    if (!panel || !dc)
+        return;
+    RECT all{0, 0, static_cast<LONG>(s->width * NSMZoomX()) + 1, static_cast<LONG>(s->height * NSMZoomY()) + 1};
+    HBRUSH brush = ::CreateSolidBrush(0x3A3026);
+    ::FillRect(dc, &all, brush);
+    ::DeleteObject(brush);
+    const NSMLayout& l = Layout();
+    SCtrl* strips = panel->groups[1];
+    if (NSMBitmap* b = strips->bitmaps[0]) {
+        const int columns = l.trackWidth > 0 ? (s->visibleStrips + P() - 1) / P() : 0;
+        for (int k = 0; k < columns; ++k)
+            NSMDrawBitmap(b, dc, strips->left + k * l.trackWidth, strips->top, nullptr, 0);
+    }
+    for (int g : {0, 2, 3})
+        if (NSMBitmap* b = panel->groups[g]->bitmaps[0])
+            NSMDrawBitmap(b, dc, panel->groups[g]->left, panel->groups[g]->top, nullptr, 0);
 }
 
 void SetMixerServices(const MixerServices& services) {
@@ -246,7 +272,7 @@ RECT& NSMRememberedRect() {
 }
 
 void NSMResetPanelState() {
-    g_mixerProject = nullptr;
+    SetMixerProject(nullptr);
     g_remembered = {0, -1, 0, 0};
     g_wasOpen = false;
 }
@@ -270,15 +296,6 @@ SCtrl* NSMGetGroup(SCtrlSurface* surface, int32_t id) {
     return p ? p->groups[id - 700] : nullptr;
 }
 
-ProjektInfo* GetMixerProject() {
-    return g_mixerProject;
-}
-
-ProjektInfo* SetMixerProject(ProjektInfo* project) {
-    if ((!project || project->pi_Type == PI_TYPE_ARRANGEMENT) && project != g_mixerProject)
-        g_mixerProject = project;
-    return project;
-}
 
 SampleInfo* GetSubProject(ProjektInfo* project, int32_t index) {
     if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT || index == 0xFFFF)
@@ -414,7 +431,7 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
     if (!panel)
         return;
     SCtrlSurface* s = panel->surface;
-    if (project == g_mixerProject || modelwalk::FirstArrangement() == project) {
+    if (project == GetMixerProject() || modelwalk::FirstArrangement() == project) {
         g_wasOpen = NSMIsMixerOpen() != 0;
         if (s->window && ::IsWindow(s->window) && s->window == NSMGetMixerWindow(nullptr)) {
             ::DestroyWindow(s->window);
@@ -424,8 +441,8 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
     NSMEndEdit(s->edited, 0);
     s->windowFlags |= SCW_CLOSING;
     // The strip records stay with their tracks; what they hold goes now.
-    ProjektInfo* kept = g_mixerProject;
-    g_mixerProject = project;
+    ProjektInfo* kept = g_stripsOf;
+    g_stripsOf = project;
     FreeStrips(project);
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
         if (SCtrl* strip = GetTrackStrip(t)) {
@@ -439,7 +456,7 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
         SCtrlFreeChildren(panel->groups[i]);
         ListRemove(&panel->groups[i]->node, &s->count, 0);
     }
-    g_mixerProject = kept;
+    g_stripsOf = kept;
     SCtrlFree(s);
     delete[] groups;
     if (NSMWindowEntry* e = NSMFindWindowEntryByKind(1))
@@ -449,8 +466,8 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
         }
     project->pi_MixerPanel = nullptr;
     delete panel;
-    if (clearMixerProject && g_mixerProject == project)
-        g_mixerProject = nullptr;
+    if (clearMixerProject && GetMixerProject() == project)
+        SetMixerProject(nullptr);
 }
 
 void NSMOnProjectFreed(ProjektInfo* project) {
@@ -486,10 +503,11 @@ void NSMShowProject(ProjektInfo* project) {
     if (project && !project->pi_MixerPanel)
         NSMCreateMixer(project, 1);
     HWND window = NSMGetMixerWindow(nullptr);
-    if (g_mixerProject && g_mixerProject != project)
-        if (SCtrlSurface* old = NSMGetPanel(g_mixerProject, 1))
+    if (GetMixerProject() && GetMixerProject() != project)
+        if (SCtrlSurface* old = NSMGetPanel(GetMixerProject(), 1))
             old->window = nullptr;
-    SetMixerProject(project);
+    if (!project || project->pi_Type == PI_TYPE_ARRANGEMENT)
+        SetMixerProject(project);
     SCtrlSurface* s = NSMGetPanel(project, 1);
     NSMWindowEntry* e = NSMFindWindowEntryByKind(1);
     if (e)
@@ -508,12 +526,12 @@ void NSMShowProject(ProjektInfo* project) {
 
 void NSMToggleMixer(ProjektInfo* project) {
     if (NSMIsMixerOpen()) {
-        NSMCloseMixerWindow(g_mixerProject, 1);
+        NSMCloseMixerWindow(GetMixerProject(), 1);
         return;
     }
-    if (project && project != g_mixerProject)
+    if (project && project != GetMixerProject())
         NSMShowProject(project);
-    project = g_mixerProject;
+    project = GetMixerProject();
     SCtrlSurface* s = NSMGetPanel(project, 1);
     NSMWindowEntry* e = NSMFindWindowEntryByKind(1);
     if (!s || !e)
@@ -527,6 +545,8 @@ void NSMToggleMixer(ProjektInfo* project) {
     s->window = window;
     e->window = window;
     e->surface = s;
+    e->onTimer = NSMOnMixerTimer;
+    ::SetTimer(window, kMeterTimer, 40, nullptr);
     NSMStateRecord r{};
     if (NSMReadStateRecord(project, &r) && r.placement.rcNormalPosition.right != 0) {
         Relayout(project);
@@ -589,13 +609,34 @@ int NSMCloseMixerWindow(ProjektInfo* project, int kind) {
     return 1;
 }
 
+void NSMOnMixerTimer(HWND, UINT, WPARAM id, LPARAM) {
+    if (id != kMeterTimer)
+        return;
+    ProjektInfo* project = GetMixerProject();
+    if (!project)
+        return;
+    // The levels the engine played since the last tick, then the meters drawn.
+    int32_t tracks[128], lefts[128], rights[128];
+    const int32_t n = TakePassedMeterPeaks(tracks, lefts, rights, 128);
+    for (int32_t i = 0; i < n; ++i)
+        NSMFeedLevels(project, tracks[i], lefts[i], rights[i]);
+    NSMDrawMeters(project);
+    // The redraws the slot commands asked for.
+    MixerRedraws& pending = PendingMixerRedraws();
+    if (pending.masterSection || pending.trackStrip) {
+        pending.masterSection = pending.trackStrip = 0;
+        NSMUpdateMaster(project);
+    }
+}
+
 void NSMOnMixerDestroy(HWND window, UINT, WPARAM, LPARAM) {
+    ::KillTimer(window, kMeterTimer);
     WINDOWPLACEMENT p{};
     p.length = sizeof p;
     if (::GetWindowPlacement(window, &p))
         g_remembered = p.rcNormalPosition;
-    NSMSaveMixerState(g_mixerProject, 0);
-    if (SCtrlSurface* s = NSMGetPanel(g_mixerProject, 1)) {
+    NSMSaveMixerState(GetMixerProject(), 0);
+    if (SCtrlSurface* s = NSMGetPanel(GetMixerProject(), 1)) {
         NSMEndEdit(s->edited, 0);
         s->window = nullptr;
     }
@@ -605,7 +646,7 @@ void NSMOnMixerDestroy(HWND window, UINT, WPARAM, LPARAM) {
 }
 
 void NSMOnMixerSize(HWND window, UINT, WPARAM, LPARAM lParam) {
-    ProjektInfo* project = g_mixerProject;
+    ProjektInfo* project = GetMixerProject();
     SCtrlSurface* s = NSMGetPanel(project, 1);
     if (!s)
         return;
@@ -710,10 +751,10 @@ void NSMOnTracksChanging(ProjektInfo* project) {
         return;
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
         NSMSaveSILinkGroups(project, t);
-    ProjektInfo* kept = g_mixerProject;
-    g_mixerProject = project;
+    ProjektInfo* kept = g_stripsOf;
+    g_stripsOf = project;
     FreeStrips(project);
-    g_mixerProject = kept;
+    g_stripsOf = kept;
     panel->surface->totalStrips = 0;
     panel->hiddenCount = 0;
 }
@@ -741,7 +782,7 @@ void NSMRefreshAll() {
     // Only a window that was open is opened again.
     const bool wasOpen = NSMIsMixerOpen() != 0;
     if (wasOpen)
-        NSMCloseMixerWindow(g_mixerProject, 1);
+        NSMCloseMixerWindow(GetMixerProject(), 1);
     for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p)) {
         SaveAllLinks(p);
         NSMDestroyMixer(p, 0);
@@ -752,7 +793,7 @@ void NSMRefreshAll() {
         NSMCreateMixer(p, -1);
         RestoreAllLinks(p);
     }
-    if (ProjektInfo* p = g_mixerProject) {
+    if (ProjektInfo* p = GetMixerProject()) {
         NSMShowProject(p);
         if (wasOpen)
             NSMToggleMixer(p);

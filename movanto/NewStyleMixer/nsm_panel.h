@@ -5,6 +5,7 @@
 // thread only.
 #pragma once
 
+#include "AudioEffects/ProjectAccess.h"
 #include "NewStyleMixer/nsm_meters.h"
 
 #include <windows.h>
@@ -59,8 +60,6 @@ const MixerServices& GetMixerServices();
 NSMPanel* NSMPanelOf(ProjektInfo* project);
 SCtrlSurface* NSMGetPanel(ProjektInfo* project, int kind);
 SCtrl* NSMGetGroup(SCtrlSurface* surface, int32_t id);
-ProjektInfo* GetMixerProject();
-ProjektInfo* SetMixerProject(ProjektInfo* project);
 SampleInfo* GetSubProject(ProjektInfo* project, int32_t index);
 const char* NSMTrackName(const SampleInfo* track);
 int32_t NSMTrackIndex(const SampleInfo* track);
@@ -80,9 +79,13 @@ void NSMFitVisible(ProjektInfo* project);
 void NSMShowTracks(ProjektInfo* project, int hide, int keepCorner);
 void NSMOnMixerSize(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void NSMOnMixerDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The window's display timer: the levels played since the last tick fed and the meters drawn.
+void NSMOnMixerTimer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The program-wide bookkeeping of the panel (mixer project, remembered rectangle) cleared.
 void NSMResetPanelState();
 // The project's panel freed (with its window) before the model frees the project.
 void NSMOnProjectFreed(ProjektInfo* project);
+// The panel's background: the strip columns shown and the groups' pictures.
+void NSMDrawPanelBackground(SCtrlSurface* surface, HDC dc);
 // The mixer window's remembered normal rectangle (top -1 until first placed).
 RECT& NSMRememberedRect();

@@ -114,6 +114,7 @@ int NSMStartup() {
     NSMRegisterArrangementMixer();
     NSMEngineServices services = NSMServices();
     services.mixerTracks = NSMPanelTracks;
+    services.drawPanelBackground = NSMDrawPanelBackground;
     services.openEditor = NSMBeginEdit;
     services.endEditor = [](SCtrl* surface, bool commit) {
         if (surface && surface->surface)
