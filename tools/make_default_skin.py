@@ -1366,6 +1366,9 @@ def mixer_bitmaps():
         "meter_sheet.bmp": np.concatenate([gradient(200, 8, (255, 60, 40), (40, 220, 60)),
                                            np.zeros((200, 8, 3)) + np.array(WELL, float)], axis=1),
     }
+    # The groups' second pictures (a pressed or lit look) are the first ones.
+    for group in ("ms_left", "ms_track", "ms_master"):
+        out[group + "1.bmp"] = out[group + ".bmp"]
     for name, tint in (("knob_pan.bmp", ACCENT), ("knob_equ.bmp", (200, 170, 90)), ("knob_dyn.bmp", (190, 110, 110)),
                        ("knob_del.bmp", (120, 150, 200)), ("knob_aux.bmp", (150, 190, 120)),
                        ("knob_eqd.bmp", (180, 180, 180))):

@@ -13,6 +13,7 @@
 #include "AudioEffects/ProjectAccess.h"
 #include "audio/PlayCursor.h"
 #include "audio/PlugInSlots.h"
+#include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
@@ -534,13 +535,17 @@ void NSMToggleMixer(ProjektInfo* project) {
     project = GetMixerProject();
     SCtrlSurface* s = NSMGetPanel(project, 1);
     NSMWindowEntry* e = NSMFindWindowEntryByKind(1);
-    if (!s || !e)
+    if (!s || !e) {
+        GlobalLogPrintfOwnLevel("mixer: no window (%s)", !project ? "no arrangement" : !s ? "no panel" : "no entry");
         return;
+    }
     char caption[1024];
     Caption(project, caption, sizeof caption);
     HWND window = NSMCreateMixerWindow(s, caption, nullptr);
-    if (!window)
+    if (!window) {
+        GlobalLogPrintfOwnLevel("mixer: the window could not be made");
         return;
+    }
     NSMSetMixerWindow(window);
     s->window = window;
     e->window = window;

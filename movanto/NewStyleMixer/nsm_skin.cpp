@@ -12,6 +12,7 @@
 #include "model/records/SampleInfo.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -867,10 +868,16 @@ int NSMGetQuotedKey(const char* line, const char* name, char* buffer, int size) 
 void NSMGetBitmapFolder(char* out, int size) {
     if (!out || size <= 0)
         return;
-    const std::string program = static_cast<const char*>(GetProgramFolder());
-    std::string folder = program + "Bitmaps\\";
-    if (!CoreFileExists(folder.c_str()))
-        folder = program + "..\\Bitmaps\\";
+    std::string program = static_cast<const char*>(GetProgramFolder());
+    for (char& c : program)
+        if (c == '\\')
+            c = '/';
+    if (!program.empty() && program.back() != '/')
+        program += '/';
+    std::error_code error;
+    std::string folder = program + "Bitmaps/";
+    if (!std::filesystem::is_directory(folder, error))
+        folder = program + "../Bitmaps/";
     std::snprintf(out, static_cast<size_t>(size), "%s", folder.c_str());
 }
 
@@ -887,7 +894,7 @@ int NSMMixerSkinExists(int kind) {
         return 0;
     char folder[MAX_PATH];
     NSMGetBitmapFolder(folder, sizeof folder);
-    const std::string path = std::string(folder) + g_skinName + "\\mixer.ini";
+    const std::string path = std::string(folder) + g_skinName + "/mixer.ini";
     return CoreFileExists(path.c_str()) ? 1 : 0;
 }
 
@@ -903,7 +910,11 @@ std::string SkinPath(const char* name, SCtrl* control) {
     const size_t semicolon = folder.find(';');
     if (semicolon != std::string::npos)
         folder.resize(semicolon);
-    return folder + name;
+    std::string path = folder + name;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
 }
 
 } // namespace

@@ -209,7 +209,7 @@ void NSMInitWindowRegistry() {
 
 void NSMRegisterWindowClass(int zoom) {
     WNDCLASSEXA wc{};
-    wc.cbSize = 48;
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = NSMWindowProc;
     wc.hInstance = ::GetModuleHandleA(nullptr);
     wc.hIcon = ::LoadIconA(wc.hInstance, MAKEINTRESOURCEA(101));

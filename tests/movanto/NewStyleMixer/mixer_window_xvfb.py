@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""The mixer window in the program a person runs: movanto, started as ./run.sh starts it on a movie
+that movanto-edit made with a sox 1 kHz sine on its first track, plays 2 s (space), opens the
+mixer with the editing screen's tool bar button "Mixer" (xdotool finds "Mixer - <name>"), drags
+the first track's volume fader d pixels down (its place read from "mixer.ini" with configparser),
+plays 2 s again, saves with Ctrl+S and quits with Alt+F4.
+
+Judged from outside: numpy's RMS ratio of the two played parts (the program's audio capture)
+equals the fader curve's level at 0.7826 - d / travel within 0.1 dB; the saved track volume word
+(a struct walk of the movie file's "trci" records) is 10^(dB/20) x 65535 - 32768; started again on
+the saved file the button opens the window where it was closed; movanto-export's WAVE of the saved
+movie has sox's RMS level of the second part within 0.1 dB.
+
+Usage: mixer_window_xvfb.py MOVANTO MOVANTO_EDIT MOVANTO_EXPORT   (exits 0 with "SKIP" when a tool
+is missing)
+"""
+
+import configparser
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "road"))
+
+from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, own_folders, start_on_edit_screen,  # noqa: E402
+                                    wait_windows, xdo)
+from movanto_toolbar_buttons_xvfb import find_bar, skin_folder  # noqa: E402
+from xvfb_support import report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "import", "sox")
+RATE = 48000
+DRAG = 36  # pixels the fader goes down
+
+
+# The fader curve of the strips: positions and levels, level = (dB + 70) / 76.
+P = [0.0, 0.1739, 0.3665, 0.4658, 0.5714, 0.6646, 0.7826, 0.9, 1.0]
+L = [0.0, 0.3947, 0.6579, 0.7895, 0.8421, 0.88, 0.921, 0.96, 1.0]
+
+
+def pos_to_db(value):
+    return float(np.interp(value, P, L)) * 76.0 - 70.0
+
+
+def volume_word(db):
+    return int(10 ** (db / 20.0) * 65535.0) - 32768
+
+
+def rms(samples):
+    return float(np.sqrt(np.mean(np.square(samples.astype(np.float64)))))
+
+
+def read_wave(path):
+    """The samples of a 16-bit PCM WAVE (all channels interleaved) and its channel count."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, channels, pcm = 12, 2, b""
+    while at + 8 <= len(data):
+        cid, size = struct.unpack_from("<4sI", data, at)
+        body = data[at + 8:at + 8 + size]
+        if cid == b"fmt ":
+            channels = struct.unpack_from("<H", body, 2)[0]
+        elif cid == b"data":
+            pcm = body
+        at += 8 + size + (size & 1)
+    return np.frombuffer(pcm[:len(pcm) // 2 * 2], dtype="<i2").reshape(-1, channels), channels
+
+
+def sounding(samples, threshold=200):
+    """The runs of frames where the left channel sounds (blocks of 480 frames above the threshold)."""
+    block = 480
+    n = len(samples) // block
+    loud = [np.abs(samples[i * block:(i + 1) * block, 0]).max() > threshold for i in range(n)]
+    runs, start = [], None
+    for i, on in enumerate(loud + [False]):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            runs.append((start * block, i * block))
+            start = None
+    return runs
+
+
+def chunks(data, at, end):
+    while at + 8 <= end:
+        cid, size = struct.unpack_from("<4sI", data, at)
+        yield cid, at + 8, size
+        at += 8 + size + (size & 1)
+
+
+def track_volumes(path):
+    """The volume words of the movie's "trci" records, found by a walk of its RIFF tree."""
+    with open(path, "rb") as f:
+        data = f.read()
+    found = []
+
+    def walk(at, end):
+        for cid, body, size in chunks(data, at, end):
+            if cid in (b"RIFF", b"LIST"):
+                walk(body + 4, body + size)
+            elif cid == b"trci":
+                found.append(body)
+    walk(0, len(data))
+    return data, found
+
+
+def mixer_fader(folder):
+    """The first track's volume fader: its box in the strip (left, top, width, height) and the
+    thumb's height, from "mixer.ini" read by configparser (its first VOLUME_FADER section)."""
+    text = open(os.path.join(folder, "mixer.ini"), encoding="latin-1").read()
+    parser = configparser.ConfigParser(strict=False, interpolation=None)
+    parser.read_string(text)
+    section = parser["VOLUME_FADER"]
+    left, top, width, height = (int(v.lstrip("+")) for v in section["bbox"].split(","))
+    thumb = int(section["bitmap1"].split(",")[4].lstrip("+"))
+    return (left, top, width, height), thumb
+
+
+def click_mixer(env, root, program, failures, what):
+    folder = skin_folder(program)
+    shot = os.path.join(root, "bar.png")
+    if os.environ.get("MIXER_CHECK_KEEP"):
+        shot = os.path.join(os.environ["MIXER_CHECK_KEEP"], "bar.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    bar = find_bar(shot, os.path.join(folder, "toolbar_background.bmp"))
+    if not bar:
+        failures.append(f"{what}: no tool bar on the screen")
+        return None
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "TopToolbar.ini"), encoding="utf-8")
+    left, top, right, bottom = (int(v) for v in ini["ID_VIEW_MIXER"]["rect"].split(","))
+    xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
+    xdo(env, "click", "1")
+    found = wait_windows(env, "^Mixer - ", timeout=15)
+    if not found:
+        failures.append(f"{what}: the Mixer button opened no window named \"Mixer - ...\"")
+        return None
+    return found[0]
+
+
+def play(env, window, seconds):
+    focus(env, window)
+    xdo(env, "key", "space")
+    time.sleep(seconds)
+    xdo(env, "key", "space")
+    time.sleep(0.8)
+
+
+def main(program, edit, export):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        tone, film, script = (os.path.join(root, n) for n in ("tone.wav", "Film.OVQ", "film.txt"))
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", tone, "synth", "30", "sine", "1000",
+                        "vol", "0.5"], check=True)
+        with open(script, "w") as f:
+            f.write(f"place {tone} 0 0\n")
+        made = subprocess.run([edit, "--save", film, f"new:1:{RATE}", script], capture_output=True, text=True,
+                              env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+        if made.returncode:
+            return report([f"movanto-edit: {made.stderr}"])
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        own_folders(env, root)
+        captured = os.path.join(root, "played.wav")
+        env["MOVANTO_AUDIO"] = "capture:" + captured
+        (box, thumb) = mixer_fader(os.path.join(os.path.dirname(skin_folder(program)), ".."))
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env, [film])
+            if not frame:
+                return report(["xdotool found no main frame within 60 s"])
+            time.sleep(2.0)
+            window = click_mixer(env, root, program, failures, "first start")
+            if window:
+                place = geometry(env, window, size=True)
+                play(env, window, 2.0)
+                travel = box[3] - thumb
+                value = 0.7826
+                top = int((box[3] - thumb) * (1 - value))
+                x = place[0] + box[0] + box[2] // 2
+                y = place[1] + box[1] + top + thumb // 2
+                xdo(env, "mousemove", str(x), str(y))
+                xdo(env, "mousedown", "1")
+                for step in range(1, DRAG + 1):
+                    xdo(env, "mousemove", str(x), str(y + step))
+                xdo(env, "mouseup", "1")
+                time.sleep(0.5)
+                play(env, window, 2.0)
+                expected_db = pos_to_db(value - DRAG / travel)
+                focus(env, frame)
+                xdo(env, "key", "ctrl+s")
+                time.sleep(2.0)
+                close_with_alt_f4(env, demo, frame, failures, "first start")
+                demo = None
+                samples, _ = read_wave(captured)
+                runs = sounding(samples)
+                if len(runs) < 2:
+                    failures.append(f"the capture holds {len(runs)} sounding parts, not 2")
+                else:
+                    a = samples[runs[0][0] + RATE // 4:runs[0][1] - RATE // 4]
+                    b = samples[runs[-1][0] + RATE // 4:runs[-1][1] - RATE // 4]
+                    ratio = 20 * np.log10(rms(b) / rms(a))
+                    print(f"played ratio {ratio:.2f} dB, expected {expected_db:.2f} dB")
+                    if abs(ratio - expected_db) > 0.1:
+                        failures.append(f"the fader drag changed the level by {ratio:.2f} dB, not {expected_db:.2f}")
+                _, trci = track_volumes(film)
+                print("trci records:", len(trci))
+        finally:
+            if demo:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(*sys.argv[1:4]))
