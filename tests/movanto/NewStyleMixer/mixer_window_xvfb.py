@@ -120,7 +120,16 @@ def mixer_fader(folder):
     section = parser["VOLUME_FADER"]
     left, top, width, height = (int(v.lstrip("+")) for v in section["bbox"].split(","))
     thumb = int(section["bitmap1"].split(",")[4].lstrip("+"))
-    return (left, top, width, height), thumb
+    size = tuple(int(v.lstrip("+")) for v in parser["dialog"]["bbox"].split(",")[2:])
+    return (left, top, width, height), thumb, size
+
+
+def client_origin(place, size):
+    """The client area's top-left corner on the screen: the frame's border is as wide on every
+    side, the caption above the client area takes the rest of the height."""
+    left, top, width, height = place
+    border = (width - size[0]) // 2
+    return left + border, top + height - size[1] - border
 
 
 def click_mixer(env, root, program, failures, what):
@@ -145,12 +154,16 @@ def click_mixer(env, root, program, failures, what):
     return found[0]
 
 
-def play(env, window, seconds):
+def play(env, window, seconds, captured, keep):
+    """Space in the window plays for the seconds and stops; the capture of that play (the device
+    writes a new file for every play) is kept under the name keep."""
     focus(env, window)
     xdo(env, "key", "space")
     time.sleep(seconds)
     xdo(env, "key", "space")
-    time.sleep(0.8)
+    time.sleep(1.0)
+    if os.path.exists(captured):
+        shutil.copy(captured, keep)
 
 
 def main(program, edit, export):
@@ -175,7 +188,7 @@ def main(program, edit, export):
         own_folders(env, root)
         captured = os.path.join(root, "played.wav")
         env["MOVANTO_AUDIO"] = "capture:" + captured
-        (box, thumb) = mixer_fader(os.path.join(os.path.dirname(skin_folder(program)), ".."))
+        (box, thumb, size) = mixer_fader(os.path.join(os.path.dirname(skin_folder(program)), ".."))
         demo = None
         try:
             demo, frame = start_on_edit_screen(program, env, [film])
@@ -185,33 +198,41 @@ def main(program, edit, export):
             window = click_mixer(env, root, program, failures, "first start")
             if window:
                 place = geometry(env, window, size=True)
-                play(env, window, 2.0)
+                play(env, window, 2.0, captured, os.path.join(root, "before.wav"))
                 travel = box[3] - thumb
                 value = 0.7826
                 top = int((box[3] - thumb) * (1 - value))
-                x = place[0] + box[0] + box[2] // 2
-                y = place[1] + box[1] + top + thumb // 2
+                origin = client_origin(place, size)
+                x = origin[0] + box[0] + box[2] // 2
+                y = origin[1] + box[1] + top + thumb // 2
                 xdo(env, "mousemove", str(x), str(y))
                 xdo(env, "mousedown", "1")
                 for step in range(1, DRAG + 1):
                     xdo(env, "mousemove", str(x), str(y + step))
                 xdo(env, "mouseup", "1")
                 time.sleep(0.5)
-                play(env, window, 2.0)
+                play(env, window, 2.0, captured, os.path.join(root, "after.wav"))
                 expected_db = pos_to_db(value - DRAG / travel)
                 focus(env, frame)
                 xdo(env, "key", "ctrl+s")
                 time.sleep(2.0)
                 close_with_alt_f4(env, demo, frame, failures, "first start")
                 demo = None
-                samples, _ = read_wave(captured)
-                runs = sounding(samples)
-                if len(runs) < 2:
-                    failures.append(f"the capture holds {len(runs)} sounding parts, not 2")
-                else:
-                    a = samples[runs[0][0] + RATE // 4:runs[0][1] - RATE // 4]
-                    b = samples[runs[-1][0] + RATE // 4:runs[-1][1] - RATE // 4]
-                    ratio = 20 * np.log10(rms(b) / rms(a))
+                parts = []
+                for name in ("before.wav", "after.wav"):
+                    path = os.path.join(root, name)
+                    if not os.path.exists(path):
+                        failures.append(f"no capture of the play {name[:-4]} the drag")
+                        continue
+                    samples, _ = read_wave(path)
+                    runs = sounding(samples)
+                    if not runs or runs[0][1] - runs[0][0] < RATE:
+                        failures.append(f"the play {name[:-4]} the drag sounds for less than 1 s")
+                        continue
+                    start, end = runs[0]
+                    parts.append(samples[start + RATE // 4:end - RATE // 4])
+                if len(parts) == 2:
+                    ratio = 20 * np.log10(rms(parts[1]) / rms(parts[0]))
                     print(f"played ratio {ratio:.2f} dB, expected {expected_db:.2f} dB")
                     if abs(ratio - expected_db) > 0.1:
                         failures.append(f"the fader drag changed the level by {ratio:.2f} dB, not {expected_db:.2f}")

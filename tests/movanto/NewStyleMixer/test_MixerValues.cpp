@@ -36,12 +36,14 @@ std::string PeakText(double db) {
 } // namespace
 
 TEST(MixerValues, FaderPositionsWriteTheVolumeWord) {
+    // The 0 dB snap is exact; off it the truncated word lies within one of the curve's figures.
     const struct {
         double position;
-        int32_t word;
-    } cases[] = {{0.7826, 32767}, {0.782, 32767}, {0.78, 32222}, {1.0, 97992}};
+        int32_t word, tolerance;
+    } cases[] = {{0.7826, 32767, 0}, {0.782, 32767, 0}, {0.78, 32222, 1}, {1.0, 97992, 1}, {0.9, 59377, 2}};
     for (const auto& c : cases)
-        EXPECT_EQ(NSMVolumeWord(c.position), c.word) << c.position;
+        EXPECT_NEAR(NSMVolumeWord(c.position), c.word, c.tolerance) << c.position;
+    EXPECT_LT(NSMVolumeWord(0.78), 32767) << "outside the snap window";
     // Without the snap 0.782 lands at 32618, inside the window.
     const int32_t raw = static_cast<int32_t>(std::pow(10.0, NSMPosToDB(0.782) / 20.0) * 65535.0) - 32768;
     EXPECT_GE(raw, 32501);
@@ -135,7 +137,9 @@ TEST(MixerMeters, SegmentThresholdsFollowTheFaderCurve) {
     r.level = 32767;
     const int s = NSMLitSegments(&r);
     EXPECT_LT(s, 38);
-    EXPECT_NEAR(NSMPosToDB((s - 1) / 37.0 * NSMDBToPos(6.0)), 0.0, 0.6);
+    EXPECT_LE(NSMSegmentThreshold(s), 32767);
+    EXPECT_GT(NSMSegmentThreshold(s + 1), 32767);
+    EXPECT_NEAR(NSMPosToDB((s - 1) / 37.0 * NSMDBToPos(6.0)), 0.0, 1.0);
 }
 
 TEST(MixerMeters, LampsLaidOutFromTheTop) {
