@@ -111,16 +111,32 @@ def track_volumes(path):
     return data, found
 
 
+def skin_sections(path):
+    """The sections of "mixer.ini" in file order, each read by configparser on its own (the file
+    names a section once per track, column and pass)."""
+    text = open(path, encoding="latin-1").read()
+    sections, chunk = [], []
+    for line in text.splitlines() + ["[end]"]:
+        if line.startswith("[") and chunk and chunk[0].startswith("["):
+            parser = configparser.ConfigParser(interpolation=None)
+            parser.read_string("\n".join(chunk))
+            name = parser.sections()[0]
+            sections.append((name, dict(parser[name])))
+        if line.startswith("["):
+            chunk = []
+        chunk.append(line)
+    return sections
+
+
 def mixer_fader(folder):
-    """The first track's volume fader: its box in the strip (left, top, width, height) and the
-    thumb's height, from "mixer.ini" read by configparser (its first VOLUME_FADER section)."""
-    text = open(os.path.join(folder, "mixer.ini"), encoding="latin-1").read()
-    parser = configparser.ConfigParser(strict=False, interpolation=None)
-    parser.read_string(text)
-    section = parser["VOLUME_FADER"]
-    left, top, width, height = (int(v.lstrip("+")) for v in section["bbox"].split(","))
-    thumb = int(section["bitmap1"].split(",")[4].lstrip("+"))
-    size = tuple(int(v.lstrip("+")) for v in parser["dialog"]["bbox"].split(",")[2:])
+    """The first track's volume fader: its box in the strip (left, top, width, height), the
+    thumb's height and the panel's size, from "mixer.ini"."""
+    sections = skin_sections(os.path.join(folder, "mixer.ini"))
+    dialog = next(keys for name, keys in sections if name == "dialog")
+    fader = next(keys for name, keys in sections if name == "VOLUME_FADER" and keys.get("track") == "0")
+    left, top, width, height = (int(v.lstrip("+")) for v in fader["bbox"].split(","))
+    thumb = int(fader["bitmap1"].split(",")[4].lstrip("+"))
+    size = tuple(int(v.lstrip("+")) for v in dialog["bbox"].split(",")[2:])
     return (left, top, width, height), thumb, size
 
 
@@ -211,6 +227,10 @@ def main(program, edit, export):
                     xdo(env, "mousemove", str(x), str(y + step))
                 xdo(env, "mouseup", "1")
                 time.sleep(0.5)
+                if os.environ.get("MIXER_CHECK_KEEP"):
+                    print("drag at", x, y, "window", place)
+                    subprocess.run(["import", "-window", "root", os.path.join(os.environ["MIXER_CHECK_KEEP"],
+                                                                              "dragged.png")], env=env)
                 play(env, window, 2.0, captured, os.path.join(root, "after.wav"))
                 expected_db = pos_to_db(value - DRAG / travel)
                 focus(env, frame)
@@ -243,6 +263,8 @@ def main(program, edit, export):
                 demo.stop()
             xvfb.terminate()
             xvfb.wait()
+        if os.environ.get("MIXER_CHECK_KEEP"):
+            subprocess.run(["cp", "-r", os.path.join(root, "shared"), os.environ["MIXER_CHECK_KEEP"]])
     return report(failures)
 
 
