@@ -59,6 +59,7 @@
 #include "easyfx/ZezaFx_SizePos.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
+#include "NewStyleMixer/nsm_links.h"
 #include "NewStyleMixer/nsm_master.h"
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_startup.h"
@@ -82,6 +83,7 @@
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
+#include "project/MixerChunk.h"
 #include "model/TrackQueries.h"
 #include "model/Ruler.h"
 #include "model/NewProjects.h"
@@ -442,6 +444,8 @@ void ConnectMixerWindow() {
     projects.mixerTakeMaster = [](ProjektInfo* arrangement) { NSMShowProject(arrangement); };
     SetNewProjectServices(&projects);
     AddProjektFreedHook(&NSMOnProjectFreed);
+    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead};
+    SetMixerChunkServices(&chunk);
     static const TrackMixerFlagServices flags = {&NSMSetTrackFlag, &NSMGetLinkGroup};
     SetTrackMixerFlagServices(&flags);
     static const EffectCurveMixerServices curves = {[](ProjektInfo* arrangement) {

@@ -121,3 +121,15 @@ void NSMRestorePILinkGroups(ProjektInfo* project) {
     }
     NSMRestoreLinks(panel, static_cast<const NSMLinkEntry*>(project->pi_Block9600), kNSMProjectLinks);
 }
+
+void NSMBeforeMixerChunkWrite(ProjektInfo* project) {
+    if (NSMGetPanel(project, 1))
+        NSMSavePILinkGroups(project);
+}
+
+void NSMAfterMixerChunkRead(ProjektInfo* project) {
+    if (!NSMGetPanel(project, 1))
+        return;
+    NSMRestorePILinkGroups(project);
+    NSMUpdateAll(project);
+}

@@ -31,3 +31,8 @@ void NSMRestoreSILinkGroups(ProjektInfo* project, SampleInfo* track);
 void NSMRestorePILinkGroups(ProjektInfo* project);
 // Puts a table's entries back into the controls of a tree (at most limit entries; ids 0 skipped).
 void NSMRestoreLinks(SCtrl* tree, const NSMLinkEntry* table, int limit);
+
+// The project file's mixer chunk holds the project table: it is brought up to date from the
+// controls before the chunk is written, and put back into them after it was read.
+void NSMBeforeMixerChunkWrite(ProjektInfo* project);
+void NSMAfterMixerChunkRead(ProjektInfo* project);

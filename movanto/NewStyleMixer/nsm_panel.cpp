@@ -423,6 +423,8 @@ void NSMCreateMixer(ProjektInfo* project, int kind) {
     }
     NSMFitVisible(project);
     Relayout(project);
+    if (project->pi_Block9600)
+        NSMRestorePILinkGroups(project);
     NSMUpdateAll(project);
     NSMScrollTo(project, 0, 0);
 }

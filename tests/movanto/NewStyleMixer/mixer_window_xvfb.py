@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "road"))
 
-from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, own_folders, start_on_edit_screen,  # noqa: E402
+from movanto_mainframe_xvfb import (close_with_alt_f4, focus, geometry, gone, own_folders, start_on_edit_screen,  # noqa: E402
                                     wait_windows, xdo)
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
@@ -95,8 +95,9 @@ def chunks(data, at, end):
         at += 8 + size + (size & 1)
 
 
-def track_volumes(path):
-    """The volume words of the movie's "trci" records, found by a walk of its RIFF tree."""
+def mixer_chunk(path):
+    """The movie's "mixr" chunk, found by a walk of its RIFF tree: version, the tracks' volume
+    words and the link table's 32-byte entries; None without one."""
     with open(path, "rb") as f:
         data = f.read()
     found = []
@@ -105,10 +106,87 @@ def track_volumes(path):
         for cid, body, size in chunks(data, at, end):
             if cid in (b"RIFF", b"LIST"):
                 walk(body + 4, body + size)
-            elif cid == b"trci":
-                found.append(body)
+            elif cid == b"mixr":
+                found.append(data[body:body + size])
     walk(0, len(data))
-    return data, found
+    if not found:
+        return None
+    raw = found[0]
+    version, tracks = struct.unpack_from("<Ii", raw, 0)
+    volumes = list(struct.unpack_from(f"<{tracks}i", raw, 8))
+    at = 8 + 4 * tracks
+    (count,) = struct.unpack_from("<i", raw, at)
+    links = [struct.unpack_from("<6id", raw, at + 4 + 32 * i) for i in range(count)]
+    return version, volumes, links
+
+
+def window_picture(env, root, place, name):
+    from PIL import Image
+    shot = os.path.join(root, name + ".png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    left, top, width, height = place
+    return np.asarray(Image.open(shot).convert("RGB").crop((left, top, left + width, top + height))).astype(int)
+
+
+def check_saved_word(failures, film, expected_db):
+    chunk = mixer_chunk(film)
+    if not chunk:
+        failures.append("the saved movie holds no mixer chunk")
+        return
+    version, volumes, _ = chunk
+    wanted = volume_word(expected_db)
+    print(f"saved volume word {volumes[0]}, the curve's {wanted}")
+    if version != 1 or abs(volumes[0] - wanted) > 2:
+        failures.append(f"the saved volume word is {volumes[0]} (version {version}), not {wanted}")
+    if any(v != 32767 for v in volumes[1:]):
+        failures.append(f"tracks the drag did not touch were saved with {volumes[1:]}")
+
+
+def check_reopen(failures, program, env, root, film, place, before):
+    demo, frame = start_on_edit_screen(program, env, [film])
+    try:
+        if not frame:
+            failures.append("reopen: no main frame within 60 s")
+            return
+        time.sleep(2.0)
+        window = click_mixer(env, root, program, failures, "reopen")
+        if not window:
+            return
+        time.sleep(1.0)
+        again = geometry(env, window, size=True)
+        if tuple(again) != tuple(place):
+            failures.append(f"reopen: the mixer opened at {again}, not where it was closed ({place})")
+            return
+        after = window_picture(env, root, again, "reopened")
+        differing = float(np.mean(np.abs(after - before).max(axis=2) > 24))
+        print(f"reopen: {differing:.4f} of the window's pixels differ")
+        if differing > 0.01:
+            failures.append(f"reopen: {differing:.1%} of the mixer window's pixels differ from before closing")
+        # The button closes the window it opened; then the program ends as a person ends it.
+        toggle_mixer(env, root, program)
+        if not gone(env, window, timeout=10):
+            failures.append("reopen: the Mixer button left the mixer window open")
+        close_with_alt_f4(env, demo, frame, failures, "reopen")
+        demo = None
+    finally:
+        if demo:
+            demo.stop()
+
+
+def check_export(failures, export, film, root, played):
+    out = os.path.join(root, "export.wav")
+    made = subprocess.run([export, film, out], capture_output=True, text=True,
+                          env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=300)
+    if made.returncode or not os.path.exists(out):
+        failures.append(f"movanto-export: {made.stderr[-500:]}")
+        return
+    stats = subprocess.run(["sox", out, "-n", "trim", "1", "10", "stats"], capture_output=True, text=True,
+                           timeout=120).stderr
+    level = next(float(line.split()[3]) for line in stats.splitlines() if line.startswith("RMS lev dB"))
+    wanted = 20 * np.log10(rms(played) / 32768.0)
+    print(f"export RMS {level:.2f} dBFS, played {wanted:.2f} dBFS")
+    if abs(level - wanted) > 0.1:
+        failures.append(f"the exported sound is at {level:.2f} dBFS, the played one at {wanted:.2f}")
 
 
 def skin_sections(path):
@@ -148,21 +226,28 @@ def client_origin(place, size):
     return left + border, top + height - size[1] - border
 
 
-def click_mixer(env, root, program, failures, what):
+def toggle_mixer(env, root, program):
+    """Clicks the tool bar's "Mixer" button where the bar's description puts it; False when the
+    screen shows no tool bar."""
     folder = skin_folder(program)
     shot = os.path.join(root, "bar.png")
-    if os.environ.get("MIXER_CHECK_KEEP"):
-        shot = os.path.join(os.environ["MIXER_CHECK_KEEP"], "bar.png")
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
     bar = find_bar(shot, os.path.join(folder, "toolbar_background.bmp"))
     if not bar:
-        failures.append(f"{what}: no tool bar on the screen")
-        return None
+        return False
     ini = configparser.ConfigParser(interpolation=None)
     ini.read(os.path.join(folder, "TopToolbar.ini"), encoding="utf-8")
     left, top, right, bottom = (int(v) for v in ini["ID_VIEW_MIXER"]["rect"].split(","))
     xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
     xdo(env, "click", "1")
+    return True
+
+
+def click_mixer(env, root, program, failures, what):
+    """The mixer window the tool bar's "Mixer" button opens, or None after noting why."""
+    if not toggle_mixer(env, root, program):
+        failures.append(f"{what}: no tool bar on the screen")
+        return None
     found = wait_windows(env, "^Mixer - ", timeout=15)
     if not found:
         failures.append(f"{what}: the Mixer button opened no window named \"Mixer - ...\"")
@@ -232,7 +317,9 @@ def main(program, edit, export):
                     subprocess.run(["import", "-window", "root", os.path.join(os.environ["MIXER_CHECK_KEEP"],
                                                                               "dragged.png")], env=env)
                 play(env, window, 2.0, captured, os.path.join(root, "after.wav"))
-                expected_db = pos_to_db(value - DRAG / travel)
+                start_value = float(np.interp(70.0 / 76.0, L, P))  # 0 dB: where the fader starts
+                expected_db = pos_to_db(start_value - DRAG / travel)
+                before_close = window_picture(env, root, place, "before")
                 focus(env, frame)
                 xdo(env, "key", "ctrl+s")
                 time.sleep(2.0)
@@ -256,8 +343,10 @@ def main(program, edit, export):
                     print(f"played ratio {ratio:.2f} dB, expected {expected_db:.2f} dB")
                     if abs(ratio - expected_db) > 0.1:
                         failures.append(f"the fader drag changed the level by {ratio:.2f} dB, not {expected_db:.2f}")
-                _, trci = track_volumes(film)
-                print("trci records:", len(trci))
+                check_saved_word(failures, film, expected_db)
+                if len(parts) == 2:
+                    check_reopen(failures, program, env, root, film, place, before_close)
+                    check_export(failures, export, film, root, parts[1])
         finally:
             if demo:
                 demo.stop()
