@@ -342,13 +342,3 @@ void NSMGrowHeight(ProjektInfo* owner, int dh) {
         NSMMoveById(owner, id, 0, dh, -1);
     s->height += dh;
 }
-
-void NSMShiftRight(ProjektInfo* owner, int dx) {
-    SCtrlSurface* s = OwnerSurface(owner);
-    if (!s)
-        return;
-    for (int32_t id : {702, 703})
-        if (SCtrl* g = NSMGetGroup(s, id))
-            SCtrlMove(g, dx, 0, -1, 0);
-    s->width += dx;
-}

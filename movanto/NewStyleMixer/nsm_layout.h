@@ -23,7 +23,6 @@ void NSMRelayout(ProjektInfo* owner, int dx, int dy);
 int NSMToggleSection(SCtrlSurface* surface, int section, int flags);
 int NSMToggleSectionInWindow(ProjektInfo* owner, int section, int flags, int which);
 void NSMGrowHeight(ProjektInfo* owner, int dh);
-void NSMShiftRight(ProjektInfo* owner, int dx);
 void NSMResizeStripArea(ProjektInfo* owner, int dw, int dh);
 void NSMMoveScrollBar(ProjektInfo* owner, int dw, int dy, int show);
 void NSMMoveById(ProjektInfo* owner, int32_t id, int dx, int dh, int show);

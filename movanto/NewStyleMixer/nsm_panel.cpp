@@ -164,8 +164,9 @@ void AddTrackStrip(ProjektInfo* project, SampleInfo* track, int32_t position) {
     SCtrlSurface* s = panel->surface;
     SCtrl* area = panel->groups[1];
     const NSMLayout& l = Layout();
+    // The strip is held by its track, not by the area's list: it names no parent.
     strip->surface = s;
-    strip->parent = area;
+    strip->parent = nullptr;
     strip->id = 704;
     strip->index = position;
     strip->extra = 0;
@@ -262,14 +263,11 @@ void NSMDrawPanelBackground(SCtrlSurface* s, HDC dc) {
 void SetMixerServices(const MixerServices& services) {
     NoteServiceSeam("SetMixerServices", services.refreshCaption != nullptr);
     g_services = services;
+    NoteServiceTable("SetMixerServices", &g_services);
 }
 
 const MixerServices& GetMixerServices() {
     return g_services;
-}
-
-RECT& NSMRememberedRect() {
-    return g_remembered;
 }
 
 void NSMResetPanelState() {
@@ -517,6 +515,7 @@ void NSMShowProject(ProjektInfo* project) {
         e->surface = s;
     if (!s)
         return;
+    NSMSyncStrips(project);
     s->window = window;
     if (window && ::IsWindow(window)) {
         ApplyPlacement(project, window);
@@ -622,6 +621,7 @@ void NSMOnMixerTimer(HWND, UINT, WPARAM id, LPARAM) {
     ProjektInfo* project = GetMixerProject();
     if (!project)
         return;
+    NSMSyncStrips(project);
     // The levels the engine played since the last tick, then the meters drawn.
     int32_t tracks[128], lefts[128], rights[128];
     const int32_t n = TakePassedMeterPeaks(tracks, lefts, rights, 128);
@@ -750,6 +750,20 @@ void NSMShowTracks(ProjektInfo* project, int hide, int keepCorner) {
     }
     Relayout(project);
     NSMFitWindow(project, -1, -1, keepCorner, 1);
+}
+
+void NSMSyncStrips(ProjektInfo* project) {
+    NSMPanel* panel = NSMPanelOf(project);
+    if (!panel)
+        return;
+    int32_t tracks = 0;
+    bool missing = false;
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t), ++tracks)
+        missing |= NSMGetStrip(t, -1) == nullptr || NSMTrackIndex(t) != tracks;
+    if (!missing && tracks == panel->surface->totalStrips)
+        return;
+    NSMOnTracksChanging(project);
+    NSMOnTracksChanged(project);
 }
 
 void NSMOnTracksChanging(ProjektInfo* project) {

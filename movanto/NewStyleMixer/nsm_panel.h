@@ -49,10 +49,6 @@ struct MixerServices {
     bool (*isPlaying)();
     // A question of the program's requester: true when the first button was chosen.
     bool (*askQuestion)(UINT text, UINT first, UINT second);
-    // The tool-tip of the mixer window: its text and rectangle for tool 0, switched on, given the
-    // mouse position, its timer stopped, suspended.
-    void (*toolTipText)(HWND window, const char* text, const RECT& rect);
-    void (*toolTipStop)();
 };
 void SetMixerServices(const MixerServices& services);
 const MixerServices& GetMixerServices();
@@ -87,5 +83,6 @@ void NSMResetPanelState();
 void NSMOnProjectFreed(ProjektInfo* project);
 // The panel's background: the strip columns shown and the groups' pictures.
 void NSMDrawPanelBackground(SCtrlSurface* surface, HDC dc);
-// The mixer window's remembered normal rectangle (top -1 until first placed).
-RECT& NSMRememberedRect();
+// Rebuilds the strips when the arrangement's tracks no longer match them (tracks added, deleted
+// or replaced by an undo step).
+void NSMSyncStrips(ProjektInfo* project);

@@ -27,12 +27,14 @@ std::unordered_map<const SCtrl*, std::unique_ptr<NSMTrackData>>& TrackData() {
 
 // Set while strips are built: mute and solo record no undo; GUI thread only.
 bool g_building = false;
-// The double-click memories of mute and solo; GUI thread only.
 struct ClickMemory {
     int32_t position = -1;
     DWORD time = 0;
 };
-ClickMemory g_muteClick, g_soloClick;
+// The double-click memories of mute and solo; GUI thread only.
+ClickMemory g_muteClick;
+// GUI thread only.
+ClickMemory g_soloClick;
 
 const double kP[] = {0.0, 0.1739, 0.3665, 0.4658, 0.5714, 0.6646, 0.7826, 0.9, 1.0, -1.0};
 const double kL[] = {0.0, 0.3947, 0.6579, 0.7895, 0.8421, 0.88, 0.921, 0.96, 1.0, -1.0};
@@ -164,10 +166,6 @@ NSMTrackData* NSMTrackDataOf(SampleInfo* track) {
     NSMTrackData* raw = data.get();
     map.emplace(strip, std::move(data));
     return raw;
-}
-
-bool NSMBuilding() {
-    return g_building;
 }
 
 double NSMInterpolate(double x, const double* xs, const double* ys) {

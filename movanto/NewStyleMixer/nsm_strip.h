@@ -64,5 +64,3 @@ int NSMOnPanKnob(SCtrl* control, void* owner, int32_t index, int32_t extra, floa
 int NSMOnAuxKnob(SCtrl* control, void* owner, int32_t index, int32_t extra, float value);
 int NSMOnMute(SCtrl* control, void* owner, int32_t index, int32_t extra, float value);
 int NSMOnSolo(SCtrl* control, void* owner, int32_t index, int32_t extra, float value);
-// The program-wide building flag (mute and solo record no undo while strips are built).
-bool NSMBuilding();

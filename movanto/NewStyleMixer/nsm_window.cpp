@@ -29,8 +29,13 @@ struct RepeatState {
     UINT_PTR timer = 0;
     int32_t steps = 0;
     int32_t x = 0, y = 0;
-} g_repeat;
-DWORD g_lastLeft = 0, g_lastRight = 0;
+};
+// The auto-repeat: the repeating control, its timer, the steps done, the press; GUI thread only.
+RepeatState g_repeat;
+// The times of the last left and right presses; GUI thread only.
+DWORD g_lastLeft = 0;
+// GUI thread only.
+DWORD g_lastRight = 0;
 
 void StopRepeat(HWND window) {
     if (g_repeat.timer && window)
@@ -291,10 +296,6 @@ NSMWindowEntry* NSMFindWindowEntryByKind(int32_t kind) {
 int32_t NSMGetWindowKind(HWND window) {
     NSMWindowEntry* e = NSMFindWindowEntry(window);
     return e ? e->kind : 0;
-}
-
-void* NSMGetOwner(SCtrlSurface* s) {
-    return s ? s->owner : nullptr;
 }
 
 SCtrlSurface* NSMSurfaceFromWindow(HWND window) {
@@ -565,11 +566,6 @@ int NSMCheckOnScreen(const RECT* rect) {
     if ((rect->left > d.left && rect->left < d.right) || (rect->right > d.left && rect->right < d.right))
         return 2;
     return 3;
-}
-
-void NSMBringMixerToTop() {
-    if (g_mixerWindow)
-        ::SetWindowPos(g_mixerWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
 }
 
 int NSMIsMixerOpen() {

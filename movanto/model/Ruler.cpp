@@ -373,6 +373,7 @@ bool SetTrackMixBit(ProjektInfo* a, int32_t index, int exclusive, int32_t value,
 void SetTrackMixerFlagServices(const TrackMixerFlagServices* services) {
     NoteServiceSeam("SetTrackMixerFlagServices", services != nullptr);
     g_mixerFlags.store(services);
+    NoteServiceTableSource("SetTrackMixerFlagServices", [] { return g_mixerFlags.load(); });
 }
 
 bool SetTrackMute(ProjektInfo* a, int32_t index, int exclusive, int32_t value, int undo, int32_t flag) {

@@ -53,6 +53,7 @@ bool Take(const uint8_t* data, uint32_t size, uint32_t* at, void* out, uint32_t 
 void SetMixerChunkServices(const TMixerChunkServices* services) {
     NoteServiceSeam("SetMixerChunkServices", services != nullptr);
     g_services.store(services);
+    NoteServiceTableSource("SetMixerChunkServices", [] { return g_services.load(); });
 }
 
 bool EncodeMixerChunk(ProjektInfo* a, std::vector<uint8_t>* out) {
