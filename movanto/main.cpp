@@ -406,7 +406,9 @@ void ConnectMixerWindow() {
     };
     m.refreshCaption = &UpdateProjektCaption;
     m.updateProjectViews = [](ProjektInfo* project) { UpdateProjektViews(project, 0); };
-    m.setCurrentTrackIndex = [](ProjektInfo* project, int32_t index) { SetCurrentTrackIndex(project, index); };
+    m.setCurrentTrackIndex = [](ProjektInfo* project, int32_t index) {
+        SetCurrentTrackIndex(project, index);
+    };
     m.countUsage = [](const char* section, const char* key) {
         if (ModelFileServices().countUsage)
             ModelFileServices().countUsage(section, key);

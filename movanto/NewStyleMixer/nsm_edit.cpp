@@ -82,9 +82,9 @@ void NSMBeginEdit(SCtrl* c) {
     }
     if (c->onEdit)
         c->onEdit(c, s->owner, c->index, c->extra, 0.0f);
-    HWND edit = ::CreateWindowExA(WS_EX_TRANSPARENT, "MixerEdit", start, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                  r.left, r.top, r.right - r.left, r.bottom - r.top, s->window, nullptr,
-                                  ::GetModuleHandleA(nullptr), nullptr);
+    HWND edit = ::CreateWindowExA(WS_EX_TRANSPARENT, "MixerEdit", start,
+                                  WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, r.left, r.top, r.right - r.left,
+                                  r.bottom - r.top, s->window, nullptr, ::GetModuleHandleA(nullptr), nullptr);
     if (!edit)
         return;
     s->editor = edit;

@@ -337,10 +337,12 @@ void NSMUpdateAuxActivity(ProjektInfo* project) {
     const bool open[2] = {b->mf_Aux1Return >= 0.00001f, b->mf_Aux2Return >= 0.00001f};
     bool used[2] = {false, false};
     if (open[0] || open[1])
-        for (SampleInfo* t = modelwalk::FirstTrack(project); t && !(used[0] && used[1]); t = modelwalk::NextTrack(t)) {
+        for (SampleInfo* t = modelwalk::FirstTrack(project); t && !(used[0] && used[1]);
+             t = modelwalk::NextTrack(t)) {
             for (int a = 0; a < 2; ++a)
                 used[a] |= t->si_AuxSendLevel[a] != 0;
-            for (PlayListEntry* o = modelwalk::FirstObject(t); o && !(used[0] && used[1]); o = modelwalk::NextObject(o))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o && !(used[0] && used[1]);
+                 o = modelwalk::NextObject(o))
                 for (int a = 0; a < 2; ++a)
                     used[a] |= IsRubberCurveActive(o, 4 + a, 0) != 0;
         }

@@ -223,8 +223,8 @@ void NSMUpdateMeterControl(NSMMeterRecord* r, HDC dc, SCtrl* meter, int muted) {
         SCtrlDrawMeter(meter, dc, !look, false);
 }
 
-void NSMRefreshMeters(ProjektInfo* project, HDC dc, int count, int first, int end, int skipMaster, int skipDraw,
-                      int inputMode, DWORD time) {
+void NSMRefreshMeters(ProjektInfo* project, HDC dc, int count, int first, int end, int skipMaster,
+                      int skipDraw, int inputMode, DWORD time) {
     (void)count;
     if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT)
         return;

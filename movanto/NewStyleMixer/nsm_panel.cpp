@@ -102,7 +102,8 @@ int OnScrollButton(SCtrl* c, void* owner, int32_t, int32_t extra, float value) {
         NSMScrollTo(project, s->firstStrip + (right ? P() : -P()), 0);
         return 0;
     }
-    int v = s->visibleStrips ? s->visibleStrips : (Layout().initialVisibleTracks ? Layout().initialVisibleTracks : 8);
+    int v = s->visibleStrips ? s->visibleStrips
+                             : (Layout().initialVisibleTracks ? Layout().initialVisibleTracks : 8);
     if (!right && v > 4)
         v -= 2;
     else if (right && v < s->totalStrips)
@@ -244,7 +245,8 @@ void NSMDrawPanelBackground(SCtrlSurface* s, HDC dc) {
     NSMPanel* panel = s ? NSMPanelOf(static_cast<ProjektInfo*>(s->owner)) : nullptr;
     if (!panel || !dc)
         return;
-    RECT all{0, 0, static_cast<LONG>(s->width * NSMZoomX()) + 1, static_cast<LONG>(s->height * NSMZoomY()) + 1};
+    RECT all{0, 0, static_cast<LONG>(s->width * NSMZoomX()) + 1,
+             static_cast<LONG>(s->height * NSMZoomY()) + 1};
     HBRUSH brush = ::CreateSolidBrush(0x3A3026);
     ::FillRect(dc, &all, brush);
     ::DeleteObject(brush);
@@ -294,7 +296,6 @@ SCtrl* NSMGetGroup(SCtrlSurface* surface, int32_t id) {
     NSMPanel* p = NSMPanelOf(static_cast<ProjektInfo*>(surface->owner));
     return p ? p->groups[id - 700] : nullptr;
 }
-
 
 SampleInfo* GetSubProject(ProjektInfo* project, int32_t index) {
     if (!project || project->pi_Type != PI_TYPE_ARRANGEMENT || index == 0xFFFF)
@@ -397,7 +398,10 @@ void NSMCreateMixer(ProjektInfo* project, int kind) {
     SCtrlSetBitmaps(&groups[1], "ms_track.bmp", "ms_track1.bmp", nullptr);
     SCtrlSetBitmaps(&groups[2], "ms_master.bmp", "ms_master1.bmp", nullptr);
     for (int32_t id : {427, 428, 411, 407, 408, 413}) {
-        SCtrl* b = PanelButton(&groups[0], id, 0, id == 428 ? OnShowTracks : id == 407 ? OnLoadSetup : nullptr);
+        SCtrl* b = PanelButton(&groups[0], id, 0,
+                               id == 428   ? OnShowTracks
+                               : id == 407 ? OnLoadSetup
+                                           : nullptr);
         if (b)
             b->visualGroup = -3;
     }
@@ -537,7 +541,9 @@ void NSMToggleMixer(ProjektInfo* project) {
     SCtrlSurface* s = NSMGetPanel(project, 1);
     NSMWindowEntry* e = NSMFindWindowEntryByKind(1);
     if (!s || !e) {
-        GlobalLogPrintfOwnLevel("mixer: no window (%s)", !project ? "no arrangement" : !s ? "no panel" : "no entry");
+        GlobalLogPrintfOwnLevel("mixer: no window (%s)", !project ? "no arrangement"
+                                                         : !s     ? "no panel"
+                                                                  : "no entry");
         return;
     }
     char caption[1024];

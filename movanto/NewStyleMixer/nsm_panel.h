@@ -19,7 +19,7 @@ struct SampleInfo;
 
 struct NSMPanel {
     SCtrlSurface* surface;
-    SCtrl* groups[4]; // 700 head, 701 tracks, 702 master, 703 tail
+    SCtrl* groups[4];     // 700 head, 701 tracks, 702 master, 703 tail
     int32_t savedVisible; // the visible count while the tracks are hidden
     uint32_t collapsed;   // collapsed-section bits
     int32_t mode;         // 1: the reduced head controls (not used by this program's arrangements)

@@ -61,8 +61,8 @@ const SectionRow kSections[] = {
 };
 
 // The order in which "visualgroup=" names are tried as prefixes.
-const char* const kGroupNames[] = {"input0", "input2", "input", "midi0", "midi2", "midi", "aux0",
-                                   "aux2",   "aux",    "fx0",   "fx2",   "fx",   "eq0",  "eq2",
+const char* const kGroupNames[] = {"input0", "input2", "input", "midi0", "midi2",  "midi", "aux0",
+                                   "aux2",   "aux",    "fx0",   "fx2",   "fx",     "eq0",  "eq2",
                                    "eq",     "info0",  "info",  "pan",   "surpan", "main"};
 
 int SectionIndexOf(const char* name) {
@@ -251,10 +251,13 @@ void SectionHeader(ParseState& s, const char* line) {
         const char* name;
         uint32_t bit;
     };
-    static const Presence kPresence[] = {{"EQFREQ_KNOB", NSMB_EQFREQ},       {"EQQ_KNOB", NSMB_EQQ},
-                                         {"DYNTHRESH_KNOB", NSMB_DYNTHRESH}, {"DELAYLEN_KNOB", NSMB_DELAYLEN},
+    static const Presence kPresence[] = {{"EQFREQ_KNOB", NSMB_EQFREQ},
+                                         {"EQQ_KNOB", NSMB_EQQ},
+                                         {"DYNTHRESH_KNOB", NSMB_DYNTHRESH},
+                                         {"DELAYLEN_KNOB", NSMB_DELAYLEN},
                                          {"TRACK_PEAKMETER_TYPE", NSMB_PEAKMETER_TYPE},
-                                         {"CLIP_BUTTON", NSMB_CLIP_BUTTON},  {"TEXT_INFO", NSMB_TEXT_INFO}};
+                                         {"CLIP_BUTTON", NSMB_CLIP_BUTTON},
+                                         {"TEXT_INFO", NSMB_TEXT_INFO}};
     for (const Presence& p : kPresence)
         if (_stricmp(name, p.name) == 0)
             l.flagsB |= p.bit;
@@ -369,8 +372,8 @@ bool LookUp(ParseState& s) {
         SCtrlAsFader(c)->faderFlags &= ~1u;
     if ((options & 0x100000) && IsFaderFamily(c->kind))
         c->style |= SCS_HOVERLIGHT;
-    if ((options & 0x20) && c->surface && (c->surface->backgroundMode == 0 || c->surface->backgroundMode == 4) &&
-        IsFaderFamily(c->kind))
+    if ((options & 0x20) && c->surface &&
+        (c->surface->backgroundMode == 0 || c->surface->backgroundMode == 4) && IsFaderFamily(c->kind))
         c->backgroundMode = 4;
     s.control = c;
     return true;
@@ -449,8 +452,10 @@ void DialogKeys(ParseState& s, const char* line) {
         const char* name;
         uint32_t bit;
     };
-    static const Option kOptions[] = {
-        {"caption", SCW_CAPTION}, {"resize", SCW_RESIZE}, {"globaldrag", SCW_GLOBALDRAG}, {"child", SCW_CHILD}};
+    static const Option kOptions[] = {{"caption", SCW_CAPTION},
+                                      {"resize", SCW_RESIZE},
+                                      {"globaldrag", SCW_GLOBALDRAG},
+                                      {"child", SCW_CHILD}};
     for (const Option& o : kOptions)
         if (ValueAtStart(line, o.name)) {
             if (ReadLong(ValueAtStart(line, o.name), &v)) {
@@ -489,15 +494,23 @@ void DialogKeys(ParseState& s, const char* line) {
         const char* name;
         COLORREF* field;
     };
-    const ColourKey colours[] = {{"clr_auxbg1", &c.backgrounds[0]},   {"clr_auxbg2", &c.backgrounds[1]},
-                                 {"clr_delbg1", &c.backgrounds[2]},   {"clr_delbg2", &c.backgrounds[3]},
-                                 {"clr_equbg1", &c.backgrounds[4]},   {"clr_equbg2", &c.backgrounds[5]},
-                                 {"clr_panbg1", &c.backgrounds[6]},   {"clr_panbg2", &c.backgrounds[7]},
-                                 {"clr_volbg1", &c.backgrounds[8]},   {"clr_volbg2", &c.backgrounds[9]},
-                                 {"clr_rightbg1", &c.backgrounds[10]}, {"clr_rightbg2", &c.backgrounds[11]},
-                                 {"clr_value", &c.value},             {"clr_grayedpeak", &c.greyedPeak},
+    const ColourKey colours[] = {{"clr_auxbg1", &c.backgrounds[0]},
+                                 {"clr_auxbg2", &c.backgrounds[1]},
+                                 {"clr_delbg1", &c.backgrounds[2]},
+                                 {"clr_delbg2", &c.backgrounds[3]},
+                                 {"clr_equbg1", &c.backgrounds[4]},
+                                 {"clr_equbg2", &c.backgrounds[5]},
+                                 {"clr_panbg1", &c.backgrounds[6]},
+                                 {"clr_panbg2", &c.backgrounds[7]},
+                                 {"clr_volbg1", &c.backgrounds[8]},
+                                 {"clr_volbg2", &c.backgrounds[9]},
+                                 {"clr_rightbg1", &c.backgrounds[10]},
+                                 {"clr_rightbg2", &c.backgrounds[11]},
+                                 {"clr_value", &c.value},
+                                 {"clr_grayedpeak", &c.greyedPeak},
                                  {"clr_active_snapshot_text", &c.activeSnapshotText},
-                                 {"clr_knobmarkdef", &c.knobMarkDefault}, {"clr_knobmark", &c.knobMark}};
+                                 {"clr_knobmarkdef", &c.knobMarkDefault},
+                                 {"clr_knobmark", &c.knobMark}};
     for (const ColourKey& k : colours)
         if (ValueAnywhere(line, k.name)) {
             COLORREF value = 0;
@@ -684,8 +697,8 @@ void ControlLine(ParseState& s, const char* line) {
         }
         return;
     }
-    if (SetColour(line, "fillcolorRGBdefault", &c->colours2[4]) || SetColour(line, "fillcolorRGB", &c->colours2[1]) ||
-        SetColour(line, "fillcolor2RGB", &c->colours2[2]))
+    if (SetColour(line, "fillcolorRGBdefault", &c->colours2[4]) ||
+        SetColour(line, "fillcolorRGB", &c->colours2[1]) || SetColour(line, "fillcolor2RGB", &c->colours2[2]))
         return;
     if (ValueAnywhere(line, "transparency")) {
         COLORREF key = 0;
@@ -711,7 +724,8 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     }
     if (auto* bar = SCtrlAsScrollBar(c)) {
-        if (SetColour(line, "clr_scrollsmall", &bar->smallThumbColour) || SetColour(line, "clr_scroll", &bar->thumbColour) ||
+        if (SetColour(line, "clr_scrollsmall", &bar->smallThumbColour) ||
+            SetColour(line, "clr_scroll", &bar->thumbColour) ||
             SetColour(line, "clr_outlight", &c->colours[0]) || SetColour(line, "clr_outdark", &c->colours[1]))
             return;
         if (const char* fr = ValueAtStart(line, "frames")) {
@@ -931,7 +945,8 @@ int NSMLoadSkinFile(SCtrl* surface, const char* name, const NSMControlDef* table
     if (!table)
         surface = nullptr;
     const std::string path = SkinPath(name, surface);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     const DWORD size = GetFileSize(file, nullptr);

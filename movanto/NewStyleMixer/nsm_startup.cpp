@@ -26,8 +26,9 @@ struct PenDef {
     int width;
 };
 // The mixer's pens (colour, width); set at start-up.
-const PenDef kPens[] = {{0x141414, 1}, {0xDCDCDC, 1}, {0x000000, 1}, {0x96FFFF, 2}, {0xC87878, 1}, {0x7878C8, 1},
-             {0x505050, 1}, {0x5050C8, 1}, {0x0000FF, 1}, {0x00FF00, 1}, {0x969696, 2}, {0x9696FF, 2}};
+const PenDef kPens[] = {{0x141414, 1}, {0xDCDCDC, 1}, {0x000000, 1}, {0x96FFFF, 2},
+                        {0xC87878, 1}, {0x7878C8, 1}, {0x505050, 1}, {0x5050C8, 1},
+                        {0x0000FF, 1}, {0x00FF00, 1}, {0x969696, 2}, {0x9696FF, 2}};
 
 struct KnobDef {
     const char* name;
@@ -35,7 +36,7 @@ struct KnobDef {
 };
 // The knob bitmaps and their user values; set at start-up.
 const KnobDef kKnobs[] = {{"knob_pan.bmp", 1}, {"knob_equ.bmp", 2}, {"knob_dyn.bmp", 3},
-              {"knob_del.bmp", 4}, {"knob_aux.bmp", 5}, {"knob_eqd.bmp", 6}};
+                          {"knob_del.bmp", 4}, {"knob_aux.bmp", 5}, {"knob_eqd.bmp", 6}};
 
 int ReturnsOne() {
     return 1;

@@ -52,8 +52,8 @@ void NSMShowTrackVolume(ProjektInfo* project, SampleInfo* track, int32_t flags);
 void NSMShowTrackNumber(ProjektInfo* project, SampleInfo* track);
 void NSMShowTrackDirX(ProjektInfo* project, SampleInfo* track);
 int32_t NSMGetLinkGroup(ProjektInfo* project, SampleInfo* track, int32_t id, int strict, int* linked);
-void NSMSetTrackFlag(ProjektInfo* project, SampleInfo* track, int32_t index, int on, uint32_t bit, int clearOthers,
-                     int recordUndo);
+void NSMSetTrackFlag(ProjektInfo* project, SampleInfo* track, int32_t index, int on, uint32_t bit,
+                     int clearOthers, int recordUndo);
 void NSMClearTrackFlags(ProjektInfo* project, uint32_t bits);
 void NSMUpdateAll(ProjektInfo* project);
 void NSMResetAllMeters(ProjektInfo* project);

@@ -193,16 +193,21 @@ void NSMWriteStateRecord(ProjektInfo* project, const NSMStateRecord& r) {
         return;
     uint8_t* at = project->pi_MasterFX.mf_MixerArea;
     static_assert(sizeof project->pi_MasterFX.mf_MixerArea >= kNSMStateRecordBytes);
-    const int32_t words[6] = {r.flags, r.firstVisible, r.visiblePlusOne, r.secondCountPlusOne, r.collapsed,
-                              r.mixerHeight};
+    const int32_t words[6] = {r.flags,     r.firstVisible, r.visiblePlusOne, r.secondCountPlusOne,
+                              r.collapsed, r.mixerHeight};
     PutWords(at, words, 6);
     std::memcpy(at + 24, &r.zoomY, 4);
     const WINDOWPLACEMENT& w = r.placement;
-    const int32_t p[11] = {static_cast<int32_t>(w.length),  static_cast<int32_t>(w.flags),
-                           static_cast<int32_t>(w.showCmd), w.ptMinPosition.x,
-                           w.ptMinPosition.y,              w.ptMaxPosition.x,
-                           w.ptMaxPosition.y,              w.rcNormalPosition.left,
-                           w.rcNormalPosition.top,         w.rcNormalPosition.right,
+    const int32_t p[11] = {static_cast<int32_t>(w.length),
+                           static_cast<int32_t>(w.flags),
+                           static_cast<int32_t>(w.showCmd),
+                           w.ptMinPosition.x,
+                           w.ptMinPosition.y,
+                           w.ptMaxPosition.x,
+                           w.ptMaxPosition.y,
+                           w.rcNormalPosition.left,
+                           w.rcNormalPosition.top,
+                           w.rcNormalPosition.right,
                            w.rcNormalPosition.bottom};
     PutWords(at + 28, p, 11);
 }
@@ -241,8 +246,8 @@ HWND NSMCreateMixerWindow(SCtrlSurface* s, const char* caption, HWND parent) {
     const int w = static_cast<int>(s->width * s->zoomX), h = static_cast<int>(s->height * s->zoomY);
     NSMPanel* panel = NSMPanelOf(static_cast<ProjektInfo*>(s->owner));
     const int x = panel ? panel->windowX : 10, y = panel ? panel->windowY : 10;
-    return ::CreateWindowExA(exStyle, kClassName, caption ? caption : "", style, x, y, w, h, parent,
-                             nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    return ::CreateWindowExA(exStyle, kClassName, caption ? caption : "", style, x, y, w, h, parent, nullptr,
+                             ::GetModuleHandleA(nullptr), nullptr);
 }
 
 void NSMUnregisterWindowKind(int32_t kind) {
@@ -315,7 +320,9 @@ SCtrlSurface* NSMSurfaceFromWindow(HWND window) {
 }
 
 UINT NSMClickMessage(UINT message, DWORD time) {
-    DWORD* last = message == WM_LBUTTONDOWN ? &g_lastLeft : message == WM_RBUTTONDOWN ? &g_lastRight : nullptr;
+    DWORD* last = message == WM_LBUTTONDOWN   ? &g_lastLeft
+                  : message == WM_RBUTTONDOWN ? &g_lastRight
+                                              : nullptr;
     if (!last)
         return message;
     if (*last && time > *last && time - *last <= ::GetDoubleClickTime()) {
@@ -394,7 +401,8 @@ LRESULT CALLBACK NSMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (h && h(window, message, wParam, lParam))
             return 0;
         if (s->windowFlags & SCW_CAPTION)
-            if (HWND frame = GetMixerServices().mainFrameWindow ? GetMixerServices().mainFrameWindow() : nullptr)
+            if (HWND frame =
+                    GetMixerServices().mainFrameWindow ? GetMixerServices().mainFrameWindow() : nullptr)
                 return ::PostMessageA(frame, message, wParam, lParam);
         return 1;
     }
@@ -408,7 +416,8 @@ LRESULT CALLBACK NSMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (lParam == 0) {
             if (e->onMenuCommand && e->onMenuCommand(window, message, wParam, lParam))
                 return 0;
-            if (HWND frame = GetMixerServices().mainFrameWindow ? GetMixerServices().mainFrameWindow() : nullptr)
+            if (HWND frame =
+                    GetMixerServices().mainFrameWindow ? GetMixerServices().mainFrameWindow() : nullptr)
                 return ::PostMessageA(frame, message, wParam, lParam);
             return 0;
         }
@@ -437,8 +446,9 @@ LRESULT CALLBACK NSMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_MOUSEWHEEL:
         if (s->hover) {
             const int delta = static_cast<short>(HIWORD(wParam));
-            const uint32_t code = NSMWheelCode(delta, (LOWORD(wParam) & MK_SHIFT) != 0,
-                                               (LOWORD(wParam) & MK_CONTROL) != 0, (s->interaction & 0x40) != 0);
+            const uint32_t code =
+                NSMWheelCode(delta, (LOWORD(wParam) & MK_SHIFT) != 0, (LOWORD(wParam) & MK_CONTROL) != 0,
+                             (s->interaction & 0x40) != 0);
             SCtrlSetValue(s->hover, -1.0, code);
         }
         return 0;

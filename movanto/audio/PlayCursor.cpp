@@ -193,7 +193,8 @@ void KeepPassedPeak(const MeterStamp& stamp) {
     for (int c = 0; c < 2; ++c) {
         const int32_t level = stamp.ms_Values[1 + c];
         int32_t held = g_passedPeaks[track][c].load(std::memory_order_relaxed);
-        while (level > held && !g_passedPeaks[track][c].compare_exchange_weak(held, level, std::memory_order_relaxed))
+        while (level > held &&
+               !g_passedPeaks[track][c].compare_exchange_weak(held, level, std::memory_order_relaxed))
             ;
     }
 }

@@ -66,9 +66,7 @@ protected:
             NSMShowProject(p);
         return p;
     }
-    static SampleInfo* Track(ProjektInfo* p, int i) {
-        return GetSubProject(p, i);
-    }
+    static SampleInfo* Track(ProjektInfo* p, int i) { return GetSubProject(p, i); }
     static SCtrl* Control(ProjektInfo* p, int track, int32_t id, int32_t column = 0) {
         return SCtrlFindInStrip(Track(p, track), id, -1, column, -1);
     }

@@ -81,7 +81,10 @@ TEST(MixerValues, PanAndAuxTexts) {
         double value;
         const char* pan;
         const char* aux;
-    } cases[] = {{0.25, "-6.0", "-6.0"}, {0.75, "6.0", "3.5"}, {0.5, "0.0", "0.0"}, {0.0, "-90", "off"},
+    } cases[] = {{0.25, "-6.0", "-6.0"},
+                 {0.75, "6.0", "3.5"},
+                 {0.5, "0.0", "0.0"},
+                 {0.0, "-90", "off"},
                  {1.0, "90", "6.0"}};
     for (const auto& c : cases) {
         EXPECT_EQ(PanText(c.value), c.pan) << c.value;
@@ -189,10 +192,10 @@ TEST(MixerHost, WindowsKeptOnTheDesktop) {
         int result;
     } cases[] = {
         {{100, 100, 400, 400}, 0},
-        {{100, bottom - 5, 400, bottom + 300}, 2},           // only 5 pixels of its height remain
-        {{right - 5, 100, right + 300, 400}, 1},             // only 5 pixels of its width
-        {{right + 100, 100, right + 400, 400}, 3},           // fully off to the right
-        {{100, bottom + 100, 400, bottom + 400}, 2},         // below, its left edge over the desktop
+        {{100, bottom - 5, 400, bottom + 300}, 2},   // only 5 pixels of its height remain
+        {{right - 5, 100, right + 300, 400}, 1},     // only 5 pixels of its width
+        {{right + 100, 100, right + 400, 400}, 3},   // fully off to the right
+        {{100, bottom + 100, 400, bottom + 400}, 2}, // below, its left edge over the desktop
     };
     for (const auto& c : cases)
         EXPECT_EQ(NSMCheckOnScreen(&c.r), c.result) << c.r.left << "," << c.r.top;
