@@ -431,10 +431,7 @@ void ConnectMixerWindow() {
         return LIFECYCLE_DONE;
     });
     DocumentNeighbours n = GetDocumentNeighbours();
-    n.toggleMixer = [] {
-        NSMToggleMixer(GetCurrentArrangement());
-        SetFloatingWindow(FLOATING_MIXER_1, NSMGetMixerWindow(nullptr));
-    };
+    n.toggleMixer = [] { NSMToggleMixer(GetCurrentArrangement()); };
     n.isMixerVisible = [] { return NSMIsMixerOpen() != 0; };
     n.setMixerTrackDisplay = [](uint32_t bit) {
         // The master meters are the mixer's one track display switch.

@@ -15,6 +15,7 @@
 #include "audio/PlugInSlots.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
+#include "model/ModelMessages.h"
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -559,6 +560,7 @@ void NSMToggleMixer(ProjektInfo* project) {
     e->surface = s;
     e->onTimer = NSMOnMixerTimer;
     ::SetTimer(window, kMeterTimer, 40, nullptr);
+    SetFloatingWindow(FLOATING_MIXER_1, window);
     NSMStateRecord r{};
     if (NSMReadStateRecord(project, &r) && r.placement.rcNormalPosition.right != 0) {
         Relayout(project);
@@ -656,6 +658,7 @@ void NSMOnMixerDestroy(HWND window, UINT, WPARAM, LPARAM) {
     if (NSMWindowEntry* e = NSMFindWindowEntryByKind(1))
         e->window = nullptr;
     NSMSetMixerWindow(nullptr);
+    SetFloatingWindow(FLOATING_MIXER_1, nullptr);
 }
 
 void NSMOnMixerSize(HWND window, UINT, WPARAM, LPARAM lParam) {

@@ -316,3 +316,19 @@ TEST_F(MixerPanel, DescriptionsOfControls) {
     ASSERT_TRUE(NSMDescribeControlText(Control(p, 1, 301), false, text, sizeof text));
     EXPECT_EQ(std::string(text).rfind("Piste 2 Button Mute", 0), 0u) << text;
 }
+
+TEST_F(MixerPanel, RebuildingAllPanelsOpensOnlyAWindowThatWasOpen) {
+    ProjektInfo* p = Arrangement(2);
+    ASSERT_NE(p, nullptr);
+    Control(p, 1, 201)->linkGroup = 5;
+    ASSERT_EQ(NSMIsMixerOpen(), 0);
+    NSMRefreshAll();
+    EXPECT_EQ(NSMIsMixerOpen(), 0) << "a closed window stays closed";
+    ASSERT_NE(NSMGetPanel(p, 1), nullptr) << "the panel is made again";
+    ASSERT_NE(Control(p, 1, 201), nullptr);
+    EXPECT_EQ(Control(p, 1, 201)->linkGroup, 5) << "its link groups come back";
+    // A project freed while shown takes its panel with it.
+    NSMOnProjectFreed(p);
+    EXPECT_EQ(NSMGetPanel(p, 1), nullptr);
+    EXPECT_EQ(GetMixerProject(), nullptr);
+}
