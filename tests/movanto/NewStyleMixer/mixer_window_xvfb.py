@@ -11,6 +11,11 @@ equals the fader curve's level at 0.7826 - d / travel within 0.1 dB; the saved t
 the saved file the button opens the window where it was closed; movanto-export's WAVE of the saved
 movie has sox's RMS level of the second part within 0.1 dB.
 
+Meters, in a second run on a movie whose tone steps through -20, -6 and -0.5 dBFS: while each step
+plays, the first strip's left meter shows trunc(H x s / 37) lit rows (H its height from
+"mixer.ini"), s being the highest of the 40 segment thresholds that numpy's peak of the step
+reaches after the 10 % fall of the refresh that draws it.
+
 Usage: mixer_window_xvfb.py MOVANTO MOVANTO_EDIT MOVANTO_EXPORT   (exits 0 with "SKIP" when a tool
 is missing)
 """
@@ -267,6 +272,86 @@ def play(env, window, seconds, captured, keep):
         shutil.copy(captured, keep)
 
 
+def db_to_pos(db):
+    return float(np.interp((db + 70.0) / 76.0, L, P)) if db > -70.0 else 0.0
+
+
+def segment_of(level):
+    """The highest of the meter's 40 segments whose threshold the 16-bit level reaches."""
+    thresholds = [0] + [int(32768.0 * 10 ** (pos_to_db((k - 1) / 37.0 * db_to_pos(6.0)) / 20.0))
+                        for k in range(1, 38)] + [65534, 66000]
+    return max(k for k, t in enumerate(thresholds) if level >= t)
+
+
+def lit_rows(env, root, origin, meter):
+    """The rows of the meter's column that show its lit look (bright) on the screen."""
+    from PIL import Image
+    shot = os.path.join(root, "meter.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    left, top, width, height = meter
+    x = origin[0] + left + width // 2
+    column = np.asarray(Image.open(shot).convert("RGB")).astype(int)[origin[1] + top:origin[1] + top + height, x]
+    return int(np.sum(column.max(axis=1) > 100))
+
+
+def check_meters(failures, program, edit, env, root, size):
+    steps = (-20.0, -6.0, -0.5)
+    parts = []
+    for i, db in enumerate(steps):
+        part = os.path.join(root, f"step{i}.wav")
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", part, "synth", "4", "sine", "1000",
+                        "vol", f"{db}dB"], check=True)
+        parts.append(part)
+    tone, film, script = (os.path.join(root, n) for n in ("steps.wav", "Steps.OVQ", "steps.txt"))
+    subprocess.run(["sox", *parts, tone], check=True)
+    samples, _ = read_wave(tone)
+    with open(script, "w") as f:
+        f.write(f"place {tone} 0 0\n")
+    made = subprocess.run([edit, "--save", film, f"new:1:{RATE}", script], capture_output=True, text=True,
+                          env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120)
+    if made.returncode:
+        failures.append(f"meters: movanto-edit: {made.stderr}")
+        return
+    sections = skin_sections(os.path.join(os.path.dirname(skin_folder(program)), "..", "mixer.ini"))
+    meter_keys = next(keys for name, keys in sections
+                      if name == "TRACK_PEAKMETER" and keys.get("track") == "0" and keys.get("column") == "0")
+    meter = tuple(int(v.lstrip("+")) for v in meter_keys["bbox"].split(","))
+    demo, frame = start_on_edit_screen(program, env, [film])
+    try:
+        if not frame:
+            failures.append("meters: no main frame within 60 s")
+            return
+        time.sleep(2.0)
+        window = click_mixer(env, root, program, failures, "meters")
+        if not window:
+            return
+        origin = client_origin(geometry(env, window, size=True), size)
+        focus(env, window)
+        xdo(env, "key", "space")
+        started = time.monotonic()
+        for i, db in enumerate(steps):
+            peak = int(np.abs(samples[i * 4 * RATE + RATE:(i + 1) * 4 * RATE - RATE, 0]).max())
+            # Each refresh lets the record fall by 10 % before it draws: the meter shows the peak
+            # the engine fed, times 0.9.
+            wanted = int(meter[3] * segment_of(int(peak * 0.9)) / 37)
+            # The step plays from 4 i s on: the meter is read while it holds still within the step.
+            while time.monotonic() - started < 4 * i + 1.5:
+                time.sleep(0.05)
+            seen = []
+            while time.monotonic() - started < 4 * i + 3.5 and (len(seen) < 2 or seen[-1] != seen[-2]):
+                seen.append(lit_rows(env, root, origin, meter))
+            print(f"meters: {db} dBFS (peak {peak}): {seen[-1] if seen else None} lit rows, wanted {wanted}")
+            if not seen or abs(seen[-1] - wanted) > 0:
+                failures.append(f"meters: the {db} dBFS step lit {seen[-1] if seen else None} rows, not {wanted}")
+        xdo(env, "key", "space")
+        toggle_mixer(env, root, program)
+        close_with_alt_f4(env, demo, frame, failures, "meters")
+        demo = None
+    finally:
+        if demo:
+            demo.stop()
+
+
 def main(program, edit, export):
     for tool in TOOLS:
         if not shutil.which(tool):
@@ -347,6 +432,7 @@ def main(program, edit, export):
                 if len(parts) == 2:
                     check_reopen(failures, program, env, root, film, place, before_close)
                     check_export(failures, export, film, root, parts[1])
+                check_meters(failures, program, edit, env, root, size)
         finally:
             if demo:
                 demo.stop()
