@@ -939,24 +939,41 @@ int NSMSkinFileExists(const char* name, SCtrl* control) {
     return CoreFileExists(SkinPath(name, control).c_str()) ? 1 : 0;
 }
 
+namespace {
+
+// The file's text when it can be read and is more than 0 and less than 65535 bytes (empty text
+// otherwise); false when it cannot be opened.
+bool ReadSkinText(const std::string& path, std::vector<char>* text) {
+    text->clear();
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size > 0 && size < 65535) {
+        text->assign(size + 1, 0);
+        DWORD read = 0;
+        if (!ReadFile(file, text->data(), size, &read, nullptr) || read != size)
+            text->clear();
+        else
+            text->resize(size);
+    }
+    CloseHandle(file);
+    return true;
+}
+
+} // namespace
+
 int NSMLoadSkinFile(SCtrl* surface, const char* name, const NSMControlDef* table, int mode) {
     if (!name)
         return 0;
     if (!table)
         surface = nullptr;
-    const std::string path = SkinPath(name, surface);
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    std::vector<char> text;
+    if (!ReadSkinText(SkinPath(name, surface), &text))
         return 0;
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size > 0 && size < 65535) {
-        std::vector<char> text(size + 1, 0);
-        DWORD read = 0;
-        if (ReadFile(file, text.data(), size, &read, nullptr) && read == size)
-            NSMParseSkin(surface, table, text.data(), static_cast<int>(size), mode);
-    }
-    CloseHandle(file);
+    if (!text.empty())
+        NSMParseSkin(surface, table, text.data(), static_cast<int>(text.size()), mode);
     return 1;
 }
 
@@ -1000,11 +1017,16 @@ void NSMApplySkin(ProjektInfo* project, SampleInfo* track, int kind) {
     SCtrlSurface* panel = NSMGetPanel(project, kind);
     if (!panel)
         return;
+    // The file is read once; every pass parses the same text.
+    std::vector<char> text;
+    if (!ReadSkinText(SkinPath("mixer.ini", panel), &text) || text.empty())
+        return;
+    const int length = static_cast<int>(text.size());
     if (track) {
-        NSMLoadSkinFile(GetTrackStrip(track), "mixer.ini", NSMTrackControls(), 0);
+        NSMParseSkin(GetTrackStrip(track), NSMTrackControls(), text.data(), length, 0);
         return;
     }
-    NSMLoadSkinFile(panel, "mixer.ini", NSMMasterControls(), 0);
+    NSMParseSkin(panel, NSMMasterControls(), text.data(), length, 0);
     for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
-        NSMLoadSkinFile(GetTrackStrip(t), "mixer.ini", NSMTrackControls(), 0);
+        NSMParseSkin(GetTrackStrip(t), NSMTrackControls(), text.data(), length, 0);
 }
