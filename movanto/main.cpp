@@ -62,7 +62,14 @@
 #include "easyfx/ZezaFx_SizePos.h"
 #include "vfx/LegacyPluginHost.h"
 #include "vfx/VfxPluginHost.h"
+#include "NewStyleMixer/nsm_links.h"
+#include "NewStyleMixer/nsm_master.h"
+#include "NewStyleMixer/nsm_panel.h"
+#include "NewStyleMixer/nsm_startup.h"
 #include "NewStyleMixer/nsm_state.h"
+#include "NewStyleMixer/nsm_strip.h"
+#include "NewStyleMixer/nsm_vocab.h"
+#include "NewStyleMixer/nsm_window.h"
 #include "NewStyleMixer/sctrl.h"
 #include "shell/ProgramFonts.h"
 #include "vfx/VfxProgramServices.h"
@@ -79,6 +86,18 @@
 #include "wizards/StyleList.h"
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
+#include "model/ViewServices.h"
+#include "project/MixerChunk.h"
+#include "model/TrackQueries.h"
+#include "model/Ruler.h"
+#include "model/NewProjects.h"
+#include "model/ModelMessages.h"
+#include "model/ModelFileServices.h"
+#include "layout/RuviToolTip.h"
+#include "easyfx/DynamicFXDlg.h"
+#include "dialogs/SkinnedRequesters.h"
+#include "core/AppServices.h"
+#include "audio/Playback.h"
 
 #include <win32/present.h>
 
@@ -412,6 +431,75 @@ void ConnectMixerEngine() {
     SetNSMEngineServices(services);
 }
 
+// The mixer window: what it asks of the views, the frame and the shell, its start-up and exit
+// steps, the document's "Mixer" command, the model's mute and solo, new arrangements, freed
+// projects, the effect curves' refresh and the tool-tip's control texts.
+void ConnectMixerWindow() {
+    MixerServices m;
+    m.redrawTrackInViews = [](ProjektInfo*, SampleInfo* track) {
+        if (track)
+            InvalidateTrackViews(track, -1);
+    };
+    m.refreshCaption = &UpdateProjektCaption;
+    m.updateProjectViews = [](ProjektInfo* project) { UpdateProjektViews(project, 0); };
+    m.setCurrentTrackIndex = [](ProjektInfo* project, int32_t index) {
+        SetCurrentTrackIndex(project, index);
+    };
+    m.countUsage = [](const char* section, const char* key) {
+        if (ModelFileServices().countUsage)
+            ModelFileServices().countUsage(section, key);
+    };
+    m.winHelp = [](UINT topic) { CNelk4App::WinHelp(topic, HELP_CONTEXT); };
+    m.mainFrameWindow = [] {
+        CWnd* frame = AfxGetMainWnd();
+        return frame ? frame->GetSafeHwnd() : HWND(nullptr);
+    };
+    m.togglePlayback = [](ProjektInfo* project) { TogglePlayback(project, 0); };
+    m.isPlaying = [] { return IsPlayingFlagSet(); };
+    m.askQuestion = [](UINT text, UINT first, UINT second) { return AskQuestionByID(text, first, second); };
+    SetMixerServices(m);
+    CApplicationLifeCycle::SetStepFunction("Mixer window classes and resources", [](CApplicationLifeCycle&) {
+        NSMStartup();
+        return LIFECYCLE_DONE;
+    });
+    CApplicationLifeCycle::SetStepFunction("Mixer resources", [](CApplicationLifeCycle&) {
+        NSMShutdown();
+        return LIFECYCLE_DONE;
+    });
+    DocumentNeighbours n = GetDocumentNeighbours();
+    n.toggleMixer = [] { NSMToggleMixer(GetCurrentArrangement()); };
+    n.isMixerVisible = [] { return NSMIsMixerOpen() != 0; };
+    n.setMixerTrackDisplay = [](uint32_t bit) {
+        // The master meters are the mixer's one track display switch.
+        if (ProjektInfo* project = GetMixerProject())
+            project->pi_MixerMasterMeters = (bit & 4u) ? 1 : 0;
+    };
+    SetDocumentNeighbourServices(&n);
+    TNewProjectServices projects = NewProjectServices();
+    projects.mixerTakeMaster = [](ProjektInfo* arrangement) { NSMShowProject(arrangement); };
+    SetNewProjectServices(&projects);
+    AddProjektFreedHook(&NSMOnProjectFreed);
+    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead};
+    SetMixerChunkServices(&chunk);
+    static const TrackMixerFlagServices flags = {&NSMSetTrackFlag, &NSMGetLinkGroup};
+    SetTrackMixerFlagServices(&flags);
+    static const EffectCurveMixerServices curves = {[](ProjektInfo* arrangement) {
+        NSMUpdateAuxActivity(arrangement);
+        NSMUpdateAll(arrangement);
+    }};
+    SetEffectCurveMixerServices(&curves);
+    SetMixerControlRegistry([](HWND window) { return static_cast<UINT_PTR>(NSMGetWindowKind(window)); },
+                            [](UINT_PTR kind, CString* text) {
+                                SCtrlSurface* panel = NSMGetPanel(GetMixerProject(), static_cast<int>(kind));
+                                char buffer[2048];
+                                if (!text || !panel || !panel->hover ||
+                                    !NSMDescribeControlText(panel->hover, false, buffer, sizeof buffer))
+                                    return false;
+                                *text = buffer;
+                                return true;
+                            });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -498,6 +586,7 @@ int main(int argc, char** argv) {
     // The legacy skin's images, rectangles and colours for the main frame, the views, the monitor
     // and the legacy controls; their buttons' hover sounds play through the file preview.
     ConnectLegacySkin([](const char* path) { PlayWave(path); });
+    ConnectMixerWindow();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
     {

@@ -1362,6 +1362,116 @@ def write_surface(folder):
         f.write(surface_ini())
 
 
+# ---- The mixer window ("Bitmaps/mixer.ini" and its bitmaps beside it) ----
+# The layout record's defaults: a strip column 132 wide (two tracks side by side, 66 each), 419
+# high, the master group 107 wide, the panel 435 high (the scroll bar below the strips).
+MIXER_TRACK_WIDTH, MIXER_TRACK_HEIGHT, MIXER_MASTER_WIDTH, MIXER_HEIGHT = 132, 419, 107, 435
+MIXER_STRIPS_WIDTH = 8 * MIXER_TRACK_WIDTH // 2
+MIXER_FADER = (8, 180, 30, 200)  # a track's volume fader: x, y, width, height in its half of a column
+MIXER_THUMB = (30, 20)  # the fader thumb's width and height
+# A meter's unlit look (slot 0) and lit look (slot 1), cut from the meter sheet's two halves.
+MIXER_METER_BITMAPS = (f"bitmap0=meter_sheet.bmp,8,0,+8,+{MIXER_FADER[3]}",
+                       f"bitmap1=meter_sheet.bmp,0,0,+8,+{MIXER_FADER[3]}")
+
+
+def mixer_knob(tint):
+    size = 32
+    y, x = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    r = np.hypot(x - size / 2, y - size / 2)
+    img = np.zeros((size, size, 3)) + np.array((255, 0, 255), float)  # the colour key outside the disc
+    disc = r <= size / 2 - 1
+    shade = np.clip(1.0 - (y / size) * 0.5, 0.4, 1.0)[..., None]
+    img[disc] = (np.array(tint, float) * shade)[disc]
+    img[(r > size / 2 - 2.5) & disc] = FACE_EDGE
+    return img
+
+
+def mixer_bitmaps():
+    h = MIXER_HEIGHT
+    track = framed(h, MIXER_TRACK_WIDTH, FACE_TOP, FACE_BOTTOM, FACE_EDGE)
+    track[:, MIXER_TRACK_WIDTH // 2] = FACE_EDGE  # between the two tracks of a column
+    out = {
+        "ms_left.bmp": framed(h, 8, DIALOG_TOP, DIALOG_BOTTOM, DIALOG_EDGE),
+        "ms_track.bmp": track,
+        "ms_master.bmp": framed(h, MIXER_MASTER_WIDTH, DIALOG_TOP, DIALOG_BOTTOM, ACCENT),
+        "fader_thumb.bmp": framed(MIXER_THUMB[1], MIXER_THUMB[0], INK, FACE_EDGE, WELL),
+        "fader_track.bmp": framed(MIXER_FADER[3], MIXER_FADER[2], WELL, WELL, FACE_EDGE),
+        "meter_sheet.bmp": np.concatenate([gradient(200, 8, (255, 60, 40), (40, 220, 60)),
+                                           np.zeros((200, 8, 3)) + np.array(WELL, float)], axis=1),
+    }
+    # The groups' second pictures (a pressed or lit look) are the first ones.
+    for group in ("ms_left", "ms_track", "ms_master"):
+        out[group + "1.bmp"] = out[group + ".bmp"]
+    for name, tint in (("knob_pan.bmp", ACCENT), ("knob_equ.bmp", (200, 170, 90)), ("knob_dyn.bmp", (190, 110, 110)),
+                       ("knob_del.bmp", (120, 150, 200)), ("knob_aux.bmp", (150, 190, 120)),
+                       ("knob_eqd.bmp", (180, 180, 180))):
+        out[name] = mixer_knob(tint)
+    return out
+
+
+def mixer_ini():
+    """The mixer's skin description: the layout record from [dialog], then the panel's and the
+    strips' controls by the names of the control vocabulary ("+" sizes)."""
+    fx, fy, fw, fh = MIXER_FADER
+    lines = ["; The mixer window's look and geometry.", "[dialog]", "caption=1",
+             f"bbox=0,0,+{MIXER_STRIPS_WIDTH + MIXER_MASTER_WIDTH},+{MIXER_HEIGHT}",
+             f"track_width={MIXER_TRACK_WIDTH}", f"track_height={MIXER_TRACK_HEIGHT}",
+             f"master_width={MIXER_MASTER_WIDTH}", f"mixer_height={MIXER_HEIGHT}", "fx_height=286",
+             "visible_auxes=2", "visible_masterdirectxslots=2", "fader_minDB=-70",
+             "textcolorRGBglobal=232,236,240"]
+    for track, x0 in ((0, 0), (1, MIXER_TRACK_WIDTH // 2)):
+        def sec(name, *body, column=None):
+            head = [f"[{name}]", f"track={track}"] + ([f"column={column}"] if column is not None else [])
+            lines.extend(head + list(body))
+        sec("TRACKINFO_BUTTON", f"bbox={x0 + 4},4,+58,16", "textcolorRGB=232,236,240")
+        sec("AUX_KNOB", f"bbox={x0 + 17},26,+32,32", "bitmap0=knob_aux.bmp", "transparency=255,0,255",
+            "visualgroup=aux", column=0)
+        sec("AUX_KNOB", f"bbox={x0 + 17},62,+32,32", "bitmap0=knob_aux.bmp", "transparency=255,0,255",
+            "visualgroup=aux", column=1)
+        sec("DIRX_BUTTON", f"bbox={x0 + 4},98,+58,16", "textcolorRGB=232,236,240")
+        sec("PAN_KNOB", f"bbox={x0 + 17},120,+32,32", "bitmap0=knob_pan.bmp", "transparency=255,0,255")
+        sec("MUTE_BUTTON", f"bbox={x0 + 4},158,+28,16", 'text="M"', "textcolorRGB=232,236,240")
+        sec("SOLO_BUTTON", f"bbox={x0 + 34},158,+28,16", 'text="S"', "textcolorRGB=232,236,240")
+        sec("VOLUME_FADER", f"bbox={x0 + fx},{fy},+{fw},+{fh}", "bitmap0=fader_track.bmp",
+            f"bitmap1=fader_thumb.bmp,0,0,+{MIXER_THUMB[0]},+{MIXER_THUMB[1]}", f"vbox=0,{fh + 4},50,14",
+            "textcolorRGB=232,236,240")
+        for column, x in ((0, x0 + 42), (1, x0 + 52)):
+            sec("TRACK_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, column=column)
+
+    def master(name, *body, column=None):
+        lines.extend([f"[{name}]"] + ([f"column={column}"] if column is not None else []) + list(body))
+    for c, y in ((0, 26), (1, 62)):
+        master("MASTER_AUX_KNOB", f"bbox=8,{y},+32,32", "bitmap0=knob_aux.bmp", "transparency=255,0,255", column=c)
+        master("MASTER_AUXDIRX_BUTTON", f"bbox=44,{y + 8},+58,16", "textcolorRGB=232,236,240", column=c)
+    master("MASTER_DIRX_BUTTON", "bbox=4,98,+98,16", "textcolorRGB=232,236,240", column=0)
+    for c in (0, 1):
+        master("MASTER_PLUGINSLOT", f"bbox=4,{118 + 18 * c},+98,16", "textcolorRGB=232,236,240", column=c)
+    master("MASTER_TRACKLINK_BUTTON", "bbox=30,158,+46,16", 'text="Link"', "textcolorRGB=232,236,240", column=0)
+    for c, x in ((0, 12), (1, 50)):
+        master("MASTER_VOLUME_FADER", f"bbox={x},{fy},+{fw},+{fh}", "bitmap0=fader_track.bmp",
+               f"bitmap1=fader_thumb.bmp,0,0,+{MIXER_THUMB[0]},+{MIXER_THUMB[1]}", f"vbox=0,{fh + 4},36,14",
+               "textcolorRGB=232,236,240", column=c)
+    for c, x in ((0, 86), (1, 96)):
+        master("MASTER_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, column=c)
+    master("STEREORESET_BUTTON", "bbox=4,4,+48,16", 'text="Reset"', "textcolorRGB=232,236,240")
+    master("CLOSE_BUTTON", "bbox=56,4,+46,16", 'text="Fermer"', "textcolorRGB=232,236,240")
+    bottom = MIXER_TRACK_HEIGHT
+    master("SCROLL_LEFT", f"bbox=0,{bottom},+16,+16", 'text="<"', column=0)
+    master("SCROLL_BAR", f"bbox=16,{bottom},+{MIXER_STRIPS_WIDTH - 32},+16")
+    master("SCROLL_RIGHT", f"bbox={MIXER_STRIPS_WIDTH - 16},{bottom},+16,+16", 'text=">"', column=0)
+    master("SCROLL_LEFT", f"bbox={MIXER_STRIPS_WIDTH + 4},{bottom},+16,+16", 'text="-"', column=1)
+    master("SCROLL_RIGHT", f"bbox={MIXER_STRIPS_WIDTH + 24},{bottom},+16,+16", 'text="+"', column=1)
+    return "\n".join(lines) + "\n"
+
+
+def write_mixer(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, img in mixer_bitmaps().items():
+        write_bmp(os.path.join(folder, name), img)
+    with open(os.path.join(folder, "mixer.ini"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(mixer_ini())
+
+
 # ---- The requesters: message box, requester dialog, name and count-down requesters ----
 # The message box lays its controls out itself from the six metrics of "WOXGUIRequester"; the
 # description gives the background and the caption control the skin font is set on.
@@ -1775,7 +1885,7 @@ TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), widt
     ("ID_OBJECTS_BUILDGROUP", "Grouper", 0, 52), ("ID_DRAWMODE_ARRANGER", "Timeline", 0, 54),
     ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
-    ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0),
+    ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0), ("ID_VIEW_MIXER", "Mixer", 0),
 ]
 TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
 
@@ -2838,6 +2948,7 @@ def main():
     write_surface(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"))
     write_legacy_skin_images(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"),
                              os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
+    write_mixer(os.path.dirname(os.path.abspath(strip)))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_smpte_units(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

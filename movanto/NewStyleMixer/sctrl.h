@@ -231,6 +231,8 @@ void SCtrlInit(SCtrl* control, int32_t kind, int x, int y, int width, int height
 SCtrl* SCtrlCreate(SCtrl* parent, int32_t kind, int x, int y, int width, int height);
 void SCtrlChangeFaderKind(SCtrl* control, int32_t kind);
 void SCtrlFree(SCtrl* control);
+// Frees what a container holds; the container itself stays.
+void SCtrlFreeChildren(SCtrl* container);
 SCtrl* SCtrlFind(SCtrl* tree, int32_t id, int32_t index, int32_t extra);
 SCtrl* SCtrlFindInStrip(SampleInfo* track, int32_t id, int32_t index, int32_t extra, int which);
 SCtrlButton* SCtrlAsButton(SCtrl* control);

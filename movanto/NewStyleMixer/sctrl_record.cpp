@@ -160,6 +160,13 @@ NSMBitmap* FindForControl(SCtrl* c, const char* name) {
 void FreeStripsOf(SCtrl* container);
 void ReleaseStrip(void* strip);
 
+} // namespace
+
+// The mixer's data of a strip record goes with it (nsm_strip.cpp).
+void NSMForgetTrackStrip(SCtrl* strip);
+
+namespace {
+
 void FreeChildren(SCtrlContainer* k) {
     while (TListNode* n = ListFirst(k->children)) {
         SCtrlFree(reinterpret_cast<SCtrl*>(n));
@@ -198,8 +205,10 @@ void ReleaseDetached(SCtrl* c) {
 }
 
 void ReleaseStrip(void* strip) {
-    if (strip)
-        ReleaseDetached(static_cast<SCtrl*>(strip));
+    if (!strip)
+        return;
+    NSMForgetTrackStrip(static_cast<SCtrl*>(strip));
+    ReleaseDetached(static_cast<SCtrl*>(strip));
 }
 
 void FreeStripsOf(SCtrl* container) {
@@ -563,6 +572,11 @@ SCtrl* FindIn(SCtrl* c, int32_t id, int32_t index, int32_t extra) {
 }
 
 } // namespace
+
+void SCtrlFreeChildren(SCtrl* c) {
+    if (SCtrlContainer* k = SCtrlAsContainer(c))
+        FreeChildren(k);
+}
 
 SCtrl* SCtrlFind(SCtrl* tree, int32_t id, int32_t index, int32_t extra) {
     if (!tree || !tree->surface || (tree->surface->windowFlags & SCW_CLOSING))

@@ -171,6 +171,53 @@ private:
 
 } // namespace
 
+namespace {
+
+// The highest levels of the meter stamps passed since the mixer last took them, per track position
+// (left, right; -1 none); written by the play step under the output position lock, taken on the GUI
+// thread (ordered by the atomics).
+constexpr int32_t kPeakTracks = 128;
+std::atomic<int32_t> g_passedPeaks[kPeakTracks][2];
+std::atomic<bool> g_passedPeaksReady{false};
+
+void KeepPassedPeak(const MeterStamp& stamp) {
+    const int32_t track = stamp.ms_Values[0];
+    if (track < 0 || track >= kPeakTracks)
+        return;
+    if (!g_passedPeaksReady.load(std::memory_order_acquire)) {
+        for (auto& slot : g_passedPeaks)
+            for (auto& v : slot)
+                v.store(-1, std::memory_order_relaxed);
+        g_passedPeaksReady.store(true, std::memory_order_release);
+    }
+    for (int c = 0; c < 2; ++c) {
+        const int32_t level = stamp.ms_Values[1 + c];
+        int32_t held = g_passedPeaks[track][c].load(std::memory_order_relaxed);
+        while (level > held &&
+               !g_passedPeaks[track][c].compare_exchange_weak(held, level, std::memory_order_relaxed))
+            ;
+    }
+}
+
+} // namespace
+
+int32_t TakePassedMeterPeaks(int32_t* tracks, int32_t* lefts, int32_t* rights, int32_t capacity) {
+    if (!g_passedPeaksReady.load(std::memory_order_acquire) || !tracks || !lefts || !rights)
+        return 0;
+    int32_t n = 0;
+    for (int32_t t = 0; t < kPeakTracks && n < capacity; ++t) {
+        const int32_t l = g_passedPeaks[t][0].exchange(-1, std::memory_order_relaxed);
+        const int32_t r = g_passedPeaks[t][1].exchange(-1, std::memory_order_relaxed);
+        if (l < 0 && r < 0)
+            continue;
+        tracks[n] = t;
+        lefts[n] = l < 0 ? 0 : l;
+        rights[n] = r < 0 ? 0 : r;
+        ++n;
+    }
+    return n;
+}
+
 int32_t PositionQueueCount() {
     return SampleBase
                ? std::atomic_ref<int32_t>(SampleBase->sb_PositionQueue.count).load(std::memory_order_acquire)
@@ -220,13 +267,15 @@ void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCurso
             n = next;
         }
         std::atomic_ref<int32_t>(q.count).fetch_sub(removed, std::memory_order_acq_rel);
-        // Meter stamps go to the mixer window, which is not built: passed ones are dropped.
+        // Passed meter stamps leave their levels for the mixer window, which takes them on the GUI
+        // thread (TakePassedMeterPeaks).
         TCountedList& m = SampleBase->sb_MeterQueue;
         removed = 0;
         n = ListFirst(&m.list);
         while (n) {
             TListNode* next = ListNext(n);
             if (removePassed && reinterpret_cast<MeterStamp*>(n)->ms_OutputCount < now) {
+                KeepPassedPeak(*reinterpret_cast<MeterStamp*>(n));
                 ListRemove(n, nullptr, -2);
                 ++removed;
                 spent.Add(n);

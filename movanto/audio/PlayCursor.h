@@ -17,6 +17,9 @@ void UpdatePlayCursor(PlayUnit* unit);
 // The stamps in the position queue: one atomic read, on any thread (the queue changes under the
 // output-position lock with atomic counts); 0 without the sample base.
 int32_t PositionQueueCount();
+// The highest levels of the meter stamps played since the last take, one row per track position
+// that had stamps (at most capacity rows); GUI thread. Returns the rows written.
+int32_t TakePassedMeterPeaks(int32_t* tracks, int32_t* lefts, int32_t* rights, int32_t capacity);
 
 // Where a view showing [first, last] scrolls for the play position: the new first position, or
 // -1 when it stays. cursor is the play cursor, rangeEnd the end of the marked range.

@@ -3,6 +3,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
 #include "core/ProgramListeners.h"
+#include "core/ServiceSeams.h"
 #include "model/ArrangerRows.h"
 #include "model/ArrangerMouse.h"
 #include "model/DspMarker.h"
@@ -24,6 +25,7 @@
 #include "model/records/RealTimeEffectBlocks.h"
 #include "model/records/SampleInfo.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -314,6 +316,9 @@ void CopyRangesShifted(ProjektInfo* source, ProjektInfo* target, int32_t offset,
 
 namespace {
 
+// The mixer's services; set at start-up.
+std::atomic<const TrackMixerFlagServices*> g_mixerFlags{nullptr};
+
 bool SetTrackMixBit(ProjektInfo* a, int32_t index, int exclusive, int32_t value, int undo, uint32_t bit) {
     if (!a)
         return false;
@@ -338,8 +343,23 @@ bool SetTrackMixBit(ProjektInfo* a, int32_t index, int exclusive, int32_t value,
         if (!track)
             return false;
         const bool on = value == -1 ? (track->si_MixerBlock.tf_Flags & bit) == 0 : value != 0;
-        // Mix groups belong to the mixer, which does not group tracks yet: the track alone.
+        const TrackMixerFlagServices* mixer = g_mixerFlags.load();
+        if (exclusive) {
+            for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
+                if (t != track)
+                    set(t, false);
+        } else if (mixer && mixer->getLinkGroup) {
+            // The tracks whose button is in the changed track's link group change with it.
+            const int32_t id = bit == TFX_FLAG_MUTE ? 301 : 302;
+            const int32_t group = mixer->getLinkGroup(a, track, id, 1, nullptr);
+            if (group > 0)
+                for (SampleInfo* t = FirstTrack(a); t; t = NextTrack(t))
+                    if (t != track && mixer->getLinkGroup(a, t, id, 1, nullptr) == group)
+                        set(t, on);
+        }
         set(track, on);
+        if (mixer && mixer->setTrackFlag)
+            mixer->setTrackFlag(a, track, index, on ? 1 : 0, bit, 0, 0);
     }
     if (changed) {
         IncProjektChangeCount(a);
@@ -350,6 +370,12 @@ bool SetTrackMixBit(ProjektInfo* a, int32_t index, int exclusive, int32_t value,
 }
 
 } // namespace
+
+void SetTrackMixerFlagServices(const TrackMixerFlagServices* services) {
+    NoteServiceSeam("SetTrackMixerFlagServices", services != nullptr);
+    g_mixerFlags.store(services);
+    NoteServiceTableSource("SetTrackMixerFlagServices", [] { return g_mixerFlags.load(); });
+}
 
 bool SetTrackMute(ProjektInfo* a, int32_t index, int exclusive, int32_t value, int undo, int32_t flag) {
     (void)flag;

@@ -47,6 +47,16 @@ bool SetTrackMute(ProjektInfo* arrangement, int32_t trackIndex, int exclusive, i
 bool SetTrackSolo(ProjektInfo* arrangement, int32_t trackIndex, int exclusive, int32_t value, int undo,
                   int32_t flag);
 
+// The mixer's side of mute and solo: its buttons follow a change (setTrackFlag), and tracks whose
+// button shares the changed track's link group change with it (getLinkGroup: the group, 0 none).
+// Without services the tracks alone change.
+struct TrackMixerFlagServices {
+    void (*setTrackFlag)(ProjektInfo* arrangement, SampleInfo* track, int32_t index, int on, uint32_t bit,
+                         int clearOthers, int recordUndo);
+    int32_t (*getLinkGroup)(ProjektInfo* arrangement, SampleInfo* track, int32_t id, int strict, int* linked);
+};
+void SetTrackMixerFlagServices(const TrackMixerFlagServices* services); // null: none
+
 // The play state from the mixer flags of every track (the mixer block's word holds both):
 // TFX_FLAG_MUTE gives TRACK_PLAY_MUTED; with any solo track the others are TRACK_PLAY_SILENCED
 // (and lose TRACK_PLAY_ENGINE_HELD); without one no track is silenced.

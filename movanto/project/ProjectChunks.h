@@ -13,6 +13,7 @@ inline constexpr FOURCC CKID_brcs = mmioFOURCC('b', 'r', 'c', 's');
 inline constexpr FOURCC CKID_cfxs = mmioFOURCC('c', 'f', 'x', 's');
 inline constexpr FOURCC CKID_cfxu = mmioFOURCC('c', 'f', 'x', 'u');
 inline constexpr FOURCC CKID_comp = mmioFOURCC('c', 'o', 'm', 'p');
+inline constexpr FOURCC CKID_mixr = mmioFOURCC('m', 'i', 'x', 'r');
 inline constexpr FOURCC CKID_crsr = mmioFOURCC('c', 'r', 's', 'r');
 inline constexpr FOURCC CKID_crss = mmioFOURCC('c', 'r', 's', 's');
 inline constexpr FOURCC CKID_data = mmioFOURCC('d', 'a', 't', 'a');

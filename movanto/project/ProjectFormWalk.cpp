@@ -3,6 +3,7 @@
 #include "AudioEffects/ChainSetFiles.h"
 #include "model/ObjectsOnTracks.h"
 
+#include "project/MixerChunk.h"
 #include "project/ProjectFormWalkInternal.h"
 #include "project/FileRecordLayouts.h"
 #include "project/KeptChunks.h"
@@ -214,10 +215,7 @@ bool ReadMasterChainSet(TFormWalk& w, const MMCKINFO& ck) {
 }
 
 // An unknown chunk: appended whole to the project's blob of unknown chunks.
-bool KeepUnknown(TFormWalk& w, const MMCKINFO& ck) {
-    std::vector<uint8_t> payload;
-    if (!ReadPayload(w, ck, payload))
-        return false;
+bool KeepUnknownPayload(TFormWalk& w, const MMCKINFO& ck, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> blob;
     if (const std::vector<uint8_t>* kept = FindKeptChunk(w.project, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}))
         blob = *kept;
@@ -231,6 +229,11 @@ bool KeepUnknown(TFormWalk& w, const MMCKINFO& ck) {
     KeepChunk(w.project, KeptChunkKey{KEPT_UNKNOWN_CHUNKS, 0}, blob.data(),
               static_cast<uint32_t>(blob.size()));
     return true;
+}
+
+bool KeepUnknown(TFormWalk& w, const MMCKINFO& ck) {
+    std::vector<uint8_t> payload;
+    return ReadPayload(w, ck, payload) && KeepUnknownPayload(w, ck, payload);
 }
 
 bool ReadSettingsCompanion(TFormWalk& w, const MMCKINFO& ck) {
@@ -422,6 +425,13 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
     case CKID_q1dx:
     case CKID_q2dx:
         return ReadSettingsCompanion(w, ck);
+    case CKID_mixr: {
+        std::vector<uint8_t> payload;
+        if (!ReadPayload(w, ck, payload))
+            return false;
+        return ReadMixerChunk(w.project, payload.data(), static_cast<uint32_t>(payload.size())) ||
+               KeepUnknownPayload(w, ck, payload);
+    }
     case CKID_mpli:
         if (w.project->pi_Type != PI_TYPE_ARRANGEMENT)
             return true;

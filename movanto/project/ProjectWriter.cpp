@@ -1,4 +1,5 @@
 #include "project/ProjectWriter.h"
+#include "project/MixerChunk.h"
 
 #include "audio/samples/PageMemory.h"
 #include "audio/samples/SbGlobals.h"
@@ -248,7 +249,8 @@ int SaveVIPInFile(ProjektInfo* arrangement, const char* fileName, HMMIO file, ui
         !WriteTrackList(arrangement, fileName, file, flags) || !WriteRangeList(arrangement, fileName, file) ||
         !WriteMarkerList(arrangement, fileName, file) || !WritePlaceholderList(arrangement, fileName, file) ||
         !WriteProjectInfoChunks(arrangement, file, fileName) ||
-        !WriteTrackProcessingChunks(arrangement, file, fileName))
+        !WriteTrackProcessingChunks(arrangement, file, fileName) ||
+        !WriteMixerChunk(arrangement, file, fileName))
         return 0;
     // A chain that cannot be written fails the save: the old file stays, and the user hears of it
     // from the save.

@@ -257,6 +257,13 @@ struct ProjektInfo {
     int32_t pi_KeyVariant;
     int32_t pi_KeySemitones;
     int32_t pi_KeyShift; // whole semitones the import transposed the project's object by
+    // The mixer's: the arrangement's mixer panel (null until first shown), the changes made in
+    // the mixer since load or save, the master-meter switch (1: master meters shown) and the
+    // tool-tip object of its window.
+    void* pi_MixerPanel;
+    int32_t pi_MixerChanges;
+    int32_t pi_MixerMasterMeters;
+    void* pi_MixerToolTip;
     // The project's date, kept in the arrangement header of its file; no date when new.
     ProjectDateBlock pi_DateBlock;
     // What a media file's description file keeps for its wave project besides the recorded-audio

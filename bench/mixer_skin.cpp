@@ -1,0 +1,74 @@
+// The mixer's skin reading for a panel of 32 strips (the panel pass and one strip pass per track
+// over the shipped "mixer.ini", as a rebuild reads it) beside GLib's GKeyFile loading the same
+// file once, interleaved in one process. Goal: within 3x. Prints
+// "mixer skin over 32 strips: <ratio>x (goal 3x)".
+#include "NewStyleMixer/nsm_panel.h"
+#include "NewStyleMixer/nsm_skin.h"
+#include "NewStyleMixer/nsm_startup.h"
+#include "NewStyleMixer/nsm_window.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
+
+#include "SideBySide.h"
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kTracks = 32;
+
+void BM_SkinBesideGKeyFile(benchmark::State& state) {
+    if (InitSampleBase() != 1) {
+        state.SkipWithError("no sample base");
+        return;
+    }
+    const std::string folder = std::string(MOVANTO_SOURCE_DIR) + "/resources/Bitmaps/";
+    NSMInitWindowRegistry();
+    NSMInitResources(folder.c_str(), 1);
+    NSMRegisterArrangementMixer();
+    NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
+    const std::filesystem::path where = std::filesystem::temp_directory_path() / "movanto-bench-skin";
+    std::filesystem::create_directories(where);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_TrackCount = kTracks;
+    d.pd_Sample.sd_Length = 48000;
+    d.pd_FileName = "Bench.OVQ";
+    const std::string dir = where.string();
+    d.pd_Folder = dir.c_str();
+    ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
+    NSMShowProject(p);
+    const auto ours = [&] { NSMApplySkin(p, nullptr, 1); };
+    const std::string file = folder + "mixer.ini";
+    const auto peer = [&] {
+        GKeyFile* keys = g_key_file_new();
+        // Sections repeat (one a track and column): GLib merges them, as a reader of the file once.
+        g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr);
+        g_key_file_free(keys);
+    };
+    if (!NSMGetPanel(p, 1)) {
+        state.SkipWithError("no panel");
+    } else {
+        const InterleavedTimes t = TimeInterleaved(state, ours, peer, 5);
+        state.counters["skin_ms"] = t.oursMs;
+        state.counters["gkeyfile_ms"] = t.peerMs;
+        state.counters["ratio"] = t.oursMs / t.peerMs;
+        std::printf("mixer skin over 32 strips: %.2fx (goal 3x)\n", t.oursMs / t.peerMs);
+    }
+    NSMDestroyMixer(p, 1);
+    DeleteProjekt(p);
+    NSMFreeResources(1);
+    FreeSampleBase();
+    std::filesystem::remove_all(where);
+}
+BENCHMARK(BM_SkinBesideGKeyFile)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+} // namespace
+
+BENCHMARK_MAIN();
