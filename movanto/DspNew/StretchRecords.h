@@ -30,6 +30,8 @@ constexpr int32_t kTapsPerPhase = 64;
 constexpr int32_t kMaxPhases = 1280;
 
 // ---- input ring ----
+// The storage holds float frames (16-bit streams are widened as they come in); reads deliver
+// either format.
 struct InputRing {
     int32_t sixteenBit = 0;
     int32_t restart = 0;

@@ -107,14 +107,11 @@ double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPh
     c->taps = static_cast<int32_t>(c->up) * c->tapsPerPhase;
     b->inCapacity = capacity;
     b->outCapacity = static_cast<int32_t>(capacity * c->ratio);
-    double cutoff;
-    if (out > in) {
-        c->outPhase = 0;
-        cutoff = 1.0 / static_cast<double>(c->up);
-    } else {
-        c->outPhase = -c->down;
-        cutoff = 1.0 / static_cast<double>(c->down);
-    }
+    const double cutoff = 1.0 / static_cast<double>(out > in ? c->up : c->down);
+    // The first output lies where the filter's centre puts the input's first frame exactly the
+    // dropped delay (whole output frames) later, so that the delay drop leaves no fraction.
+    const int64_t delay = static_cast<int64_t>(static_cast<double>(c->up) / c->down * (c->tapsPerPhase * 0.5));
+    c->outPhase = c->taps / 2 - c->down * (delay + 1);
     DesignLowpass(b->coefficients, c->taps, cutoff);
     c->inPhase = 0;
     ClearResampleHistory(b);

@@ -17,20 +17,26 @@ void ResetCounters(InputRing* r) {
 }
 
 // Pulls `need` frames for the absolute position into the storage at the write index; the pull
-// never crosses the storage end (the caller splits it).
+// never crosses the storage end (the caller splits it). The storage holds float frames; a 16-bit
+// stream's frames are pulled into the room as they come and widened in place.
 void PullInto(InputRing* r, int32_t need, TimeStretchContext* c, TimeStretchEngine* e, bool markerFlag,
               int32_t position) {
-    const int32_t bpf = r->sixteenBit ? 4 : 8;
-    void* at = r->sixteenBit ? static_cast<void*>(r->buffer16 + 2 * r->writeIndex)
-                             : static_cast<void*>(r->bufferFloat + 2 * r->writeIndex);
+    const bool sixteen = c ? c->sixteenBit != 0 : false;
+    const int32_t bpf = sixteen ? 4 : 8;
+    float* at = r->bufferFloat + 2 * r->writeIndex;
     if (c) {
         c->preroll = at;
         c->prerollLength = need * bpf;
         SyncStretchSource(c, position, e ? e->markerFactor : 1.0);
+        if (sixteen) {
+            const auto* s = reinterpret_cast<const int16_t*>(at);
+            for (int32_t i = 2 * need - 1; i >= 0; --i)
+                at[i] = static_cast<float>(s[i]);
+        }
         if (markerFlag && e)
             ExtractBlockMarkers(r, c, e, r->filledTotal, need);
     } else {
-        std::memset(at, 0, static_cast<size_t>(need) * bpf);
+        std::memset(at, 0, static_cast<size_t>(need) * 8);
     }
     r->filledTotal += need;
     r->writeIndex += need;
@@ -39,7 +45,7 @@ void PullInto(InputRing* r, int32_t need, TimeStretchContext* c, TimeStretchEngi
 const char* Fill(InputRing* r, int32_t need, TimeStretchContext* c, TimeStretchEngine* e, bool markerFlag,
                  int32_t position) {
     if (need <= 0)
-        return r->sixteenBit ? "RB Anforderung Länge kleiner Null" : "RB Anforderung < 0";
+        return (c && c->sixteenBit) ? "RB Anforderung Länge kleiner Null" : "RB Anforderung < 0";
     if (need >= r->capacity)
         return "RB Anforderung > RBSize";
     if (r->writeIndex + need < r->capacity) {
@@ -75,11 +81,9 @@ bool ConstructInputRing(InputRing* r, int32_t sixteenBit, int32_t extra, int32_t
     const int32_t capacity = size + extra * (blockLength / 2);
     if (capacity <= 0)
         return false;
-    if (r->sixteenBit)
-        r->buffer16 = static_cast<int16_t*>(std::calloc(static_cast<size_t>(capacity) * 2 + 1000, sizeof(int16_t)));
-    else
-        r->bufferFloat = static_cast<float*>(std::calloc(static_cast<size_t>(capacity) * 2 + 1000, sizeof(float)));
-    if (!r->buffer16 && !r->bufferFloat)
+    // Float frames whatever the stream's format, which may change from block to block.
+    r->bufferFloat = static_cast<float*>(std::calloc(static_cast<size_t>(capacity) * 2 + 1000, sizeof(float)));
+    if (!r->bufferFloat)
         return false;
     r->allocatedFrames = capacity;
     r->capacity = capacity;

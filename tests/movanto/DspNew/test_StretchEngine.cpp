@@ -4,6 +4,8 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/StretchWindows.h"
 
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/FxTempoPitch.h"
 #include "win32/realtime.h"
 
@@ -549,12 +551,16 @@ TEST(StretchProcess, SixteenBitBlocksAndBadInput) {
     h.c.data = block.data();
     h.c.byteLength = 512 * 4;
     int16_t peak = 0;
+    std::vector<float> heard;
     for (int b = 0; b < 100; ++b) {
         ASSERT_EQ(StretchProcess(&h.c, &h), 1024);
-        for (int16_t v : block)
+        for (int16_t v : block) {
             peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(v)));
+            heard.push_back(v);
+        }
     }
     EXPECT_GT(peak, 25000);
+    EXPECT_NEAR(Frequency(heard, 10000, heard.size() / 2 - 100), 440, 3);
     // Null context or effect: 0, block unchanged.
     EXPECT_EQ(StretchProcess(nullptr, &h), 0);
     EXPECT_EQ(StretchProcess(&h.c, nullptr), 0);
@@ -619,6 +625,64 @@ TEST(StretchProcess, RebuildsAreMadeAwayFromTheProcessingThread) {
     EXPECT_NE(h.c.retired.load(), nullptr); // freed by the GUI thread's next prepare
     ASSERT_TRUE(PrepareStretchEngine(&h.c));
     EXPECT_EQ(h.c.retired.load(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The effect as the program plays it: its blocks through the seam into this engine.
+struct EffectSource {
+    const std::vector<float>* frames;
+    size_t next = 0;
+};
+
+int32_t FillEffectFrames(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord)
+        return 0;
+    EffectSource* src = nullptr;
+    std::memcpy(&src, record->ownerRecord->data, sizeof src);
+    auto* out = static_cast<float*>(record->destination);
+    const size_t n = static_cast<size_t>(record->byteCount) / 8, total = src->frames->size() / 2;
+    for (size_t i = 0; i < n; ++i, ++src->next)
+        for (int c = 0; c < 2; ++c)
+            out[2 * i + c] = src->next < total ? (*src->frames)[2 * src->next + c] : 0.0f;
+    return 1;
+}
+
+TEST(StretchEffect, TheTempoPitchEffectPlaysThroughTheEngine) {
+    RegisterStretchEngineServices();
+    RegisterBuiltInEffectClasses();
+    const std::vector<float> sine = Sine(440, 6, 0.5f);
+    for (float pitch : {0.0f, 3.0f}) {
+        TAudioEffectSettings s;
+        InitEffectSettings(&s);
+        s.playScheme = 0x10;
+        s.sampleRate = 44100;
+        IAudioEffect* e = CreateAudioEffect(148, &s, 0, nullptr);
+        ASSERT_NE(e, nullptr);
+        e->SetActive(true);
+        e->SetParameterValueById(TP_TEMPO, 1.25f, true, false);
+        e->SetParameterValueById(TP_PITCH, pitch, true, false);
+        e->SetParameterValueById(TP_ALGORITHM, 1.0f, true, false);
+        EffectSource src{&sine};
+        EffectSource* holder = &src;
+        TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
+        ASSERT_EQ(e->GlobalPlayStart(&s), 0);
+        std::vector<float> out, block(2 * 1024);
+        for (int b = 0; b < 150; ++b) {
+            ASSERT_GE(e->FillAudioBufferAsynchron(block.data(), 8 * 1024, &owner, 0, 0, 7, 7, FillEffectFrames), 0);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        e->LocalPlayStop();
+        e->GlobalPlayStop();
+        e->Release();
+        const size_t total = out.size() / 2;
+        const double want = 440 * std::pow(2.0, pitch / 12);
+        EXPECT_NEAR(1200 * std::log2(Frequency(out, total / 4, total - 100) / want), 0, 10) << pitch;
+        EXPECT_NEAR(Rms(out, total / 4, total - 100) / (0.5 / std::sqrt(2.0)), 1.0, 0.12) << pitch;
+        EXPECT_NEAR(static_cast<double>(src.next) / total, 1.25, 0.1) << pitch;
+    }
 }
 
 } // namespace
