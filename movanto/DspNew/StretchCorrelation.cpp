@@ -103,7 +103,27 @@ int32_t CorrelationStretch(TimeStretchEngine* e, ProcessSlot* slot, int32_t from
         slot->writePos = from;
     const int32_t piece = 2 * v + 2500;
     int32_t placed = 0, result = 1;
-    while (slot->writePos >= from && slot->writePos < to && placed < 200) {
+    while (slot->writePos >= from && slot->writePos < to && placed < 200 && !slot->lastDone) {
+        const int32_t end = std::min(slot->end, e->io.sourceLength);
+        if (slot->segmentLeft <= 0 && end != kUnset && slot->readPos + m + v >= end) {
+            // The material's end is known: one closing grain takes the output to exactly the
+            // stretched length, made of the last frames before the end.
+            const int32_t endOut = slot->writeOrigin + static_cast<int32_t>(std::lround((end - slot->start) * E));
+            const int32_t d = endOut - slot->writePos;
+            if (d > 0) {
+                GrainRequest r;
+                r.readStart = std::max(end - d, 0);
+                r.writeStart = slot->writePos;
+                r.length = end - r.readStart;
+                r.fadeIn = std::min(slot->firstGrain ? 0 : v, r.length);
+                if (ScheduleGrain(e, slot, r) == 0)
+                    return 0;
+            }
+            slot->writePos = std::max(endOut, slot->writePos);
+            slot->lastDone = slot->endDone = 1;
+            slot->finished = end >= slot->sourceEnd ? 1 : 0;
+            return 2;
+        }
         if (slot->segmentLeft <= 0) {
             int32_t lag = 0;
             if (!slot->firstGrain && E != 1.0)

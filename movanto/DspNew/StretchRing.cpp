@@ -48,16 +48,18 @@ const char* Fill(InputRing* r, int32_t need, TimeStretchContext* c, TimeStretchE
         return (c && c->sixteenBit) ? "RB Anforderung Länge kleiner Null" : "RB Anforderung < 0";
     if (need >= r->capacity)
         return "RB Anforderung > RBSize";
+    // Every pull starts at the absolute position the ring has reached.
+    (void)position;
     if (r->writeIndex + need < r->capacity) {
-        PullInto(r, need, c, e, markerFlag, position);
+        PullInto(r, need, c, e, markerFlag, r->filledTotal);
     } else {
         const int32_t g = r->capacity - r->writeIndex;
         if (g > 0)
-            PullInto(r, g, c, e, markerFlag, position);
+            PullInto(r, g, c, e, markerFlag, r->filledTotal);
         r->writeIndex = 0;
         r->wrapped = 1;
         if (need - g > 0)
-            PullInto(r, need - g, c, e, markerFlag, position + g);
+            PullInto(r, need - g, c, e, markerFlag, r->filledTotal);
     }
     r->newestTotal += need;
     r->newest = r->newestTotal;

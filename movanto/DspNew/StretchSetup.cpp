@@ -594,6 +594,13 @@ int32_t StretchProcess(TimeStretchContext* c, void* effect) {
         return samples;
     if (frames > e->stageFrames)
         return samples;
+    // The ring is kept about half its size ahead of the slots' reading, so that the end of the
+    // material is known before the grains reach it.
+    if (!(bits & 0x80)) {
+        const int32_t want = MaxOpenReadPos(&e->synth.table) + std::min(c->bufferSize, ring->capacity) / 2;
+        if (want > ring->newest)
+            RingRead(ring, nullptr, nullptr, want - 1, 1, c, e, true, false);
+    }
     ProcessEngineBlock(e, out, frames, restart);
     if (c->sixteenBit) {
         auto* d = static_cast<int16_t*>(c->data);

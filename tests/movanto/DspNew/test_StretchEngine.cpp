@@ -27,6 +27,7 @@ struct Source {
     std::vector<float> frames; // stereo
     int64_t next = 0;          // frames handed out
     bool fail = false;
+    bool markEnd = false; // the pull that reaches the end carries a "Data end" marker
 };
 
 struct Harness {
@@ -44,6 +45,15 @@ struct Harness {
             auto* h = static_cast<Harness*>(x->owner);
             const int32_t bpf = x->sixteenBit ? 4 : 8, n = bytes / bpf;
             const auto total = static_cast<int64_t>(h->src.frames.size() / 2);
+            x->markerListCount = 0;
+            if (h->src.markEnd && h->src.next + n >= total) {
+                TStretchMarker& m = x->markers[x->markerListCount++];
+                std::strcpy(m.name, "Data end");
+                m.position = static_cast<int32_t>(total - h->src.next);
+                m.sample = -1;
+                m.flags = 0;
+                h->src.markEnd = false;
+            }
             for (int32_t i = 0; i < n; ++i, ++h->src.next)
                 for (int ch = 0; ch < 2; ++ch) {
                     const float v = h->src.next < total ? h->src.frames[2 * h->src.next + ch] : 0.0f;
@@ -538,8 +548,8 @@ TEST(StretchProcess, LengthPitchAndLevelOfEachAlgorithm) {
         EXPECT_NEAR(1200 * std::log2(f / k.hz), 0.0, 10.0) << k.bits << " t" << k.tempo << " p" << k.pitch;
         const double level = Rms(out, total / 4, total - 1000) / (10000 / std::sqrt(2.0));
         EXPECT_NEAR(level, 1.0, 0.12) << k.bits << " t" << k.tempo << " p" << k.pitch;
-        // Source consumed: about tempo times the output (the ring reads ahead a little).
-        const double consumed = static_cast<double>(h.src.next) / total;
+        // Source read by the grains: tempo times the output (the ring itself reads further ahead).
+        const double consumed = static_cast<double>(MaxOpenReadPos(&h.Engine()->synth.table)) / total;
         EXPECT_NEAR(consumed / k.tempo, 1.0, 0.08) << k.bits << " t" << k.tempo << " p" << k.pitch;
     }
 }
@@ -583,6 +593,21 @@ TEST(StretchProcess, SixteenBitBlocksAndBadInput) {
     f.src.fail = true;
     const std::vector<float> quiet = RunBlocks(f, 20, 1024);
     EXPECT_LT(Rms(quiet, 0, quiet.size() / 2), 1e-3);
+}
+
+// With the material's end marked, the stretched sound ends at round(N / tempo).
+TEST(StretchProcess, TheDataEndMarkerGivesTheStretchedLength) {
+    for (float tempo : {0.8f, 1.25f, 0.5f, 2.0f}) {
+        Harness h(0x8, tempo, 0);
+        h.src.frames = Sine(1000, 0.5);
+        h.src.markEnd = true;
+        const std::vector<float> out = RunBlocks(h, 60, 1024);
+        size_t last = 0;
+        for (size_t i = 0; i < out.size() / 2; ++i)
+            if (std::fabs(out[2 * i]) > 500)
+                last = i;
+        EXPECT_NEAR(static_cast<double>(last), 22050 / tempo, 25) << tempo;
+    }
 }
 
 // Every block of each algorithm runs as a real-time section: no allocation, no lock, no file.
@@ -681,7 +706,8 @@ TEST(StretchEffect, TheTempoPitchEffectPlaysThroughTheEngine) {
         const double want = 440 * std::pow(2.0, pitch / 12);
         EXPECT_NEAR(1200 * std::log2(Frequency(out, total / 4, total - 100) / want), 0, 10) << pitch;
         EXPECT_NEAR(Rms(out, total / 4, total - 100) / (0.5 / std::sqrt(2.0)), 1.0, 0.12) << pitch;
-        EXPECT_NEAR(static_cast<double>(src.next) / total, 1.25, 0.1) << pitch;
+        // The source is read at the tempo, the ring half its 70000 frames ahead.
+        EXPECT_NEAR((static_cast<double>(src.next) - 35000) / total, 1.25, 0.1) << pitch;
     }
 }
 
