@@ -594,10 +594,14 @@ int32_t StretchProcess(TimeStretchContext* c, void* effect) {
         return samples;
     if (frames > e->stageFrames)
         return samples;
-    // The ring is kept about half its size ahead of the slots' reading, so that the end of the
-    // material is known before the grains reach it.
+    // The ring is kept a segment and some overlaps ahead of the slots' reading, so that the end
+    // of the material is known before the grains reach it.
     if (!(bits & 0x80)) {
-        const int32_t want = MaxOpenReadPos(&e->synth.table) + std::min(c->bufferSize, ring->capacity) / 2;
+        const ProcessSlot& s = e->synth.table.slots[e->grainAlgorithm == 2 ? 0 : 1];
+        const int32_t segment = e->grainAlgorithm == 2 ? s.windowFrames + s.inputHopFrames : s.step;
+        const int32_t ahead = std::clamp(segment + 4 * std::max(e->spliceLength, e->crossfadeLength), 4096,
+                                         std::min(c->bufferSize, ring->capacity) / 2);
+        const int32_t want = MaxOpenReadPos(&e->synth.table) + ahead;
         if (want > ring->newest)
             RingRead(ring, nullptr, nullptr, want - 1, 1, c, e, true, false);
     }

@@ -706,8 +706,9 @@ TEST(StretchEffect, TheTempoPitchEffectPlaysThroughTheEngine) {
         const double want = 440 * std::pow(2.0, pitch / 12);
         EXPECT_NEAR(1200 * std::log2(Frequency(out, total / 4, total - 100) / want), 0, 10) << pitch;
         EXPECT_NEAR(Rms(out, total / 4, total - 100) / (0.5 / std::sqrt(2.0)), 1.0, 0.12) << pitch;
-        // The source is read at the tempo, the ring half its 70000 frames ahead.
-        EXPECT_NEAR((static_cast<double>(src.next) - 35000) / total, 1.25, 0.1) << pitch;
+        // The source is read at the tempo, the ring a segment ahead.
+        EXPECT_GE(static_cast<double>(src.next) / total, 1.2) << pitch;
+        EXPECT_LE(static_cast<double>(src.next) / total, 1.25 + 40000.0 / total) << pitch;
     }
 }
 
