@@ -131,7 +131,8 @@ bool CTempoPitchEff::PullSource(TimeStretchContext* c, void* buffer, int32_t byt
     // The markers that came with the frames travel on in the context.
     c->markerListCount = 0;
     if (TAsynchFillRecord* fill = e->fillContext) {
-        for (TListNode* n = ListFirst(&fill->items); n && c->markerListCount < kStretchMarkerRoom; n = ListNext(n)) {
+        for (TListNode* n = ListFirst(&fill->items); n && c->markerListCount < kStretchMarkerRoom;
+             n = ListNext(n)) {
             const TAEMarker& m = reinterpret_cast<TFillMarkerItem*>(n)->marker;
             TStretchMarker& t = c->markers[c->markerListCount++];
             std::memcpy(t.name, m.fill.name, sizeof t.name - 1);

@@ -46,8 +46,8 @@ int32_t SpliceLag(TimeStretchEngine* e, int32_t reference, int32_t candidate, in
     work.copyB = s.workB + kMaxSearchFft + 16;
     work.room = kMaxSearchFft + 2;
     float similarity = 0;
-    return spectral::FindSpliceOffset(s.search, nullptr, span, candidate - base, reference - base, n, overlap, 1.0f,
-                                      &similarity, work);
+    return spectral::FindSpliceOffset(s.search, nullptr, span, candidate - base, reference - base, n, overlap,
+                                      1.0f, &similarity, work);
 }
 
 } // namespace
@@ -108,7 +108,8 @@ int32_t CorrelationStretch(TimeStretchEngine* e, ProcessSlot* slot, int32_t from
         if (slot->segmentLeft <= 0 && end != kUnset && slot->readPos + m + v >= end) {
             // The material's end is known: one closing grain takes the output to exactly the
             // stretched length, made of the last frames before the end.
-            const int32_t endOut = slot->writeOrigin + static_cast<int32_t>(std::lround((end - slot->start) * E));
+            const int32_t endOut =
+                slot->writeOrigin + static_cast<int32_t>(std::lround((end - slot->start) * E));
             const int32_t d = endOut - slot->writePos;
             if (d > 0) {
                 GrainRequest r;

@@ -23,7 +23,8 @@ int32_t StretchProcess(TimeStretchContext* context, void* effect);
 void BuildStretchEngine(TimeStretchContext* context, int32_t multiplier, int32_t sampleRate);
 void FreeStretchEngine(TimeStretchContext* context);
 void SyncStretchSource(TimeStretchContext* context, int32_t position, double factor);
-bool FindEndMarkers(const TimeStretchContext* context, int32_t* dataEnd, int32_t* loopEnd, int32_t* dataEndSample);
+bool FindEndMarkers(const TimeStretchContext* context, int32_t* dataEnd, int32_t* loopEnd,
+                    int32_t* dataEndSample);
 // On the GUI thread: the build the next block will want for the context's settings, made now
 // and handed over; frees what the processing thread retired. True when nothing was missing.
 bool PrepareStretchEngine(TimeStretchContext* context);
@@ -103,7 +104,8 @@ int32_t AnyFinished(const SlotTable* t);
 void ResetSlotFlags(SlotTable* t, bool newPass);
 
 // ---- ring ----
-bool ConstructInputRing(InputRing* ring, int32_t sixteenBit, int32_t extra, int32_t size, int32_t effectBlockLength);
+bool ConstructInputRing(InputRing* ring, int32_t sixteenBit, int32_t extra, int32_t size,
+                        int32_t effectBlockLength);
 void ResetInputRing(InputRing* ring, int32_t effectBlockLength);
 void FreeInputRing(InputRing* ring);
 // Delivers n frames from the absolute position (float or 16-bit), filling first; false when
@@ -113,8 +115,8 @@ bool RingRead(InputRing* ring, float* outFloat, int16_t* out16, int32_t position
               const char** diagnostic = nullptr);
 
 // ---- markers ----
-void ExtractBlockMarkers(InputRing* ring, TimeStretchContext* context, TimeStretchEngine* e, int32_t basePosition,
-                         int32_t count);
+void ExtractBlockMarkers(InputRing* ring, TimeStretchContext* context, TimeStretchEngine* e,
+                         int32_t basePosition, int32_t count);
 // The tag of a tag marker's name: BPM (with the W and A flags) and LEN numbers.
 struct MarkerTag {
     bool tempo = false, flagW = false, flagA = false, length = false;
@@ -131,10 +133,10 @@ double ChooseRatePair(double ratio, int32_t* outRate, int32_t* inRate);
 void DesignLowpass(float* table, int32_t n, double cutoff);
 int32_t PolyphaseRun(PolyphaseConfig* c, ResampleBuffers* b, const float* in, int32_t inFrames, float* out,
                      int32_t room);
-int32_t ResampleLinearFloat(LinearResampleState* s, const float* in, int32_t inFrames, float* out, int32_t room,
-                            double ratio);
-int32_t ResampleLinear16(LinearResampleState* s, const int16_t* in, int32_t inFrames, int16_t* out, int32_t room,
-                         double ratio);
+int32_t ResampleLinearFloat(LinearResampleState* s, const float* in, int32_t inFrames, float* out,
+                            int32_t room, double ratio);
+int32_t ResampleLinear16(LinearResampleState* s, const int16_t* in, int32_t inFrames, int16_t* out,
+                         int32_t room, double ratio);
 void ResetLinearState(LinearResampleState* s);
 void ClearResampleHistory(ResampleBuffers* b);
 int32_t ResampleStage(TimeStretchEngine* e, const float* in, int32_t inFrames, float* out, int32_t outFrames,

@@ -75,7 +75,8 @@ MarkerTag ParseMarkerTag(const char* raw) {
     return t;
 }
 
-void ExtractBlockMarkers(InputRing* ring, TimeStretchContext* c, TimeStretchEngine* e, int32_t base, int32_t count) {
+void ExtractBlockMarkers(InputRing* ring, TimeStretchContext* c, TimeStretchEngine* e, int32_t base,
+                         int32_t count) {
     if (!c || !e || !ring)
         return;
     if (base != e->lastMarkerEnd)

@@ -22,11 +22,13 @@ int32_t Quality(const TimeStretchEngine* e) {
 int32_t PolyDelay(const TimeStretchEngine* e) {
     if (e->poly.down == 0)
         return 0;
-    return static_cast<int32_t>(static_cast<double>(e->poly.up) / e->poly.down * (e->poly.tapsPerPhase * 0.5));
+    return static_cast<int32_t>(static_cast<double>(e->poly.up) / e->poly.down *
+                                (e->poly.tapsPerPhase * 0.5));
 }
 
 void SetUpPolyphase(TimeStretchEngine* e) {
-    const double used = SetupPolyphaseResampler(e->streamSize, e->resampleRatio, kTapsPerPhase, &e->poly, &e->resample);
+    const double used =
+        SetupPolyphaseResampler(e->streamSize, e->resampleRatio, kTapsPerPhase, &e->poly, &e->resample);
     if (used > 0)
         e->resampleRatio = used;
 }

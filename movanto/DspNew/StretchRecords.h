@@ -113,11 +113,11 @@ struct GrainSynth {
 
 // ---- vocoder work ----
 struct VocoderWork {
-    float* analysis = nullptr;  // window of 2N - 1 values
-    float* synthesis = nullptr; // window of 2N - 1 values
-    float* frame = nullptr;     // FFT length + 2
-    float* spectrum = nullptr;  // FFT length + 2
-    float* scratch = nullptr;   // FFT length + 2
+    float* analysis = nullptr;                  // window of 2N - 1 values
+    float* synthesis = nullptr;                 // window of 2N - 1 values
+    float* frame = nullptr;                     // FFT length + 2
+    float* spectrum = nullptr;                  // FFT length + 2
+    float* scratch = nullptr;                   // FFT length + 2
     float* previous[2] = {nullptr, nullptr};    // per bin and channel
     float* accumulated[2] = {nullptr, nullptr}; // per bin and channel
     int32_t builtN = 0, builtK = 0, builtFft = 0;

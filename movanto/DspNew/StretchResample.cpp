@@ -67,7 +67,8 @@ bool AllocResampleBuffers(ResampleBuffers* b, int32_t frames) {
     b->temporary = static_cast<float*>(std::calloc(static_cast<size_t>(frames) * 2 + 64, sizeof(float)));
     for (auto& h : b->history)
         h = static_cast<float*>(std::calloc(kTapsPerPhase + 2, sizeof(float)));
-    b->coefficients = static_cast<float*>(std::calloc(static_cast<size_t>(kMaxPhases) * kTapsPerPhase + 64, sizeof(float)));
+    b->coefficients =
+        static_cast<float*>(std::calloc(static_cast<size_t>(kMaxPhases) * kTapsPerPhase + 64, sizeof(float)));
     return b->temporary && b->history[0] && b->history[1] && b->coefficients;
 }
 
@@ -110,7 +111,8 @@ double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPh
     const double cutoff = 1.0 / static_cast<double>(out > in ? c->up : c->down);
     // The first output lies where the filter's centre puts the input's first frame exactly the
     // dropped delay (whole output frames) later, so that the delay drop leaves no fraction.
-    const int64_t delay = static_cast<int64_t>(static_cast<double>(c->up) / c->down * (c->tapsPerPhase * 0.5));
+    const int64_t delay =
+        static_cast<int64_t>(static_cast<double>(c->up) / c->down * (c->tapsPerPhase * 0.5));
     c->outPhase = c->taps / 2 - c->down * (delay + 1);
     DesignLowpass(b->coefficients, c->taps, cutoff);
     c->inPhase = 0;
@@ -156,8 +158,8 @@ void ResetLinearState(LinearResampleState* s) {
     *s = LinearResampleState{};
 }
 
-int32_t ResampleLinearFloat(LinearResampleState* s, const float* in, int32_t inFrames, float* out, int32_t room,
-                            double ratio) {
+int32_t ResampleLinearFloat(LinearResampleState* s, const float* in, int32_t inFrames, float* out,
+                            int32_t room, double ratio) {
     if (!(ratio > 0) || ratio == 1.0 || !in || !out)
         return 0;
     int32_t made = 0;
@@ -178,8 +180,8 @@ int32_t ResampleLinearFloat(LinearResampleState* s, const float* in, int32_t inF
     return made;
 }
 
-int32_t ResampleLinear16(LinearResampleState* s, const int16_t* in, int32_t inFrames, int16_t* out, int32_t room,
-                         double ratio) {
+int32_t ResampleLinear16(LinearResampleState* s, const int16_t* in, int32_t inFrames, int16_t* out,
+                         int32_t room, double ratio) {
     if (!(ratio > 0) || ratio == 1.0 || !in || !out)
         return 0;
     int32_t made = 0;
@@ -216,8 +218,8 @@ int32_t ResampleStage(TimeStretchEngine* e, const float* in, int32_t inFrames, f
     int32_t count = inFrames;
     if (ratio != 1.0 && ratio > 0) {
         if (quality == 0 || quality == 8) {
-            count = ResampleLinearFloat(&e->linear, in, inFrames, e->resample.temporary, e->resample.temporaryFrames,
-                                        ratio);
+            count = ResampleLinearFloat(&e->linear, in, inFrames, e->resample.temporary,
+                                        e->resample.temporaryFrames, ratio);
             delay = 0;
         } else if (quality == 24) {
             count = PolyphaseRun(&e->poly, &e->resample, in, inFrames, e->resample.temporary,

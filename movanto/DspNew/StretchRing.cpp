@@ -84,7 +84,8 @@ bool ConstructInputRing(InputRing* r, int32_t sixteenBit, int32_t extra, int32_t
     if (capacity <= 0)
         return false;
     // Float frames whatever the stream's format, which may change from block to block.
-    r->bufferFloat = static_cast<float*>(std::calloc(static_cast<size_t>(capacity) * 2 + 1000, sizeof(float)));
+    r->bufferFloat =
+        static_cast<float*>(std::calloc(static_cast<size_t>(capacity) * 2 + 1000, sizeof(float)));
     if (!r->bufferFloat)
         return false;
     r->allocatedFrames = capacity;
@@ -115,8 +116,9 @@ void FreeInputRing(InputRing* r) {
     ResetCounters(r);
 }
 
-bool RingRead(InputRing* r, float* outFloat, int16_t* out16, int32_t position, int32_t n, TimeStretchContext* c,
-              TimeStretchEngine* e, bool markerFlag, bool noFill, const char** diagnostic) {
+bool RingRead(InputRing* r, float* outFloat, int16_t* out16, int32_t position, int32_t n,
+              TimeStretchContext* c, TimeStretchEngine* e, bool markerFlag, bool noFill,
+              const char** diagnostic) {
     const char* report = nullptr;
     auto give = [&](const char* text) {
         if (!report)

@@ -128,8 +128,8 @@ void SkipRule(TimeStretchEngine* e) {
 }
 
 // The configuration row of the algorithm bit; the block input count in samples.
-int32_t Configure(TimeStretchEngine* e, TimeStretchContext* c, uint32_t bits, float pitch, double inverseTempo,
-                  int32_t blockSamples) {
+int32_t Configure(TimeStretchEngine* e, TimeStretchContext* c, uint32_t bits, float pitch,
+                  double inverseTempo, int32_t blockSamples) {
     int32_t input = 0;
     auto finish = [&](bool nearest) {
         e->fadeWeight = 0;
@@ -224,12 +224,11 @@ void SpliceTimes(double f, int32_t spliceDefault, int32_t* crossfade, int32_t* s
                               {1.4, 1.451, false, 2900, 1325},    {1.451, 1.51, false, 2400, 1250},
                               {1.51, 1.651, false, 1800, 1100},   {1.651, 1.751, false, 1500, 1000},
                               {1.751, 1.851, false, 1200, 1000},  {1.851, 1.99, false, 900, 900}};
-    static const Row kDown[] = {{0.995, 1.0, true, 1400, 1000}, {0.99, 0.995, true, 1900, 1000},
-                                {0.975, 0.99, true, 2400, 1100}, {0.965, 0.975, true, 2600, 1100},
-                                {0.951, 0.965, true, 2800, 1200}, {0.85, 0.951, true, 2600, 1200},
-                                {0.81, 0.85, true, 2300, 1300},  {0.71, 0.81, true, 2200, 1200},
-                                {0.65, 0.71, true, 1700, 1100},  {0.61, 0.65, true, 1200, 1000},
-                                {0.25, 0.61, true, 900, 900}};
+    static const Row kDown[] = {
+        {0.995, 1.0, true, 1400, 1000},   {0.99, 0.995, true, 1900, 1000},  {0.975, 0.99, true, 2400, 1100},
+        {0.965, 0.975, true, 2600, 1100}, {0.951, 0.965, true, 2800, 1200}, {0.85, 0.951, true, 2600, 1200},
+        {0.81, 0.85, true, 2300, 1300},   {0.71, 0.81, true, 2200, 1200},   {0.65, 0.71, true, 1700, 1100},
+        {0.61, 0.65, true, 1200, 1000},   {0.25, 0.61, true, 900, 900}};
     *crossfade = *splice = spliceDefault;
     if (f == 1.0 || f >= 1.99 || f <= 0.25)
         return;
@@ -353,7 +352,8 @@ void SyncStretchSource(TimeStretchContext* c, int32_t position, double factor) {
     if (!c)
         return;
     c->markerListCount = 0;
-    const int32_t n = (c->preroll && c->prerollLength > 0) || c->keepPreroll ? c->prerollLength : c->byteLength;
+    const int32_t n =
+        (c->preroll && c->prerollLength > 0) || c->keepPreroll ? c->prerollLength : c->byteLength;
     if (n > 0 && c->preroll && c->pull) {
         if (!c->pull(c, c->preroll, n))
             std::memset(c->preroll, 0, static_cast<size_t>(n));
@@ -494,7 +494,8 @@ int32_t StretchProcess(TimeStretchContext* c, void* effect) {
     float tempo = ClampTempo(c->tempo), pitch = ClampPitch(c->pitch);
     ++c->calls;
     const uint32_t bits = c->algorithmFlags;
-    const bool neutral = (bits & 0x10) ? (tempo == 1 && pitch == 0 && c->formant == 0) : (tempo == 1 && pitch == 0);
+    const bool neutral =
+        (bits & 0x10) ? (tempo == 1 && pitch == 0 && c->formant == 0) : (tempo == 1 && pitch == 0);
     if (neutral && ++c->neutralCalls > 10)
         c->active = 0;
     const bool small = Parameter(c, 6) == 1.0f && c->markerCount > 1;
@@ -519,7 +520,8 @@ int32_t StretchProcess(TimeStretchContext* c, void* effect) {
             const int32_t before = c->bufferMultiplier;
             Rebuild(c, need.multiplier, rate);
             // Settings take effect once the build with them runs.
-            if (c->bufferMultiplier == need.multiplier || !OnProcessingThread() || before == need.multiplier) {
+            if (c->bufferMultiplier == need.multiplier || !OnProcessingThread() ||
+                before == need.multiplier) {
                 c->lastPitch = pitch;
                 c->lastTempo = tempo;
             }
@@ -631,8 +633,8 @@ void RestartStream(TimeStretchContext* c) {
         ResetInputRing(static_cast<InputRing*>(c->ring), c->effectBlockLength);
 }
 
-const StretchEngineServices kServices = {ProcessEntry,         BuildStretchEngine,   FreeStretchEngine,
-                                         SyncStretchSource,    PrepareStretchEngine, ReleaseStretchBuilds,
+const StretchEngineServices kServices = {ProcessEntry,      BuildStretchEngine,   FreeStretchEngine,
+                                         SyncStretchSource, PrepareStretchEngine, ReleaseStretchBuilds,
                                          RestartStream};
 
 } // namespace

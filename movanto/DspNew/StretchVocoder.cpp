@@ -92,7 +92,8 @@ void VocoderFrame(TimeStretchEngine* e, float* x, int32_t n) {
         if (w.started) {
             for (int32_t b = 0; b <= f / 2; ++b) {
                 const double omega = 2 * M_PI * b / f;
-                w.previous[ch][b] = static_cast<float>(std::remainder(w.previous[ch][b] + omega * ha, 2 * M_PI));
+                w.previous[ch][b] =
+                    static_cast<float>(std::remainder(w.previous[ch][b] + omega * ha, 2 * M_PI));
                 w.accumulated[ch][b] =
                     static_cast<float>(std::remainder(w.accumulated[ch][b] + omega * hs, 2 * M_PI));
             }

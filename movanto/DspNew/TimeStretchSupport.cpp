@@ -63,8 +63,8 @@ namespace {
 // floats; `forward` and `inverse` are the transforms of size n.
 template <typename Forward, typename Inverse>
 int32_t SpliceSearch(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
-                     int32_t startB, int32_t n, int32_t window, float scale, float* similarity, float* a, float* b,
-                     float* copyA, float* copyB, Forward forward, Inverse inverse) {
+                     int32_t startB, int32_t n, int32_t window, float scale, float* similarity, float* a,
+                     float* b, float* copyA, float* copyB, Forward forward, Inverse inverse) {
     if (similarity)
         *similarity = 0;
     if (startA < 0 || startB < 0 || (!frames && !frames16) || n < 4 || (n & (n - 1)) || window < 2 ||
@@ -131,8 +131,8 @@ int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t a
     }
     std::vector<float> a(static_cast<size_t>(n) + 2), b(a), copyA(static_cast<size_t>(window)), copyB(copyA);
     return SpliceSearch(
-        frames, frames16, available, startA, startB, n, window, scale, similarity, a.data(), b.data(), copyA.data(),
-        copyB.data(),
+        frames, frames16, available, startA, startB, n, window, scale, similarity, a.data(), b.data(),
+        copyA.data(), copyB.data(),
         [n](float* x) {
             RealFftForward(x, n);
             return true;

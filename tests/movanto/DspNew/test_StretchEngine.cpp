@@ -125,7 +125,8 @@ TEST(StretchSetup, TempoAndPitchClamp) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {
         float in, tempo;
-    } tempi[] = {{0, 1}, {0.05f, 0.1f}, {12, 10}, {nan, 1}, {-2, 0.1f}, {inf, 10}, {-inf, 0.1f}, {1.25f, 1.25f}};
+    } tempi[] = {{0, 1},     {0.05f, 0.1f}, {12, 10},     {nan, 1},
+                 {-2, 0.1f}, {inf, 10},     {-inf, 0.1f}, {1.25f, 1.25f}};
     for (const Case& k : tempi)
         EXPECT_EQ(ClampTempo(k.in), k.tempo) << k.in;
     struct PitchCase {
@@ -160,7 +161,7 @@ TEST(StretchSetup, RebuildsByTempoRangeAndOctave) {
         uint32_t bits;
         bool small;
         int32_t size;
-    } sizes[] = {{0x8, false, 70000}, {0x8, true, 28000}, {0x200, false, 30000}, {0x10, false, 40000},
+    } sizes[] = {{0x8, false, 70000}, {0x8, true, 28000},   {0x200, false, 30000}, {0x10, false, 40000},
                  {0x2, false, 90000}, {0x400, true, 28000}, {0x80, false, 40000}};
     for (const Size& k : sizes) {
         c.algorithmFlags = k.bits;
@@ -172,10 +173,10 @@ TEST(StretchSetup, SpliceAndCrossfadeTimes) {
     struct Case {
         double factor;
         int32_t crossfade, splice;
-    } cases[] = {{1.3, 3700, 1400},  {1.001, 1400, 1000}, {1.002, 1600, 1000}, {1.1251, 3700, 1400},
-                 {1.95, 900, 900},   {0.998, 1400, 1000}, {0.995, 1900, 1000}, {0.9, 2600, 1200},
-                 {0.5, 900, 900},    {1.0, 1000, 1000},   {2.5, 1000, 1000},   {0.2, 1000, 1000},
-                 {0.61, 900, 900},   {0.65, 1200, 1000}};
+    } cases[] = {{1.3, 3700, 1400}, {1.001, 1400, 1000}, {1.002, 1600, 1000}, {1.1251, 3700, 1400},
+                 {1.95, 900, 900},  {0.998, 1400, 1000}, {0.995, 1900, 1000}, {0.9, 2600, 1200},
+                 {0.5, 900, 900},   {1.0, 1000, 1000},   {2.5, 1000, 1000},   {0.2, 1000, 1000},
+                 {0.61, 900, 900},  {0.65, 1200, 1000}};
     for (const Case& k : cases) {
         int32_t crossfade = 0, splice = 0;
         SpliceTimes(k.factor, 1000, &crossfade, &splice);
@@ -228,9 +229,10 @@ TEST(StretchPipeline, DriftTerm) {
         int32_t drift;
         int64_t level;
         int32_t delay, next;
-    } cases[] = {{5, 0, 0, 8},      {5, 11, 0, 5},    {5, 13, 0, 4},   {5, 1001, 0, -2},
-                 {500, 1001, 0, 399}, {20000, 6000, 0, 20000 - 1 - 100 - 1000 - 2000 - 3000 - 4000},
-                 {5, 6000, 0, -2},  {5, 200, 100, 8}, {5, 213, 100, 4}};
+    } cases[] = {
+        {5, 0, 0, 8},     {5, 11, 0, 5},       {5, 13, 0, 4},
+        {5, 1001, 0, -2}, {500, 1001, 0, 399}, {20000, 6000, 0, 20000 - 1 - 100 - 1000 - 2000 - 3000 - 4000},
+        {5, 6000, 0, -2}, {5, 200, 100, 8},    {5, 213, 100, 4}};
     for (const Case& k : cases)
         EXPECT_EQ(NextDriftTerm(k.drift, k.level, k.delay), k.next) << k.level;
 }
@@ -239,8 +241,11 @@ TEST(StretchResample, RatePairsAndNudging) {
     struct Case {
         double ratio;
         int32_t out, in;
-    } cases[] = {{48000.0 / 44100, 48000, 44100}, {44100.0 / 48000, 44100, 48000}, {2.0, 88200, 44100},
-                 {0.5, 22050, 44100},             {96000.0 / 44100, 96000, 44100}};
+    } cases[] = {{48000.0 / 44100, 48000, 44100},
+                 {44100.0 / 48000, 44100, 48000},
+                 {2.0, 88200, 44100},
+                 {0.5, 22050, 44100},
+                 {96000.0 / 44100, 96000, 44100}};
     for (const Case& k : cases) {
         int32_t out = 0, in = 0;
         EXPECT_NE(ChooseRatePair(k.ratio, &out, &in), 0.0);
@@ -260,7 +265,8 @@ TEST(StretchResample, RatePairsAndNudging) {
     EXPECT_LT(used, 0.8408964 * 1.01);
     EXPECT_LE(std::lcm(static_cast<int64_t>(out), static_cast<int64_t>(in)) / 44100, 1280);
     // Refused ratios.
-    for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(ChooseRatePair(bad, &out, &in), 0.0) << bad;
     FreeResampleBuffers(&b);
 }
@@ -511,7 +517,7 @@ TEST(StretchVocoder, Geometry) {
         int32_t index;
         double factor;
         int32_t window, out, in;
-    } cases[] = {{2, 1.0, 2047, 512, 512}, {2, 2.0, 2047, 512, 256}, {0, 1.0, 511, 85, 85},
+    } cases[] = {{2, 1.0, 2047, 512, 512},   {2, 2.0, 2047, 512, 256},  {0, 1.0, 511, 85, 85},
                  {5, 1.0, 8191, 2048, 2048}, {2, 1000.0, 2047, 512, 1}, {9, 1.0, 2047, 512, 512}};
     for (const Case& k : cases) {
         const VocoderGeometry g = VocoderGeometryOf(k.index, k.factor);
@@ -533,10 +539,19 @@ struct Sound {
 // the source at the tempo.
 TEST(StretchProcess, LengthPitchAndLevelOfEachAlgorithm) {
     const Sound cases[] = {
-        {0x8, 1.25f, 0, 440},     {0x8, 0.8f, 0, 440},        {0x8, 2.0f, 0, 440},   {0x8, 0.5f, 0, 440},
-        {0x8, 1.0f, 12, 880},     {0x8, 1.0f, -5, 440 * std::pow(2.0, -5 / 12.0)},
-        {0x8, 1.25f, 3, 440 * std::pow(2.0, 3 / 12.0)},       {0x200, 1.25f, 0, 440}, {0x200, 0.8f, 0, 440},
-        {0x200, 1.0f, 12, 880},   {0x80, 2.0f, 0, 880},       {0x80, 0.8f, 0, 352},  {0x2, 1.25f, 0, 440},
+        {0x8, 1.25f, 0, 440},
+        {0x8, 0.8f, 0, 440},
+        {0x8, 2.0f, 0, 440},
+        {0x8, 0.5f, 0, 440},
+        {0x8, 1.0f, 12, 880},
+        {0x8, 1.0f, -5, 440 * std::pow(2.0, -5 / 12.0)},
+        {0x8, 1.25f, 3, 440 * std::pow(2.0, 3 / 12.0)},
+        {0x200, 1.25f, 0, 440},
+        {0x200, 0.8f, 0, 440},
+        {0x200, 1.0f, 12, 880},
+        {0x80, 2.0f, 0, 880},
+        {0x80, 0.8f, 0, 352},
+        {0x2, 1.25f, 0, 440},
     };
     for (const Sound& k : cases) {
         Harness h(k.bits, k.tempo, k.pitch);
@@ -696,7 +711,8 @@ TEST(StretchEffect, TheTempoPitchEffectPlaysThroughTheEngine) {
         ASSERT_EQ(e->GlobalPlayStart(&s), 0);
         std::vector<float> out, block(2 * 1024);
         for (int b = 0; b < 150; ++b) {
-            ASSERT_GE(e->FillAudioBufferAsynchron(block.data(), 8 * 1024, &owner, 0, 0, 7, 7, FillEffectFrames), 0);
+            ASSERT_GE(
+                e->FillAudioBufferAsynchron(block.data(), 8 * 1024, &owner, 0, 0, 7, 7, FillEffectFrames), 0);
             out.insert(out.end(), block.begin(), block.end());
         }
         e->LocalPlayStop();
