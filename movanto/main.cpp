@@ -2,6 +2,7 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/CompoundEngineAccess.h"
+#include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "Formate/ExportServices.h"
@@ -426,6 +427,8 @@ int main(int argc, char** argv) {
     spectral::RegisterSpectralEngineServices();
     // The tempo-pitch effect's grain time-stretch engine.
     stretch::RegisterStretchEngineServices();
+    // Samples without a file of their own read through the reader their file's kind chooses.
+    audiokinds::RegisterAudioReaderSelection();
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();
