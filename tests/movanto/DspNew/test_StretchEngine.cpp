@@ -215,6 +215,23 @@ TEST(StretchSetup, InverseTempoResamplingOnlyAndRowlessBits) {
     Harness one(0x8, 1.0f, 1.0f);
     one.Block(block.data(), 512);
     EXPECT_EQ(one.Engine()->settings.inverseTempo, static_cast<double>(1.0000100135803223f));
+    // A quality outside 0..24 counts as 0, with the diagnostic; 24 takes the polyphase converter.
+    struct Quality {
+        float value;
+        int32_t quality;
+        const char* diagnostic;
+    } qualities[] = {{30, 0, "Parameter ResamQuality ungültig"}, {-3, 0, "Parameter ResamQuality ungültig"},
+                     {24, 24, nullptr}, {0, 0, nullptr}};
+    for (const Quality& q : qualities) {
+        Harness k(0x8, 1.0f, 3.0f);
+        k.quality = q.value;
+        k.src.frames = Sine(440, 1);
+        k.Block(block.data(), 512);
+        EXPECT_EQ(k.Engine()->resampleQuality, q.quality) << q.value;
+        if (q.diagnostic) {
+            EXPECT_STREQ(k.Engine()->lastDiagnostic, q.diagnostic) << q.value;
+        }
+    }
     // Bits without a row give the block back unchanged.
     for (uint32_t bits : {0x400u, 0x1000u}) {
         Harness none(bits, 1.5f, 0);
