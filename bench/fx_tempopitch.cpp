@@ -93,7 +93,8 @@ double RunRubberBand() {
                     continue;
                 }
                 float* outs[2] = {ol.data(), orr.data()};
-                got += static_cast<int>(rb.retrieve(outs, static_cast<size_t>(std::min(rb.available(), kBlock - got))));
+                got += static_cast<int>(
+                    rb.retrieve(outs, static_cast<size_t>(std::min(rb.available(), kBlock - got))));
             }
         }
     });
@@ -135,7 +136,8 @@ int main() {
         rubberband.push_back(RunRubberBand());
         soundtouch.push_back(RunSoundTouch());
     }
-    const double c = Median(correlation), v = Median(vocoder), rb = Median(rubberband), st = Median(soundtouch);
+    const double c = Median(correlation), v = Median(vocoder), rb = Median(rubberband),
+                 st = Median(soundtouch);
     std::printf("medians of 5 (60 s of 48 kHz stereo at tempo %.2f): correlation %.3f s, vocoder %.3f s, "
                 "Rubber Band real-time %.3f s, SoundTouch %.3f s\n",
                 kTempo, c, v, rb, st);

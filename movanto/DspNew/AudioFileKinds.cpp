@@ -21,8 +21,9 @@ struct KindRow {
     const char* name;
     const char* extension;
 };
-constexpr KindRow kKinds[] = {{0, "Wave Audio", ".WAV"}, {1, "MP3", ".MP3"},          {2, "MPEG Audio", ".MPG"},
-                              {3, "Windows Media", ".WMA"}, {4, "Real Audio", ".RA"}, {6, "Ogg Vorbis", ".OGG"},
+constexpr KindRow kKinds[] = {{0, "Wave Audio", ".WAV"}, {1, "MP3", ".MP3"},
+                              {2, "MPEG Audio", ".MPG"}, {3, "Windows Media", ".WMA"},
+                              {4, "Real Audio", ".RA"},  {6, "Ogg Vorbis", ".OGG"},
                               {8, "AIFF Audio", ".AIF"}};
 
 const KindRow* RowOf(int32_t kind) {
@@ -39,8 +40,8 @@ const char* ExtensionOf(const char* path) {
 }
 
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i)
@@ -155,7 +156,8 @@ bool IsAudioFileReadable(const char* path, uint32_t mode) {
     return ok;
 }
 
-bool ReadReaderFrames(IWOXBasicAudioReader* r, void* buffer, int64_t frame, int32_t frames, int32_t frameBytes) {
+bool ReadReaderFrames(IWOXBasicAudioReader* r, void* buffer, int64_t frame, int32_t frames,
+                      int32_t frameBytes) {
     if (!r || !buffer || frames < 0 || frameBytes <= 0 || frame < 0)
         return false;
     return r->GetAudioBuffer(frame, buffer, frames * frameBytes, 0) == S_OK;

@@ -47,8 +47,8 @@ std::vector<uint8_t> BuildMp3FrameTableChunk(const Mp3FrameTable& t);
 // The table of a payload, usable only when the payload holds its 32 bytes and N more, N is not
 // 0, and the MP3 file's size (when both are known) and its last-write time (when the stored one
 // is set) are those stored; false (ignored) otherwise.
-bool ParseMp3FrameTableChunk(const uint8_t* payload, uint32_t size, uint32_t mp3FileSize, uint64_t mp3WriteTime,
-                             Mp3FrameTable* out);
+bool ParseMp3FrameTableChunk(const uint8_t* payload, uint32_t size, uint32_t mp3FileSize,
+                             uint64_t mp3WriteTime, Mp3FrameTable* out);
 
 // Connects the compressed sample reader (SetCompressedSampleReader) to these readers.
 void RegisterAudioReaderSelection();

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> payload(bytes, bytes + count);
         audiokinds::Mp3FrameTable table;
         const uint32_t fileSize = count > 8 ? static_cast<uint32_t>(bytes[count - 1]) * 97 : 0;
-        if (audiokinds::ParseMp3FrameTableChunk(payload.data(), static_cast<uint32_t>(payload.size()), fileSize, 0,
-                                                &table)) {
+        if (audiokinds::ParseMp3FrameTableChunk(payload.data(), static_cast<uint32_t>(payload.size()),
+                                                fileSize, 0, &table)) {
             if (table.table.empty() || table.table.size() + 32 > payload.size() ||
                 std::memcmp(table.table.data(), payload.data() + 32, table.table.size()) != 0)
                 __builtin_trap();

@@ -22,9 +22,9 @@ TEST(AudioFileKinds, NamesAndExtensions) {
     struct Case {
         int32_t kind;
         const char *name, *extension;
-    } cases[] = {{0, "Wave Audio", ".WAV"}, {1, "MP3", ".MP3"},         {2, "MPEG Audio", ".MPG"},
+    } cases[] = {{0, "Wave Audio", ".WAV"},    {1, "MP3", ".MP3"},       {2, "MPEG Audio", ".MPG"},
                  {3, "Windows Media", ".WMA"}, {4, "Real Audio", ".RA"}, {6, "Ogg Vorbis", ".OGG"},
-                 {8, "AIFF Audio", ".AIF"},   {5, "Wave", ".WAV"},       {7, "Wave", ".WAV"},
+                 {8, "AIFF Audio", ".AIF"},    {5, "Wave", ".WAV"},      {7, "Wave", ".WAV"},
                  {-1, "Wave", ".WAV"}};
     for (const Case& k : cases) {
         EXPECT_STREQ(GetAudioKindName(k.kind), k.name) << k.kind;
@@ -40,11 +40,11 @@ TEST(AudioFileKinds, ReaderByExtensionAndLoadingMode) {
         int32_t kind;
         const char* after; // the path after the choice
     } cases[] = {
-        {"/x/a.wav", 0x2, true, 0, "/x/a.wav"},   {"/x/a.wav", 0x0, false, 0, "/x/a.wav"},
-        {"/x/a.WAV", 0x8, false, 0, "/x/a.WAV"},  {"/x/a.mp3", 0x8, true, 1, "/x/a.mp3"},
-        {"/x/a.mp3", 0x2, true, 1, "/x/a.mp3"},   {"/x/a.mp3", 0x4, false, 0, "/x/a.mp3"},
-        {"/x/a.ogg", 0x4, true, 6, "/x/a.ogg"},   {"/x/a.OGG", 0x0, false, 0, "/x/a.OGG"},
-        {"/x/a.wav", 0x1, true, 6, "/x/a.OGG"},   {"/x/a.flac", 0xE, false, 0, "/x/a.flac"},
+        {"/x/a.wav", 0x2, true, 0, "/x/a.wav"},      {"/x/a.wav", 0x0, false, 0, "/x/a.wav"},
+        {"/x/a.WAV", 0x8, false, 0, "/x/a.WAV"},     {"/x/a.mp3", 0x8, true, 1, "/x/a.mp3"},
+        {"/x/a.mp3", 0x2, true, 1, "/x/a.mp3"},      {"/x/a.mp3", 0x4, false, 0, "/x/a.mp3"},
+        {"/x/a.ogg", 0x4, true, 6, "/x/a.ogg"},      {"/x/a.OGG", 0x0, false, 0, "/x/a.OGG"},
+        {"/x/a.wav", 0x1, true, 6, "/x/a.OGG"},      {"/x/a.flac", 0xE, false, 0, "/x/a.flac"},
         {"/x.d/noext", 0xE, false, 0, "/x.d/noext"}, {"/x.d/noext", 0x1, true, 6, "/x.d/noext.OGG"},
     };
     for (const Case& k : cases) {
@@ -102,7 +102,7 @@ TEST(AudioFileKinds, Mp3FrameTablePayload) {
     t.table = {1, 2, 3, 4, 5, 6, 7, 8};
     const std::vector<uint8_t> v = BuildMp3FrameTableChunk(t);
     ASSERT_EQ(v.size(), 40u);
-    EXPECT_EQ(v[4], 8);  // N
+    EXPECT_EQ(v[4], 8);    // N
     EXPECT_EQ(v[8], 0x88); // 5000 = 0x1388
     EXPECT_EQ(v[9], 0x13);
     Mp3FrameTable got;
@@ -114,12 +114,14 @@ TEST(AudioFileKinds, Mp3FrameTablePayload) {
         uint64_t time;
         bool usable;
     } cases[] = {
-        {40, 5000, 0x01D2000012345678ull, true}, {40, 0, 0, true},       // unknown file facts
-        {39, 5000, 0, false},                      {31, 5000, 0, false},   // shorter than 32 + N
-        {40, 5001, 0, false},                                              // the MP3 grew
-        {40, 5000, 0x01D3000000000000ull, false},                          // written again
-        {40, 5000, 0x01D2000099999999ull, true},                           // the same high part
-        {40, 4, 0, false},                                                 // N beyond the file
+        {40, 5000, 0x01D2000012345678ull, true},
+        {40, 0, 0, true}, // unknown file facts
+        {39, 5000, 0, false},
+        {31, 5000, 0, false},                     // shorter than 32 + N
+        {40, 5001, 0, false},                     // the MP3 grew
+        {40, 5000, 0x01D3000000000000ull, false}, // written again
+        {40, 5000, 0x01D2000099999999ull, true},  // the same high part
+        {40, 4, 0, false},                        // N beyond the file
     };
     for (const Case& k : cases)
         EXPECT_EQ(ParseMp3FrameTableChunk(v.data(), k.size, k.fileSize, k.time, &got), k.usable)

@@ -220,8 +220,10 @@ TEST(StretchSetup, InverseTempoResamplingOnlyAndRowlessBits) {
         float value;
         int32_t quality;
         const char* diagnostic;
-    } qualities[] = {{30, 0, "Parameter ResamQuality ungültig"}, {-3, 0, "Parameter ResamQuality ungültig"},
-                     {24, 24, nullptr}, {0, 0, nullptr}};
+    } qualities[] = {{30, 0, "Parameter ResamQuality ungültig"},
+                     {-3, 0, "Parameter ResamQuality ungültig"},
+                     {24, 24, nullptr},
+                     {0, 0, nullptr}};
     for (const Quality& q : qualities) {
         Harness k(0x8, 1.0f, 3.0f);
         k.quality = q.value;
