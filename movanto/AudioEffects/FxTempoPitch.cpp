@@ -127,6 +127,9 @@ CTempoPitchEff::~CTempoPitchEff() {
 
 bool CTempoPitchEff::PullSource(TimeStretchContext* c, void* buffer, int32_t bytes) {
     auto* e = static_cast<CTempoPitchEff*>(c->owner);
+    // The engine takes the markers that come with its frames (a "Data end" closes the material).
+    if (e->fillContext)
+        e->fillContext->flags |= 0x4u;
     const bool ok = e->FillFromSource(buffer, bytes, nullptr) >= 0;
     // The markers that came with the frames travel on in the context.
     c->markerListCount = 0;

@@ -104,6 +104,16 @@ int32_t CorrelationStretch(TimeStretchEngine* e, ProcessSlot* slot, int32_t from
     const int32_t piece = 2 * v + 2500;
     int32_t placed = 0, result = 1;
     while (slot->writePos >= from && slot->writePos < to && placed < 200 && !slot->lastDone) {
+        // The material's end must be known before the segment that reaches it is cut: within
+        // a long block the ring is pulled on a segment and two overlaps beyond the read position
+        // (never so far that frames the next join still needs would be overwritten).
+        if (slot->segmentLeft <= 0 && e->io.ring) {
+            InputRing* ring = e->io.ring;
+            const int64_t want = static_cast<int64_t>(slot->readPos) + m + 2 * v;
+            if (want > ring->newest && m + 6 * v < ring->capacity)
+                RingRead(ring, nullptr, nullptr, static_cast<int32_t>(want - 1), 1, e->io.context, e, true,
+                         false);
+        }
         const int32_t end = std::min(slot->end, e->io.sourceLength);
         if (slot->segmentLeft <= 0 && end != kUnset && slot->readPos + m + v >= end) {
             // The material's end is known: one closing grain takes the output to exactly the
@@ -126,10 +136,15 @@ int32_t CorrelationStretch(TimeStretchEngine* e, ProcessSlot* slot, int32_t from
             return 2;
         }
         if (slot->segmentLeft <= 0) {
-            int32_t lag = 0;
-            if (!slot->firstGrain && E != 1.0)
-                lag = SpliceLag(e, slot->prevSegmentEnd - v, slot->readPos, v);
-            int32_t g = slot->readPos + lag;
+            // Within a segment the output runs at the input's pace, so its frames drift from
+            // where the stretch puts them by up to one overlap over the segment; the read start
+            // sits half of that off, which keeps every frame within half an overlap of its place.
+            int32_t centre = 0, lag = 0;
+            if (!slot->firstGrain && E != 1.0) {
+                centre = E > 1.0 ? -static_cast<int32_t>(v * (E - 1.0) + v / 2) : v / 2;
+                lag = SpliceLag(e, slot->prevSegmentEnd - v, slot->readPos + centre, v);
+            }
+            int32_t g = slot->readPos + centre + lag;
             if (g < 0) {
                 Diagnose(e, "Grain readStrat < 0");
                 g = 0;

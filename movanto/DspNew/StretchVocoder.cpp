@@ -140,8 +140,12 @@ int32_t VocoderStretch(TimeStretchEngine* e, ProcessSlot* slot, int32_t from, in
     }
     int32_t placed = 0;
     while (slot->writePos >= from && slot->writePos < to && placed < 200) {
+        // A frame's centre is laid down where the stretch puts the input under it: read at the
+        // hop position alone, the centre would land (1 - factor) half windows off (a transient
+        // of a slowed sound would be heard that much early).
+        const int32_t centre = static_cast<int32_t>(std::lround((g.n - 1) * (1.0 / e->grainFactor - 1.0)));
         GrainRequest r;
-        r.readStart = slot->readPos;
+        r.readStart = std::max(slot->readPos + centre, std::min(slot->readPos, slot->start));
         r.writeStart = slot->writePos;
         r.length = g.windowFrames;
         r.fixedFades = true;

@@ -629,18 +629,27 @@ TEST(StretchProcess, SixteenBitBlocksAndBadInput) {
     EXPECT_LT(Rms(quiet, 0, quiet.size() / 2), 1e-3);
 }
 
-// With the material's end marked, the stretched sound ends at round(N / tempo).
+// With the material's end marked, the stretched sound ends at round(N / tempo), also with a
+// pitch shift and where one block holds the whole sound (the end is learnt inside the block).
 TEST(StretchProcess, TheDataEndMarkerGivesTheStretchedLength) {
-    for (float tempo : {0.8f, 1.25f, 0.5f, 2.0f}) {
-        Harness h(0x8, tempo, 0);
+    struct Case {
+        float tempo, pitch;
+        int32_t frames, blocks;
+    } cases[] = {{0.8f, 0, 1024, 60},  {1.25f, 0, 1024, 60}, {0.5f, 0, 1024, 60},
+                 {2.0f, 0, 1024, 60},  {1.0f, 3, 1024, 60},  {0.8f, 0, 32768, 2},
+                 {1.25f, 0, 32768, 2}, {1.0f, 3, 32768, 2},  {1.0f, -5, 32768, 2}};
+    for (const Case& k : cases) {
+        Harness h(0x8, k.tempo, k.pitch);
+        h.c.effectBlockLength = 4 * k.frames;
         h.src.frames = Sine(1000, 0.5);
         h.src.markEnd = true;
-        const std::vector<float> out = RunBlocks(h, 60, 1024);
+        const std::vector<float> out = RunBlocks(h, k.blocks, k.frames);
         size_t last = 0;
         for (size_t i = 0; i < out.size() / 2; ++i)
             if (std::fabs(out[2 * i]) > 500)
                 last = i;
-        EXPECT_NEAR(static_cast<double>(last), 22050 / tempo, 25) << tempo;
+        EXPECT_NEAR(static_cast<double>(last), 22050 / k.tempo, 25)
+            << "tempo " << k.tempo << " pitch " << k.pitch << " block " << k.frames;
     }
 }
 
