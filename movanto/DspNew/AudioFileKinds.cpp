@@ -5,12 +5,18 @@
 #include "Formate/import/audr_mp3.h"
 #include "audio/samples/SampleFileIO.h"
 #include "core/Logger.h"
+#include "model/WaveChunkHooks.h"
+#include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
 #include <windows.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace audiokinds {
 
@@ -48,6 +54,96 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
         v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
+// The MP3 frame tables known by file: taken from a loaded project's "mp3t" or published by a
+// reader's scan, handed to the next reader of the file and saved with its project. Opening and
+// saving are file work, never on the processing path.
+std::mutex g_tablesLock;
+std::map<std::string, Mp3FrameTable>& Tables() {
+    static std::map<std::string, Mp3FrameTable> tables;
+    return tables;
+}
+
+// The size and last-write time (FILETIME units) of the file; false when it cannot be read.
+bool FileStamp(const char* path, uint32_t* size, uint64_t* writeTime) {
+    struct stat st {};
+    if (!path || stat(path, &st) != 0 || st.st_size < 0 || st.st_size > 0xFFFFFFFFll)
+        return false;
+    *size = static_cast<uint32_t>(st.st_size);
+    *writeTime = (static_cast<uint64_t>(st.st_mtim.tv_sec) + 11644473600ull) * 10000000ull +
+                 static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+    return true;
+}
+
+const char* MediaPathOf(const ProjektInfo* project) {
+    const SampleInfo* s = project ? CountedListFirst<SampleInfo>(project->pi_SampleInfoList) : nullptr;
+    return s && s->si_Extension && s->si_Extension->fsi_Name[0] ? s->si_Extension->fsi_Name : nullptr;
+}
+
+bool IsMp3Path(const char* path) {
+    return path && strncasecmp(ExtensionOf(path), ".MP3", 4) == 0;
+}
+
+// The known table of the file while the file is as it was when the table was made.
+bool KnownTableOf(const char* path, Mp3FrameTable* out) {
+    uint32_t size = 0;
+    uint64_t time = 0;
+    if (!path || !FileStamp(path, &size, &time))
+        return false;
+    std::lock_guard<std::mutex> hold(g_tablesLock);
+    auto it = Tables().find(path);
+    if (it == Tables().end())
+        return false;
+    if (it->second.fileSize != size || it->second.writeTime != time) {
+        TraceLog("%s: the MP3 file changed; its frame table is made again\n", path);
+        Tables().erase(it);
+        return false;
+    }
+    *out = it->second;
+    return true;
+}
+
+void RememberTable(const char* path, const void* offsets, int32_t bytes) {
+    uint32_t size = 0;
+    uint64_t time = 0;
+    if (!path || !offsets || bytes < 4 || !FileStamp(path, &size, &time))
+        return;
+    Mp3FrameTable t;
+    t.parameter = bytes / 4;
+    t.fileSize = size;
+    t.writeTime = time;
+    t.table.assign(static_cast<const uint8_t*>(offsets), static_cast<const uint8_t*>(offsets) + bytes);
+    std::lock_guard<std::mutex> hold(g_tablesLock);
+    Tables()[path] = std::move(t);
+}
+
+int32_t TakeMp3FrameTable(ProjektInfo* project, const void* payload, uint32_t size) {
+    const char* path = MediaPathOf(project);
+    uint32_t fileSize = 0;
+    uint64_t time = 0;
+    Mp3FrameTable t;
+    if (!IsMp3Path(path) || !FileStamp(path, &fileSize, &time) ||
+        !ParseMp3FrameTableChunk(static_cast<const uint8_t*>(payload), size, fileSize, time, &t) ||
+        t.fileSize != fileSize) {
+        TraceLog("%s: the stored MP3 frame table does not fit the file; the file is scanned again\n",
+                 path ? path : "?");
+        return 0;
+    }
+    t.writeTime = time;
+    std::lock_guard<std::mutex> hold(g_tablesLock);
+    Tables()[path] = std::move(t);
+    return 1;
+}
+
+uint32_t BuildMp3FrameTable(const ProjektInfo* project, void* buffer, uint32_t room) {
+    Mp3FrameTable t;
+    if (!KnownTableOf(MediaPathOf(project), &t))
+        return 0;
+    const std::vector<uint8_t> payload = BuildMp3FrameTableChunk(t);
+    if (buffer && room >= payload.size())
+        std::memcpy(buffer, payload.data(), payload.size());
+    return static_cast<uint32_t>(payload.size());
+}
+
 // The compressed sample reader: the sample's file read through the reader its extension chooses.
 struct SampleReader {
     IWOXBasicAudioReader* reader;
@@ -66,13 +162,25 @@ void* OpenSampleReader(SampleInfo* sample) {
         return nullptr;
     WOXAudioReaderInfo info{};
     info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;
-    if (FAILED(r->OpenAudio(path, nullptr, 0, nullptr)) || FAILED(r->GetAudioInfo(&info, 0)) ||
-        info.ari_Format.nChannels < 1 || info.ari_Format.nBlockAlign < 1) {
+    // An MP3 file's known frame table spares the reader its scan.
+    Mp3FrameTable known;
+    WOXAudioReaderState state{};
+    const bool haveTable = kind == 1 && KnownTableOf(path, &known);
+    if (haveTable) {
+        state.ars_Type = ARS_TYPE_MP3_FRAME_TABLE;
+        state.ars_Size = static_cast<int32_t>(known.table.size());
+        state.ars_Data = known.table.data();
+    }
+    if (FAILED(r->OpenAudio(path, haveTable ? &state : nullptr, 0, nullptr)) ||
+        FAILED(r->GetAudioInfo(&info, 0)) || info.ari_Format.nChannels < 1 ||
+        info.ari_Format.nBlockAlign < 1) {
         TraceLog("%s: no audio reader opens the file\n", path);
         r->CloseAudio();
         r->Release();
         return nullptr;
     }
+    if (kind == 1 && !haveTable && info.ari_State.ars_Type == ARS_TYPE_MP3_FRAME_TABLE)
+        RememberTable(path, info.ari_State.ars_Data, info.ari_State.ars_Size);
     r->BeginAudioRead(0, 0);
     return new SampleReader{r, static_cast<int32_t>(info.ari_Format.nBlockAlign)};
 }
@@ -205,6 +313,11 @@ bool ParseMp3FrameTableChunk(const uint8_t* p, uint32_t size, uint32_t fileSize,
 
 void RegisterAudioReaderSelection() {
     SetCompressedSampleReader(&kSampleReader);
+    // The hard-disk projects' "mp3t" chunk is read and written by these readers' side.
+    TWaveChunkHooks hooks = *GetWaveChunkHooks();
+    hooks.takeMp3FrameTable = TakeMp3FrameTable;
+    hooks.buildMp3FrameTable = BuildMp3FrameTable;
+    SetWaveChunkHooks(&hooks);
 }
 
 } // namespace audiokinds

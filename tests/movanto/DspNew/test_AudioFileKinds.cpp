@@ -3,6 +3,15 @@
 #include "DspNew/AudioFileKinds.h"
 
 #include "Formate/import/ImportInterfaces.h"
+#include "Formate/import/audr_mp3.h"
+#include "audio/samples/SampleFileIO.h"
+#include "audio/samples/SbGlobals.h"
+#include "model/WaveChunkHooks.h"
+#include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
+#include "TestSupport.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -11,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -133,6 +143,88 @@ TEST(AudioFileKinds, Mp3FrameTablePayload) {
     huge[7] = 0xFF;
     EXPECT_FALSE(ParseMp3FrameTableChunk(huge.data(), 40, 0, 0, &got));
     EXPECT_FALSE(ParseMp3FrameTableChunk(nullptr, 40, 0, 0, &got));
+}
+
+uint32_t Le32At(const std::vector<uint8_t>& v, size_t at) {
+    return static_cast<uint32_t>(v[at]) | static_cast<uint32_t>(v[at + 1]) << 8 |
+           static_cast<uint32_t>(v[at + 2]) << 16 | static_cast<uint32_t>(v[at + 3]) << 24;
+}
+
+// A hard-disk project over an MP3 file: the first read scans the file once and its frame table
+// becomes the project's "mp3t" payload (a 32-byte header with the size stat gives); the payload
+// taken back at a load spares the next reader its scan; payloads that do not fit are ignored;
+// once the MP3 grows its table is dropped and the next read scans again.
+TEST(AudioFileKinds, AHardDiskMp3KeepsItsFrameTable) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string mp3 = TempFile("table.mp3");
+    ASSERT_EQ(
+        std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=1 -ac 1 "
+                     "-ar 44100 -c:a libmp3lame " +
+                     mp3)
+                        .c_str()),
+        0);
+    ASSERT_EQ(InitSampleBase(), 1);
+    const TWaveChunkHooks saved = *GetWaveChunkHooks();
+    RegisterAudioReaderSelection();
+    FileSampleInfo file{};
+    std::strncpy(file.fsi_Name, mp3.c_str(), sizeof file.fsi_Name - 1);
+    SampleInfo sample{};
+    sample.si_Extension = &file;
+    sample.si_Flags = SI_NOFILE;
+    sample.si_Size = 44100;
+    sample.si_BytesPerSample = sample.si_FileBytesPerSample = 2;
+    sample.si_Channels = 1;
+    auto project = std::make_unique<ProjektInfo>();
+    CountedListInit(&project->pi_SampleInfoList);
+    ListAddTail(&project->pi_SampleInfoList.list, &sample.si_Node, &project->pi_SampleInfoList.count, 0);
+    std::vector<int16_t> buffer(2048);
+    auto read = [&] {
+        const int32_t got = ReadSampleFile(&sample, buffer.data(), 8820, 4096, 0);
+        ReleaseCompressedSampleReader(&sample);
+        return got;
+    };
+
+    const int32_t scans = CMP3Reader::FrameTableScans();
+    ASSERT_GT(read(), 0);
+    EXPECT_EQ(CMP3Reader::FrameTableScans(), scans + 1);
+    std::vector<uint8_t> payload;
+    ASSERT_EQ(BuildMp3FrameTablePayload(project.get(), &payload), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(mp3.c_str(), &st), 0);
+    const uint32_t n = Le32At(payload, 4);
+    EXPECT_GT(n, 8u);
+    EXPECT_EQ(payload.size(), 32u + n);
+    EXPECT_EQ(Le32At(payload, 8), static_cast<uint32_t>(st.st_size));
+
+    // Taken back at a load: the next reader opens the file without a scan.
+    EXPECT_EQ(TakeMp3FrameTablePayload(project.get(), payload.data(), static_cast<uint32_t>(payload.size())),
+              1);
+    ASSERT_GT(read(), 0);
+    EXPECT_EQ(CMP3Reader::FrameTableScans(), scans + 1);
+
+    // Payloads that do not fit the file are ignored.
+    std::vector<uint8_t> beyond = payload, otherSize = payload;
+    beyond[4] = beyond[5] = 0xFF; // N beyond the chunk
+    otherSize[8] ^= 1;
+    const std::vector<std::vector<uint8_t>> ignored = {
+        std::vector<uint8_t>(payload.begin(), payload.begin() + 31), beyond, otherSize};
+    for (const std::vector<uint8_t>& bad : ignored)
+        EXPECT_EQ(TakeMp3FrameTablePayload(project.get(), bad.data(), static_cast<uint32_t>(bad.size())), 0);
+
+    // The MP3 grows: its table is no longer given, the stored one is refused, the file is scanned.
+    std::ofstream(mp3, std::ios::binary | std::ios::app).write("\0\0\0\0", 4);
+    EXPECT_EQ(BuildMp3FrameTablePayload(project.get(), &payload), 0);
+    EXPECT_EQ(TakeMp3FrameTablePayload(project.get(), payload.data(), static_cast<uint32_t>(payload.size())),
+              0);
+    ASSERT_GT(read(), 0);
+    EXPECT_EQ(CMP3Reader::FrameTableScans(), scans + 2);
+
+    ListRemHead(&project->pi_SampleInfoList.list, &project->pi_SampleInfoList.count, 0);
+    SetWaveChunkHooks(&saved);
+    SetCompressedSampleReader(nullptr);
+    FreeSampleBase();
+    std::remove(mp3.c_str());
 }
 
 } // namespace
