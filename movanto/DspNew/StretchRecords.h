@@ -139,9 +139,12 @@ struct PolyphaseConfig {
 struct ResampleBuffers {
     int32_t inCapacity = 0, outCapacity = 0;
     float* temporary = nullptr; // stereo output of one run
-    float* history[2] = {nullptr, nullptr};
+    float* history[2] = {nullptr, nullptr}; // T + 1 frames, written twice (a second copy after the first)
     int32_t historyWrite = 0;
     float* coefficients = nullptr;
+    // The coefficients by phase: phase p's taps p, p + L, p + 2L ... side by side (T + 1 a phase,
+    // zeros past the filter), so that one output reads them in a row.
+    float* phased = nullptr;
     int32_t skipDelay = 1;
     int32_t temporaryFrames = 0;
 };

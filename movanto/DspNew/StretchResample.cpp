@@ -66,10 +66,12 @@ bool AllocResampleBuffers(ResampleBuffers* b, int32_t frames) {
     b->temporaryFrames = frames;
     b->temporary = static_cast<float*>(std::calloc(static_cast<size_t>(frames) * 2 + 64, sizeof(float)));
     for (auto& h : b->history)
-        h = static_cast<float*>(std::calloc(kTapsPerPhase + 2, sizeof(float)));
+        h = static_cast<float*>(std::calloc(2 * (kTapsPerPhase + 2), sizeof(float)));
     b->coefficients =
         static_cast<float*>(std::calloc(static_cast<size_t>(kMaxPhases) * kTapsPerPhase + 64, sizeof(float)));
-    return b->temporary && b->history[0] && b->history[1] && b->coefficients;
+    b->phased = static_cast<float*>(
+        std::calloc(static_cast<size_t>(kMaxPhases) * (kTapsPerPhase + 1) + 64, sizeof(float)));
+    return b->temporary && b->history[0] && b->history[1] && b->coefficients && b->phased;
 }
 
 void FreeResampleBuffers(ResampleBuffers* b) {
@@ -77,13 +79,14 @@ void FreeResampleBuffers(ResampleBuffers* b) {
     std::free(b->history[0]);
     std::free(b->history[1]);
     std::free(b->coefficients);
+    std::free(b->phased);
     *b = ResampleBuffers{};
 }
 
 void ClearResampleHistory(ResampleBuffers* b) {
     for (auto* h : b->history)
         if (h)
-            std::memset(h, 0, sizeof(float) * (kTapsPerPhase + 2));
+            std::memset(h, 0, sizeof(float) * 2 * (kTapsPerPhase + 2));
     b->historyWrite = 0;
 }
 
@@ -115,6 +118,14 @@ double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPh
         static_cast<int64_t>(static_cast<double>(c->up) / c->down * (c->tapsPerPhase * 0.5));
     c->outPhase = c->taps / 2 - c->down * (delay + 1);
     DesignLowpass(b->coefficients, c->taps, cutoff);
+    if (b->phased) {
+        const int32_t L = static_cast<int32_t>(c->up), T = c->tapsPerPhase;
+        for (int32_t p = 0; p < L; ++p)
+            for (int32_t j = 0; j <= T; ++j) {
+                const int64_t k = p + static_cast<int64_t>(j) * L;
+                b->phased[static_cast<size_t>(p) * (T + 1) + j] = k < c->taps ? b->coefficients[k] : 0.0f;
+            }
+    }
     c->inPhase = 0;
     ClearResampleHistory(b);
     return used;
@@ -123,30 +134,45 @@ double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPh
 int32_t PolyphaseRun(PolyphaseConfig* c, ResampleBuffers* b, const float* in, int32_t inFrames, float* out,
                      int32_t room) {
     c->framesProduced = 0;
-    if (!c->initialised || !b->coefficients || !b->history[0] || !in || !out)
+    if (!c->initialised || !b->coefficients || !b->phased || !b->history[0] || !in || !out)
         return 0;
     const int64_t L = c->up, M = c->down;
-    const int32_t T = c->tapsPerPhase, N = c->taps;
+    const int32_t T = c->tapsPerPhase, N = c->taps, span = T + 1;
+    float* const left = b->history[0];
+    float* const right = b->history[1];
     for (int32_t i = 0; i < inFrames; ++i) {
         c->inPhase += L;
-        b->historyWrite = (b->historyWrite + 1) % (T + 1);
-        b->history[0][b->historyWrite] = in[2 * i] * static_cast<float>(L);
-        b->history[1][b->historyWrite] = in[2 * i + 1] * static_cast<float>(L);
+        b->historyWrite = (b->historyWrite + 1) % span;
+        const int32_t w = b->historyWrite;
+        left[w] = left[w + span] = in[2 * i] * static_cast<float>(L);
+        right[w] = right[w + span] = in[2 * i + 1] * static_cast<float>(L);
         // Outputs at the upsampled times before the next input: the newest input (at time
-        // inPhase - L) meets coefficient t - (inPhase - L), every older one L further on.
+        // inPhase - L) meets coefficient k0 = outPhase - (inPhase - L), every older one L further
+        // on: the taps of phase k0 mod L from its (k0 / L)-th on, read in a row, as the inputs
+        // are from the newest back (the second copy keeps them in a row).
         while (c->outPhase + M < c->inPhase) {
             c->outPhase += M;
-            int64_t k = std::clamp<int64_t>(c->outPhase - c->inPhase + L, 0, N);
-            double l = 0, r = 0;
-            int32_t h = b->historyWrite;
-            for (int32_t t = 0; t <= T && k < N; ++t, k += L) {
-                l += b->history[0][h] * b->coefficients[k];
-                r += b->history[1][h] * b->coefficients[k];
-                h = h == 0 ? T : h - 1;
+            const int64_t k0 = std::clamp<int64_t>(c->outPhase - c->inPhase + L, 0, N);
+            const int32_t first = static_cast<int32_t>(k0 / L);
+            const float* taps = b->phased + static_cast<size_t>(k0 % L) * span + first;
+            const float* l0 = left + w + span;
+            const float* r0 = right + w + span;
+            const int32_t n = k0 < N ? span - first : 0;
+            double l[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
+            int32_t t = 0;
+            for (; t + 4 <= n; t += 4)
+                for (int32_t u = 0; u < 4; ++u) {
+                    l[u] += static_cast<double>(l0[-(t + u)]) * taps[t + u];
+                    r[u] += static_cast<double>(r0[-(t + u)]) * taps[t + u];
+                }
+            for (; t < n; ++t) {
+                l[0] += static_cast<double>(l0[-t]) * taps[t];
+                r[0] += static_cast<double>(r0[-t]) * taps[t];
             }
+            const double sumL = (l[0] + l[1]) + (l[2] + l[3]), sumR = (r[0] + r[1]) + (r[2] + r[3]);
             if (c->framesProduced < room) {
-                out[2 * c->framesProduced] = static_cast<float>(l);
-                out[2 * c->framesProduced + 1] = static_cast<float>(r);
+                out[2 * c->framesProduced] = static_cast<float>(sumL);
+                out[2 * c->framesProduced + 1] = static_cast<float>(sumR);
                 ++c->framesProduced;
             }
         }
