@@ -4,6 +4,7 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/StretchWindows.h"
 
+#include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FillRecords.h"
 #include "AudioEffects/FxTempoPitch.h"
@@ -753,6 +754,64 @@ TEST(StretchEffect, TheTempoPitchEffectPlaysThroughTheEngine) {
         // The source is read at the tempo, the ring a segment ahead.
         EXPECT_GE(static_cast<double>(src.next) / total, 1.2) << pitch;
         EXPECT_LE(static_cast<double>(src.next) / total, 1.25 + 40000.0 / total) << pitch;
+    }
+}
+
+// The source's end, marked by a "Data end" marker in the pull that reaches it, comes to the
+// effect through the chain it sits in: a pitch shift of a sound in one long block ends with the
+// sound, not an overlap early (the engine reads ahead of its output).
+int32_t FillEndMarked(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord)
+        return 0;
+    EffectSource* src = nullptr;
+    std::memcpy(&src, record->ownerRecord->data, sizeof src);
+    const size_t n = static_cast<size_t>(record->byteCount) / 8, total = src->frames->size() / 2;
+    if (src->next <= total && src->next + n > total) {
+        TAEMarker m{};
+        m.type = 0x20;
+        m.position = static_cast<int64_t>(total - src->next);
+        std::strncpy(m.fill.name, "Data end", sizeof m.fill.name - 1);
+        AddFillMarker(record, m);
+    }
+    return FillEffectFrames(record);
+}
+
+TEST(StretchEffect, TheDataEndReachesTheEffectThroughItsChain) {
+    RegisterStretchEngineServices();
+    RegisterBuiltInEffectClasses();
+    const std::vector<float> sine = Sine(1000, 0.5, 0.5f);
+    for (float pitch : {3.0f, -5.0f}) {
+        TAudioEffectSettings s;
+        InitEffectSettings(&s);
+        s.playScheme = SCHEME_ASYNCH;
+        s.sampleRate = 44100;
+        s.scheme = 7;
+        IAudioEffect* chain = CreateAudioEffect(EFFECT_TYPE_CHAIN, nullptr, 0, nullptr);
+        IAudioEffect* e = CreateAudioEffect(148, nullptr, 0, nullptr);
+        ASSERT_NE(chain, nullptr);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(chain->AddEffect(e), 0);
+        e->SetActive(true);
+        chain->SetActive(true);
+        e->SetParameterValueById(TP_PITCH, pitch, true, false);
+        e->SetParameterValueById(TP_ALGORITHM, 1.0f, true, false);
+        EffectSource src{&sine};
+        EffectSource* holder = &src;
+        TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
+        ASSERT_EQ(chain->GlobalPlayStart(&s), 0);
+        std::vector<float> out, block(2 * 16384);
+        for (int b = 0; b < 3; ++b) {
+            ASSERT_GE(chain->FillAudioBufferAsynchron(block.data(), 8 * 16384, &owner, 0, 0, 7, 7, FillEndMarked), 0);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        chain->LocalPlayStop();
+        chain->GlobalPlayStop();
+        chain->Release();
+        size_t last = 0;
+        for (size_t i = 0; i < out.size() / 2; ++i)
+            if (std::fabs(out[2 * i]) > 0.05f)
+                last = i;
+        EXPECT_NEAR(static_cast<double>(last), 22050, 25) << "pitch " << pitch;
     }
 }
 
