@@ -7,7 +7,10 @@
 - space plays the movie into the audio capture (MOVANTO_AUDIO=capture:), space stops it: the
   captured tone lasts what the object now lasts (3.2 s, within 10 ms and the pixels the object's
   edges are read to), keeps its pitch (440 Hz within 10 cents, numpy's FFT peak, parabolic) and
-  still ends with the source's last 660 Hz (a stretch, not a trim).
+  still ends with the source's last 660 Hz (a stretch, not a trim);
+- Ctrl+S saves the movie under a name typed into the save dialog: the RIFF walk of the file finds
+  one object record whose tempo is the one heard and the one the drag made (1.25, within the
+  pixels the drag is placed by).
 
 Usage: movanto_stretch_tool_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -29,6 +32,10 @@ from movanto_arranger_keys_xvfb import MODE_BUTTON_STEP, strip
 from movanto_modified_close_xvfb import NON, click_button, question
 from movanto_mainframe_xvfb import windows
 from xvfb_support import report, start_display
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "road"))
+import road_screen as rs  # noqa: E402
+import road_test as rt  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "import")
@@ -106,6 +113,37 @@ def analyse(path):
 
     return ((last - first + 1) / rate, peak_hz(x[first + (last - first) // 8:first + (last - first) * 5 // 8]),
             peak_hz(x[last - rate // 4:last - rate // 40]))
+
+
+class DialogRoad:
+    """What the road's file-dialog helper needs of a road: the display and screenshots."""
+
+    def __init__(self, env, root):
+        self.env, self.root = env, root
+
+    def shot(self, name):
+        return rs.screen(self.env, self.root, name + ".png")
+
+
+def object_tempos(path):
+    """The tempo field (float at 188) of every object record ("objc") of the movie file, found by
+    walking its RIFF chunks and lists."""
+    import struct
+    data = open(path, "rb").read()
+    found = []
+
+    def walk(at, end):
+        while at + 8 <= end:
+            ident, size = struct.unpack_from("<4sI", data, at)
+            body = at + 8
+            if ident in (b"RIFF", b"LIST"):
+                walk(body + 4, min(body + size, end))
+            elif ident == b"objc" and size >= 192:
+                found.append(struct.unpack_from("<f", data, body + 188)[0])
+            at = body + size + (size & 1)
+
+    walk(0, len(data))
+    return found
 
 
 def main(program):
@@ -200,6 +238,19 @@ def main(program):
             xdo(env, "key", "space")
             time.sleep(0.5)
 
+            # Ctrl+S: the saved movie's object has the tempo the drag gave it.
+            tempos = None
+            movie = os.path.join(root, "stretched.OVQ")
+            focus(env, frame)
+            xdo(env, "key", "ctrl+s")
+            if rt.type_into_file_dialog(DialogRoad(env, root), "^Enregistrer", movie, failures, "Ctrl+S"):
+                deadline = time.monotonic() + 15
+                while not os.path.exists(movie) and time.monotonic() < deadline:
+                    time.sleep(0.3)
+                time.sleep(1.0)
+                tempos = object_tempos(movie) if os.path.exists(movie) else None
+                print(f"the saved movie's object records' tempos: {tempos}")
+
             shown = windows(env, ".")
             focus(env, frame)
             xdo(env, "key", "alt+F4")
@@ -225,6 +276,16 @@ def main(program):
                 failures.append(f"the tone sounds {seconds:.3f} s, not {TARGET} s")
             if abs(cents) > 10:
                 failures.append(f"the stretched tone is at {hz:.2f} Hz, {cents:+.1f} cents from 440 Hz")
+            # The movie's record of the object (beside the records of the objects inside the
+            # tone's own wave project, at 1.0) holds the tempo heard, which the drag made 1.25.
+            stretched = [t for t in tempos or [] if abs(t - 1.0) > 1e-6]
+            if tempos is None:
+                failures.append("no saved movie to read the object's tempo from")
+            elif len(stretched) != 1 or abs(stretched[0] - SECONDS / seconds) > 0.005 * SECONDS / seconds:
+                failures.append(f"the saved movie's objects have the tempos {tempos}, not the "
+                                f"{SECONDS / seconds:.4f} heard ({SECONDS} s played in {seconds:.3f} s)")
+            elif abs(stretched[0] - SECONDS / TARGET) > SECONDS / TARGET * (2.0 / per_second) / TARGET:
+                failures.append(f"the saved object's tempo is {stretched[0]:.4f}, not {SECONDS / TARGET}")
             if abs(end_hz - 660) > 6.6:
                 failures.append(f"the stretched tone ends at {end_hz:.1f} Hz, not at the source's last 660 Hz")
         finally:
