@@ -1,7 +1,6 @@
 // The sample kernels and range edits of object editing beside plain peers doing the same work:
 // CopySampleMemory of 100 MB of loaded pages beside memmove (target <= 1.2); ResampleLinear16 and
-// TimeStretch16 over 10 minutes beside the same fixed-point loops over a plain buffer (<= 1.5);
-// TimeStretch16 beside the engine's Rubber Band StretchFrames on the same input (below 1); a
+// TimeStretch16 over 10 minutes beside the same fixed-point loops over a plain buffer (<= 1.5); a
 // range delete and a paste on an hour-long stereo hard-disk wave project beside pread/pwrite
 // moving the same bytes (<= 1.5); GetFreeGroupNumber over 10 arrangements of 5,000 objects beside
 // one pass into a bit set (<= 2). Prints each ratio of the mean times over the rounds.
@@ -187,22 +186,6 @@ void BM_StretchBesidePlainLoop(benchmark::State& state) {
     DeleteProjekt(out);
 }
 
-void BM_StretchBesideRubberBand(benchmark::State& state) {
-    constexpr int32_t kFrames = 60 * 48000; // one minute: the peer is slow
-    ProjektInfo* in = Wave(kFrames, false, SI_MEMORY, "bench_rb_in.wav");
-    ProjektInfo* out = Wave(static_cast<int32_t>(kFrames * 1.5), false, SI_MEMORY, "bench_rb_out.wav");
-    Fill(modelwalk::FirstTrack(in));
-    std::vector<float> floats(kFrames), stretched;
-    for (int32_t i = 0; i < kFrames; ++i)
-        floats[static_cast<size_t>(i)] = static_cast<float>(std::sin(i * 0.05)) * 0.5f;
-    const auto t = TimeInterleaved(
-        state, [&] { TimeStretch16(modelwalk::FirstTrack(in), modelwalk::FirstTrack(out), 0, 1, 1.5); },
-        [&] { StretchFrames(floats, 1, 48000, 1.5, 1.0, &stretched); }, 1);
-    Report("TimeStretch16 over one minute beside Rubber Band (StretchFrames)", t, "below 1");
-    DeleteProjekt(in);
-    DeleteProjekt(out);
-}
-
 void BM_RangeEditsOnDiskBesidePreadPwrite(benchmark::State& state) {
     constexpr int32_t kFrames = 60 * 60 * 48000;
     constexpr int32_t kCut = 2 * 48000;
@@ -302,7 +285,6 @@ void BM_FreeGroupNumberBesideBitSet(benchmark::State& state) {
 BENCHMARK(BM_CopySampleMemoryBesideMemmove)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_KernelsBesidePlainLoops)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StretchBesidePlainLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StretchBesideRubberBand)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_RangeEditsOnDiskBesidePreadPwrite)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_FreeGroupNumberBesideBitSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 

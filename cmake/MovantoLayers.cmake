@@ -166,7 +166,7 @@ foreach(unit AudioWindows ReverbDialog PlugInEditorDialog PlugInPropertyWindow T
 endforeach()
 movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportWindowCommands.cpp
   USES movanto_audio movanto_woxgui movanto_SOLEN)
-movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio)
+movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio movanto_DspNew)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
 movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_titles)
 movanto_layer(layoutdemo FOLDERS tools/layoutdemo USES movanto_layout)

@@ -2,6 +2,8 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/CompoundEngineAccess.h"
+#include "DspNew/AudioFileKinds.h"
+#include "DspNew/StretchEngine.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
@@ -548,6 +550,10 @@ int main(int argc, char** argv) {
     ConnectTransitionsToPluginHost();
     // The cleaning compound's spectral processing (denoiser, dehisser, FFT filter) in the effects.
     spectral::RegisterSpectralEngineServices();
+    // The tempo-pitch effect's grain time-stretch engine.
+    stretch::RegisterStretchEngineServices();
+    // Samples without a file of their own read through the reader their file's kind chooses.
+    audiokinds::RegisterAudioReaderSelection();
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab
     // and the advanced-mode switch, the component's work state in the idle gate.
     RegisterDiscHostServices();

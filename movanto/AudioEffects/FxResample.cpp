@@ -33,9 +33,7 @@ CResampleEff::CResampleEff(const TAudioEffectSettings* settings)
     Reset();
 }
 
-CResampleEff::~CResampleEff() {
-    FreeStretchEngine(&m_job);
-}
+CResampleEff::~CResampleEff() = default;
 
 int32_t CResampleEff::UpdateParameter(int32_t id) {
     switch (id) {
@@ -120,14 +118,11 @@ int32_t CResampleEff::UserLocalPlayStart() {
 }
 
 int32_t CResampleEff::UserLocalPlayStop() {
-    if (fillContext && m_job.active)
-        FreeStretchEngine(&m_job);
     ClearInterpolator();
     return 0;
 }
 
 void CResampleEff::UserReset() {
-    FreeStretchEngine(&m_job);
     m_blockFrames = m_blockPos = 0;
     if (GetStateWord() & EFFECT_LOCAL_PLAYING)
         InitInterpolator(FormatOf(this));
@@ -256,7 +251,5 @@ CInvResampleEffect::CInvResampleEffect(const TAudioEffectSettings* settings) : C
 }
 
 int32_t CInvResampleEffect::UserLocalPlayStart() {
-    const int32_t r = CResampleEff::UserLocalPlayStart();
-    m_job.stateFlags |= 0x10;
-    return r;
+    return CResampleEff::UserLocalPlayStart();
 }

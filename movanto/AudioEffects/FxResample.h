@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
-#include "AudioEffects/StretchEngine.h"
+#include "AudioEffects/LinearStereoResampler.h"
 
 #include <vector>
 
@@ -40,7 +40,6 @@ public:
     void ClearInterpolator();
     // The automation flag reported with the last block.
     bool LastAutomationFlag() const { return m_automation; }
-    TStretchJob* GetStretchJob() { return &m_job; }
 
     // The input source of the float interpolator (the held input block, pulled as needed).
     struct BlockSource {
@@ -53,7 +52,6 @@ protected:
     bool PullBlock();
     int32_t CalcInt16(int16_t* out, int32_t frames, double factor);
 
-    TStretchJob m_job;
     LinearStereoState m_float;
     uint32_t m_position16 = 0; // 16.16 fixed point
     int32_t m_held16[2] = {0, 0};

@@ -3,9 +3,13 @@
 
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/AudioHost.h"
+#include "AudioEffects/FillRecords.h"
 #include "RuViCore/NumericHelpers.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "model/PlayListEntry.h"
+
+#include <win32/realtime.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +19,8 @@
 namespace {
 
 std::atomic<int32_t> g_sharedPreviewOffset{0};
+// Set at start-up; read by every effect's block.
+std::atomic<const StretchEngineServices*> g_stretchServices{nullptr};
 
 constexpr uint32_t kOptionWideRatio = 0x400;       // "Flags4": slices for wide ratios
 constexpr uint32_t kObjectStretchFlag = 0x2000000; // ple_Flags2 of an object played in slices
@@ -71,6 +77,16 @@ double Finite(double v, double otherwise) {
 
 } // namespace
 
+void SetStretchEngineServices(const StretchEngineServices* services) {
+    NoteServiceSeam("SetStretchEngineServices", services != nullptr);
+    g_stretchServices.store(services);
+    NoteServiceTableSource("SetStretchEngineServices", [] { return g_stretchServices.load(); });
+}
+
+const StretchEngineServices* GetStretchEngineServices() {
+    return g_stretchServices.load();
+}
+
 int32_t StretchModeOfAlgorithm(double algorithm) {
     static const int32_t kModes[10] = {2, 8, 4, 32, 16, 512, 1024, 128, 2048, 4096};
     if (!std::isfinite(algorithm) || algorithm < 0.0 || algorithm >= 10.0)
@@ -95,11 +111,80 @@ CTempoPitchEff::CTempoPitchEff(const TAudioEffectSettings* settings)
     typeId = 148;
     for (const ParameterRow& p : kParameters)
         AddParameter(p.id, p.name, p.minimum, p.maximum, p.def, p.flags);
+    m_context.owner = this;
+    m_context.pull = PullSource;
+    m_context.rate = SourceRate;
+    m_context.parameter = ContextParameter;
     Reset();
 }
 
 CTempoPitchEff::~CTempoPitchEff() {
-    FreeStretchEngine(&m_job);
+    if (const StretchEngineServices* s = GetStretchEngineServices()) {
+        s->FreeStretchEngine(&m_context);
+        s->ReleaseStretchBuilds(&m_context);
+    }
+}
+
+bool CTempoPitchEff::PullSource(TimeStretchContext* c, void* buffer, int32_t bytes) {
+    auto* e = static_cast<CTempoPitchEff*>(c->owner);
+    // The engine takes the markers that come with its frames (a "Data end" closes the material).
+    if (e->fillContext)
+        e->fillContext->flags |= 0x4u;
+    const bool ok = e->FillFromSource(buffer, bytes, nullptr) >= 0;
+    // The markers that came with the frames travel on in the context.
+    c->markerListCount = 0;
+    if (TAsynchFillRecord* fill = e->fillContext) {
+        for (TListNode* n = ListFirst(&fill->items); n && c->markerListCount < kStretchMarkerRoom;
+             n = ListNext(n)) {
+            const TAEMarker& m = reinterpret_cast<TFillMarkerItem*>(n)->marker;
+            TStretchMarker& t = c->markers[c->markerListCount++];
+            std::memcpy(t.name, m.fill.name, sizeof t.name - 1);
+            t.name[sizeof t.name - 1] = '\0';
+            t.position = static_cast<int32_t>(std::clamp<int64_t>(m.position, INT32_MIN, INT32_MAX));
+            t.sample = -1;
+            t.flags = m.type;
+        }
+        ClearFillMarkers(fill);
+    }
+    return ok;
+}
+
+int32_t CTempoPitchEff::SourceRate(TimeStretchContext* c) {
+    auto* e = static_cast<CTempoPitchEff*>(c->owner);
+    int32_t rate = 0;
+    if (e->GetProperty(1, &rate) < 0)
+        rate = 0;
+    return rate > 0 ? rate : e->sampleRate;
+}
+
+float CTempoPitchEff::ContextParameter(TimeStretchContext* c, int32_t index) {
+    return static_cast<CTempoPitchEff*>(c->owner)->GetParameterValueById(index);
+}
+
+uint32_t CTempoPitchEff::ContextFlags() {
+    uint32_t flags = 0;
+    if (Flag(this, TP_AUTO_OR_PATCHED))
+        flags |= STRETCH_FLAG_AUTO_OR_PATCHED;
+    if (Flag(this, TP_FORMANT_CORRECTION))
+        flags |= STRETCH_FLAG_FORMANT;
+    if (Flag(this, TP_AUTOMATION))
+        flags |= STRETCH_FLAG_AUTOMATION;
+    if (Flag(this, TP_SLICE_RESAMPLING))
+        flags |= STRETCH_FLAG_SLICE_RESAMPLING;
+    if (Flag(this, TP_HQ_GRAIN))
+        flags |= STRETCH_FLAG_HQ_GRAIN;
+    return flags;
+}
+
+void CTempoPitchEff::FillContextSettings(bool bypassed) {
+    m_context.tempo = bypassed ? 1.0f : static_cast<float>(Finite(GetParameterValueById(TP_TEMPO), 1.0));
+    m_context.pitch = bypassed ? 0.0f : static_cast<float>(Finite(GetParameterValueById(TP_PITCH), 0.0));
+    m_context.formant = bypassed ? 0.0f : static_cast<float>(Finite(GetParameterValueById(TP_FORMANT), 0.0));
+    m_context.effectFlags = bypassed ? 0u : ContextFlags();
+    int32_t format = 1;
+    if (GetProperty(3, &format) < 0 || format <= 0)
+        format = 1;
+    m_context.sixteenBit = format == 2 ? 0 : 1;
 }
 
 void CTempoPitchEff::SetParameterValueById(int32_t id, float value, bool notify, bool clamp) {
@@ -110,6 +195,15 @@ void CTempoPitchEff::SetParameterValueById(int32_t id, float value, bool notify,
             clamp = false;
     }
     CAudioEffect::SetParameterValueById(id, value, notify, clamp);
+    // A change while playing has the engine the next block wants built here, away from the
+    // processing thread.
+    if (win32::tRealTimeDepth == 0 && (GetStateWord() & EFFECT_USER_GLOBAL_STARTED) &&
+        (id == TP_TEMPO || id == TP_PITCH || id == TP_ALGORITHM))
+        if (const StretchEngineServices* s = GetStretchEngineServices()) {
+            FillContextSettings(IsBypassed());
+            SelectStretchMode(&m_context);
+            s->PrepareStretchEngine(&m_context);
+        }
 }
 
 int32_t CTempoPitchEff::UpdateParameter(int32_t id) {
@@ -135,22 +229,20 @@ bool CTempoPitchEff::PrepareLoad() {
     return true;
 }
 
-int32_t CTempoPitchEff::SelectStretchMode(TStretchJob* job) {
-    if (!job)
+int32_t CTempoPitchEff::SelectStretchMode(TimeStretchContext* context) {
+    if (!context)
         return AE_ERR_FAILED;
-    const int32_t mode = StretchModeOfAlgorithm(GetParameterValueById(TP_ALGORITHM));
-    if (mode < 0)
+    const int32_t bit = StretchModeOfAlgorithm(GetParameterValueById(TP_ALGORITHM));
+    if (bit < 0)
         return AE_ERR_FAILED;
-    job->mode = mode;
+    context->algorithmFlags = static_cast<uint32_t>(bit);
     return 0;
 }
 
 int32_t CTempoPitchEff::UserLocalPlayStart() {
     if (!fillContext)
         return AE_ERR_FAILED;
-    const int32_t r = SelectStretchMode(&m_job);
-    if (r == 0)
-        m_job.stateFlags |= 0x10;
+    const int32_t r = SelectStretchMode(&m_context);
     const float algorithm = GetParameterValueById(TP_ALGORITHM);
     if (static_cast<int32_t>(algorithm) == 1 || static_cast<int32_t>(algorithm) == 3)
         m_slice = IsWideStretchRatio(GetParameterValueById(TP_TEMPO), GetParameterValueById(TP_PITCH),
@@ -164,42 +256,40 @@ int32_t CTempoPitchEff::UserLocalPlayStart() {
 int32_t CTempoPitchEff::UserLocalPlayStop() {
     if (!fillContext)
         return AE_ERR_FAILED;
-    // The stretcher keeps its memory until the play stop and starts afresh with the next block.
-    RestartStretchEngine(&m_job);
+    // The engine keeps its memory until the play stop; the next block starts the stream afresh.
+    if (const StretchEngineServices* s = GetStretchEngineServices())
+        s->RestartStretchStream(&m_context);
     return 0;
 }
 
-uint32_t CTempoPitchEff::JobOptions() {
-    uint32_t options = 0;
-    if (Flag(this, TP_AUTO_OR_PATCHED))
-        options |= STRETCH_OPT_AUTO_OR_PATCHED;
-    if (Flag(this, TP_FORMANT_CORRECTION))
-        options |= STRETCH_OPT_FORMANT;
-    if (Flag(this, TP_SLICE_RESAMPLING))
-        options |= STRETCH_OPT_SLICE_RESAMPLING;
-    if (Flag(this, TP_HQ_GRAIN))
-        options |= STRETCH_OPT_HQ_GRAIN;
-    return options;
-}
-
 int32_t CTempoPitchEff::UserGlobalPlayStart() {
-    // The stretcher of the mode and options set now, for the blocks the play start asks for.
-    if (SelectStretchMode(&m_job) < 0)
+    // The engine of the settings made now, before the first block asks for it.
+    if (SelectStretchMode(&m_context) < 0)
         return 0;
-    int32_t format = 1;
-    if (GetProperty(3, &format) < 0 || format <= 0)
-        format = 1;
-    m_job.sampleFormat = format == 2 ? 2 : 1;
-    m_job.options =
-        IsBypassed() ? 0u : (JobOptions() | (Flag(this, TP_AUTOMATION) ? STRETCH_OPT_AUTOMATION : 0u));
+    FillContextSettings(IsBypassed());
     const int32_t frames = std::max(FillBlockFrames(), 1);
-    if (!PrepareStretchJob(&m_job, frames, sampleRate))
-        TraceLog("%s: no memory for the stretcher at the play start\n", GetName());
+    m_context.effectBlockLength = 4 * frames;
+    const StretchEngineServices* s = GetStretchEngineServices();
+    if (!s)
+        return 0;
+    if (!m_context.engineBuilt) {
+        const int32_t rate = SourceRate(&m_context);
+        m_context.bufferMultiplier = 1;
+        m_context.lastTempo = 1.0f;
+        m_context.lastPitch = 0.0f;
+        s->BuildStretchEngine(&m_context, 1, rate > 0 ? rate : 44100);
+    }
+    if (!s->PrepareStretchEngine(&m_context))
+        TraceLog("%s: no memory for the stretch engine at the play start\n", GetName());
     return 0;
 }
 
 int32_t CTempoPitchEff::UserGlobalPlayStop() {
-    FreeStretchEngine(&m_job);
+    if (const StretchEngineServices* s = GetStretchEngineServices()) {
+        s->FreeStretchEngine(&m_context);
+        s->ReleaseStretchBuilds(&m_context);
+    }
+    m_context.builtBufferSize = 0;
     return 0;
 }
 
@@ -219,14 +309,9 @@ int32_t CTempoPitchEff::UserAsynchronCalc(void* destination, int32_t bytes, TAER
     const double tempoParameter = Finite(GetParameterValueById(TP_TEMPO), 1.0);
     if (rateState)
         rateState->factor = bypassed ? 1.0f : static_cast<float>(tempoParameter);
-    if (SelectStretchMode(&m_job) < 0)
+    if (SelectStretchMode(&m_context) < 0)
         return 0;
     void* out = destination ? destination : bufferSet->channels[0];
-    m_job.output = out;
-    int32_t format = 1;
-    if (GetProperty(3, &format) < 0 || format <= 0)
-        format = 1;
-    m_job.sampleFormat = format == 2 ? 2 : 1;
     int32_t inFormat = 0;
     if (GetProperty(4, &inFormat) < 0)
         return 0;
@@ -237,12 +322,12 @@ int32_t CTempoPitchEff::UserAsynchronCalc(void* destination, int32_t bytes, TAER
     // Wide ratios play in slices; a change of that decision while playing asks for a restart.
     PlayListEntry* object = OwnerObject(ownerData);
     bool restart = false;
-    const int32_t savedMode = m_job.mode;
-    if (ownerData && ownerData->kind != 0 && (m_job.mode == 8 || m_job.mode == 32)) {
+    const uint32_t savedBits = m_context.algorithmFlags;
+    if (ownerData && ownerData->kind != 0 && (savedBits == 8 || savedBits == 32)) {
         const bool m = IsWideStretchRatio(t, p, automation);
         if (m == m_slice) {
             if (m)
-                m_job.mode = kSliceMode;
+                m_context.algorithmFlags = kSliceMode;
         } else {
             if (m_blocks > 0 && object) {
                 if (IAudioEffect* chain0 = GetObjectChain(object, 0)) {
@@ -253,34 +338,32 @@ int32_t CTempoPitchEff::UserAsynchronCalc(void* destination, int32_t bytes, TAER
             if (m_blocks == 0)
                 m_slice = m;
             if (m_slice)
-                m_job.mode = kSliceMode;
+                m_context.algorithmFlags = kSliceMode;
             m_slice = m;
         }
     }
-    uint32_t options = 0;
-    double formant = 0.0;
-    if (!bypassed) {
-        formant = Finite(GetParameterValueById(TP_FORMANT), 0.0);
-        options = JobOptions();
-        m_job.runFlags &= ~0x100u;
-        if (object && (object->ple_Flags2 & kObjectStretchFlag))
-            m_job.stateFlags |= 0x100;
+    if (!restart)
+        FillContextSettings(bypassed);
+    m_context.data = out;
+    m_context.byteLength = bytes;
+    const int32_t frameBytes = m_context.sixteenBit ? 4 : 8;
+    if (m_context.effectBlockLength <= 0)
+        m_context.effectBlockLength = 4 * std::max(bytes / frameBytes, 1);
+    const StretchEngineServices* s = GetStretchEngineServices();
+    if (!s) {
+        if (!m_engineMissingLogged) {
+            m_engineMissingLogged = true;
+            TraceLog("%s: no stretch engine; the block stays as it came\n", GetName());
+        }
+        m_context.algorithmFlags = savedBits;
+        return 0;
     }
-    if (!restart) {
-        m_job.tempo = bypassed ? 1.0 : t;
-        m_job.pitch = bypassed ? 0.0 : p;
-        m_job.formant = formant;
-        m_job.options = bypassed ? 0u : (options | (automation ? STRETCH_OPT_AUTOMATION : 0u));
-    }
-    m_job.inputFormat = inFormat;
-    m_job.byteLength = bytes;
-    RunStretchJob(&m_job, this);
+    s->StretchProcess(&m_context, this);
     ++m_blocks;
     const int32_t lookAhead = GetLatency(false, false);
     if (2 * sampleRate >= lookAhead && g_sharedPreviewOffset.load() < lookAhead)
         g_sharedPreviewOffset.store(lookAhead);
-    m_job.mode = savedMode;
-    m_job.runFlags |= 0x2;
+    m_context.algorithmFlags = savedBits;
     if (bufferSet)
         for (int32_t i = 1; i < 32; ++i)
             if (bufferSet->channels[i] && bufferSet->channels[i] != out)

@@ -1,10 +1,10 @@
 // The tempo-pitch effect: tempo and pitch of a stereo stream changed independently through the
-// time-stretch engine, which it runs once per block with the settings its parameters give. The
-// three variants only start with another algorithm.
+// grain time-stretch engine, which it runs once per block through its TimeStretchContext with the
+// settings its parameters give. The three variants only start with another algorithm.
 #pragma once
 
 #include "AudioEffects/AudioEffect.h"
-#include "AudioEffects/StretchEngine.h"
+#include "AudioEffects/TimeStretchContext.h"
 
 enum : int32_t {
     TP_TEMPO = 0,
@@ -30,7 +30,25 @@ enum : int32_t {
     TP_AUTOMATIC_ALGO = 1013,
 };
 
-// The engine mode of an "algorithm" value (truncated); -1 for values outside 0..9.
+// The grain engine, filled at start-up by the engine's layer. process runs one block (the block's
+// sample count, 0 when no engine or ring exists: block unchanged); build, free and sync are the
+// engine's own operations; prepare makes on the GUI thread the build the next block will want
+// (and frees what the processing thread retired), release frees those builds, restart makes the
+// next block start the stream afresh. Without the table the effect answers 0 and leaves its
+// block as it came (logged once).
+struct StretchEngineServices {
+    int32_t (*StretchProcess)(TimeStretchContext* context, void* effect);
+    void (*BuildStretchEngine)(TimeStretchContext* context, int32_t multiplier, int32_t sampleRate);
+    void (*FreeStretchEngine)(TimeStretchContext* context);
+    void (*SyncStretchSource)(TimeStretchContext* context, int32_t position, double factor);
+    bool (*PrepareStretchEngine)(TimeStretchContext* context);
+    void (*ReleaseStretchBuilds)(TimeStretchContext* context);
+    void (*RestartStretchStream)(TimeStretchContext* context);
+};
+void SetStretchEngineServices(const StretchEngineServices* services);
+const StretchEngineServices* GetStretchEngineServices();
+
+// The algorithm bit of an "algorithm" value (truncated); -1 for values outside 0..9.
 int32_t StretchModeOfAlgorithm(double algorithm);
 // The wide-ratio test: with the program option 0x400 of "Flags4" and no automation, true when
 // 2^(pitch / 12) / tempo lies outside 0.8 .. 1.2.
@@ -52,8 +70,8 @@ public:
     bool IsProcessingNeeded() override { return IsProcessingNeededFor(0); }
     bool IsProcessingNeededFor(uint32_t flags);
     bool PrepareLoad() override;
-    // The play start makes the stretcher and its memory, the play stop frees them; a local stop
-    // only starts the stretcher afresh.
+    // The play start has the engine built for the settings, the play stop frees it; a local stop
+    // only makes the next block start the stream afresh.
     int32_t UserGlobalPlayStart() override;
     int32_t UserGlobalPlayStop() override;
     int32_t UserLocalPlayStart() override;
@@ -63,16 +81,22 @@ public:
                               TChannelBufferSet* bufferSet) override;
     int32_t UserQueryCapability() override { return 4; }
 
-    // Writes the engine mode of "algorithm" into the job: 0, or -2 (job unchanged).
-    virtual int32_t SelectStretchMode(TStretchJob* job);
+    // Writes the algorithm bit of "algorithm" into the context: 0, or -2 (context unchanged).
+    virtual int32_t SelectStretchMode(TimeStretchContext* context);
 
-    TStretchJob* GetStretchJob() { return &m_job; }
+    TimeStretchContext* GetStretchContext() { return &m_context; }
     bool GetSliceDecision() const { return m_slice; }
     int32_t GetBlockCount() const { return m_blocks; }
 
 protected:
-    uint32_t JobOptions(); // the stretch option bits the flags ask for
-    TStretchJob m_job;
+    uint32_t ContextFlags(); // the context's effect flag bits the parameters ask for
+    // Fills the context's settings from the parameters (tempo, pitch, formant, flags, format).
+    void FillContextSettings(bool bypassed);
+    static bool PullSource(TimeStretchContext* context, void* buffer, int32_t bytes);
+    static int32_t SourceRate(TimeStretchContext* context);
+    static float ContextParameter(TimeStretchContext* context, int32_t index);
+    TimeStretchContext m_context;
+    bool m_engineMissingLogged = false;
     bool m_slice = false;
     int32_t m_blocks = 0;
 };

@@ -57,8 +57,14 @@ void CrossfadeStereo16(const int16_t* source, int16_t* destination, const Crossf
     });
 }
 
-int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
-                         int32_t startB, int32_t n, int32_t window, float scale, float* similarity) {
+namespace {
+
+// The splice search over work arrays of n + 2 floats (a and b) and two copies of `window`
+// floats; `forward` and `inverse` are the transforms of size n.
+template <typename Forward, typename Inverse>
+int32_t SpliceSearch(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
+                     int32_t startB, int32_t n, int32_t window, float scale, float* similarity, float* a,
+                     float* b, float* copyA, float* copyB, Forward forward, Inverse inverse) {
     if (similarity)
         *similarity = 0;
     if (startA < 0 || startB < 0 || (!frames && !frames16) || n < 4 || (n & (n - 1)) || window < 2 ||
@@ -67,25 +73,26 @@ int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t a
     if (2 * available < 2 * startA + 2048 || 2 * available < 2 * startB + 2048 ||
         std::max(startA, startB) + window > available)
         return 0;
-    std::vector<float> a(static_cast<size_t>(n) + 2, 0.0f), b(a);
+    std::fill(a, a + n + 2, 0.0f);
+    std::fill(b, b + n + 2, 0.0f);
     auto mono = [&](int64_t frame) {
         return frames ? frames[2 * frame] + frames[2 * frame + 1]
                       : static_cast<float>(frames16[2 * frame]) + static_cast<float>(frames16[2 * frame + 1]);
     };
     for (int32_t i = 0; i < window; ++i) {
-        a[static_cast<size_t>(i)] = mono(startA + i);
-        b[static_cast<size_t>(i)] = mono(startB + i);
+        a[static_cast<size_t>(i)] = copyA[i] = mono(startA + i);
+        b[static_cast<size_t>(i)] = copyB[i] = mono(startB + i);
     }
-    const std::vector<float> copyA(a.begin(), a.begin() + window), copyB(b.begin(), b.begin() + window);
-    RealFftForward(a.data(), n);
-    RealFftForward(b.data(), n);
+    if (!forward(a) || !forward(b))
+        return 0;
     for (int32_t k = 0; k <= n / 2 && GetContinueFlag(); ++k) {
         const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
         b[2 * k] = ar * br + ai * bi; // A conj(B)
         b[2 * k + 1] = ai * br - ar * bi;
     }
-    CcsFftInverse(b.data(), n);
-    const float* r = b.data();
+    if (!inverse(b))
+        return 0;
+    const float* r = b;
     const int32_t half = window / 2;
     float best = r[0];
     int32_t offset = 0;
@@ -111,6 +118,44 @@ int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t a
         *similarity = static_cast<float>(4 * d - 2);
     }
     return result;
+}
+
+} // namespace
+
+int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
+                         int32_t startB, int32_t n, int32_t window, float scale, float* similarity) {
+    if (n < 4 || n > (1 << 24) || window < 2 || window > n / 2) {
+        if (similarity)
+            *similarity = 0;
+        return 0;
+    }
+    std::vector<float> a(static_cast<size_t>(n) + 2), b(a), copyA(static_cast<size_t>(window)), copyB(copyA);
+    return SpliceSearch(
+        frames, frames16, available, startA, startB, n, window, scale, similarity, a.data(), b.data(),
+        copyA.data(), copyB.data(),
+        [n](float* x) {
+            RealFftForward(x, n);
+            return true;
+        },
+        [n](float* x) {
+            CcsFftInverse(x, n);
+            return true;
+        });
+}
+
+int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
+                         int32_t startB, int32_t n, int32_t window, float scale, float* similarity,
+                         const SpliceWorkspace& work) {
+    if (!work.a || !work.b || !work.scratch || !work.copyA || !work.copyB || n + 2 > work.room ||
+        window > work.room) {
+        if (similarity)
+            *similarity = 0;
+        return 0;
+    }
+    return SpliceSearch(
+        frames, frames16, available, startA, startB, n, window, scale, similarity, work.a, work.b, work.copyA,
+        work.copyB, [&](float* x) { return FrameForward(x, work.scratch, n); },
+        [&](float* x) { return FrameInverse(x, work.scratch, n); });
 }
 
 void ClassifySpliceBlocks(const float* x, int32_t firstLength, int32_t secondStart, int32_t secondEnd, bool skip,
@@ -171,7 +216,12 @@ float WrapPhaseAdvance(float delta, float threshold, float step) {
 void PhaseVocoderStep(float* x, float* y, const PhaseVocoderArgs& k) {
     if (!x || !y || !k.accumulated || !k.previous || k.n < 2 || k.m < 2)
         return;
-    RealFftForward(x, k.n);
+    if (k.scratch) {
+        if (!FrameForward(x, k.scratch, k.n))
+            return;
+    } else {
+        RealFftForward(x, k.n);
+    }
     for (int32_t i = 0; i <= k.analysisBins && i <= k.n / 2; ++i) {
         const float re = x[2 * i], im = x[2 * i + 1];
         const float mag = std::sqrt(re * re + im * im);
@@ -199,7 +249,10 @@ void PhaseVocoderStep(float* x, float* y, const PhaseVocoderArgs& k) {
     if (!k.noGain)
         for (int32_t i = 0; i < k.m + 2; ++i)
             y[i] *= k.gain;
-    CcsFftInverse(y, k.n);
+    if (k.scratch)
+        FrameInverse(y, k.scratch, k.n);
+    else
+        CcsFftInverse(y, k.n);
 }
 
 } // namespace spectral

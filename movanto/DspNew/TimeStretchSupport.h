@@ -1,7 +1,8 @@
 // The routines the tempo, time-stretch and pitch tools share while they splice grains of audio:
 // crossfaded copying of stereo frames, the search for the best splice offset with a similarity
 // figure, a block-wise transient classifier around a splice point and one phase-vocoder step.
-// Stereo audio is interleaved; all buffers are the caller's. GUI thread (the tools' offline work).
+// Stereo audio is interleaved; all buffers are the caller's. The plain forms run on the GUI thread
+// (offline work); the forms with prepared work arrays run on the processing thread.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,21 @@ void CrossfadeStereo16(const int16_t* source, int16_t* destination, const Crossf
 // Float frames, or 16-bit frames when `frames` is null.
 int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
                          int32_t startB, int32_t n, int32_t window, float scale, float* similarity);
+// The same on the processing thread: work arrays made beforehand (a, b and scratch of at least
+// n + 2 floats from AllocFrameBuffer, the copies of at least `window` floats; `room` the smaller
+// of the sizes) and the prepared transforms of size n; no allocation, no lock. 0 when the arrays
+// are short or n was not prepared.
+struct SpliceWorkspace {
+    float* a = nullptr;
+    float* b = nullptr;
+    float* scratch = nullptr;
+    float* copyA = nullptr;
+    float* copyB = nullptr;
+    int32_t room = 0;
+};
+int32_t FindSpliceOffset(const float* frames, const int16_t* frames16, int32_t available, int32_t startA,
+                         int32_t startB, int32_t n, int32_t window, float scale, float* similarity,
+                         const SpliceWorkspace& work);
 
 // Around a splice point: the first region (samples 0 to firstLength, at most 2000) and the second
 // (secondStart to secondEnd, at most 2000) in blocks of 200 samples; `change` gets 900 - 100 k of
@@ -51,6 +67,9 @@ struct PhaseVocoderArgs {
     float deltaScale = 1, phaseFactor = 1, gain = 1;
     bool noGain = true;
     float threshold = 3.14159265f, step = 6.28318531f;
+    // With a scratch array (n + 2 floats from AllocFrameBuffer, x and y from it too) the step
+    // runs on the prepared transforms of the processing thread: no lock, no allocation.
+    float* scratch = nullptr;
 };
 void PhaseVocoderStep(float* x, float* y, const PhaseVocoderArgs& args);
 // The wrap of step 2 alone (exposed for its table): a phase advance brought into +-threshold.

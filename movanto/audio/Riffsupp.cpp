@@ -801,7 +801,10 @@ int32_t WritePartsHook(ProjektInfo* project, HMMIO file, const char* path, uint3
 } // namespace
 
 void RegisterWaveChunkHooks() {
-    static const TWaveChunkHooks hooks{ReadChunksHook, WriteChunksHook, ReadPartsHook, WritePartsHook,
-                                       DspMarkersMatchChunk};
+    // The MP3 frame-table members belong to the readers' side, which may have registered first.
+    const TWaveChunkHooks* now = GetWaveChunkHooks();
+    const TWaveChunkHooks hooks{ReadChunksHook,         WriteChunksHook,      ReadPartsHook,
+                                WritePartsHook,         DspMarkersMatchChunk, now->takeMp3FrameTable,
+                                now->buildMp3FrameTable};
     SetWaveChunkHooks(&hooks);
 }

@@ -1,6 +1,6 @@
-// Tempo and sample-rate change of wave projects. The grain engine and the beat detection of the
-// tempo tools are not here, so every change takes the plain path: the block resampler (the mix
-// routines' linear resampler) or the block time stretcher (librubberband, offline).
+// Tempo and sample-rate change of wave projects: the block resampler (the mix routines' linear
+// resampler), and the time stretch through the tempo-pitch effect and its grain engine, run
+// offline block by block.
 #include "audio/WaveTempoChange.h"
 
 #include "audio/MixRoutines.h"
@@ -11,7 +11,9 @@
 #include "model/ObjectListServices.h"
 #include "model/records/ProjektInfo.h"
 
-#include <rubberband/RubberBandStretcher.h>
+#include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FillRecords.h"
+#include "AudioEffects/FxTempoPitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,62 +152,94 @@ bool IsBeatMarker(const MarkerListEntry* m) {
 
 } // namespace
 
+namespace {
+
+// The frames the offline render hands the effect: stereo floats, zeros past the end, the end
+// marked by a "Data end" marker with the pull that reaches it.
+struct RenderSource {
+    const std::vector<float>* frames; // stereo
+    size_t next = 0;
+    bool endMarked = false;
+};
+
+int32_t FillRenderFrames(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord)
+        return 0;
+    RenderSource* src = nullptr;
+    std::memcpy(&src, record->ownerRecord->data, sizeof src);
+    auto* out = static_cast<float*>(record->destination);
+    const size_t n = static_cast<size_t>(record->byteCount) / 8, total = src->frames->size() / 2;
+    if (!src->endMarked && src->next + n >= total) {
+        TAEMarker m{};
+        m.type = 0x8;
+        m.position = static_cast<int64_t>(total) - static_cast<int64_t>(src->next);
+        std::strncpy(m.fill.name, "Data end", sizeof m.fill.name - 1);
+        AddFillMarker(record, m);
+        src->endMarked = true;
+    }
+    for (size_t i = 0; i < n; ++i, ++src->next) {
+        const bool in = src->next < total;
+        out[2 * i] = in ? (*src->frames)[2 * src->next] : 0.0f;
+        out[2 * i + 1] = in ? (*src->frames)[2 * src->next + 1] : 0.0f;
+    }
+    return 1;
+}
+
+} // namespace
+
 bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampleRate, double timeRatio,
                    double pitchScale, std::vector<float>* out) {
     out->clear();
     if (channels < 1 || channels > 2 || sampleRate <= 0 || !UsableFactor(timeRatio) ||
-        !(pitchScale > 0.0625 && pitchScale < 16.0))
+        !(pitchScale > 0.0625 && pitchScale < 16.0) || !GetStretchEngineServices())
         return false;
     const size_t frames = in.size() / static_cast<size_t>(channels);
     if (frames == 0)
         return true;
-    using RubberBand::RubberBandStretcher;
-    // On the calling thread: the stretcher's own channel threads hand their blocks over through
-    // rings whose ordering no tool of ours can follow, and the result is the same without them.
-    RubberBandStretcher stretcher(static_cast<size_t>(sampleRate), static_cast<size_t>(channels),
-                                  RubberBandStretcher::OptionProcessOffline |
-                                      RubberBandStretcher::OptionPitchHighQuality |
-                                      RubberBandStretcher::OptionThreadingNever,
-                                  timeRatio, pitchScale);
-    stretcher.setExpectedInputDuration(frames);
-    constexpr size_t kBlock = 4096;
-    std::vector<std::vector<float>> planes(static_cast<size_t>(channels), std::vector<float>(kBlock));
-    std::vector<float*> pointers(static_cast<size_t>(channels));
-    auto deinterleave = [&](size_t from, size_t n) {
-        for (int32_t c = 0; c < channels; ++c) {
-            for (size_t i = 0; i < n; ++i)
-                planes[static_cast<size_t>(c)][i] = in[(from + i) * static_cast<size_t>(channels) + c];
-            pointers[static_cast<size_t>(c)] = planes[static_cast<size_t>(c)].data();
-        }
-    };
-    for (size_t at = 0; at < frames; at += kBlock) {
-        const size_t n = std::min(kBlock, frames - at);
-        deinterleave(at, n);
-        stretcher.study(pointers.data(), n, at + n >= frames);
+    std::vector<float> stereo(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            stereo[2 * i + c] = in[i * static_cast<size_t>(channels) + (channels == 2 ? c : 0)];
+    TAudioEffectSettings settings;
+    InitEffectSettings(&settings);
+    settings.playScheme = 0x10;
+    settings.sampleRate = sampleRate;
+    IAudioEffect* e = CreateAudioEffect(148, &settings, 0, nullptr);
+    if (!e)
+        return false;
+    e->SetActive(true);
+    e->SetParameterValueById(TP_TEMPO, static_cast<float>(1.0 / timeRatio), true, false);
+    e->SetParameterValueById(TP_PITCH, static_cast<float>(12.0 * std::log2(pitchScale)), true, false);
+    e->SetParameterValueById(TP_ALGORITHM, 1.0f, true, false);
+    RenderSource src{&stereo};
+    RenderSource* holder = &src;
+    TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
+    if (e->GlobalPlayStart(&settings) != 0) {
+        e->Release();
+        return false;
     }
-    std::vector<std::vector<float>> got(static_cast<size_t>(channels), std::vector<float>(kBlock));
-    std::vector<float*> outPointers(static_cast<size_t>(channels));
-    auto drain = [&] {
-        for (int avail = stretcher.available(); avail > 0; avail = stretcher.available()) {
-            const size_t n = std::min<size_t>(static_cast<size_t>(avail), kBlock);
-            for (int32_t c = 0; c < channels; ++c)
-                outPointers[static_cast<size_t>(c)] = got[static_cast<size_t>(c)].data();
-            const size_t r = stretcher.retrieve(outPointers.data(), n);
-            for (size_t i = 0; i < r; ++i)
-                for (int32_t c = 0; c < channels; ++c)
-                    out->push_back(got[static_cast<size_t>(c)][i]);
-            if (r == 0)
-                break;
-        }
-    };
-    for (size_t at = 0; at < frames; at += kBlock) {
-        const size_t n = std::min(kBlock, frames - at);
-        deinterleave(at, n);
-        stretcher.process(pointers.data(), n, at + n >= frames);
-        drain();
+    constexpr int32_t kBlock = 4096;
+    const size_t wanted = static_cast<size_t>(std::llround(static_cast<double>(frames) * timeRatio));
+    std::vector<float> block(2 * kBlock);
+    out->reserve(wanted * static_cast<size_t>(channels));
+    bool ok = true;
+    for (size_t done = 0; done < wanted && ok; done += kBlock) {
+        ok = e->FillAudioBufferAsynchron(block.data(), kBlock * 8, &owner, 0, 0, 7, 7, FillRenderFrames) >= 0;
+        const size_t n = std::min<size_t>(kBlock, wanted - done);
+        for (size_t i = 0; i < n; ++i)
+            if (channels == 2) {
+                out->push_back(block[2 * i]);
+                out->push_back(block[2 * i + 1]);
+            } else {
+                out->push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
+            }
     }
-    drain();
-    return true;
+    e->LocalPlayStop();
+    e->GlobalPlayStop();
+    e->Release();
+    if (!ok)
+        out->clear();
+    return ok;
 }
 
 int32_t ResampleTrack16(SampleInfo* source, SampleInfo* destination, int32_t, int32_t, double factor) {

@@ -56,3 +56,31 @@ int32_t WriteWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, 
 bool DspMarkersMatchPayload(const ProjektInfo* project, const void* payload, uint32_t size) {
     return project && g_hooks.dspMarkersMatch && g_hooks.dspMarkersMatch(project, payload, size);
 }
+
+const TWaveChunkHooks* GetWaveChunkHooks() {
+    return &g_hooks;
+}
+
+int32_t TakeMp3FrameTablePayload(ProjektInfo* project, const void* payload, uint32_t size) {
+    if (!g_hooks.takeMp3FrameTable)
+        return -1;
+    if (!project || (!payload && size))
+        return 0;
+    return g_hooks.takeMp3FrameTable(project, payload, size) == 1 ? 1 : 0;
+}
+
+int32_t BuildMp3FrameTablePayload(const ProjektInfo* project, std::vector<uint8_t>* payload) {
+    if (!g_hooks.buildMp3FrameTable)
+        return -1;
+    if (!project || !payload)
+        return 0;
+    const uint32_t n = g_hooks.buildMp3FrameTable(project, nullptr, 0);
+    if (n == 0)
+        return 0;
+    payload->assign(n, 0);
+    if (g_hooks.buildMp3FrameTable(project, payload->data(), n) != n) {
+        payload->clear();
+        return 0;
+    }
+    return 1;
+}

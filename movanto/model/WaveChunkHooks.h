@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 struct TWaveChunkHooks {
     // 1 when the file's form was read, 0 when it has none.
@@ -20,6 +21,13 @@ struct TWaveChunkHooks {
     int32_t (*writeWaveChunkParts)(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
     // True when a "dspm" payload reads as exactly the project's DSP marker list.
     bool (*dspMarkersMatch)(const ProjektInfo* project, const void* payload, uint32_t size);
+    // The "mp3t" payload of a hard-disk project over an MP3 file, as loaded: 1 when its frame
+    // table is taken for the project's MP3 file, 0 when it no longer fits the file (ignored: the
+    // file is scanned again).
+    int32_t (*takeMp3FrameTable)(ProjektInfo* project, const void* payload, uint32_t size);
+    // The "mp3t" payload for the project's MP3 file into `buffer` when `room` holds it: its size,
+    // 0 when no frame table is known for the file.
+    uint32_t (*buildMp3FrameTable)(const ProjektInfo* project, void* buffer, uint32_t room);
 };
 
 // The chunk groups a reader or writer may be limited to.
@@ -49,3 +57,12 @@ int32_t ReadWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, u
 int32_t WriteWaveChunkParts(ProjektInfo* project, HMMIO file, const char* path, uint32_t parts);
 // True when the "dspm" payload reads as the project's DSP markers (false without the engine).
 bool DspMarkersMatchPayload(const ProjektInfo* project, const void* payload, uint32_t size);
+
+// The hooks as registered (all null before).
+const TWaveChunkHooks* GetWaveChunkHooks();
+// The loaded "mp3t" payload handed to the engine: 1 taken, 0 ignored, -1 without a taker (the
+// caller keeps the payload as it came).
+int32_t TakeMp3FrameTablePayload(ProjektInfo* project, const void* payload, uint32_t size);
+// The "mp3t" payload to save for the project: 1 built into `payload`, 0 when the engine knows no
+// table for the file, -1 without a builder (the caller writes what it kept).
+int32_t BuildMp3FrameTablePayload(const ProjektInfo* project, std::vector<uint8_t>* payload);

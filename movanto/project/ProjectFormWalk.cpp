@@ -466,9 +466,18 @@ bool DispatchChunk(TFormWalk& w, const MMCKINFO& ck) {
             return KeepUnknown(w, ck);
         w.sawBeatInfo = true;
         return true;
+    case CKID_mp3t: {
+        // The MP3 frame table goes to the readers, which take it while it fits the file; without
+        // them it is kept as it came.
+        std::vector<uint8_t> payload;
+        if (!ReadPayload(w, ck, payload))
+            return false;
+        if (TakeMp3FrameTablePayload(w.project, payload.data(), static_cast<uint32_t>(payload.size())) == -1)
+            KeepChunk(w.project, KeptChunkKey{id, 0}, payload.data(), static_cast<uint32_t>(payload.size()));
+        return true;
+    }
     case CKID_MAFX:
     case CKID_dspm:
-    case CKID_mp3t:
         return KeepOpaque(w, ck, id);
     default:
         return KeepUnknown(w, ck);

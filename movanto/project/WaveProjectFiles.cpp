@@ -70,8 +70,16 @@ int WriteHdpWaveChunks(ProjektInfo* p, const char* fileName, HMMIO file) {
     return WriteKeptUnknownChunks(p, fileName, file);
 }
 
-int WriteKeptTags(ProjektInfo* p, const char* fileName, HMMIO file) {
-    const std::vector<uint8_t>* tags = FindKeptChunk(p, KeptChunkKey{CKID_mp3t, 0});
+// The "mp3t" payload to write: the readers' current frame table of the MP3 file, or without
+// them the one kept from the load; null when there is none.
+const std::vector<uint8_t>* Mp3Tags(const ProjektInfo* p, std::vector<uint8_t>* built) {
+    const int32_t r = BuildMp3FrameTablePayload(p, built);
+    if (r == 1)
+        return built;
+    return r == -1 ? FindKeptChunk(p, KeptChunkKey{CKID_mp3t, 0}) : nullptr;
+}
+
+int WriteTags(const std::vector<uint8_t>* tags, const char* fileName, HMMIO file) {
     return !tags ||
            WriteWholeChunk(file, CKID_mp3t, tags->data(), static_cast<int32_t>(tags->size()), fileName);
 }
@@ -106,10 +114,14 @@ int WriteHdpFile(ProjektInfo* p, const char* fileName, HMMIO file, int force) {
         return 0;
     CFileRecord header(FILE_WAVE_HEADER_SIZE);
     BuildWaveHeader(p, header, true);
-    if (FindKeptChunk(p, KeptChunkKey{CKID_mp3t, 0}))
+    std::vector<uint8_t> built;
+    const std::vector<uint8_t>* tags = Mp3Tags(p, &built);
+    if (tags)
         header.Put(wh::MediaFlags, header.Get(wh::MediaFlags) | SHDP_FLAG_MP3_TAGS);
+    else
+        header.Put(wh::MediaFlags, header.Get(wh::MediaFlags) & ~SHDP_FLAG_MP3_TAGS);
     if (!WriteWholeChunk(file, CKID_SHDP, header.Data(), FILE_WAVE_HEADER_SIZE, fileName) ||
-        !WriteKeptTags(p, fileName, file))
+        !WriteTags(tags, fileName, file))
         return 0;
     if (!WriteWaveProjectTail(p, fileName, file))
         return 0;

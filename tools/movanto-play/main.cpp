@@ -3,6 +3,7 @@
 // program opens them: WAVE files in place, compressed ones decoded by the program's readers. With the capture
 // device (MOVANTO_AUDIO= capture:<file>) or the null device the engine runs by the virtual clock, as fast as
 // it mixes.
+#include "DspNew/StretchEngine.h"
 #include "audio/Playback.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
@@ -183,6 +184,8 @@ int main(int argc, char** argv) {
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
     CountWaveDevices();
     RegisterProjectLoaderServices();
+    // Objects with a tempo or pitch play through the grain engine, as in the program.
+    stretch::RegisterStretchEngineServices();
     const std::string backend = win32::audio::BackendName();
     const bool virtualClock = backend != "sdl";
     int status = 1;

@@ -3,6 +3,7 @@
 #include "audio/samples/SampleFileIO.h"
 
 #include "RuViCore/CoreFile.h"
+#include "core/ServiceSeams.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/records/SampleInfo.h"
 
@@ -48,6 +49,7 @@ bool HasReader(const SampleInfo* sample) {
 } // namespace
 
 void SetCompressedSampleReader(const CompressedSampleReaderOps* ops) {
+    NoteServiceSeam("SetCompressedSampleReader", ops != nullptr);
     std::lock_guard<std::mutex> guard(g_readerLock);
     g_haveReader = ops != nullptr;
     g_readerOps = ops ? *ops : CompressedSampleReaderOps{nullptr, nullptr, nullptr};

@@ -35,7 +35,8 @@ int32_t WriteSampleFile(SampleInfo* sample, const void* buffer, int64_t position
 int32_t WriteSampleFileSpans(SampleInfo* sample, const SampleFileSpan* spans, int32_t spanCount,
                              int64_t position, int report);
 
-// The reader of compressed samples (Ogg Vorbis) that the tempo tools register when they start.
+// The reader of compressed samples (MP3, Ogg Vorbis, WAVE through the ACM reader) that start-up
+// registers (the audio reader selection of movanto/DspNew).
 // open: a reader for the sample's file, or null; read: decodes byteCount bytes of sample data
 // from the frame index into the buffer, true on success; close releases the reader.
 struct CompressedSampleReaderOps {

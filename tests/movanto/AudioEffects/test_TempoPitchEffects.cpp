@@ -8,7 +8,6 @@
 #include "AudioEffects/FxTempoPitch.h"
 #include "AudioEffects/FxTempoPitchWrapper.h"
 #include "AudioEffects/LockOrder.h"
-#include "AudioEffects/StretchEngine.h"
 #include "TestEffects.h"
 #include "model/ObjectListServices.h"
 #include "model/PlayListEntry.h"
@@ -238,10 +237,10 @@ TEST(TempoPitchEffect, AlgorithmsSelectEngineModes) {
         CTempoPitchEff e(nullptr);
         // Presets and automation set values past the range end as they are.
         e.SetParameterValueById(TP_ALGORITHM, k.algorithm, false, false);
-        TStretchJob job;
-        job.mode = 77;
-        EXPECT_EQ(e.SelectStretchMode(&job), k.mode < 0 ? AE_ERR_FAILED : 0) << k.algorithm;
-        EXPECT_EQ(job.mode, k.mode < 0 ? 77 : k.mode) << k.algorithm;
+        TimeStretchContext context;
+        context.algorithmFlags = 77;
+        EXPECT_EQ(e.SelectStretchMode(&context), k.mode < 0 ? AE_ERR_FAILED : 0) << k.algorithm;
+        EXPECT_EQ(context.algorithmFlags, k.mode < 0 ? 77u : static_cast<uint32_t>(k.mode)) << k.algorithm;
         EXPECT_EQ(StretchModeOfAlgorithm(k.algorithm), k.mode) << k.algorithm;
     }
     CTempoPitchEff e(nullptr);
@@ -287,38 +286,99 @@ TEST(TempoPitchEffect, WideRatiosNeedTheProgramOption) {
     SetAudioHostServices(saved);
 }
 
-TEST(TempoPitchEffect, BlocksRunTheEngineAndBadInputIsRefused) {
-    auto* e = new CTempoPitchEff(nullptr);
-    e->SetParameterValueById(TP_TEMPO, 1.25f, false, false);
-    e->SetParameterValueById(TP_PITCH, 2.0f, false, false);
-    Driver d(e, 7);
-    // The play start made the engine: the blocks run on it.
-    const CStretchEngine* engine = e->GetStretchJob()->engine;
-    ASSERT_NE(engine, nullptr);
-    EXPECT_TRUE(e->GetStretchJob()->active);
-    d.src.f.resize(2 * 44100);
-    for (size_t i = 0; i < 44100; ++i)
-        d.src.f[2 * i] = d.src.f[2 * i + 1] = 0.5f * static_cast<float>(std::sin(i * 0.0627));
-    std::vector<float> out(2 * 1024);
-    for (int call = 0; call < 8; ++call)
-        ASSERT_EQ(d.Block(out.data(), 8 * 1024), 0);
-    float peak = 0.0f;
-    for (float v : out)
-        peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.3f);
-    EXPECT_LT(peak, 0.8f);
-    EXPECT_EQ(e->GetBlockCount(), 8);
-    EXPECT_TRUE(e->GetStretchJob()->active);
-    EXPECT_EQ(e->GetStretchJob()->mode, 2);
-    EXPECT_DOUBLE_EQ(e->GetStretchJob()->tempo, 1.25);
-    EXPECT_NE(e->GetStretchJob()->runFlags & 0x2, 0u);
-    EXPECT_EQ(e->GetStretchJob()->engine, engine);
-    // A local stop keeps the engine's memory, the play stop frees it.
-    e->LocalPlayStop();
-    EXPECT_EQ(e->GetStretchJob()->engine, engine);
-    e->GlobalPlayStop();
-    EXPECT_FALSE(e->GetStretchJob()->active);
-    EXPECT_EQ(e->GetStretchJob()->engine, nullptr);
+// A stand-in engine behind the effect's seam: what the effect hands over and when.
+struct EngineCalls {
+    int32_t process = 0, build = 0, free = 0, prepare = 0, release = 0, restart = 0;
+    float tempo = 0, pitch = 0;
+    uint32_t bits = 0, flags = 0;
+    int32_t byteLength = 0, sixteenBit = -1;
+    void* data = nullptr;
+};
+EngineCalls g_calls;
+
+const StretchEngineServices kFakeEngine = {
+    [](TimeStretchContext* c, void*) {
+        ++g_calls.process;
+        g_calls.tempo = c->tempo;
+        g_calls.pitch = c->pitch;
+        g_calls.bits = c->algorithmFlags;
+        g_calls.flags = c->effectFlags;
+        g_calls.byteLength = c->byteLength;
+        g_calls.sixteenBit = c->sixteenBit;
+        g_calls.data = c->data;
+        // The engine pulls its source through the context.
+        std::vector<float> pulled(2 * 64);
+        c->pull(c, pulled.data(), 8 * 64);
+        static_cast<float*>(c->data)[0] = pulled[0] + 1000.0f;
+        return c->byteLength / 4;
+    },
+    [](TimeStretchContext* c, int32_t, int32_t) {
+        ++g_calls.build;
+        c->engineBuilt = 1;
+    },
+    [](TimeStretchContext* c) {
+        ++g_calls.free;
+        c->engineBuilt = 0;
+    },
+    [](TimeStretchContext*, int32_t, double) {},
+    [](TimeStretchContext*) {
+        ++g_calls.prepare;
+        return true;
+    },
+    [](TimeStretchContext*) { ++g_calls.release; },
+    [](TimeStretchContext*) { ++g_calls.restart; },
+};
+
+TEST(TempoPitchEffect, BlocksGoThroughTheEngineSeam) {
+    const StretchEngineServices* saved = GetStretchEngineServices();
+    // Without an engine the block stays as it came.
+    SetStretchEngineServices(nullptr);
+    {
+        auto* e = new CTempoPitchEff(nullptr);
+        e->SetParameterValueById(TP_TEMPO, 1.25f, false, false);
+        Driver d(e, 7);
+        d.src.f.assign(2 * 4096, 0.25f);
+        std::vector<float> out(2 * 256, 7.0f);
+        EXPECT_EQ(d.Block(out.data(), 8 * 256), 0);
+        EXPECT_EQ(out[5], 7.0f);
+    }
+    g_calls = {};
+    SetStretchEngineServices(&kFakeEngine);
+    {
+        auto* e = new CTempoPitchEff(nullptr);
+        e->SetParameterValueById(TP_TEMPO, 1.25f, false, false);
+        e->SetParameterValueById(TP_PITCH, 2.0f, false, false);
+        e->SetParameterValueById(TP_ALGORITHM, 5.0f, false, false);
+        e->SetParameterValueById(TP_AUTOMATION, 1.0f, false, false);
+        Driver d(e, 7);
+        // The play start built the engine and had the next build made.
+        EXPECT_EQ(g_calls.build, 1);
+        EXPECT_GE(g_calls.prepare, 1);
+        d.src.f.assign(2 * 4096, 0.25f);
+        std::vector<float> out(2 * 256, 7.0f);
+        ASSERT_EQ(d.Block(out.data(), 8 * 256), 0);
+        EXPECT_EQ(g_calls.process, 1);
+        EXPECT_FLOAT_EQ(g_calls.tempo, 1.25f);
+        EXPECT_FLOAT_EQ(g_calls.pitch, 2.0f);
+        EXPECT_EQ(g_calls.bits, 0x200u);
+        EXPECT_EQ(g_calls.flags & STRETCH_FLAG_AUTOMATION, STRETCH_FLAG_AUTOMATION);
+        EXPECT_EQ(g_calls.byteLength, 8 * 256);
+        EXPECT_EQ(g_calls.sixteenBit, 0);
+        EXPECT_EQ(g_calls.data, out.data());
+        EXPECT_FLOAT_EQ(out[0], 1000.25f); // the pull reached the effect's source
+        EXPECT_EQ(e->GetBlockCount(), 1);
+        // A tempo change while playing has the build made at once, away from the block.
+        const int32_t before = g_calls.prepare;
+        e->SetParameterValueById(TP_TEMPO, 3.0f, false, false);
+        EXPECT_EQ(g_calls.prepare, before + 1);
+        // A local stop restarts the stream; the play stop frees the engine and the builds.
+        e->LocalPlayStop();
+        EXPECT_EQ(g_calls.restart, 1);
+        e->GlobalPlayStop();
+        EXPECT_GE(g_calls.free, 1);
+        EXPECT_GE(g_calls.release, 1);
+    }
+    SetStretchEngineServices(saved);
 
     CTempoPitchEff mono(nullptr);
     TAudioEffectSettings s = aetest::Settings(0x10);
@@ -327,25 +387,9 @@ TEST(TempoPitchEffect, BlocksRunTheEngineAndBadInputIsRefused) {
     mono.SetProperty(5, 5);
     float buffer[8] = {7, 7, 7, 7, 7, 7, 7, 7};
     TAERateState rate{1.0f, 0};
-    EXPECT_EQ(mono.UserAsynchronCalc(buffer, sizeof buffer, &rate, nullptr), AE_ERR_FAILED); // no job
+    EXPECT_EQ(mono.UserAsynchronCalc(buffer, sizeof buffer, &rate, nullptr), AE_ERR_FAILED); // no fill record
     EXPECT_EQ(mono.UserLocalPlayStart(), AE_ERR_FAILED);
     EXPECT_EQ(buffer[0], 7.0f);
-
-    // An engine whose producer fails gives a silent block; NaN settings play unchanged.
-    TStretchJob job;
-    std::vector<float> block(2 * 256, 7.0f);
-    job.output = block.data();
-    job.byteLength = 8 * 256;
-    job.sampleFormat = 2;
-    job.tempo = std::numeric_limits<double>::quiet_NaN();
-    job.pitch = std::numeric_limits<double>::infinity();
-    CTempoPitchEff idle(nullptr); // no fill record: every pull fails
-    EXPECT_EQ(RunStretchJob(&job, &idle), AE_ERR_FAILED);
-    EXPECT_EQ(block[0], 0.0f);
-    EXPECT_EQ(block.back(), 0.0f);
-    FreeStretchEngine(&job);
-    EXPECT_EQ(job.engine, nullptr);
-    EXPECT_EQ(RunStretchJob(nullptr, &idle), AE_ERR_FAILED);
 }
 
 TEST(TempoPitchContainer, SelectionHandsTheSpeedOver) {

@@ -27,6 +27,7 @@
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/FillRecords.h"
 #include "AudioEffects/FxTempoPitch.h"
+#include "DspNew/StretchEngine.h"
 #include "AudioEffects/LockOrder.h"
 
 #include "RuViCore/CoreMemory.h"
@@ -194,6 +195,7 @@ protected:
     // The tempo-pitch member of the object's chain 0, chosen in its tempo container, at the
     // tempo and pitch given and switched on; null without one.
     static IAudioEffect* TempoPitchOf(PlayListEntry* o, float tempo, float pitch) {
+        stretch::RegisterStretchEngineServices();
         IAudioEffect* container =
             GetObjectChain(o, 0) ? GetObjectChain(o, 0)->FindFirstEff(150, 0x40) : nullptr;
         if (!container)

@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FxTempoPitch.h"
+#include "DspNew/StretchEngine.h"
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/UnioutpObjectFetch.h"
 #include "audio/MasterTrackEffects.h"
@@ -219,6 +220,7 @@ TEST_F(RingBufferTest, AStretchedObjectPlaysThroughTheRingAsThroughWaveOut) {
     if (!HaveNumpy())
         GTEST_SKIP() << "python3 with numpy is not installed";
     RegisterBuiltInEffectClasses();
+    stretch::RegisterStretchEngineServices();
     const std::string src = dir.file("tone.wav");
     ASSERT_EQ(std::system(("sox -n -b 16 -r 44100 -c 1 " + src + " synth 0.5 sine 440 vol 0.5").c_str()), 0);
     auto capture = [&](bool ring, const std::string& name, uint32_t mode) {

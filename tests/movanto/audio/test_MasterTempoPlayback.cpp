@@ -10,6 +10,7 @@
 
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "DspNew/StretchEngine.h"
 
 #include "../AudioEffects/ChainTestEffects.h"
 #include "samples/AudioSampleFixture.h"
@@ -34,6 +35,7 @@ protected:
         saved = SaveSampleBase.ssb_MixSampleFormat;
         SetPlayStopRequest(0);
         RegisterBuiltInEffectClasses();
+        stretch::RegisterStretchEngineServices();
     }
     void TearDown() override {
         ReleaseAllPlayUnits();

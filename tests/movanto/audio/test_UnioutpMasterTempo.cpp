@@ -63,6 +63,7 @@ protected:
     // The master's chain 0 at tempo x, started as for playback.
     void SetTempo(double x, uint32_t kind, bool start = true) {
         RegisterBuiltInEffectClasses();
+        stretch::RegisterStretchEngineServices();
         // The master's default chain 0 holds no tempo: the user puts the tempo container in.
         InitMasterAudioFX(&arr);
         ASSERT_NE(arr.pi_MasterAudioFXChains, nullptr);

@@ -1,6 +1,7 @@
 // Tempo and rate changes of wave projects, reached through the project files' hooks, checked
 // with soxi and aubio on a sox-made click track.
 #include "audio/WaveTempoChange.h"
+#include "DspNew/StretchEngine.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 
@@ -69,6 +70,8 @@ protected:
     void SetUp() override {
         SampleBaseTest::SetUp();
         RegisterWaveTempoHooks();
+        // The render runs through the tempo-pitch effect's engine, as from the program's start.
+        stretch::RegisterStretchEngineServices();
     }
     void TearDown() override {
         SetWaveTempoHooks(nullptr);

@@ -3,9 +3,15 @@
 //   fx_render tempo <tempo> <semitones> <in.f32> <out.f32> [block frames] [algorithm]
 //             [formant correction 0/1] [formant semitones]
 //   fx_render spline <points.txt> <positions.txt> <values.txt>
-// Audio is raw interleaved float stereo; the output is as long as the input at the new speed.
+//   fx_render polyphase <ratio> <in.f32> <out.f32>     (the engine's converter, quality 24)
+//   fx_render window <type> <n> <periodic 0/1> <values.txt>
+// Audio is raw interleaved float stereo; the output is as long as the input at the new speed. The
+// tempo mode marks the source's end with a "Data end" marker and writes exactly
+// round(N / tempo) frames.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/FillRecords.h"
+#include "DspNew/StretchEngine.h"
+#include "DspNew/StretchWindows.h"
 #include "model/RubberCurvesSpline.h"
 
 #include <cmath>
@@ -21,6 +27,7 @@ namespace {
 struct Source {
     const std::vector<float>* samples;
     size_t next = 0; // frames
+    bool markEnd = false;
 };
 
 int32_t Fill(TAsynchFillRecord* record) {
@@ -31,6 +38,14 @@ int32_t Fill(TAsynchFillRecord* record) {
     auto* out = static_cast<float*>(record->destination);
     const size_t frames = static_cast<size_t>(record->byteCount) / 8;
     const size_t total = src->samples->size() / 2;
+    if (src->markEnd && src->next + frames >= total) {
+        TAEMarker m{};
+        m.type = 0x8;
+        m.position = static_cast<int64_t>(total) - static_cast<int64_t>(src->next);
+        std::strncpy(m.fill.name, "Data end", sizeof m.fill.name - 1);
+        AddFillMarker(record, m);
+        src->markEnd = false;
+    }
     for (size_t i = 0; i < frames; ++i, ++src->next) {
         const bool in = src->next < total;
         out[2 * i] = in ? (*src->samples)[2 * src->next] : 0.0f;
@@ -80,13 +95,16 @@ int Render(int32_t type, double tempo, double pitch, const char* in, const char*
         e->SetParameterValueById(8, static_cast<float>(extra.formant), true, false);
     }
     Source src{&input};
+    src.markEnd = type == 148;
     Source* holder = &src;
     TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
     if (e->GlobalPlayStart(&s) != 0) {
         std::fprintf(stderr, "cannot start\n");
         return 2;
     }
-    const auto frames = static_cast<size_t>(std::ceil(static_cast<double>(input.size() / 2) / tempo));
+    const auto frames = type == 148
+                            ? static_cast<size_t>(std::llround(static_cast<double>(input.size() / 2) / tempo))
+                            : static_cast<size_t>(std::ceil(static_cast<double>(input.size() / 2) / tempo));
     std::vector<float> output((frames + static_cast<size_t>(block)) * 2, 0.0f);
     size_t done = 0;
     while (done < frames) {
@@ -130,9 +148,55 @@ int Spline(const char* pointsPath, const char* positionsPath, const char* values
     return 0;
 }
 
+// The stretch engine's polyphase converter over a whole file, its delay dropped.
+int Polyphase(double ratio, const char* in, const char* out) {
+    std::vector<float> input;
+    if (!ReadRaw(in, input))
+        return 2;
+    stretch::PolyphaseConfig c;
+    stretch::ResampleBuffers b;
+    const int32_t block = 4096;
+    if (!stretch::AllocResampleBuffers(&b, 4 * block) ||
+        stretch::SetupPolyphaseResampler(block, ratio, stretch::kTapsPerPhase, &c, &b) == 0) {
+        std::fprintf(stderr, "ratio refused\n");
+        return 3;
+    }
+    std::vector<float> output, part(8 * static_cast<size_t>(block) + 16);
+    const size_t frames = input.size() / 2;
+    std::vector<float> padded(input);
+    padded.resize(padded.size() + 2 * 4096, 0.0f); // the tail through the filter
+    for (size_t at = 0; at < padded.size() / 2; at += block) {
+        const auto n = static_cast<int32_t>(std::min<size_t>(block, padded.size() / 2 - at));
+        const int32_t made = stretch::PolyphaseRun(&c, &b, &padded[2 * at], n, part.data(), 4 * block);
+        output.insert(output.end(), part.begin(), part.begin() + 2 * made);
+    }
+    const auto delay = static_cast<size_t>(static_cast<double>(c.up) / c.down * (c.tapsPerPhase * 0.5));
+    const auto wanted = static_cast<size_t>(std::llround(frames * c.ratio));
+    stretch::FreeResampleBuffers(&b);
+    std::ofstream f(out, std::ios::binary);
+    if (output.size() / 2 < delay + wanted)
+        return 3;
+    f.write(reinterpret_cast<const char*>(output.data() + 2 * delay),
+            static_cast<std::streamsize>(wanted * 2 * sizeof(float)));
+    return f ? 0 : 2;
+}
+
+int Window(int32_t type, int32_t n, bool periodic, const char* path) {
+    std::vector<float> w(static_cast<size_t>(std::max(n, 1)), -7.0f);
+    stretch::MakeWindow(w.data(), n, type, periodic);
+    std::FILE* out = std::fopen(path, "w");
+    if (!out)
+        return 2;
+    for (float v : w)
+        std::fprintf(out, "%.9g\n", v);
+    std::fclose(out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    stretch::RegisterStretchEngineServices();
     if (argc >= 5 && std::strcmp(argv[1], "resample") == 0)
         return Render(149, std::atof(argv[2]), 0.0, argv[3], argv[4], argc > 5 ? std::atoi(argv[5]) : 1000);
     if (argc >= 6 && std::strcmp(argv[1], "tempo") == 0) {
@@ -143,6 +207,10 @@ int main(int argc, char** argv) {
         return Render(148, std::atof(argv[2]), std::atof(argv[3]), argv[4], argv[5],
                       argc > 6 ? std::atoi(argv[6]) : 1000, extra);
     }
+    if (argc == 5 && std::strcmp(argv[1], "polyphase") == 0)
+        return Polyphase(std::atof(argv[2]), argv[3], argv[4]);
+    if (argc == 6 && std::strcmp(argv[1], "window") == 0)
+        return Window(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]) != 0, argv[5]);
     if (argc == 5 && std::strcmp(argv[1], "spline") == 0)
         return Spline(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: fx_render resample|tempo|spline ...\n");
