@@ -4,6 +4,7 @@
 
 #include "LadspaFilter.h"
 
+#include "dshow/PropertyPage.h"
 #include "win32/commctrl.h"
 #include "win32/dialog.h"
 #include "win32/strings.h"
@@ -15,9 +16,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-// The window half names its accelerator function like the page's method.
-#undef TranslateAccelerator
 
 namespace dxladspa {
 
@@ -55,32 +53,12 @@ std::string ValueText(float value) {
     return text;
 }
 
-class LadspaPage final : public CUnknown, public IPropertyPage {
+class LadspaPage final : public CPropertyPageBase {
 public:
-    explicit LadspaPage(unsigned page) : CUnknown("LadspaPage", nullptr), m_page(page) {}
+    explicit LadspaPage(unsigned page) : CPropertyPageBase("LadspaPage"), m_page(page) {}
     ~LadspaPage() override {
         Deactivate();
         SetObjects(0, nullptr);
-        if (m_site)
-            m_site->Release();
-    }
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IPropertyPage)
-            return GetInterface(static_cast<IPropertyPage*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-
-    STDMETHODIMP SetPageSite(IPropertyPageSite* site) override {
-        if (site)
-            site->AddRef();
-        if (m_site)
-            m_site->Release();
-        m_site = site;
-        return S_OK;
     }
 
     STDMETHODIMP Activate(HWND parent, const RECT* rect, BOOL) override {
@@ -118,29 +96,10 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP Deactivate() override {
-        if (m_window) {
-            SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
-            DestroyWindow(m_window);
-            m_window = nullptr;
-        }
-        return S_OK;
-    }
-
     STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override {
-        if (!info)
-            return E_POINTER;
-        *info = PROPPAGEINFO{};
-        info->cb = sizeof(PROPPAGEINFO);
         const std::string title = "Paramètres " + std::to_string(m_page + 1);
-        const int n = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, nullptr, 0);
-        info->pszTitle = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof(WCHAR) * static_cast<size_t>(n)));
-        if (!info->pszTitle)
-            return E_OUTOFMEMORY;
-        MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, info->pszTitle, n);
-        info->size.cx = kWidth;
-        info->size.cy = kRowHeight * static_cast<int>(kPortsPerPage) + 8;
-        return S_OK;
+        return FillPageInfo(info, title.c_str(),
+                            SIZE{kWidth, kRowHeight * static_cast<int>(kPortsPerPage) + 8});
     }
 
     STDMETHODIMP SetObjects(ULONG count, IUnknown** objects) override {
@@ -167,24 +126,7 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP Show(UINT command) override {
-        if (!m_window)
-            return E_UNEXPECTED;
-        ShowWindow(m_window, static_cast<int>(command));
-        return S_OK;
-    }
-
-    STDMETHODIMP Move(const RECT* rect) override {
-        if (!rect)
-            return E_POINTER;
-        if (!m_window)
-            return E_UNEXPECTED;
-        MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
-        return S_OK;
-    }
-
-    STDMETHODIMP IsPageDirty() override { return m_dirty ? S_OK : S_FALSE; }
-
+    using CPropertyPageBase::Show;
     STDMETHODIMP Apply() override {
         if (!m_controls)
             return E_UNEXPECTED;
@@ -198,9 +140,6 @@ public:
             m_site->OnStatusChange(PROPPAGESTATUS_CLEAN);
         return S_OK;
     }
-
-    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
 
 private:
     unsigned First() const { return m_page * kPortsPerPage; }
@@ -228,9 +167,7 @@ private:
         const unsigned long rate = m_controls->GetSampleRate();
         m_pending[row] = ClampToHints(HintOf(row), rate, value);
         Show(row, HintOf(row), rate);
-        m_dirty = true;
-        if (m_site)
-            m_site->OnStatusChange(PROPPAGESTATUS_DIRTY);
+        MarkDirty();
     }
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -280,11 +217,8 @@ private:
     }
 
     unsigned m_page;
-    IPropertyPageSite* m_site = nullptr;
     ILadspaControls* m_controls = nullptr;
     std::vector<float> m_pending;
-    HWND m_window = nullptr;
-    bool m_dirty = false;
     bool m_updating = false;
 };
 

@@ -4,11 +4,9 @@
 #include "CaptureFilters.h"
 
 #include <olectl.h>
+#include "dshow/PropertyPage.h"
 #include "win32/dialog.h"
 #include "win32/user.h"
-
-// The page interfaces name the method as it is, not the window library's ANSI form.
-#undef TranslateAccelerator
 
 #include "win32/commctrl.h"
 
@@ -55,31 +53,12 @@ struct Row {
     long property, minimum, maximum, step, defaultValue, value;
 };
 
-class CVideoProcAmpPage final : public CUnknown, public IPropertyPage {
+class CVideoProcAmpPage final : public CPropertyPageBase {
 public:
-    CVideoProcAmpPage() : CUnknown("CVideoProcAmpPage", nullptr) {}
+    CVideoProcAmpPage() : CPropertyPageBase("CVideoProcAmpPage") {}
     ~CVideoProcAmpPage() override {
         Deactivate();
         SetObjects(0, nullptr);
-        if (m_site)
-            m_site->Release();
-    }
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IPropertyPage)
-            return GetInterface(static_cast<IPropertyPage*>(this), object);
-        return CUnknown::NonDelegatingQueryInterface(riid, object);
-    }
-
-    STDMETHODIMP SetPageSite(IPropertyPageSite* site) override {
-        if (site)
-            site->AddRef();
-        if (m_site)
-            m_site->Release();
-        m_site = site;
-        return S_OK;
     }
     STDMETHODIMP SetObjects(ULONG count, IUnknown** objects) override {
         if (m_amp) {
@@ -138,42 +117,10 @@ public:
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDefaults)), nullptr, nullptr);
         return S_OK;
     }
-    STDMETHODIMP Deactivate() override {
-        if (m_window) {
-            SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
-            DestroyWindow(m_window);
-            m_window = nullptr;
-        }
-        return S_OK;
-    }
     STDMETHODIMP GetPageInfo(PROPPAGEINFO* info) override {
-        if (!info)
-            return E_POINTER;
-        *info = PROPPAGEINFO{};
-        info->cb = sizeof(PROPPAGEINFO);
-        static const char16_t kTitle[] = u"Réglages de l'image";
-        info->pszTitle = static_cast<LPOLESTR>(CoTaskMemAlloc(sizeof kTitle));
-        if (!info->pszTitle)
-            return E_OUTOFMEMORY;
-        std::memcpy(info->pszTitle, kTitle, sizeof kTitle);
-        info->size = PageSize();
-        return S_OK;
+        return FillPageInfo(info, "Réglages de l'image", PageSize());
     }
-    STDMETHODIMP Show(UINT command) override {
-        if (!m_window)
-            return E_UNEXPECTED;
-        ShowWindow(m_window, static_cast<int>(command));
-        return S_OK;
-    }
-    STDMETHODIMP Move(const RECT* rect) override {
-        if (!rect)
-            return E_POINTER;
-        if (!m_window)
-            return E_UNEXPECTED;
-        MoveWindow(m_window, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, TRUE);
-        return S_OK;
-    }
-    STDMETHODIMP IsPageDirty() override { return m_dirty ? S_OK : S_FALSE; }
+    using CPropertyPageBase::Show;
     // The values to the device; one it refuses keeps the page dirty and answers its failure.
     STDMETHODIMP Apply() override {
         if (!m_amp)
@@ -187,8 +134,6 @@ public:
         m_dirty = FAILED(result);
         return result;
     }
-    STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
 
 private:
     SIZE PageSize() const { return SIZE{kWidth, 12 + static_cast<int>(m_rows.size() + 1) * kRowHeight}; }
@@ -199,11 +144,6 @@ private:
                      m_rows[i].value);
         SetWindowTextA(GetDlgItem(m_window, static_cast<int>(kFirstValue + i)),
                        std::to_string(m_rows[i].value).c_str());
-    }
-    void Changed() {
-        m_dirty = true;
-        if (m_site)
-            m_site->OnStatusChange(PROPPAGESTATUS_DIRTY);
     }
     // A slider moved: its value, on the control's step.
     void Slid(size_t i) {
@@ -217,7 +157,7 @@ private:
             return;
         r.value = v;
         Show(i);
-        Changed();
+        MarkDirty();
     }
     void Defaults() {
         bool any = false;
@@ -228,7 +168,7 @@ private:
                 any = true;
             }
         if (any)
-            Changed();
+            MarkDirty();
     }
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<CVideoProcAmpPage*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -256,11 +196,8 @@ private:
         registered = true;
     }
 
-    IPropertyPageSite* m_site = nullptr;
     IAMVideoProcAmp* m_amp = nullptr;
     std::vector<Row> m_rows;
-    HWND m_window = nullptr;
-    bool m_dirty = false;
 };
 
 } // namespace
