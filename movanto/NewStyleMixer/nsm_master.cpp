@@ -3,6 +3,7 @@
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_skin.h"
 #include "NewStyleMixer/nsm_strip.h"
+#include "NewStyleMixer/nsm_controlmaps.h"
 #include "NewStyleMixer/sctrl.h"
 #include "audio/PlugInSlots.h"
 #include "core/ProgramListeners.h"
@@ -18,17 +19,12 @@
 
 namespace {
 
-constexpr int32_t kMasterLinkGroup = 64000;
+using namespace nsmmaps;
 
-ProjektInfo* Owner(void* owner) {
-    return static_cast<ProjektInfo*>(owner);
-}
+constexpr int32_t kMasterLinkGroup = 64000;
 
 void StoreFloat(float& word, float value) {
     std::atomic_ref<float>(word).store(value, std::memory_order_relaxed);
-}
-void StoreWord(int32_t& word, int32_t value) {
-    std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
 }
 
 SCtrl* Panel(ProjektInfo* project, int32_t id, int32_t column) {
@@ -57,32 +53,6 @@ SCtrl* Make(SCtrl* group, int32_t kind, int32_t id, int32_t column, int32_t visu
     SCtrlSetIds(c, id, 0xFFFF, column);
     c->visualGroup = -visual;
     return c;
-}
-
-double UserVolume(SCtrl*, void*, int32_t, int32_t, double v) {
-    return NSMPosToDB(v);
-}
-double ValueVolume(SCtrl*, void*, int32_t, int32_t, double db) {
-    return NSMDBToPos(db);
-}
-double UserAux(SCtrl*, void*, int32_t, int32_t, double v) {
-    return NSMAuxToDB(v);
-}
-double ValueAux(SCtrl*, void*, int32_t, int32_t, double db) {
-    return NSMDBToAux(db);
-}
-void VolumeText(SCtrl* c) {
-    auto* f = SCtrlAsFader(c);
-    NSMVolumeText(NSMPosToDB(f->value), f->valueText, sizeof f->valueText);
-}
-void AuxText(SCtrl* c) {
-    auto* f = SCtrlAsFader(c);
-    NSMAuxText(f->value, f->valueText, sizeof f->valueText);
-}
-
-int ResetMeters(SCtrl*, void* owner, int32_t, int32_t, float) {
-    NSMResetAllMeters(Owner(owner));
-    return 0;
 }
 
 int OnClose(SCtrl*, void* owner, int32_t, int32_t, float) {

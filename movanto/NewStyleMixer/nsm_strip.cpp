@@ -3,6 +3,7 @@
 #include "NewStyleMixer/nsm_master.h"
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_skin.h"
+#include "NewStyleMixer/nsm_controlmaps.h"
 #include "NewStyleMixer/sctrl.h"
 #include "audio/PlugInSlots.h"
 #include "model/ModelWalk.h"
@@ -18,6 +19,8 @@
 #include <unordered_map>
 
 namespace {
+
+using namespace nsmmaps;
 
 // The tracks' data by strip record; GUI thread only.
 std::unordered_map<const SCtrl*, std::unique_ptr<NSMTrackData>>& TrackData() {
@@ -39,48 +42,15 @@ ClickMemory g_soloClick;
 const double kP[] = {0.0, 0.1739, 0.3665, 0.4658, 0.5714, 0.6646, 0.7826, 0.9, 1.0, -1.0};
 const double kL[] = {0.0, 0.3947, 0.6579, 0.7895, 0.8421, 0.88, 0.921, 0.96, 1.0, -1.0};
 
-void StoreWord(int32_t& word, int32_t value) {
-    std::atomic_ref<int32_t>(word).store(value, std::memory_order_relaxed);
-}
-
-ProjektInfo* Owner(void* owner) {
-    return static_cast<ProjektInfo*>(owner);
-}
-
-double UserVolume(SCtrl*, void*, int32_t, int32_t, double v) {
-    return NSMPosToDB(v);
-}
-double ValueVolume(SCtrl*, void*, int32_t, int32_t, double db) {
-    return NSMDBToPos(db);
-}
 double UserPan(SCtrl*, void*, int32_t, int32_t, double v) {
     return NSMPanToDB(v);
 }
 double ValuePan(SCtrl*, void*, int32_t, int32_t, double db) {
     return NSMDBToPan(db);
 }
-double UserAux(SCtrl*, void*, int32_t, int32_t, double v) {
-    return NSMAuxToDB(v);
-}
-double ValueAux(SCtrl*, void*, int32_t, int32_t, double db) {
-    return NSMDBToAux(db);
-}
-void VolumeText(SCtrl* c) {
-    auto* f = SCtrlAsFader(c);
-    NSMVolumeText(NSMPosToDB(f->value), f->valueText, sizeof f->valueText);
-}
 void PanText(SCtrl* c) {
     auto* f = SCtrlAsFader(c);
     NSMPanText(f->value, f->valueText, sizeof f->valueText);
-}
-void AuxText(SCtrl* c) {
-    auto* f = SCtrlAsFader(c);
-    NSMAuxText(f->value, f->valueText, sizeof f->valueText);
-}
-
-int ResetMetersCallback(SCtrl*, void* owner, int32_t, int32_t, float) {
-    NSMResetAllMeters(Owner(owner));
-    return 0;
 }
 
 int OnStripRelease(SCtrl* c, void* owner, int32_t index, int32_t, float) {
@@ -388,7 +358,7 @@ void NSMBuildTrackStrip(ProjektInfo* project, SampleInfo* track, SCtrl* strip, i
     for (int ch = 0; ch < 2; ++ch) {
         SCtrl* m = Make(strip, SCTRL_METER, 220, position, ch, 3);
         if (m) {
-            m->onPress = ResetMetersCallback;
+            m->onPress = ResetMeters;
             static_cast<SCtrlMeter*>(m)->meterFlags |= 0x08;
         }
     }
@@ -406,7 +376,7 @@ void NSMBuildTrackStrip(ProjektInfo* project, SampleInfo* track, SCtrl* strip, i
             };
     if (l && (l->flagsB & NSMB_PEAKMETER_TYPE))
         if (SCtrl* type = Make(strip, SCTRL_BUTTON, 225, position, 0, 3))
-            type->onPress = ResetMetersCallback;
+            type->onPress = ResetMeters;
     if (auto* f = SCtrlAsFader(Make(strip, SCTRL_VFADER, 200, position, 0, 3))) {
         f->onChange = NSMOnVolumeFader;
         f->onRelease = OnStripRelease;
