@@ -1,5 +1,7 @@
 #include "online/ServiceLinks.h"
 
+#include "core/ServiceSeams.h"
+
 #include "online/OnlineUrl.h"
 #include "online/OrvelOxu.h"
 #include "online/album/AlbumSyncDialog.h"
@@ -260,5 +262,6 @@ bool SendCrashReport(const char* reportPath) {
 }
 
 void SetAlbumFolderShower(void (*show)(const char* folder)) {
+    NoteServiceSeam("SetAlbumFolderShower", show != nullptr);
     g_showFolder.store(show);
 }

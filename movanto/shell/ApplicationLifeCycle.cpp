@@ -895,6 +895,7 @@ CApplicationLifeCycle::StepFunction StepFunctionOf(const char* name) {
 } // namespace
 
 void CApplicationLifeCycle::SetSettingsLoadedHook(void (*hook)()) {
+    NoteServiceSeam("SetSettingsLoadedHook", hook != nullptr);
     g_settingsLoadedHook = hook;
 }
 

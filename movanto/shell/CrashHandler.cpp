@@ -1,5 +1,7 @@
 #include "shell/CrashHandler.h"
 
+#include "core/ServiceSeams.h"
+
 #include "shell/AppObject.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
@@ -137,6 +139,7 @@ void SetCrashBackupWriter(CrashBackupWriter writer) {
     g_backupWriter.store(writer);
 }
 void SetCrashReportSender(CrashReportSender sender) {
+    NoteServiceSeam("SetCrashReportSender", sender != nullptr);
     g_reportSender.store(sender);
 }
 void SetCrashTerminator(ProcessTerminator terminator) {

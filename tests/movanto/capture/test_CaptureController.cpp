@@ -1138,7 +1138,13 @@ TEST_F(CameraController, ADeviceLostDuringATakeKeepsWhatWasWritten) {
                                 std::string(file) + "'",
                             &out);
     ASSERT_EQ(0u, out.find("OK ")) << out;
-    EXPECT_NE(std::string::npos, out.find(" video=50 ")) << out;
+    // Two seconds of the camera's clock were recorded: 50 frames, and the one due at the very
+    // moment the device went when the camera delivered it first.
+    const size_t at = out.find(" video=");
+    ASSERT_NE(std::string::npos, at) << out;
+    const long video = std::strtol(out.c_str() + at + 7, nullptr, 10);
+    EXPECT_GE(video, 50) << out;
+    EXPECT_LE(video, 51) << out;
 }
 
 } // namespace

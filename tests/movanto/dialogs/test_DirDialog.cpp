@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "model/RequesterServices.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -356,17 +357,24 @@ TEST_F(DirDialogTest, TheInformationLineShowsTheFreeSpaceInMegabytes) {
         }
         return IDCANCEL;
     });
+    // Python's reading of the free space, before and after the dialog's: the disk is shared with
+    // other work, so the dialog's lies between the two (within a few megabytes).
+    const auto pythonReading = [&] {
+        std::string reading;
+        EXPECT_EQ(
+            testsupport::RunCommand("/usr/bin/python3 -c \"import os; s=os.statvfs('" + dir.str() +
+                                        "'); print('Libre : ' + format((s.f_bavail*s.f_frsize)>>20, ',')"
+                                        ".replace(',', '.') + ' MB', end='')\"",
+                                    &reading),
+            0);
+        return reading;
+    };
+    const std::string before = pythonReading();
     CDirDialog dialog(dir.str().c_str(), nullptr, DIRDLG_FREE_MB, nullptr);
     dialog.m_strTitle = "Espace";
     dialog.m_strInfo1 = "Libre : %d MB";
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    std::string expected;
-    ASSERT_EQ(testsupport::RunCommand("/usr/bin/python3 -c \"import os; s=os.statvfs('" + dir.str() +
-                                          "'); print('Libre : ' + format((s.f_bavail*s.f_frsize)>>20, ',')"
-                                          ".replace(',', '.') + ' MB', end='')\"",
-                                      &expected),
-              0);
-    // The disk is shared with other work: the two readings may differ by a few megabytes.
+    const std::string expected = pythonReading();
     auto number = [](const std::string& line) {
         std::string digits;
         for (char c : line)
@@ -376,7 +384,10 @@ TEST_F(DirDialogTest, TheInformationLineShowsTheFreeSpaceInMegabytes) {
     };
     ASSERT_EQ(shown.rfind("Libre : ", 0), 0u) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 3), " MB");
-    EXPECT_LE(std::llabs(number(shown) - number(expected)), 64) << shown << " / " << expected;
+    const long long low = std::min(number(before), number(expected)) - 16;
+    const long long high = std::max(number(before), number(expected)) + 16;
+    EXPECT_GE(number(shown), low) << shown << " / " << before << " .. " << expected;
+    EXPECT_LE(number(shown), high) << shown << " / " << before << " .. " << expected;
     // Points between groups of three digits, as python's grouping writes them.
     EXPECT_EQ(shown.find('.') == std::string::npos, expected.find('.') == std::string::npos);
     EXPECT_FALSE(secondVisible);
