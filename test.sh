@@ -38,6 +38,9 @@ cmake --build "$BUILD_DIR" -j "$JOBS"
 export MOVANTO_HEADLESS=1
 # numpy in the checks' Python helpers: one BLAS thread each, not one per core in every process.
 export OPENBLAS_NUM_THREADS=${OPENBLAS_NUM_THREADS:-1}
+# tesseract, which the screen checks read the program's texts with, likewise: with a thread per
+# core in each of the parallel checks it slows past its time-outs on a busy machine.
+export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 if [ "$SANITIZE" = ON ]; then
   # LeakSanitizer reads one suppressions file: ours, for the outside libraries' own leaks. A file
   # the caller names in LSAN_OPTIONS is added to a copy of ours; the caller's other options stay.

@@ -217,7 +217,7 @@ movanto_layer(movanto_shell FOLDERS movanto/shell
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
-movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles)
+movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles movanto_DspNew)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
 movanto_layer(movanto_style FOLDERS tools/movanto-style USES movanto_wizards)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
@@ -235,7 +235,7 @@ movanto_layer(movanto_Formate FOLDERS movanto/Formate
 movanto_layer(movanto_Formate_ui FOLDERS movanto/Formate/DiscEncoderDialogs.cpp movanto/Formate/DiscEncoderDialogs.h
   USES movanto_Formate movanto_dialogs)
 # The export tool loads movies with the shell's import services.
-movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell)
+movanto_layer(movanto_export FOLDERS tools/movanto-export USES movanto_Formate movanto_shell movanto_DspNew)
 # The DV templates are written at build time by the DV writer.
 movanto_layer(make_dv_templates FOLDERS tools/make-dv-templates USES movanto_Formate)
 # The document's export commands and the shell's entries of the export services.

@@ -4,6 +4,7 @@
 // arrangement's sound through the engine's wave export; with --frame, the arrangement's picture at
 // a position as the video engine renders it, as a PNG file. A line that cannot be run ends the
 // tool with its reason before anything is written.
+#include "DspNew/StretchEngine.h"
 #include "audio/Mixdown.h"
 #include "DocumentCommand.h"
 #include "TransitionOps.h"
@@ -835,6 +836,8 @@ int main(int argc, char** argv) {
     SaveSampleBase.ssb_PreviewTransitions = 0;
     RegisterProjectLoaderServices();
     RegisterObjectServices();
+    // The tempo and pitch commands stretch through the program's grain engine.
+    stretch::RegisterStretchEngineServices();
     // Video and picture files are read through the import modules' readers: the controller starts
     // before anything classifies a file.
     StartFileImportController();

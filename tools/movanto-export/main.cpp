@@ -2,6 +2,7 @@
 // WAVE file, or its pictures as raw BGR24 frames (ffmpeg's rawvideo layout) with the sound beside
 // them as a WAVE file. A range, the sample rate, the channel count, the side of a mono export and
 // the size at which the output is split into numbered files can be chosen.
+#include "DspNew/StretchEngine.h"
 #include "Formate/BatchExporter.h"
 #include "Formate/ExportConfigZeza.h"
 #include "Formate/ExportEngine.h"
@@ -359,6 +360,8 @@ int main(int argc, char** argv) {
         ~ModulePoolAtExit() { DllPoolShutdown(); }
     } modulePool;
     RegisterProjectLoaderServices();
+    // Stretched objects mix down through the program's grain engine, as in the program.
+    stretch::RegisterStretchEngineServices();
     StartFileImportController();
     // Whichever way the run ends, the movie and the media projects it loaded go first (their readers
     // leave the import controller's pool), then the controller, then the modules.

@@ -1352,9 +1352,9 @@ TEST_F(UnioutpBuffers, ATempoChangeWhilePlayingStretchesOnTheFeederSideOnly) {
 
 // An object with a tempo effect placed while the arrangement plays, ahead of the mix (as a
 // preview loop lands on the next bar line): the feeder's read-ahead starts its chains and
-// stretches its first frames before the mix reaches it, so it is heard from its first frame:
-// stretched, pitch-shifted, its end unset as a loaded object has it, its settings changed as it
-// is placed; starting inside a block and on a block's edge.
+// stretches its first frames before the mix reaches it, so it is heard from its start exactly as
+// the same object in place when playback starts: stretched, pitch-shifted, its end unset as a
+// loaded object has it, its settings changed as it is placed; inside a block and on its edge.
 TEST_F(UnioutpBuffers, AStretchedObjectPlacedWhilePlayingIsHeardFromItsStart) {
     RegisterBuiltInEffectClasses();
     constexpr int32_t kFrames = 1024, kBlocks = 8;
@@ -1370,35 +1370,47 @@ TEST_F(UnioutpBuffers, AStretchedObjectPlacedWhilePlayingIsHeardFromItsStart) {
                  {"pitch-shifted", 1.0f, 3.0f, false, false},
                  {"end unset", 1.25f, 0.0f, true, false},
                  {"settings changed", 1.25f, 0.0f, false, true}};
+    // The first frame heard of the object at `start`, placed before block `placedAt` (0: in place
+    // when playback starts).
+    const auto firstHeard = [&](const Case& c, int32_t start, int placedAt) {
+        PlayListEntry* o = nullptr;
+        const auto place = [&] {
+            wave.pi_Size = 20000;
+            wave.pi_Periods = arr.pi_Periods;
+            CountedListInit(&wave.pi_CursorList);
+            o = Add(start, start + 20000, 1000);
+            o->ple_PI = &wave;
+            o->ple_OrigEndSample = 20000;
+            InitObjectAudioFX(&arr, o, nullptr, -1);
+            EXPECT_NE(TempoPitchOf(o, c.tempo, c.pitch), nullptr);
+            if (c.endUnset)
+                o->ple_TempEndZeit = 0;
+            if (c.changed)
+                for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
+                    GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
+        };
+        if (placedAt == 0)
+            place();
+        PlayUnit& u = StartPlay(0, kFrames, true);
+        const std::vector<float> heard = PlayBlocks(u, true, kBlocks, [&](int b) {
+            if (placedAt > 0 && b == placedAt)
+                place();
+        });
+        EndPlay(u);
+        if (o) {
+            FreeObjectAudioFX(o);
+            ListRemove(&o->ple_Node, &track.si_PlayListEntryList.count, 0);
+        }
+        return std::find_if(heard.begin(), heard.end(), [](float v) { return std::fabs(v) > 1e-3f; }) -
+               heard.begin();
+    };
     for (const int32_t start : {3 * kFrames + 300, 3 * kFrames}) {
         for (const Case& c : cases) {
-            PlayUnit& u = StartPlay(0, kFrames, true);
-            PlayListEntry* o = nullptr;
-            const std::vector<float> heard = PlayBlocks(u, true, kBlocks, [&](int b) {
-                if (b != 2)
-                    return;
-                wave.pi_Size = 20000;
-                wave.pi_Periods = arr.pi_Periods;
-                CountedListInit(&wave.pi_CursorList);
-                o = Add(start, start + 20000, 1000);
-                o->ple_PI = &wave;
-                o->ple_OrigEndSample = 20000;
-                InitObjectAudioFX(&arr, o, nullptr, -1);
-                ASSERT_NE(TempoPitchOf(o, c.tempo, c.pitch), nullptr);
-                if (c.endUnset)
-                    o->ple_TempEndZeit = 0;
-                if (c.changed)
-                    for (int32_t i = 0; i < GetObjectChainCount(o); ++i)
-                        GetObjectChain(o, i)->SetStateFlags(EFFECT_CONFIG_CHANGED);
-            });
-            EndPlay(u);
-            const auto first =
-                std::find_if(heard.begin(), heard.end(), [](float v) { return std::fabs(v) > 1e-3f; });
-            EXPECT_EQ(first - heard.begin(), start) << c.what << ", from " << start;
-            if (o) {
-                FreeObjectAudioFX(o);
-                ListRemove(&o->ple_Node, &track.si_PlayListEntryList.count, 0);
-            }
+            const auto inPlace = firstHeard(c, start, 0);
+            // The stretcher's first grain fades in over some frames from the object's start.
+            EXPECT_GE(inPlace, start) << c.what << ", from " << start;
+            EXPECT_LT(inPlace, start + 256) << c.what << ", from " << start;
+            EXPECT_EQ(firstHeard(c, start, 2), inPlace) << c.what << ", from " << start;
         }
     }
 }
