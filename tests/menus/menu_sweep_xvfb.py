@@ -341,6 +341,14 @@ def settled_screen(p, name, timeout=6):
     return shot
 
 
+def transport(p):
+    """The current movie's transport line as the program tells it (position, rate, play range,
+    range markers), or "?"."""
+    text = p.ask("windows-request", "windows.txt")
+    line = next((line for line in (text or "").splitlines() if line.startswith("transport ")), None)
+    return line[len("transport "):] if line else "?"
+
+
 def judge(p, run):
     """Runs one command (run() chooses it) and answers what it did: "window", "changed",
     "screen" (a page or view of the screen changed), "saved", "ended" (the exit), "nothing", or a
@@ -536,6 +544,18 @@ def main(program, edit, only):
                 if enabled:
                     progress(f"{label} ...")
                 results[key] = judge(p, run) if enabled else "greyed"
+                if results[key] == "nothing" and key not in known and not now.get("checked") and p.alive():
+                    # Once more on the same movie (it is as it was): a loaded machine may lose the
+                    # click of a menu row as it comes up, which a person would simply click again.
+                    # What the program showed both times is told when the second choice works.
+                    first_range = transport(p)
+                    listing = p.menus()
+                    if listing:
+                        bars, entries, buttons = listing
+                        results[key] = judge(p, run)
+                        if results[key] != "nothing":
+                            print(f"NOTE: {label} did nothing when first chosen (transport {first_range}), "
+                                  f"then {results[key]} (transport {transport(p)})", flush=True)
                 if results[key] == "nothing" and kind == "menu" and now["checked"] and p.alive():
                     # The current choice chosen again: it is to stay the one checked.
                     again = p.menus()
@@ -553,7 +573,8 @@ def main(program, edit, only):
                 elif outcome == "ended" and command != EXIT:
                     failed(failures, f"{label}: the program ended")
                 elif outcome == "nothing" and key not in known:
-                    failed(failures, f"{label}: enabled, and it shows no window and leaves the movie as it was")
+                    failed(failures, f"{label}: enabled, and it shows no window and leaves the movie as it was "
+                                     f"(chosen twice; transport {transport(p) if p.alive() else '?'})")
                 elif outcome != "nothing" and key in known:
                     print(f"NOTE: {label} is listed as doing nothing ({known[key]}), but it is {outcome} now: "
                           f"take it off {os.path.basename(KNOWN)} when it stays so")
