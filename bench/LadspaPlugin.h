@@ -67,6 +67,19 @@ public:
             m_d->connect_port(m_h, static_cast<unsigned long>(p), data);
     }
     void Run(unsigned long frames) { m_d->run(m_h, frames); }
+    // Connects the named stereo ports to channel buffers of `frames` frames kept here.
+    void ConnectStereo(const char* inL, const char* inR, const char* outL, const char* outR, int frames) {
+        for (auto& b : m_stereo)
+            b.assign(static_cast<size_t>(frames), 0.0f);
+        const char* names[4] = {inL, inR, outL, outR};
+        for (int i = 0; i < 4; ++i)
+            Connect(names[i], m_stereo[i].data());
+    }
+    // RunInterleaved over the buffers ConnectStereo made.
+    void RunStereo(const std::vector<float>& material, int block, int total) {
+        RunInterleaved(material, m_stereo[0].data(), m_stereo[1].data(), block, total);
+    }
+    const float* StereoOutput() const { return m_stereo[2].data(); }
     // Runs over interleaved stereo material in blocks of `block` frames, splitting each block
     // into the connected left and right inputs first, as a host does per callback.
     void RunInterleaved(const std::vector<float>& material, float* inL, float* inR, int block, int total) {
@@ -84,6 +97,7 @@ private:
     const LADSPA_Descriptor* m_d = nullptr;
     LADSPA_Handle m_h = nullptr;
     std::vector<LADSPA_Data> m_controls;
+    std::vector<float> m_stereo[4]; // left and right input, left and right output
 };
 
 } // namespace benchpeer

@@ -93,15 +93,11 @@ void BM_Sc4Run(benchmark::State& state) {
     sc4.Set("Knee radius", 3.25f);
     sc4.Set("Makeup gain", 0.0f);
     const std::vector<float> material = Material();
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    sc4.Connect("Left input", inL.data());
-    sc4.Connect("Right input", inR.data());
-    sc4.Connect("Left output", outL.data());
-    sc4.Connect("Right output", outR.data());
+    sc4.ConnectStereo("Left input", "Right input", "Left output", "Right output", kFrames);
     Timed(state, g_amp, [&] {
         for (int i = 0; i < kBlocks; ++i)
-            sc4.RunInterleaved(material, inL.data(), inR.data(), kFrames, kFrames);
-        benchmark::DoNotOptimize(outL.data());
+            sc4.RunStereo(material, kFrames, kFrames);
+        benchmark::DoNotOptimize(sc4.StereoOutput());
     });
 }
 

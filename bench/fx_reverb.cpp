@@ -18,6 +18,7 @@ namespace {
 constexpr int kRate = 48000, kFrames = 1024, kTotal = 10 * kRate;
 std::vector<double> g_ours, g_peer;
 int64_t g_allocations = -1;
+bool g_unchanged = false; // the effect passed its material through: nothing was timed
 
 std::vector<float> Material() {
     std::vector<float> v(2 * kTotal);
@@ -34,6 +35,7 @@ void BM_Reverb(benchmark::State& state) {
     e->SetProperty(1, kRate);
     e->SetPlayMode(0, false);
     e->ApplyPreset(1, 0, 0);
+    e->UserGlobalPlayStart(); // the delay memory, as playback starts
     const std::vector<float> material = Material();
     std::vector<float> block(2 * kFrames);
     int64_t before = -1;
@@ -46,6 +48,9 @@ void BM_Reverb(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(block.data());
     });
+    // A block passed through unchanged would time nothing but the copy.
+    if (std::equal(block.begin(), block.end(), material.end() - 2 * kFrames - 2 * (kTotal % kFrames)))
+        g_unchanged = true, state.SkipWithError("the effect left the material unchanged");
     g_allocations = EffectAllocationCount() - before;
     e->Release();
 }
@@ -62,14 +67,10 @@ void BM_Freeverb3(benchmark::State& state) {
     peer.Set("Dry Level", 0.5f);
     peer.Set("Width", 0.5f);
     const std::vector<float> material = Material();
-    std::vector<float> inL(kFrames), inR(kFrames), outL(kFrames), outR(kFrames);
-    peer.Connect("Input (Left)", inL.data());
-    peer.Connect("Input (Right)", inR.data());
-    peer.Connect("Output (Left)", outL.data());
-    peer.Connect("Output (Right)", outR.data());
+    peer.ConnectStereo("Input (Left)", "Input (Right)", "Output (Left)", "Output (Right)", kFrames);
     Timed(state, g_peer, [&] {
-        peer.RunInterleaved(material, inL.data(), inR.data(), kFrames, kTotal);
-        benchmark::DoNotOptimize(outL.data());
+        peer.RunStereo(material, kFrames, kTotal);
+        benchmark::DoNotOptimize(peer.StereoOutput());
     });
 }
 
@@ -82,7 +83,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!g_ours.empty() && !g_peer.empty())
+    if (g_unchanged)
+        std::printf("not measured: the effect left its material unchanged\n");
+    else if (!g_ours.empty() && !g_peer.empty())
         std::printf("reverb \"Medium\" / cmt freeverb3, 10 s of 48 kHz stereo float: ratio %.2f (target <= 1.5), "
                     "allocations after the first block: %lld\n",
                     Median(g_ours) / Median(g_peer), static_cast<long long>(g_allocations));

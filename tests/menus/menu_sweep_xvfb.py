@@ -449,7 +449,7 @@ def make_movie(program, edit, env, root):
     with open(script, "w") as f:
         # The cursor inside the clip, every object selected: the cutting commands have a place to cut
         # and the object commands their objects.
-        f.write(f"place {clip} 1 0\nplace {tone} 3 0\ncursor 48000\nselect-all\n")
+        f.write(f"place {clip} 1 0\nplace {tone} 3 0\ncursor 48000\nrange 24000 72000\nselect-all\n")
     pristine = os.path.join(root, "Pristine.OVQ")
     made = subprocess.run([edit, "--save", pristine, film, script], capture_output=True, text=True,
                           env=dict(os.environ, MOVANTO_HEADLESS="1"), timeout=120, stdin=subprocess.DEVNULL)

@@ -14,6 +14,7 @@
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/FileImport.h"
+#include "model/Markers.h"
 #include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
 #include "model/EffectParams.h"
@@ -288,6 +289,8 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             *why = "range: not a range inside the project (0 .. " + std::to_string(p->pi_Size) + ")";
             return false;
         }
+        // The movie keeps its range in its start and end markers, as the ruler sets them.
+        SetRangeMarkers(p, from, to);
         p->RangeInfo.ri_Left = from;
         p->RangeInfo.ri_Right = to;
         return true;
