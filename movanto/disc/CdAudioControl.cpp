@@ -14,8 +14,8 @@
 
 namespace {
 
-std::string g_lastPath; // at most 259 characters
-bool g_playing = false;
+std::string g_lastPath; // at most 259 characters; GUI thread only
+bool g_playing = false; // GUI thread only
 
 // Error 291 (another program plays the CD) is told; the others are silent.
 void ReportMciError(MCIERROR error) {

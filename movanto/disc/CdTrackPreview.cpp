@@ -434,8 +434,8 @@ bool OpenCdTrackPreview(HWND mainWindow, const char* trackPath, int32_t) {
 
 namespace {
 
-bool g_cdConnected = false;
-TTransportNeighbours g_cdBefore;
+bool g_cdConnected = false;      // GUI thread only
+TTransportNeighbours g_cdBefore; // GUI thread only
 
 } // namespace
 

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char g_backupFolder[MAX_PATH] = "";
+char g_backupFolder[MAX_PATH] = ""; // GUI thread only
 
 std::string Joined(const std::string& folder, const std::string& name) {
     if (folder.empty())

@@ -121,9 +121,9 @@ void CBurnFileList::Clear() {
 
 namespace {
 
-char g_burnerPath[MAX_PATH] = "";
-char g_shrinkerName[MAX_PATH] = "";
-bool g_jobAccepted = false;
+char g_burnerPath[MAX_PATH] = "";   // GUI thread only
+char g_shrinkerName[MAX_PATH] = ""; // GUI thread only
+bool g_jobAccepted = false;         // GUI thread only
 
 const char* ByLanguage(int index, const char* d, const char* e, const char* f, const char* nl,
                        const char* last) {
@@ -615,8 +615,8 @@ void BurnProjectImageAgain() {
         ShowMessageByID(195, MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool g_connected = false;
-DocumentNeighbours g_before{};
+bool g_connected = false;      // GUI thread only
+DocumentNeighbours g_before{}; // GUI thread only
 
 bool RunDiscTaskEntry(ProjektInfo* p, UINT id) {
     if (RunBurnerCommand(p, id))

@@ -22,8 +22,8 @@
 
 namespace {
 
-ChapterMarkerSettings g_shared{}; // caller kinds 1 and 2
-ChapterMarkerSettings g_recording{}; // caller kind 3
+ChapterMarkerSettings g_shared{};    // caller kinds 1 and 2; GUI thread only
+ChapterMarkerSettings g_recording{}; // caller kind 3; GUI thread only
 
 MarkerListEntry* FirstMarker(ProjektInfo* a) {
     return CountedListFirst<MarkerListEntry>(a->pi_CursorList);

@@ -29,8 +29,8 @@
 
 namespace {
 
-bool g_encoding = false;
-uint64_t g_recordState = 0;
+bool g_encoding = false;    // GUI thread only
+uint64_t g_recordState = 0; // GUI thread only
 
 // The name and extension of a path (either separator).
 std::string NameOf(const std::string& path) {

@@ -80,7 +80,7 @@ const char* PathOrNull(const char* file) {
     return file && *file ? file : nullptr;
 }
 
-std::string g_inWork;
+std::string g_inWork; // GUI thread only
 
 } // namespace
 

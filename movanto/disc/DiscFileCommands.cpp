@@ -52,7 +52,7 @@ constexpr UINT IDS_BUTTON_CLOSE = 2718;      // "Fermer"
 constexpr UINT IDS_BUTTON_DONT_CLOSE = 2669; // "Ne pas fermer"
 
 // The folder the import commands started in last (kept for the program run).
-std::string g_lastFolder;
+std::string g_lastFolder; // GUI thread only
 
 std::string ProgramBrowse(UINT titleId, const char* filter, const char* folder) {
     char path[MAX_PATH] = {}, start[MAX_PATH] = {};
@@ -237,8 +237,8 @@ bool RunImport(UINT filterId, bool forDisc) {
     return loaded;
 }
 
-bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr;
-bool g_connected = false;
+bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // GUI thread only
+bool g_connected = false;                                // GUI thread only
 
 bool RecordingCommand(ProjektInfo* arrangement, UINT id) {
     if (id == ID_DISC_IMPORT_FILES && IsDiscMakerLoaded()) {

@@ -26,9 +26,9 @@
 
 namespace {
 
-int g_suspended = 0;
-std::string g_text;
-HWND g_caption = nullptr;
+int g_suspended = 0;      // GUI thread only
+std::string g_text;       // GUI thread only
+HWND g_caption = nullptr; // GUI thread only
 
 // The fill-level bar beside the caption, made with it on the tab (GUI thread only).
 QV_PeakMeterCtrl* g_meter = nullptr;

@@ -51,14 +51,14 @@
 
 namespace {
 
-HMODULE g_module = nullptr;
-bool g_advancedMode = false;
-int g_bufferBurn = 0;
-int g_offerBuffered = 0;
-HWND g_editTab = nullptr;
-int32_t g_chapterStepMode = 0;
-DiscMakerCallbackTable g_table{};
-int g_idleBlocker = 0;
+HMODULE g_module = nullptr;       // GUI thread only
+bool g_advancedMode = false;      // GUI thread only
+int g_bufferBurn = 0;             // GUI thread only
+int g_offerBuffered = 0;          // GUI thread only
+HWND g_editTab = nullptr;         // GUI thread only
+int32_t g_chapterStepMode = 0;    // GUI thread only
+DiscMakerCallbackTable g_table{}; // GUI thread only
+int g_idleBlocker = 0;            // GUI thread only
 
 constexpr const char* kPrefix = "DiskMaker: ";
 
@@ -513,8 +513,8 @@ int HideDiscEditTab() {
 
 namespace {
 
-bool (*g_burnScreenQuery)() = nullptr;
-int g_editTabAway = 0; // the depth of the DiscEditTabAway in force
+bool (*g_burnScreenQuery)() = nullptr; // GUI thread only
+int g_editTabAway = 0;                 // the depth of the DiscEditTabAway in force; GUI thread only
 
 } // namespace
 

@@ -12,8 +12,8 @@ namespace {
 
 // A child is not told when its top-level window moves: the top-level window of the tab is
 // watched, and its moves are reported as the tab's.
-HWND g_watchedRoot = nullptr;
-WNDPROC g_rootProc = nullptr;
+HWND g_watchedRoot = nullptr; // GUI thread only
+WNDPROC g_rootProc = nullptr; // GUI thread only
 
 LRESULT CALLBACK WatchRootMoves(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC next = g_rootProc;

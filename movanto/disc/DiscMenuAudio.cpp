@@ -23,7 +23,7 @@
 
 namespace {
 
-std::unique_ptr<TBackgroundMedia> g_media;
+std::unique_ptr<TBackgroundMedia> g_media; // GUI thread only
 
 [[noreturn]] void Fail(HRESULT hr, const char* text) {
     throw CInfoException(hr, text);

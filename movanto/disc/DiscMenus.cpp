@@ -65,7 +65,7 @@ constexpr int32_t kNamedMarker = 5;
 
 // The marks live beside the tracks: a menu arrangement's tracks only, dropped when it closes.
 std::map<const SampleInfo*, uint32_t> g_trackMarks;
-int32_t g_callerCode = 0;
+int32_t g_callerCode = 0; // GUI thread only
 
 [[noreturn]] void Fail(const char* text) {
     throw CInfoException(E_FAIL, text);

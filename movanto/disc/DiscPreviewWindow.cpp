@@ -23,11 +23,11 @@ constexpr char kWindowClass[] = "DiscMakerVideoWindow";
 constexpr char kWindowTitle[] = "DiscMaker Video Window";
 constexpr DWORD kWindowStyle = 0x54000000; // WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS
 
-std::unique_ptr<CDiscMakerVideoModeOwner> g_owner;
-MonitorPlaybackRecord g_record{};
-MonitorPlaybackRecord* g_active = nullptr;
-int64_t g_lastPosition = -1; // the play position of the block before, for the crossings
-int g_reaction = 0;
+std::unique_ptr<CDiscMakerVideoModeOwner> g_owner; // GUI thread only
+MonitorPlaybackRecord g_record{};                  // GUI thread only
+MonitorPlaybackRecord* g_active = nullptr;         // GUI thread only
+int64_t g_lastPosition = -1; // the play position of the block before, for the crossings; GUI thread only
+int g_reaction = 0;          // GUI thread only
 
 int32_t ClampSamples(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));

@@ -22,7 +22,7 @@
 
 namespace {
 
-bool g_reAddRequested = false;
+bool g_reAddRequested = false; // GUI thread only
 constexpr uint32_t kChangedForComponent = 0x80000000u;
 
 } // namespace

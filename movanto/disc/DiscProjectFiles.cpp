@@ -173,7 +173,7 @@ void TakeSavedPath(DiscProjectInfo* disc, const std::string& path, char* outPath
         std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
 }
 
-double g_rememberedAspect = 4.0 / 3.0;
+double g_rememberedAspect = 4.0 / 3.0; // GUI thread only
 
 // The explorer marks the files the open movies and the disc project use.
 void RefreshExplorerMarks() {

@@ -40,8 +40,8 @@ enum : int {
 const char kCaption[] = "Restauration de la sauvegarde du projet";
 constexpr char kSkinDescription[] = "CRestoreProjectBackupDlg.ini";
 
-std::string g_target;
-bool g_imagesOnly = false;
+std::string g_target;      // GUI thread only
+bool g_imagesOnly = false; // GUI thread only
 
 struct DialogState {
     std::vector<std::string> drives;

@@ -36,7 +36,7 @@
 
 namespace {
 
-CBurnFileList* g_burnList = nullptr;
+CBurnFileList* g_burnList = nullptr; // GUI thread only
 
 template <size_t N> void CopyText(char (&out)[N], const char* text) {
     const size_t n = text ? strnlen(text, N - 1) : 0;

@@ -28,7 +28,7 @@ struct TAccumulators {
     double movieSeconds = 0, menuSeconds = 0;
     uint64_t movieBytes = 0, menuBytes = 0;
 };
-TAccumulators g_acc;
+TAccumulators g_acc; // GUI thread only (the disc module's estimates come back within the query)
 
 void ShowText(UINT id, const char* fallback) {
     ::MessageBoxA(nullptr, LoadResStringDefault(id, fallback), "", MB_OK);

@@ -28,7 +28,7 @@
 
 namespace {
 
-DiscSpanningServices g_services{};
+DiscSpanningServices g_services{}; // GUI thread only
 
 int64_t EstimateSize(ProjektInfo* a) {
     return g_services.estimateMovieSize ? g_services.estimateMovieSize(a) : EstimateMovieSizeEx(a);
@@ -109,8 +109,8 @@ void NameArrangement(ProjektInfo* a, const char* base, int piece) {
     SetProjektFileName(a, name);
 }
 
-DocumentNeighbours g_before{};
-bool g_connected = false;
+DocumentNeighbours g_before{}; // GUI thread only
+bool g_connected = false;      // GUI thread only
 
 bool CutFromCursor(ProjektInfo* a, int32_t from, int32_t to, uint32_t flags) {
     return CutRangeToNewArrangement(a, from, to, flags, 0) != nullptr;

@@ -50,9 +50,9 @@ struct TDiscTypeState {
     uint32_t moduleClass = 0;
     uint32_t low = 0, high = 0;
 };
-TDiscTypeState g_state;
-DiscSettingsRecord g_record;
-DiscModuleFactory g_factory = nullptr;
+TDiscTypeState g_state;                // GUI thread only
+DiscSettingsRecord g_record;           // GUI thread only
+DiscModuleFactory g_factory = nullptr; // GUI thread only
 
 IWOXVideoExport* CreateModuleOfClass(uint32_t moduleClass) {
     if (g_factory)
