@@ -24,10 +24,10 @@ namespace {
 constexpr uint32_t kLeft = VK_LEFT, kRight = VK_RIGHT;
 
 // Playback stopped for a step goes on when the arrow goes up.
-bool g_resumeAfterStep = false;
+bool g_resumeAfterStep = false; // GUI thread only
 // The arrangement of the running frame preview and the end of its range before the preview.
-ProjektInfo* g_previewed = nullptr;
-int32_t g_previewedRangeEnd = 0;
+ProjektInfo* g_previewed = nullptr; // GUI thread only
+int32_t g_previewedRangeEnd = 0;    // GUI thread only
 
 struct ArrowRepeat {
     bool runs = false;
@@ -37,7 +37,7 @@ struct ArrowRepeat {
     int64_t last = -1;
     UINT_PTR timer = 0;
 };
-ArrowRepeat g_repeat;
+ArrowRepeat g_repeat; // GUI thread only
 
 bool Held(int vk) {
     return GetKeyState(vk) < 0;

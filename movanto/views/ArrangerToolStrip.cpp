@@ -32,15 +32,15 @@ constexpr int kModeButtonWidth = 74;
 constexpr int kZoomButtonWidth = 60;
 constexpr int kFaderWidth = 220;
 
-std::set<HWND> g_stripWindows;
+std::set<HWND> g_stripWindows; // GUI thread only
 
 struct FaderDrag {
     bool runs = false;
     ProjektInfo* arrangement = nullptr;
     FaderSpans spans;
 };
-FaderDrag g_drag;
-WNDPROC g_trackbarProc = nullptr;
+FaderDrag g_drag;                 // GUI thread only
+WNDPROC g_trackbarProc = nullptr; // GUI thread only
 
 ProjektInfo* ArrangementOfFader(HWND fader) {
     HWND parent = fader ? GetParent(fader) : nullptr;

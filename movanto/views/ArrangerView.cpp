@@ -75,13 +75,13 @@ void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client)
 
 namespace {
 
-std::map<HWND, ProjektInfo*> g_windows;
+std::map<HWND, ProjektInfo*> g_windows; // GUI thread only
 // The windows that asked to hear when the mouse leaves them and have not heard it yet.
-std::set<HWND> g_leaveAsked;
-ArrangerMouseSink g_sink{};
-bool g_hasSink = false;
-ObjectCurvePainter g_curvePainter = nullptr;
-ObjectPicturePainter g_picturePainter = nullptr;
+std::set<HWND> g_leaveAsked;                     // GUI thread only
+ArrangerMouseSink g_sink{};                      // GUI thread only
+bool g_hasSink = false;                          // GUI thread only
+ObjectCurvePainter g_curvePainter = nullptr;     // GUI thread only
+ObjectPicturePainter g_picturePainter = nullptr; // GUI thread only
 
 struct Records {
     std::vector<GuideLineRecord> guides;
@@ -148,8 +148,8 @@ int32_t InvertedColumn(const TrackViewState& row, int32_t position) {
     return PositionToViewXClamped(&row, position);
 }
 std::map<const ProjektInfo*, Records> g_records;
-UINT g_lastMenu = 0;
-POINT g_lastMenuPoint{0, 0};
+UINT g_lastMenu = 0;         // GUI thread only
+POINT g_lastMenuPoint{0, 0}; // GUI thread only
 
 // The gesture the window runs: none, a knob drag, or the mouse sink's.
 enum class Gesture { None, Knob, Sink };
@@ -157,10 +157,10 @@ enum class Gesture { None, Knob, Sink };
 void DrawSlowly(ProjektInfo* a);
 
 // --- The tooltip: one tracker per window, the program's skinned tip for the window it shows on ---
-std::map<HWND, TipTracker> g_tips;
-CWOXRuvi_ToolTip* g_tip = nullptr;
-HWND g_tipOwner = nullptr;
-std::string g_tipText;
+std::map<HWND, TipTracker> g_tips; // GUI thread only
+CWOXRuvi_ToolTip* g_tip = nullptr; // GUI thread only
+HWND g_tipOwner = nullptr;         // GUI thread only
+std::string g_tipText;             // GUI thread only
 constexpr UINT_PTR kTipTool = 1;
 constexpr int kTipWidth = 400;
 
@@ -247,10 +247,10 @@ void StopToolTip(HWND hwnd) {
 }
 void SlowDrawTimer(HWND hwnd, ProjektInfo* a);
 void AnswerEditorRequests(ProjektInfo* a);
-Gesture g_gesture = Gesture::None;
+Gesture g_gesture = Gesture::None; // GUI thread only
 // A redraw the model asked for while a gesture drew straight into the window (guides, a lasso):
 // it waits for the gesture's end, which a repaint in between would leave drawn twice.
-bool g_redrawAfterGesture = false;
+bool g_redrawAfterGesture = false; // GUI thread only
 
 int32_t ViewCount(const ProjektInfo* a) {
     return std::clamp(a->pi_ViewCount, 1, MAX_TRACK_VIEWS);
@@ -403,7 +403,7 @@ struct PhotoTileKey {
         return std::tie(path, width, height, background) < std::tie(o.path, o.width, o.height, o.background);
     }
 };
-std::map<PhotoTileKey, HBITMAP> g_photoTiles;
+std::map<PhotoTileKey, HBITMAP> g_photoTiles; // GUI thread only
 constexpr size_t kPhotoTilesKept = 64;
 
 HBITMAP PhotoTile(HDC dc, const char* path, int32_t width, int32_t height, COLORREF background) {
@@ -901,7 +901,7 @@ bool GestureFollowsMouse() {
            IsRulerSelectingRange();
 }
 
-DWORD g_pressTick = 0;
+DWORD g_pressTick = 0; // GUI thread only
 
 // A left press begins a drag of the model's mouse handling: the window takes the mouse until the
 // button goes up or the capture is lost, and the release tells how long the button was held.

@@ -51,9 +51,9 @@ template <typename Has> const DocCommandEntry* FindEntry(UINT id, Has has) {
     return ForEachEntry([&](const DocCommandEntry& e) { return Covers(e, id) && has(e); });
 }
 
-bool g_strictStates = false;
-DocumentNeighbours g_neighbours{};
-std::set<std::string> g_absentLogged;
+bool g_strictStates = false;          // GUI thread only
+DocumentNeighbours g_neighbours{};    // GUI thread only
+std::set<std::string> g_absentLogged; // GUI thread only
 
 } // namespace
 

@@ -627,7 +627,7 @@ void UpdateTimeFormat(ProjektInfo* p, CCmdUI* ui, UINT id) {
 
 // --- Transport and playback ---
 
-bool g_resumeAfterWind = false;
+bool g_resumeAfterWind = false; // GUI thread only
 
 void Play(ProjektInfo* p, UINT) {
     TransportPlay(p);

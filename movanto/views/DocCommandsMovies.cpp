@@ -465,7 +465,7 @@ const DocCommandFamily& MovieCommandFamily() {
 // --- Routines of the family the other families and the document share ---
 
 namespace {
-std::string g_shrinkerFolder;
+std::string g_shrinkerFolder; // GUI thread only
 
 void RemoveShrinkerFolder() {
     if (!g_shrinkerFolder.empty())

@@ -31,7 +31,7 @@
 #include <afxwin.h>
 
 namespace {
-bool g_layoutRequestPending = false;
+bool g_layoutRequestPending = false; // GUI thread only
 } // namespace
 
 bool TakePendingLayoutRequest() {
@@ -59,9 +59,9 @@ namespace {
 #define DOWNLOAD_PAGE_DEFAULT "https://www.movanto.org/download"
 
 // The program's display options that these commands switch.
-uint32_t g_videoDrawOptions = 0;   // 0x1: the play position written into the monitor picture
-uint32_t g_viewOptions = 0;        // 0x4
-uint32_t g_displayOptions = 0;     // 0x40
+uint32_t g_videoDrawOptions = 0; // 0x1: the play position written into the monitor picture; GUI thread only
+uint32_t g_viewOptions = 0;      // 0x4; GUI thread only
+uint32_t g_displayOptions = 0;   // 0x40; GUI thread only
 
 const DocumentNeighbours& N() {
     return GetDocumentNeighbours();

@@ -7,8 +7,8 @@
 #include <set>
 
 namespace {
-DocObjectServices g_services{};
-std::set<UINT> g_refused; // operations the registered services answered as not theirs
+DocObjectServices g_services{}; // GUI thread only
+std::set<UINT> g_refused;       // operations the registered services answered as not theirs; GUI thread only
 } // namespace
 
 void SetDocObjectServices(const DocObjectServices* services) {

@@ -69,7 +69,7 @@ bool ShowDocPopupMenu(UINT menuId, const RECT& rect, bool rightAligned, bool use
 // --- Simple and advanced interface ---
 
 namespace {
-tLayoutNumber g_layoutOf[2] = {0, 0}; // [0] advanced, [1] simple
+tLayoutNumber g_layoutOf[2] = {0, 0}; // [0] advanced, [1] simple; GUI thread only
 
 void SwitchInterface(bool simple) {
     g_layoutOf[simple ? 0 : 1] = GetActiveLayoutNumber();
@@ -169,7 +169,7 @@ int UpdateBatchCommand(CCmdUI* ui) {
 // --- The download page ---
 
 namespace {
-WebOpener g_opener = nullptr;
+WebOpener g_opener = nullptr; // GUI thread only
 
 bool SpawnOpener(const char* program, const char* address) {
     char* const argv[] = {const_cast<char*>(program), const_cast<char*>(address), nullptr};

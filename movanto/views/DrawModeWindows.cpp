@@ -15,9 +15,9 @@ namespace views {
 namespace {
 
 // The program-wide map from key to window; every entry holds one reference per attached view.
-std::map<LONG, IDrawModeWindow*> g_map;
+std::map<LONG, IDrawModeWindow*> g_map; // GUI thread only
 // The views holding their references: one attachment and one release each.
-std::set<HWND> g_attachedViews;
+std::set<HWND> g_attachedViews; // GUI thread only
 
 struct ClassEntry {
     const CLSID* clsid;

@@ -32,7 +32,7 @@ namespace views {
 
 namespace {
 
-TMultiSelectionRecord g_multiSelection{{MULTISEL_RECORD_SIZE}};
+TMultiSelectionRecord g_multiSelection{{MULTISEL_RECORD_SIZE}}; // GUI thread only
 
 // Strings of the batch.
 constexpr UINT kImportingText = 1556; // "Importation en cours..."

@@ -65,8 +65,8 @@ constexpr int kProjectFolderKind = 1;
 // The smallest span a view shows (two positions).
 constexpr int64_t kMinimumViewSpan = 2;
 
-char g_rememberedFolder[MAX_PATH] = {};
-char g_rememberedName[MAX_PATH] = {};
+char g_rememberedFolder[MAX_PATH] = {}; // GUI thread only
+char g_rememberedName[MAX_PATH] = {};   // GUI thread only
 
 std::string FolderOf(const char* path) {
     const char* slash = std::strrchr(path, '/');
@@ -349,7 +349,7 @@ ProjektInfo* LoadFilmIntoProject(uint32_t flags, const char* path) {
 }
 
 namespace {
-ProjektInfo* (*g_filmLoader)(uint32_t) = nullptr;
+ProjektInfo* (*g_filmLoader)(uint32_t) = nullptr; // GUI thread only
 } // namespace
 
 void SetFilmLoadingHook(ProjektInfo* (*loader)(uint32_t flags)) {

@@ -27,7 +27,7 @@
 
 namespace {
 
-CVIPObjectsListDialog* g_dialog = nullptr;
+CVIPObjectsListDialog* g_dialog = nullptr; // GUI thread only
 
 // Effect slots of the position and size values.
 constexpr int kFxXPos = 6, kFxYPos = 7, kFxWidth = 9, kFxHeight = 10;

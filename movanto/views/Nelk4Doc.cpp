@@ -34,8 +34,8 @@
 
 namespace {
 
-CMultiDocTemplate* g_template = nullptr;
-bool g_templateOwned = false;
+CMultiDocTemplate* g_template = nullptr; // GUI thread only
+bool g_templateOwned = false;            // GUI thread only
 
 void HandleAppCommand(UINT command) {
     if (command == ID_NELK_WINDOW_NEW)

@@ -19,8 +19,8 @@ namespace views {
 
 namespace {
 
-IMouseHandler* g_handler = nullptr;
-ProjektInfo* g_arrangement = nullptr;
+IMouseHandler* g_handler = nullptr;   // GUI thread only
+ProjektInfo* g_arrangement = nullptr; // GUI thread only
 
 void Drop() {
     if (g_handler)

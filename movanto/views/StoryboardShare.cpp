@@ -28,7 +28,7 @@ namespace {
 using namespace modelwalk;
 
 // Copies of the clips cut or copied last, in track order; they belong to no track.
-std::vector<PlayListEntry*> g_clipboard;
+std::vector<PlayListEntry*> g_clipboard; // GUI thread only
 
 // A full copy with its own object number, its sample locked.
 PlayListEntry* NewClip(const PlayListEntry* o) {
