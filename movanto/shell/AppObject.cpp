@@ -8,7 +8,7 @@
 
 namespace {
 std::mutex g_hooksLock;
-TApplicationHooks g_hooks{};
+TApplicationHooks g_hooks{}; // guarded by g_hooksLock
 std::atomic<void (*)(const char*)> g_recentFileAdder{nullptr};
 
 TApplicationHooks Hooks() {

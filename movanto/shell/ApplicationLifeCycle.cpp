@@ -109,9 +109,9 @@ static void (*g_settingsLoadedHook)() = nullptr; // set at start-up
 namespace {
 
 // Another instance of the program was running when this one started.
-bool g_otherInstanceRunning = false;
+bool g_otherInstanceRunning = false; // GUI thread only
 // The period of the automatic backups, from the settings.
-int g_backupSeconds = 60;
+int g_backupSeconds = 60; // GUI thread only
 
 // The effects' preview of a wave project (a noise sample, a side-chain recording): on plays it
 // from its start, stopping whatever plays; off stops it when it is the one playing.
@@ -212,7 +212,7 @@ TLifeCycleResult AutoPlayExitStep(CApplicationLifeCycle&) {
 }
 std::atomic<CApplicationLifeCycle::LayoutManagerCreator> g_layoutCreator{nullptr};
 std::atomic<CApplicationLifeCycle::LayoutManagerDeleter> g_layoutDeleter{nullptr};
-bool g_layoutCreated = false;
+bool g_layoutCreated = false; // GUI thread only
 
 // The screen layout manager, with the main screen of the last run ("SaveLayout" "initialTab").
 TLifeCycleResult CreateLayoutManagerStep(CApplicationLifeCycle&) {
@@ -885,7 +885,7 @@ CApplicationLifeCycle::~CApplicationLifeCycle() {
 
 namespace {
 std::mutex g_stepFunctionsLock;
-std::map<std::string, CApplicationLifeCycle::StepFunction> g_stepFunctions;
+std::map<std::string, CApplicationLifeCycle::StepFunction> g_stepFunctions; // guarded by g_stepFunctionsLock
 
 CApplicationLifeCycle::StepFunction StepFunctionOf(const char* name) {
     std::lock_guard<std::mutex> g(g_stepFunctionsLock);

@@ -48,9 +48,9 @@ std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 std::atomic<MainFrameRecorderStepHook> g_recorderStepHook{nullptr};
 std::atomic<MainFramePluginErrorHook> g_pluginErrorHook{nullptr};
-TMainFrameDiscHooks g_discHooks{};
-TMainFrameTitleHook g_titleHook = nullptr;
-TMainFrameExplorerHooks g_explorerHooks{};
+TMainFrameDiscHooks g_discHooks{};         // GUI thread only
+TMainFrameTitleHook g_titleHook = nullptr; // GUI thread only
+TMainFrameExplorerHooks g_explorerHooks{}; // GUI thread only
 
 constexpr int kMenuBarHeight = 26;
 constexpr int kMenuButtonWidth = 86;

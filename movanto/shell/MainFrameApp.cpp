@@ -32,11 +32,11 @@
 
 namespace {
 
-CApplicationLifeCycle* g_lifeCycle = nullptr;
-bool (*g_registerDocuments)(CWinApp*) = nullptr;
-void (*g_unregisterDocuments)() = nullptr;
-bool g_documentsRegistered = false;
-void (*g_openVideoMonitor)(bool) = nullptr;
+CApplicationLifeCycle* g_lifeCycle = nullptr;    // GUI thread only
+bool (*g_registerDocuments)(CWinApp*) = nullptr; // GUI thread only
+void (*g_unregisterDocuments)() = nullptr;       // GUI thread only
+bool g_documentsRegistered = false;              // GUI thread only
+void (*g_openVideoMonitor)(bool) = nullptr;      // GUI thread only
 std::atomic<int> g_busy{0};
 
 constexpr const char* kPlacementSection = "MainFrame";

@@ -55,7 +55,7 @@ template <UINT Command> void InsertPreview() {
     TakePreviewIntoArrangement();
 }
 
-TMainFrameWindowActions g_actions{};
+TMainFrameWindowActions g_actions{}; // GUI thread only
 std::mutex g_actionsLock;
 
 TMainFrameWindowActions Actions() {
@@ -164,6 +164,7 @@ template <int N> void PlayTutorial() {
 // The table: the frame's own commands, each with its handler or none while its owner is absent.
 // Handlers that owners register later replace the entry's.
 MainFrameCommand g_commands[] = {
+    // GUI thread only
     {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }, "Assistant de suppression..."},
     // The allocator debug window: made when none is open, then shown (modeless).
     {ID_VIDEO_ALLOCATOR_DEBUG,
@@ -217,7 +218,7 @@ MainFrameCommand g_commands[] = {
     {34564, InsertPreview<34564>, "Insérer"},
 };
 std::mutex g_commandsLock;
-std::set<UINT> g_loggedAbsent;
+std::set<UINT> g_loggedAbsent; // GUI thread only
 
 // The ids, texts and conditions of the table are fixed; its handlers are replaced under
 // g_commandsLock and read without it (every routed command reads one).
@@ -289,8 +290,8 @@ const ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
 };
 std::mutex g_keysLock;
-std::vector<ACCEL> g_ownerKeys;
-HACCEL g_table = nullptr;
+std::vector<ACCEL> g_ownerKeys; // GUI thread only
+HACCEL g_table = nullptr;       // GUI thread only
 
 win32::MenuItemTemplate Item(UINT id) {
     win32::MenuItemTemplate item;
@@ -626,6 +627,7 @@ struct OwnerMenu {
     std::vector<UINT> commands; // under g_commandsLock
 };
 OwnerMenu g_ownerMenus[] = {
+    // GUI thread only
     {IDR_MENU_EDIT, "Edition", {}},
     {IDR_MENU_EFFECTS, "Effets", {}},
     {IDR_MENU_EXTRA, "Extras", {}},

@@ -11,7 +11,7 @@ namespace {
 // to the disc project, and the start-up asks nothing.
 constexpr DWORD kOpenLoadFlags = PLF_REPORT | PLF_NOT_TO_DISC;
 constexpr DWORD kOpenOptions = PLO_QUIET;
-TProjectOpeningHooks g_hooks{};
+TProjectOpeningHooks g_hooks{}; // GUI thread only
 } // namespace
 
 void SetProjectOpeningHooks(const TProjectOpeningHooks* hooks) {

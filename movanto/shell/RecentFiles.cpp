@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kSection = "Recent File List";
-std::unique_ptr<CRecentFileList> g_list;
+std::unique_ptr<CRecentFileList> g_list; // guarded by g_listLock
 std::mutex g_listLock;
 
 CString KeyOf(int i) {
