@@ -50,7 +50,7 @@ constexpr UINT kCommandToFrame = 33066;
 constexpr uint32_t kProgramSettingsPage = 0x2000000u;
 constexpr UINT IDS_BROWSE_MOVIE_FOLDER = 1541;
 
-int32_t g_snapMode = 6;
+int32_t g_snapMode = 6; // GUI thread only
 
 void RegisterGridTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_GRID_SETTINGS)))

@@ -24,9 +24,9 @@ const TDiscKind kDiscKinds[] = {
     {7467, 12},
 };
 
-UINT g_currentKind = IDS_DISC_KIND_DVD;
-int32_t g_makerKind = 0;
-TDiscTypeServices g_host{};
+UINT g_currentKind = IDS_DISC_KIND_DVD; // GUI thread only
+int32_t g_makerKind = 0;                // GUI thread only
+TDiscTypeServices g_host{};             // GUI thread only
 
 } // namespace
 

@@ -39,10 +39,10 @@ namespace {
 
 constexpr int kBufferMin = 32, kBufferMax = 0x40000;
 
-CNewSystemPropertyDialog* g_openDialog = nullptr;
-bool g_applying = false;
+CNewSystemPropertyDialog* g_openDialog = nullptr; // GUI thread only
+bool g_applying = false;                          // GUI thread only
 // The hardware 3D box's state, kept for the process (the settings file may hold other values).
-int g_software3DState = -1;
+int g_software3DState = -1; // GUI thread only
 
 int32_t& IntField(TSystemSettings& s, size_t offset) {
     return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(&s) + offset);
@@ -990,7 +990,7 @@ void CNewSystemPropertyDialog::ExchangeProject(CDataExchange* dx) {
 }
 
 namespace {
-int32_t (*g_maxTrackCountSource)() = nullptr;
+int32_t (*g_maxTrackCountSource)() = nullptr; // GUI thread only
 } // namespace
 
 int32_t GetMaxTrackCount() {

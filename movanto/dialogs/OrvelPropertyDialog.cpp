@@ -800,7 +800,7 @@ void COrvelPropertyPage::OnSize(UINT type, int cx, int cy) {
 // ---- display page -------------------------------------------------------------------------------
 
 namespace {
-bool g_displayTimerStarted = false; // process-wide, never reset
+bool g_displayTimerStarted = false; // process-wide, never reset; GUI thread only
 }
 
 IMPLEMENT_DYNCREATE(CDisplayOrvelPropertyPage, COrvelPropertyPage)

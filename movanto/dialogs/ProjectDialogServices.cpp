@@ -9,8 +9,8 @@
 
 namespace {
 
-TProjectDialogHooks g_hooks{};
-std::vector<std::string> g_recorded;
+TProjectDialogHooks g_hooks{};       // GUI thread only
+std::vector<std::string> g_recorded; // GUI thread only
 
 void Record(const char* name, const std::string& argument = std::string()) {
     g_recorded.push_back(argument.empty() ? std::string(name) : std::string(name) + ":" + argument);

@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<int64_t> g_history;
-SmpteMonitorProjectProvider g_monitorProject = nullptr;
+std::vector<int64_t> g_history;                         // GUI thread only
+SmpteMonitorProjectProvider g_monitorProject = nullptr; // GUI thread only
 
 bool IsSign(char c) {
     return c == '-' || c == '+';

@@ -7,7 +7,7 @@
 
 namespace {
 std::mutex g_lock;
-std::map<HWND, CSubclassWnd*> g_hooked;
+std::map<HWND, CSubclassWnd*> g_hooked; // guarded by g_lock
 // Raised by every hook and unhook: what a thread remembers of the map holds while it stands.
 std::atomic<uint64_t> g_generation{1};
 

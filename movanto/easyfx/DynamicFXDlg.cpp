@@ -38,9 +38,9 @@ constexpr uint32_t kSkippedKind = 0x08u;
 constexpr int32_t kAudioCategory = 209, kVideoCategory = 210;
 constexpr int32_t kNoCurve = -1;
 
-CDynamicFXDlg* g_current = nullptr;
-EffectCurveMixerServices g_mixer{};
-bool g_mixerAbsenceLogged = false;
+CDynamicFXDlg* g_current = nullptr; // GUI thread only
+EffectCurveMixerServices g_mixer{}; // GUI thread only
+bool g_mixerAbsenceLogged = false;  // GUI thread only
 
 const CurveParameterRow& Row(int32_t i) {
     return GetCurveParameterRow(i);

@@ -16,9 +16,9 @@ namespace {
 constexpr UINT ID_INTERLACE_INTERPOLATION = 36867;
 constexpr UINT ID_EFFECT_CURVES = 33438;
 
-DocumentNeighbours g_before{};
-bool g_registered = false;
-int g_curveReaction = 0;
+DocumentNeighbours g_before{}; // GUI thread only
+bool g_registered = false;     // GUI thread only
+int g_curveReaction = 0;       // GUI thread only
 
 bool VideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)

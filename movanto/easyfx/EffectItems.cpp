@@ -25,8 +25,7 @@ constexpr UINT IDS_REPLACE_CURVE_QUESTION = 9243;
 constexpr UINT IDS_REPLACE_CURVE_DELETE = 9244;
 constexpr UINT IDS_REPLACE_CURVE_KEEP = 9245;
 
-ReplaceCurveQuestion g_askReplaceCurve = nullptr;
-
+ReplaceCurveQuestion g_askReplaceCurve = nullptr; // GUI thread only
 
 constexpr UINT IDS_SOURCE_TOO_LARGE = 7466;
 
@@ -36,8 +35,8 @@ double ValueSpan(EffectParamId id) {
 }
 
 // The re-entry guards of SetFromFader and SetValue, program-wide: the question may be open.
-bool g_inSetFromFader = false;
-bool g_inSetValue = false;
+bool g_inSetFromFader = false; // GUI thread only
+bool g_inSetValue = false;     // GUI thread only
 
 class Guard {
 public:

@@ -77,7 +77,7 @@ bool IsLine(const std::string& name) {
 } // namespace
 
 namespace {
-CEffectPageHost* g_programHost = nullptr;
+CEffectPageHost* g_programHost = nullptr; // GUI thread only
 }
 
 CEffectPageHost& CEffectPageHost::Get() {

@@ -19,7 +19,7 @@
 
 namespace {
 
-IExplorerLayout* g_layout = nullptr;
+IExplorerLayout* g_layout = nullptr; // GUI thread only
 
 constexpr UINT kToolTipId = 6147;
 constexpr size_t kTipWrapColumn = 40;

@@ -22,7 +22,7 @@ constexpr int kCoordinates[8] = {0, 1, 2, 3, 6, 7, 4, 5};
 constexpr EffectParamId kCopied[] = {FX_3D_VIDEO_LEFT, FX_3D_VIDEO_TOP, FX_3D_VIDEO_RIGHT, FX_3D_VIDEO_BOT,
                                      RFX_X_POSITION,   RFX_Y_POSITION,  RFX_WIDTH,         RFX_HEIGHT};
 
-bool g_keyingCorners = false;
+bool g_keyingCorners = false; // GUI thread only
 
 void Register3dDistTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_3DDIST)))

@@ -45,7 +45,7 @@
 
 namespace {
 
-std::vector<PlayListEntry*> g_group;
+std::vector<PlayListEntry*> g_group; // GUI thread only
 
 bool NamedPos(const PlayListEntry* o) {
     std::string name(o->ple_Name, strnlen(o->ple_Name, sizeof o->ple_Name));

@@ -37,7 +37,7 @@ constexpr EffectParamId kGeometryIds[] = {RFX_X_POSITION,   RFX_Y_POSITION,  RFX
                                           RFX_Z_POSITION,   FX_3D_VIDEO_LEFT, FX_3D_VIDEO_TOP,  FX_3D_VIDEO_RIGHT,
                                           FX_3D_VIDEO_BOT};
 
-bool g_inSetKeyframe = false;
+bool g_inSetKeyframe = false; // GUI thread only
 
 uint32_t KindOf(const PlayListEntry* o) {
     return o && o->ple_Sample ? o->ple_Sample->si_Flags : 0;

@@ -27,7 +27,7 @@
 #include <numbers>
 
 namespace {
-VideoMonitorTrackerServices g_monitor{};
+VideoMonitorTrackerServices g_monitor{}; // GUI thread only
 } // namespace
 
 void SetVideoMonitorTrackerServices(const VideoMonitorTrackerServices* services) {

@@ -29,7 +29,7 @@ constexpr EffectParamId kPageParameters[] = {RFX_X_POSITION, RFX_Y_POSITION, RFX
 // The width and height edits keep the edited dimension when proportions are kept.
 constexpr uint32_t kFitWidth = 82, kFitHeight = 83;
 
-bool g_keyingSizePos = false;
+bool g_keyingSizePos = false; // GUI thread only
 
 void RegisterSizePosTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_EASYFX_SIZEPOS)))

@@ -23,7 +23,7 @@ namespace {
 
 const PrevNextModelCalls kModelCalls{&MarkCurrentUndoProjekt, &CommitUndoProjekt, &RestoreUndoProjekt,
                                      &AskYesNoRemembered};
-PrevNextModelCalls g_calls = kModelCalls;
+PrevNextModelCalls g_calls = kModelCalls; // GUI thread only
 
 void AddTracksWithSelection(ProjektInfo* arrangement, std::vector<SampleInfo*>& tracks) {
     for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))

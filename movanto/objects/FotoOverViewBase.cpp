@@ -32,7 +32,7 @@ std::set<const CFotoOverViewBase*>& LivePanels() {
 
 // While panels live, the GUI thread's sent messages are watched for the activation of their
 // top-level windows.
-HHOOK g_activationHook = nullptr;
+HHOOK g_activationHook = nullptr; // GUI thread only
 
 LRESULT CALLBACK WatchActivation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {

@@ -295,8 +295,8 @@ void CheckInterlaceFlagsForAllPLEsSamePI(ProjektInfo* arrangement, PlayListEntry
 
 namespace {
 
-DocumentNeighbours g_before{};
-bool g_registered = false;
+DocumentNeighbours g_before{}; // GUI thread only
+bool g_registered = false;     // GUI thread only
 
 void OpenObjectProperties(ProjektInfo* arrangement) {
     ShowObjectProperties(arrangement);

@@ -66,7 +66,7 @@ using namespace objects;
 namespace {
 
 // The running counter of NextUnusedGroupNumber.
-int32_t g_groupCounter = 1;
+int32_t g_groupCounter = 1; // GUI thread only
 
 bool Touches(const PlayListEntry* o, int32_t from, int32_t to) {
     return o->ple_StartZeit < to && from < o->ple_EndZeit;

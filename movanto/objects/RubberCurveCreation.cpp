@@ -22,8 +22,8 @@ namespace rubbercreation {
 
 namespace {
 
-bool g_remembered = false;
-Choices g_choices;
+bool g_remembered = false; // GUI thread only
+Choices g_choices;         // GUI thread only
 
 } // namespace
 

@@ -41,8 +41,8 @@ constexpr char kSkinFile[] = "CSceneRecognitionDialog.ini";
 constexpr char kQuestionSkinFile[] = "CSceneFourReq.ini";
 constexpr int kMonitorWidth = 180, kMonitorHeight = 144;
 
-CSceneRecognitionDialog* g_openDialog = nullptr;
-TSceneQuestion g_question = nullptr;
+CSceneRecognitionDialog* g_openDialog = nullptr; // GUI thread only
+TSceneQuestion g_question = nullptr;             // GUI thread only
 
 std::string Text(UINT id) {
     char buffer[512] = {};

@@ -50,10 +50,10 @@ CMultiLineSBDrawModeWindow* NewStoryboardWindow() {
 }
 using StoryboardWindowFactory = CSimpleClassFactory<CMultiLineSBDrawModeWindow* (*)()>;
 
-IClassFactory* g_factory = nullptr;
-DWORD g_cookie = 0;
+IClassFactory* g_factory = nullptr; // GUI thread only
+DWORD g_cookie = 0;                 // GUI thread only
 // The class object lives in the registering (GUI) thread's COM.
-bool g_comStarted = false;
+bool g_comStarted = false; // GUI thread only
 
 } // namespace
 

@@ -49,7 +49,8 @@ struct TKeptMovie {
 // The GUI thread's timer and the crash handling both write: whoever finds the other at work
 // leaves the files as they are (a crash inside a backup must not wait for itself).
 std::atomic<bool> g_busy{false};
-std::vector<TKeptMovie> g_kept; // GUI thread only
+std::vector<TKeptMovie>
+    g_kept; // guarded by g_busy (whoever holds a CBusyMark; the crash writer may run on any thread)
 UINT_PTR g_timer = 0;           // GUI thread only
 
 class CBusyMark {

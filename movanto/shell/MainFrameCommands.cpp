@@ -55,7 +55,7 @@ template <UINT Command> void InsertPreview() {
     TakePreviewIntoArrangement();
 }
 
-TMainFrameWindowActions g_actions{}; // GUI thread only
+TMainFrameWindowActions g_actions{}; // guarded by g_actionsLock
 std::mutex g_actionsLock;
 
 TMainFrameWindowActions Actions() {
@@ -162,9 +162,8 @@ template <int N> void PlayTutorial() {
 }
 
 // The table: the frame's own commands, each with its handler or none while its owner is absent.
-// Handlers that owners register later replace the entry's.
+// Handlers that owners register later replace the entry's (guarded by g_commandsLock).
 MainFrameCommand g_commands[] = {
-    // GUI thread only
     {ID_TOOLS_HARDDISK_CLEANING, [] { RunHardDiskCleaningWizard(); }, "Assistant de suppression..."},
     // The allocator debug window: made when none is open, then shown (modeless).
     {ID_VIDEO_ALLOCATOR_DEBUG,
@@ -218,7 +217,7 @@ MainFrameCommand g_commands[] = {
     {34564, InsertPreview<34564>, "Insérer"},
 };
 std::mutex g_commandsLock;
-std::set<UINT> g_loggedAbsent; // GUI thread only
+std::set<UINT> g_loggedAbsent; // guarded by g_commandsLock
 
 // The ids, texts and conditions of the table are fixed; its handlers are replaced under
 // g_commandsLock and read without it (every routed command reads one).
@@ -290,8 +289,8 @@ const ACCEL kKeys[] = {
     {FVIRTKEY | FCONTROL | FALT | FSHIFT, 'A', ID_VIDEO_ALLOCATOR_DEBUG},
 };
 std::mutex g_keysLock;
-std::vector<ACCEL> g_ownerKeys; // GUI thread only
-HACCEL g_table = nullptr;       // GUI thread only
+std::vector<ACCEL> g_ownerKeys; // guarded by g_keysLock
+HACCEL g_table = nullptr;       // guarded by g_keysLock
 
 win32::MenuItemTemplate Item(UINT id) {
     win32::MenuItemTemplate item;
@@ -626,8 +625,8 @@ struct OwnerMenu {
     const char* title;
     std::vector<UINT> commands; // under g_commandsLock
 };
+// The menus' ids and titles are fixed; their commands are guarded by g_commandsLock.
 OwnerMenu g_ownerMenus[] = {
-    // GUI thread only
     {IDR_MENU_EDIT, "Edition", {}},
     {IDR_MENU_EFFECTS, "Effets", {}},
     {IDR_MENU_EXTRA, "Extras", {}},

@@ -23,8 +23,8 @@ constexpr UINT kMoreTransitions = 34738;
 constexpr UINT kPluginSettings = 33403;
 constexpr int kMenuEnd = 20; // the ".vfx" and ".TRP" items stop at this position
 
-TransitionMenuState g_state;
-MenuCounts g_counts;
+TransitionMenuState g_state; // GUI thread only
+MenuCounts g_counts;         // GUI thread only
 
 // The strings of the menu's items the program's string table holds.
 const char kMoreText[] = "Plus de transitions...";

@@ -25,8 +25,8 @@ namespace {
 // The document applies transitions once the program's table of them is complete.
 constexpr int32_t kTransitionTableSize = 48;
 
-DocumentNeighbours g_before;
-bool g_registered = false;
+DocumentNeighbours g_before; // GUI thread only
+bool g_registered = false;   // GUI thread only
 
 bool ApplyFromMenu(ProjektInfo* arrangement, PlayListEntry* object, int32_t number) {
     return ApplyTransitionToPLE(arrangement, object, number, true);

@@ -70,9 +70,9 @@ constexpr char kTrackOccupied[] =
 constexpr char kCannotCreate[] = "Impossible de créer le titre car un objet se trouve déjà dans la piste %d.\n"
                                  "Cette piste est utilisée par défaut pour le titre.";
 
-TitleEditorSwitches g_switches;
-DocumentNeighbours g_before{};
-bool g_registered = false;
+TitleEditorSwitches g_switches; // GUI thread only
+DocumentNeighbours g_before{};  // GUI thread only
+bool g_registered = false;      // GUI thread only
 
 void CountUse(const char* key) {
     if (CUsageCounters* counters = GetUsageCounters())

@@ -25,7 +25,7 @@ int32_t StartLoopPlayback(ProjektInfo* arrangement, int32_t from) {
     return StartPlaybackAt(arrangement, from);
 }
 
-int32_t (*g_player)(ProjektInfo*, int32_t) = nullptr;
+int32_t (*g_player)(ProjektInfo*, int32_t) = nullptr; // GUI thread only
 
 // What a running preview changed, to be put back when playback stops.
 struct PreviewState {
@@ -35,7 +35,7 @@ struct PreviewState {
     bool madeStart = false, madeEnd = false; // the movie had no such marker before the preview
     uint32_t playMode = 0;
 };
-PreviewState g_state;
+PreviewState g_state; // GUI thread only
 
 class PreviewEndListener : public IPlayStateListener {
 public:
@@ -44,10 +44,10 @@ public:
             StopTransitionHolderPreview(arrangement ? arrangement : g_state.arrangement);
     }
 };
-PreviewEndListener g_listener;
+PreviewEndListener g_listener; // GUI thread only
 // The accumulator the listener was added to (a new one after the program's globals were made
 // again knows nothing of it).
-CGeneralProgramListenerAccu* g_listeningOn = nullptr;
+CGeneralProgramListenerAccu* g_listeningOn = nullptr; // GUI thread only
 
 bool IsOpenArrangement(const ProjektInfo* arrangement) {
     for (ProjektInfo* p = modelwalk::FirstArrangement(); p; p = modelwalk::NextProjekt(p))

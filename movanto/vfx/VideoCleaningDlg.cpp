@@ -51,8 +51,7 @@ using namespace cleaning;
 
 namespace {
 
-CVideoCleaningDlg* g_open = nullptr;
-
+CVideoCleaningDlg* g_open = nullptr; // GUI thread only
 
 constexpr char kSkinFile[] = "CVideoCleaningDlg.ini";
 constexpr char kCaptionFont[] = "woxgui4_0_caption";
@@ -1334,8 +1333,8 @@ bool LoopStillAtPlayPosition(ProjektInfo* arrangement, PlayListEntry* object) {
 
 namespace {
 
-DocumentNeighbours g_before;
-bool g_registered = false;
+DocumentNeighbours g_before; // GUI thread only
+bool g_registered = false;   // GUI thread only
 
 void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     switch (id) {

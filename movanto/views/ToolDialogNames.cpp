@@ -58,7 +58,7 @@ const TMainScreenName kNames[] = {
 };
 
 std::mutex g_buttonsLock;
-std::set<HWND> g_buttons; // GUI thread only
+std::set<HWND> g_buttons; // guarded by g_buttonsLock
 
 } // namespace
 
