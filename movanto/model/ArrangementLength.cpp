@@ -15,7 +15,7 @@
 
 namespace {
 
-ArrangementBlockNotifier BlockNotifier = nullptr;
+ArrangementBlockNotifier BlockNotifier = nullptr; // set at start-up (tests set it; the program never does)
 
 int32_t ClampLength(int64_t length) {
     return static_cast<int32_t>(std::clamp<int64_t>(length, 0, ARRANGEMENT_LENGTH_CEILING));

@@ -25,8 +25,8 @@
 
 namespace {
 
-SkinRectReader SkinReader = nullptr;
-ViewWindowOwnerTest WindowOwnerTest = nullptr;
+SkinRectReader SkinReader = nullptr;           // set at start-up
+ViewWindowOwnerTest WindowOwnerTest = nullptr; // set at start-up (tests set it; the program never does)
 
 constexpr int32_t kBehindLastObject = 0x7FFFFFFF;
 

@@ -59,7 +59,7 @@ int32_t GetCursorPosition(ProjektInfo* a) {
 }
 
 namespace {
-void (*g_rangeStartMoved)(ProjektInfo*) = nullptr;
+void (*g_rangeStartMoved)(ProjektInfo*) = nullptr; // GUI thread only
 } // namespace
 
 void SetRangeStartMovedHook(void (*hook)(ProjektInfo* arrangement)) {

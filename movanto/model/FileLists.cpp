@@ -31,7 +31,7 @@
 
 namespace {
 
-TFileListServices g_services{};
+TFileListServices g_services{}; // GUI thread only
 
 bool SameLength(const CStringArray* paths, const CFileTypeArray* types) {
     return paths->GetSize() == types->GetSize();

@@ -16,7 +16,7 @@
 
 namespace {
 
-CleaningEffectRenderer g_renderer = nullptr;
+CleaningEffectRenderer g_renderer = nullptr; // set at start-up (tests set it; the program never does)
 
 // Load arguments of the picture: mode 5, no arrangement, flags 0x1000000 and 0, loader value -1,
 // tempo 120.

@@ -35,7 +35,7 @@
 
 namespace {
 
-SurroundTest g_surroundTest = nullptr;
+SurroundTest g_surroundTest = nullptr; // set at start-up (tests set it; the program never does)
 
 uint32_t FirstSampleFlags(const ProjektInfo* p) {
     const SampleInfo* s = modelwalk::FirstTrack(p);

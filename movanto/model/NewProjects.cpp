@@ -45,8 +45,8 @@ TNewProjectServices g_services{};
 int32_t g_rememberedDrawMode = 1;
 uint32_t g_optionWord = 0;
 // The texts a default description points to.
-char g_defaultFolder[MAX_PATH];
-char g_defaultName[256];
+char g_defaultFolder[MAX_PATH]; // GUI thread only
+char g_defaultName[256];        // GUI thread only
 
 // Preset 8, the default one, is the movie of the program's own track count.
 constexpr int32_t kDefaultTrackCounts[16] = {1, 2, 8, 8,  1, 2, 4, 8, ARRANGEMENT_TRACK_LIMIT,

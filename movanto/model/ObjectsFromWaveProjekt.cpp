@@ -34,7 +34,7 @@ constexpr uint32_t kKeyAlpha = 0x40000000u;
 
 // A sound of another rate plays at its own speed unless the program says otherwise.
 constexpr TObjectCreationOptions kDefaultCreationOptions{CREATE_OPTION_RESAMPLE, false, 0, {0, 0}};
-TObjectCreationOptions g_options = kDefaultCreationOptions;
+TObjectCreationOptions g_options = kDefaultCreationOptions; // GUI thread only
 
 bool EndsWith(const std::string& text, const char* tail) {
     const size_t n = std::strlen(tail);

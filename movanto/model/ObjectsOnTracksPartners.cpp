@@ -14,7 +14,7 @@
 
 namespace {
 
-CompanionObjectFinder CompanionFinder = nullptr;
+CompanionObjectFinder CompanionFinder = nullptr; // set at start-up (tests set it; the program never does)
 
 int64_t Overlap(const PlayListEntry* a, const PlayListEntry* b) {
     return static_cast<int64_t>(std::min(a->ple_EndZeit, b->ple_EndZeit)) -

@@ -25,7 +25,7 @@ using modelwalk::IsKind;
 
 namespace {
 
-VideoEffectSetServices Services{};
+VideoEffectSetServices Services{}; // set at start-up
 
 bool HaveServices() {
     return Services.readObjectEffects && Services.copyEffects && Services.addToObject &&
