@@ -32,7 +32,7 @@
 
 namespace {
 
-IExplorerLayoutWindow* g_window = nullptr;
+IExplorerLayoutWindow* g_window = nullptr; // GUI thread only
 
 // The location schemes in the order they are tried.
 const char* const kSchemePrefixes[] = {"fs::", "db::", "oa::", "cl::", "vb::", "vi::"};
@@ -498,7 +498,7 @@ void OnExplorerSubPageCommand(int commandId) {
 
 namespace {
 
-bool (*g_explorerCommandBefore)(UINT) = nullptr;
+bool (*g_explorerCommandBefore)(UINT) = nullptr; // GUI thread only
 
 // The document's explorer commands: a sub-page command shows its tab and page in the explorer,
 // or, while the explorer cannot show pages, the effect page of that button where the effect

@@ -304,7 +304,7 @@ std::map<std::string, ExplorerPageInfo> UserButtonsForSaving(const std::map<std:
 
 namespace {
 
-ExplorerPageState g_records[5];
+ExplorerPageState g_records[5]; // GUI thread only
 
 // A section of the program's settings file, read once and answered from memory; what was
 // changed goes back to the file in one write of the whole section.

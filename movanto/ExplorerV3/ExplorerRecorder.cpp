@@ -37,7 +37,7 @@ namespace {
 using explorerv3::HeightOf;
 using explorerv3::WindowRectOf;
 
-TRecorderServices g_recorder{};
+TRecorderServices g_recorder{}; // GUI thread only
 
 constexpr const char kFolderTree[] = "IDC_WOXTLC1";
 constexpr const char kFolderTreeButton[] = "IDC_BTN_EXPDIRECTORIES";
@@ -1276,8 +1276,8 @@ protected:
     }
 };
 
-std::unique_ptr<CRecorderScreenWindow> g_screen;
-TRecorderServices g_servicesBefore{};
+std::unique_ptr<CRecorderScreenWindow> g_screen; // GUI thread only
+TRecorderServices g_servicesBefore{};            // GUI thread only
 
 // The screen's window takes the remote control's keys pressed in the explorer's list.
 bool PostScreenHotKey(const MSG* message) {

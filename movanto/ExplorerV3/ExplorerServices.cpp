@@ -3,7 +3,7 @@
 #include "core/ServiceSeams.h"
 
 namespace {
-TExplorerServices g_services{};
+TExplorerServices g_services{}; // set at start-up
 }
 
 void SetExplorerServices(const TExplorerServices* services) {

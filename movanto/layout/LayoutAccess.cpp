@@ -10,8 +10,8 @@
 
 namespace {
 
-CScreenLayoutManager* g_manager = nullptr;
-HHOOK g_focusHook = nullptr;
+CScreenLayoutManager* g_manager = nullptr; // GUI thread only
+HHOOK g_focusHook = nullptr;               // GUI thread only
 
 LRESULT CALLBACK FocusHook(int code, WPARAM, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);

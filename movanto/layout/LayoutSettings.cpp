@@ -150,9 +150,10 @@ int ScanIntegers(const char* text, int32_t* values, int count) {
 
 // The preset file is read whole once and again only after it changed, so that loading every
 // layout does not read the file once per key.
-int g_readScopes = 0;
-bool g_presetChecked = false; // the preset file was compared with its copy in this scope
-std::unique_ptr<CWOXIniFileReader> g_userReader; // the settings file while a read scope lasts
+int g_readScopes = 0;         // GUI thread only
+bool g_presetChecked = false; // the preset file was compared with its copy in this scope; GUI thread only
+std::unique_ptr<CWOXIniFileReader>
+    g_userReader; // the settings file while a read scope lasts; GUI thread only
 
 CWOXIniFileReader* PresetReader(DWORD location) {
     static std::unique_ptr<CWOXIniFileReader> reader;

@@ -13,7 +13,7 @@ using namespace screenlayout;
 
 namespace {
 
-CLayoutWndManager::_creationEntry g_creationTable[32] = {};
+CLayoutWndManager::_creationEntry g_creationTable[32] = {}; // GUI thread only
 
 int CreationIndex(tLayoutWndID id) {
     if (!id || (id & (id - 1)))

@@ -6,9 +6,9 @@
 
 namespace {
 
-RuviToolTipServices g_services;
-TMixerControlId g_mixerIdOf = nullptr;
-TMixerToolText g_mixerTextOf = nullptr;
+RuviToolTipServices g_services;         // GUI thread only
+TMixerControlId g_mixerIdOf = nullptr;  // GUI thread only
+TMixerToolText g_mixerTextOf = nullptr; // GUI thread only
 
 int SkinVariant() {
     return g_services.skinVariant ? g_services.skinVariant() : 0;
