@@ -119,7 +119,8 @@ private:
     void PrepareAudioFormat();
     void ComputeRange();
     // Every media file the objects of the range play is there; the run ends naming the first that
-    // is not, before any file is made, and ends too when the range holds no object at all.
+    // is not, before any file is made, and ends too when the range holds no object at all, or no
+    // picture for a file with video.
     void CheckMediaFiles();
     // An existing target is moved aside until the run succeeded (it comes back after a failure);
     // a target that is a media file of the movie ends the run.

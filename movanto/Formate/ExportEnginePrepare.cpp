@@ -390,7 +390,7 @@ void GetRangeOrWholeArrangement(const ProjektInfo* arrangement, int64_t* start, 
 
 void CExportEngine::CheckMediaFiles() {
     const int64_t from = m_rangeStart, to = m_rangeStart + m_rangeLength;
-    bool anything = false;
+    bool anything = false, picture = false;
     for (SampleInfo* track = CountedListFirst<SampleInfo>(m_arrangement->pi_SampleInfoList); track;
          track = CountedListNext(track))
         for (PlayListEntry* o = CountedListFirst<PlayListEntry>(track->si_PlayListEntryList); o;
@@ -398,6 +398,8 @@ void CExportEngine::CheckMediaFiles() {
             if (o->ple_EndZeit <= from || o->ple_StartZeit >= to)
                 continue;
             anything = true;
+            picture = picture || modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE | SI_TITLE | SI_EFFECTLIB) ||
+                      modelwalk::IsTransition(o);
             if (!o->ple_SourceFileName[0] || FileExists(o->ple_SourceFileName))
                 continue;
             m_reason = "Le fichier « " + std::string(o->ple_SourceFileName) +
@@ -408,6 +410,13 @@ void CExportEngine::CheckMediaFiles() {
         m_reason = "Le film « " + std::string(m_arrangement->pi_FileName) +
                    " » ne contient rien à exporter dans la plage choisie.";
         Throw(E_FAIL, "nothing in the range");
+    }
+    // A video file of a movie that holds only sound would be black from its start to its end.
+    if (!picture && !(m_job.ejp_ModeFlags & EJM_NO_VIDEO)) {
+        m_reason = "Le film « " + std::string(m_arrangement->pi_FileName) +
+                   " » ne contient aucune image dans la plage choisie : exportez-le comme fichier son, "
+                   "ou ajoutez-y une vidéo, une photo ou un titre.";
+        Throw(E_FAIL, "no picture in the range");
     }
 }
 

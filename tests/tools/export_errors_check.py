@@ -6,7 +6,8 @@ the movie file is unchanged (md5).
   - a media file of the movie deleted, emptied (0 bytes) or cut to a third: refused by both tools;
   - a full target, made with RLIMIT_FSIZE (SIGXFSZ ignored, so writing fails with EFBIG) for a DV,
     an MPEG and a WAVE export, over no file and over an existing one;
-  - the target named as the movie's own media file; an empty movie;
+  - the target named as the movie's own media file; an empty movie; a movie of sound alone as a
+    video file (it exports as sound);
   - the same movie with its file back exports (the checks above are not refusals of everything).
 Usage: export_errors_check.py MOVANTO_EXPORT MOVANTO_EDIT MOVANTO_DISC"""
 import hashlib
@@ -131,6 +132,24 @@ def main():
             out = os.path.join(work, "empty." + ext)
             refused(run([EXPORT, empty, out]), [out], "ne contient rien", "empty movie ." + ext)
             check(not os.path.exists(out), "empty movie .%s: no file left" % ext)
+
+        # A movie of sound alone has no picture for a video file: refused, the sound file is fine.
+        tone = os.path.join(work, "tone.wav")
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "2", "sine", "440"],
+                       check=True)
+        script = os.path.join(work, "tone.txt")
+        with open(script, "w") as f:
+            f.write("place %s 0 0\n" % tone)
+        sound = os.path.join(work, "sound.ovq")
+        r = subprocess.run([EDIT, "--save", sound, "new:2:48000", script], capture_output=True, text=True, env=ENV)
+        check(r.returncode == 0, "sound-only movie made: " + r.stderr)
+        for ext in ("dv", "mpg"):
+            out = os.path.join(work, "sound." + ext)
+            refused(run([EXPORT, sound, out]), ["sound.ovq"], "aucune image", "sound-only movie ." + ext)
+            check(not os.path.exists(out), "sound-only movie .%s: no file left" % ext)
+        out = os.path.join(work, "sound.wav")
+        r = run([EXPORT, sound, out])
+        check(r.returncode == 0 and os.path.getsize(out) > 44, "the sound-only movie exports as sound: %s" % r.stderr)
 
         # With its media file back the same movie exports.
         out = os.path.join(work, "fine.wav")

@@ -12,10 +12,12 @@
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/EffectPointsServices.h"
+#include "model/MediaPlacement.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "project/ProjectLoader.h"
+#include "video/PhotoProjects.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +278,26 @@ protected:
     ProjektInfo* ToneMovie(const std::string& effects) {
         ProjektInfo* a = Arrangement();
         return a && Place(a, Sox("a.wav", 2, effects), 0, 0) ? a : nullptr;
+    }
+    // An ImageMagick picture of the movie's shape (4:3) as an object on the track at the position,
+    // at its default length.
+    PlayListEntry* PlacePicture(ProjektInfo* a, int32_t track, int32_t position) {
+        const std::string path = dir.file("picture.png");
+        EXPECT_EQ(testsupport::RunCommand("convert -size 64x48 gradient:red-blue '" + path + "'"), 0);
+        ProjektInfo* picture = CreateBMPProject(path.c_str(), a, 0);
+        if (!picture)
+            return nullptr;
+        SampleBase->sb_HandOverWaveProjekt = picture;
+        PlayListEntry* o = InsertObjectForProjekt(a, position, track, CREATE_DEFAULT_COLOUR, 0, 0, 0,
+                                                  picture->pi_FileName, path.c_str(), CREATE_UPDATE_LENGTH);
+        SetPlacedObjectMixMode(o, picture);
+        SampleBase->sb_HandOverWaveProjekt = nullptr;
+        return o;
+    }
+    // The tone movie with a picture on its second track: a movie a video file can show.
+    ProjektInfo* PictureToneMovie(const std::string& effects) {
+        ProjektInfo* a = ToneMovie(effects);
+        return a && PlacePicture(a, 1, 0) ? a : nullptr;
     }
     // After a failed or cancelled export: no files count and the arrangement is out of export mode.
     static void ExpectFailedAndRestored(const CExport& run, const ProjektInfo* a) {

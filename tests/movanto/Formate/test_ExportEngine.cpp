@@ -356,7 +356,7 @@ TEST_F(ExportTest, SplitsIntoNumberedFiles) {
 
 // A lent frame buffer one byte short of the engine's ends the export before the first frame.
 TEST_F(ExportTest, ShortLentFrameBufferFailsBeforeTheFirstFrame) {
-    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.2 sine 440");
     ASSERT_NE(a, nullptr);
     for (const uint32_t shortBy : {1u, 0u}) {
         SCOPED_TRACE(shortBy);
@@ -375,11 +375,12 @@ TEST_F(ExportTest, ShortLentFrameBufferFailsBeforeTheFirstFrame) {
 
 // Every written frame is the renderer's picture at its position, bottom-up RGB24 of the export's size.
 TEST_F(ExportTest, FramesAreTheRenderersPictures) {
-    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.2 sine 440");
     ASSERT_NE(a, nullptr);
     MockExporter exporter;
     exporter.SetAudio(2, 44100);
-    exporter.SetVideo(66, 48, 25.0);
+    exporter.SetVideo(64, 48, 25.0);
+    exporter.info.vsi_AspectRatio = 4.0 / 3.0; // the movie's shape: its picture fills the frame
     exporter.keepFrames = true;
     ExportJobParams job = Job(a, &exporter, dir.file("v.bin"));
     CExport run;
@@ -391,9 +392,9 @@ TEST_F(ExportTest, FramesAreTheRenderersPictures) {
     VideoFrameRequest request;
     InitVideoFrameRequestForProject(&request, a);
     SetVideoFrameRequestRGB24(&request);
-    request.width = 66;
+    request.width = 64;
     request.height = 48;
-    request.rect = RECT{0, 0, 66, 48};
+    request.rect = RECT{0, 0, 64, 48};
     IWOXVideoFrame* f = GetVideoFrameFromVIPDefault(a, 0, &request, 2068, nullptr);
     ASSERT_NE(f, nullptr);
     const uint8_t* bits = f->GetBits();
@@ -748,7 +749,7 @@ TEST_F(ExportTest, SplittingExporterGetsTheLimitAndGivesTheFiles) {
 // An exporter that asks for a video pre-pass gets the range twice: first its frames flagged as the
 // pre-pass and no audio, then the main pass with both.
 TEST_F(ExportTest, VideoPrePassRunsBeforeTheMainPass) {
-    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.2 sine 440");
     ASSERT_NE(a, nullptr);
     struct Flags : MockExporter {
         STDMETHODIMP WriteVideoFrame(uint32_t f, uint64_t i, BITMAPINFOHEADER* p, uint32_t* w,
@@ -806,7 +807,7 @@ TEST_F(ExportTest, SplitDueBeyondNinetyMiB) {
 // A video export's last whole frame mixes past the range's end, where the mix asks playback to
 // stop; the next export in the same run still mixes.
 TEST_F(ExportTest, TwoWholeVideoExportsInARow) {
-    ProjektInfo* a = ToneMovie("synth 0.3 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.3 sine 440");
     ASSERT_NE(a, nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

@@ -176,7 +176,7 @@ TEST_F(ExportCommandsTest, ThreeDTransitionsTooLargeForTheManagerAreAskedAbout) 
     RegisterExportCommands();
     RegisterVfxHostServices();
     setenv("MOVANTO_3D_MAX_SIZE", "640x480", 1);
-    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.2 sine 440");
     ASSERT_NE(a, nullptr);
     const std::string flip = dir.file("flip.T3D");
     { std::ofstream(flip) << ""; }
