@@ -35,7 +35,8 @@ void Compose(char* buffer, const char* folder, std::string_view base, std::strin
     size_t n = 0;
     const auto put = [&](std::string_view part) {
         const size_t take = std::min(part.size(), static_cast<size_t>(MAX_PATH - 1) - n);
-        std::memcpy(buffer + n, part.data(), take);
+        if (take) // an empty part may have no data at all
+            std::memcpy(buffer + n, part.data(), take);
         n += take;
     };
     const std::string_view path = folder ? folder : "";

@@ -242,13 +242,13 @@ TEST_F(OrvelOxuTest, ExtraFormatsOfferMp4AsVideo) {
     COrvelOxu host(0);
     TOXUExtraFormat formats[5] = {};
     EXPECT_EQ(host.GetExtraFormats(formats), S_OK);
-    EXPECT_EQ(formats[0].size, 149);
-    EXPECT_EQ(formats[0].valid, 1);
+    EXPECT_EQ(+formats[0].size, 149);
+    EXPECT_EQ(+formats[0].valid, 1);
     EXPECT_STREQ(formats[0].name, "mp4");
     EXPECT_EQ(std::string(formats[0].extension, 4), ".MP4");
-    EXPECT_EQ(formats[0].type, 11);
+    EXPECT_EQ(+formats[0].type, 11);
     EXPECT_EQ(formats[0].flags & 3, 3);
-    EXPECT_EQ(formats[1].valid, 0);
+    EXPECT_EQ(+formats[1].valid, 0);
     EXPECT_TRUE(IsOxuVideoType(11, false));
     EXPECT_FALSE(IsOxuVideoType(8, true));
 }

@@ -723,8 +723,7 @@ TEST_F(CaptureConfig, SetFormatTakesOfferedTypesWithinTheirIntervalsAndRefusesTh
     CMediaType cut = video(MEDIASUBTYPE_YUY2, 720, 576, 400000);
     cut.cbFormat = 40;
     EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, config->SetFormat(&cut));
-    cut.pbFormat = nullptr;
-    cut.cbFormat = 0;
+    cut.ResetFormatBuffer();
     EXPECT_EQ(VFW_E_INVALIDMEDIATYPE, config->SetFormat(&cut));
     // The last one taken ("0.04 % off") is the current format, with its own interval.
     AM_MEDIA_TYPE* now = nullptr;
