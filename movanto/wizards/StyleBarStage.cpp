@@ -198,7 +198,8 @@ void InsertPicturesAtBars(StyleRunContext& run, int32_t beatsPerBar) {
             if (PlayListEntry* copy = InsertObjectCopySorted(run.arrangement, track0, q, at - q->ple_StartZeit)) {
                 if (partner && partner->ple_Group > 0 && partner->ple_Group == q->ple_Group)
                     copy->ple_Group = group;
-                copy->ple_WizardFlags |= WIZ_COMBI;
+                // An inserted picture: in the material walk, none of the original's run marks.
+                copy->ple_WizardFlags = (copy->ple_WizardFlags & ~(WIZ_RUN_MASK | WIZ_INSERT)) | WIZ_COMBI;
             }
             q->ple_WizardFlags |= WIZ_HANDLED;
         }
