@@ -142,6 +142,13 @@ def check_music(style_tool, export_tool, tmp, clips):
     wav = os.path.join(tmp, 'music.wav')
     if not export(export_tool, tmp, os.path.join(tmp, 'music.OVQ'), wav):
         return 1
+    return judge_music_export(wav, pieces, end)
+
+
+def judge_music_export(wav, pieces, end):
+    """The WAVE export of a music style run: as long as the movie, fading out, its clips one bar
+    long and every cut on a bar where aubioonset hears a click. pieces: the first track's clips
+    (start, end) in samples."""
     duration = float(run(['soxi', '-D', wav]).stdout)
     print('pieces', [(a / RATE, b / RATE) for a, b in pieces], 'end', end / RATE, 'WAVE', duration)
     if abs(duration * RATE - end) > FRAME:
