@@ -4,9 +4,9 @@
 // into a new movie, the style run over them (scene scan, music inserted and read, bar fitting,
 // fade); the scene markers of the sources are removed before each round, so that every round scans
 // (the clips' sound and the music's decoded WAVE, written by the first import, are found again as
-// the program finds them). Beside it the outside road to the same cuts and music: ffmpeg's select='gt(scene,0.3)'
-// over the same clips and sox fading the music to the movie's length. Taking turns at going first,
-// five rounds, medians. Goal: within 1.5 times.
+// the program finds them). Beside it the outside road to the same cuts and music: ffmpeg's
+// select='gt(scene,0.3)' over the same clips and sox fading the music to the movie's length. Taking turns at
+// going first, five rounds, medians. Goal: within 1.5 times.
 //
 // Counters: ours_ms, peer_ms, ratio.
 #include "DspNew/AudioFileKinds.h"
@@ -64,10 +64,13 @@ struct Fixture {
         std::filesystem::create_directories(music);
         for (int i = 1; i <= 3; ++i) {
             clips.push_back(folder + "/clip" + std::to_string(i) + ".avi");
-            Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi -i "
-                "color=c=red:size=320x240:rate=25:duration=4 -f lavfi -i color=c=blue:size=320x240:rate=25:duration=4 "
+            Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=4 -f lavfi "
+                "-i "
+                "color=c=red:size=320x240:rate=25:duration=4 -f lavfi -i "
+                "color=c=blue:size=320x240:rate=25:duration=4 "
                 "-f lavfi -i sine=frequency=1000:sample_rate=48000:duration=12 -filter_complex "
-                "'[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]' -map '[v]' -map 3:a -c:v mjpeg -q:v 3 -c:a pcm_s16le " +
+                "'[0:v][1:v][2:v]concat=n=3:v=1:a=0[v]' -map '[v]' -map 3:a -c:v mjpeg -q:v 3 -c:a "
+                "pcm_s16le " +
                 clips.back());
         }
         const std::string f = folder + "/";
@@ -82,9 +85,10 @@ struct Fixture {
             tags += " -t 'Marker" + std::to_string(beat) + "=" + std::to_string(beat * kRate / 2) +
                     (beat % 4 == 0 ? " BAR'" : " QUARTER'");
         Run("vorbiscomment -w " + tags + " " + ogg);
-        std::ofstream(styles + "/Musique/style.ini") << "[Style]\nname = Musique\n\n[Sound]\nfile = clicks.ogg\n\n"
-                                                        "[1]\nname = Barres\ntype = 13\nminlength = 1\n\n"
-                                                        "[2]\nname = Coupe\ntype = 4\nfile1 = cut\n";
+        std::ofstream(styles + "/Musique/style.ini")
+            << "[Style]\nname = Musique\n\n[Sound]\nfile = clicks.ogg\n\n"
+               "[1]\nname = Barres\ntype = 13\nminlength = 1\n\n"
+               "[2]\nname = Coupe\ntype = 4\nfile1 = cut\n";
     }
     ~Fixture() {
         std::error_code ec;
@@ -131,7 +135,8 @@ void BM_StyleMusicRun(benchmark::State& state) {
     int rounds = 0;
     // Every round scans the clips anew: the scene markers a run left on the open sources go.
     auto forgetScenes = [&] {
-        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p; p = modelwalk::NextProjekt(p))
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+             p = modelwalk::NextProjekt(p))
             DeleteSceneMarkersInRange(p, 0, p->pi_Size, 0);
     };
     auto runOurs = [&] {
@@ -140,8 +145,8 @@ void BM_StyleMusicRun(benchmark::State& state) {
         ProjektInfo* movie = NewMovie();
         int32_t start = INT32_MAX, end = 0;
         for (const std::string& c : fx.clips)
-            if (PlayListEntry* o =
-                    LoadFileIntoArrangement(c.c_str(), c.c_str(), 0, 0x7FFFFFFF, movie, 2, 1, 0, 0x1000u, -1)) {
+            if (PlayListEntry* o = LoadFileIntoArrangement(c.c_str(), c.c_str(), 0, 0x7FFFFFFF, movie, 2, 1,
+                                                           0, 0x1000u, -1)) {
                 start = std::min(start, o->ple_StartZeit);
                 end = std::max(end, o->ple_EndZeit);
             }

@@ -25,8 +25,8 @@ std::vector<float> ReadMagnitudes(SampleInfo* sample, int64_t from, int32_t coun
         return out;
     const int32_t channels = std::max(1, sample->si_Channels);
     const int32_t width = sample->si_FileBytesPerSample > 0 ? sample->si_FileBytesPerSample
-                          : sample->si_Bits > 0           ? (sample->si_Bits + 7) / 8
-                                                          : 2;
+                          : sample->si_Bits > 0             ? (sample->si_Bits + 7) / 8
+                                                            : 2;
     if (width != 1 && width != 2 && width != 3)
         return out;
     const int32_t frameBytes = width * channels;
@@ -68,7 +68,8 @@ Envelope EnvelopeOf(PlayListEntry* music, int64_t from, int64_t to) {
     e.window = std::max(16, rate / 100);
     from = std::max<int64_t>(0, from);
     e.first = from;
-    const int32_t frames = static_cast<int32_t>(std::clamp<int64_t>(to - from, 0, int64_t{rate} * 2 * kSearchSeconds));
+    const int32_t frames =
+        static_cast<int32_t>(std::clamp<int64_t>(to - from, 0, int64_t{rate} * 2 * kSearchSeconds));
     std::vector<float> m = ReadMagnitudes(sample, from, frames);
     const size_t windows = m.size() / static_cast<size_t>(e.window);
     e.level.resize(windows);

@@ -50,7 +50,8 @@ bool ShortenToBeats(StyleRunContext& run, PlayListEntry* music, int32_t beat, Vi
                 chosen = next;
         }
         if (chosen >= 0) {
-            const int32_t end = SnapEnd(run, SamplePosToTimelinePos(music, chosen) + GetTransitionOverlap(run, entry, clip));
+            const int32_t end =
+                SnapEnd(run, SamplePosToTimelinePos(music, chosen) + GetTransitionOverlap(run, entry, clip));
             changed |= end != clip->ple_EndZeit && SetClipLength(run, clip, end - clip->ple_StartZeit, true);
         }
         run.CheckEscape();
@@ -59,7 +60,8 @@ bool ShortenToBeats(StyleRunContext& run, PlayListEntry* music, int32_t beat, Vi
         PlayListEntry* following = NextMaterialObject(clip);
         if (!following)
             return true;
-        if ((following->ple_WizardFlags & WIZ_COMBI) && (!IsVideo(following) || ObjectLength(following) > beat)) {
+        if ((following->ple_WizardFlags & WIZ_COMBI) &&
+            (!IsVideo(following) || ObjectLength(following) > beat)) {
             const int32_t length = SnapEnd(run, following->ple_StartZeit + beat) - following->ple_StartZeit;
             changed |= SetClipLength(run, following, length, true);
         }
@@ -82,10 +84,12 @@ bool CutAtBars(StyleRunContext& run, PlayListEntry* music, int32_t n, int32_t i,
         const bool inserted = (p->ple_WizardFlags & WIZ_COMBI) != 0;
         const int32_t e = video ? std::min(p->ple_EndZeit, music->ple_EndZeit) : -1;
         const bool limitIsMusicEnd = e == -1 || e == music->ple_EndZeit;
-        const int32_t o = TimelinePosToSamplePos(music, std::max(music->ple_StartZeit, p->ple_StartZeit)) + frame;
+        const int32_t o =
+            TimelinePosToSamplePos(music, std::max(music->ple_StartZeit, p->ple_StartZeit)) + frame;
         const int32_t t = TimelinePosToSamplePos(music, e == -1 ? music->ple_EndZeit : e);
         auto candidate = [&](int32_t from) {
-            int32_t u = inserted ? NthBpmMarker(source, from, t, i, -1, x) : NthBpmMarker(source, from, t, n, MT_BPM_BAR, x);
+            int32_t u = inserted ? NthBpmMarker(source, from, t, i, -1, x)
+                                 : NthBpmMarker(source, from, t, n, MT_BPM_BAR, x);
             if (u < 0 && !inserted && video && !limitIsMusicEnd)
                 u = NearestBpmMarker(source, t, from, t, true, x);
             return u;
@@ -95,7 +99,8 @@ bool CutAtBars(StyleRunContext& run, PlayListEntry* music, int32_t n, int32_t i,
             continue;
         int32_t v = 0;
         for (int guard = 0; guard < 4096; ++guard) {
-            v = SnapEnd(run, SamplePosToTimelinePos(music, u) + GetTransitionOverlap(run, entry, p)) - p->ple_StartZeit;
+            v = SnapEnd(run, SamplePosToTimelinePos(music, u) + GetTransitionOverlap(run, entry, p)) -
+                p->ple_StartZeit;
             if (!video || v >= run.oneSecond)
                 break;
             const int32_t again = candidate(u + 1);
@@ -128,7 +133,8 @@ bool MarkBarInsertPoints(StyleRunContext& run, int32_t* insertCount, int32_t n) 
     auto meanBar = [&](int32_t* count) {
         int64_t sum = 0;
         *count = 0;
-        for (PlayListEntry* h = GetFirstMusicObject(run.arrangement); h && InMaterialWalk(h); h = modelwalk::NextObject(h)) {
+        for (PlayListEntry* h = GetFirstMusicObject(run.arrangement); h && InMaterialWalk(h);
+             h = modelwalk::NextObject(h)) {
             sum += GetAverageBarLength(run, h);
             ++*count;
         }
@@ -139,7 +145,8 @@ bool MarkBarInsertPoints(StyleRunContext& run, int32_t* insertCount, int32_t n) 
     int64_t k = 0;
     if (musicObjects > 0 && b > 0) {
         auto needed = [&] {
-            return int64_t{run.budget.targetMaterialLength} + int64_t{q} * b * n - run.budget.beatAlignmentLoss;
+            return int64_t{run.budget.targetMaterialLength} + int64_t{q} * b * n -
+                   run.budget.beatAlignmentLoss;
         };
         auto musicLength = [&] {
             PlayListEntry* last = GetLastMusicObject(run.arrangement);
@@ -161,7 +168,8 @@ bool MarkBarInsertPoints(StyleRunContext& run, int32_t* insertCount, int32_t n) 
         first->ple_WizardFlags |= WIZ_HANDLED;
     bool marked = false;
     for (int64_t j = 0; j < k; ++j)
-        if (PlayListEntry* pic = PickRandomMaterialObject(run.arrangement, nullptr, 2, WIZ_KIND_PICTURE, -1)) {
+        if (PlayListEntry* pic =
+                PickRandomMaterialObject(run.arrangement, nullptr, 2, WIZ_KIND_PICTURE, -1)) {
             pic->ple_WizardFlags |= WIZ_INSERT;
             marked = true;
         }
@@ -192,10 +200,12 @@ void InsertPicturesAtBars(StyleRunContext& run, int32_t beatsPerBar) {
             PlayListEntry* partner = FindSoundPartner(run.arrangement, q);
             if (partner)
                 if (SampleInfo* own = FindTrackOfObjectIn(run.arrangement, partner))
-                    if (PlayListEntry* c = InsertObjectCopySorted(run.arrangement, own, partner, at - partner->ple_StartZeit))
+                    if (PlayListEntry* c = InsertObjectCopySorted(run.arrangement, own, partner,
+                                                                  at - partner->ple_StartZeit))
                         if (partner->ple_Group > 0)
                             c->ple_Group = group;
-            if (PlayListEntry* copy = InsertObjectCopySorted(run.arrangement, track0, q, at - q->ple_StartZeit)) {
+            if (PlayListEntry* copy =
+                    InsertObjectCopySorted(run.arrangement, track0, q, at - q->ple_StartZeit)) {
                 if (partner && partner->ple_Group > 0 && partner->ple_Group == q->ple_Group)
                     copy->ple_Group = group;
                 // An inserted picture: in the material walk, none of the original's run marks.
@@ -248,7 +258,8 @@ void FitObjectsToBars(StyleRunContext& run) {
     bool changed = false;
     PlayListEntry* music = firstMusic;
     for (int guard = 0; music && InMaterialWalk(music) && guard < 10000 && !run.Cancelled(); ++guard) {
-        changed |= grid ? CutAtBars(run, music, n, insertCount, entry) : ShortenToBeats(run, music, beat, entry);
+        changed |=
+            grid ? CutAtBars(run, music, n, insertCount, entry) : ShortenToBeats(run, music, beat, entry);
         PlayListEntry* next = modelwalk::NextObject(music);
         if (!InMaterialWalk(next))
             next = AppendNextAudioFile(run);

@@ -19,8 +19,8 @@ namespace {
 
 uint32_t ConflictMark(int32_t type) {
     return type == STYLE_TYPE_INSERT || type == STYLE_TYPE_PICTURE_INSERT ? WIZ_INSERT
-           : type == STYLE_TYPE_COMBI                                    ? WIZ_COMBI
-                                                                         : 0u;
+           : type == STYLE_TYPE_COMBI                                     ? WIZ_COMBI
+                                                                          : 0u;
 }
 
 bool IsFirstOrLast(const VideoStyleEffect* e) {
@@ -35,10 +35,10 @@ uint32_t LayFlags(const StyleRunContext& run) {
     return (run.creation & STYLE_CREATE_NO_QUESTIONS) ? 0x02u : 0u;
 }
 
-template <typename F>
-std::vector<VideoStyleEffect*> EntriesWhere(VideoStyleListEntry* style, F&& keep) {
+template <typename F> std::vector<VideoStyleEffect*> EntriesWhere(VideoStyleListEntry* style, F&& keep) {
     std::vector<VideoStyleEffect*> out;
-    for (auto* e = style ? CountedListFirst<VideoStyleEffect>(style->vs_Entries) : nullptr; e; e = CountedListNext(e))
+    for (auto* e = style ? CountedListFirst<VideoStyleEffect>(style->vs_Entries) : nullptr; e;
+         e = CountedListNext(e))
         if (keep(e))
             out.push_back(e);
     return out;
@@ -48,7 +48,8 @@ VideoStyleEffect* Draw(const std::vector<VideoStyleEffect*>& from) {
     return from.empty() ? nullptr : from[static_cast<size_t>(StyleRand()) % from.size()];
 }
 
-VideoStyleEffect* BoundEntry(VideoStyleListEntry* style, PlayListEntry* x, std::initializer_list<int32_t> types) {
+VideoStyleEffect* BoundEntry(VideoStyleListEntry* style, PlayListEntry* x,
+                             std::initializer_list<int32_t> types) {
     for (auto* e : EntriesWhere(style, [&](VideoStyleEffect* e) {
              return IsPositioned(e) && e->ve_Bound == x &&
                     std::find(types.begin(), types.end(), e->ve_Type) != types.end();
@@ -85,10 +86,12 @@ void BindPositionedEntries(StyleRunContext& run, int32_t type) {
                !IsInSingleTrackTransition(o);
     };
     std::vector<PlayListEntry*> material;
-    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(run.arrangement, 0)); o; o = modelwalk::NextObject(o))
+    for (PlayListEntry* o = modelwalk::FirstObject(StyleTrack(run.arrangement, 0)); o;
+         o = modelwalk::NextObject(o))
         if ((o->ple_WizardFlags & WIZ_MATERIAL) && !IsInSingleTrackTransition(o))
             material.push_back(o);
-    for (VideoStyleEffect* e : EntriesWhere(run.style, [&](VideoStyleEffect* e) { return IsPositioned(e) && e->ve_Type == type; })) {
+    for (VideoStyleEffect* e : EntriesWhere(
+             run.style, [&](VideoStyleEffect* e) { return IsPositioned(e) && e->ve_Type == type; })) {
         const int32_t s = static_cast<int32_t>(std::count_if(material.begin(), material.end(), isFree));
         const int32_t lo = e->ve_MinPos == -1 ? 0 : static_cast<int32_t>(e->ve_MinPos * 0.01 * s);
         const int32_t hi = e->ve_MaxPos == -1 ? s : static_cast<int32_t>(e->ve_MaxPos * 0.01 * s);
@@ -188,8 +191,8 @@ void ApplyCombiAndInsertFx(StyleRunContext& run) {
         run.host->SetProgressRange(0, CountMaterialObjects(a, -1, nullptr));
     int32_t step = 0;
     const auto inserts = {STYLE_TYPE_INSERT, STYLE_TYPE_PICTURE_INSERT};
-    for (PlayListEntry *x = GetFirstMaterialObject(a), *next = x ? NextMaterialObject(x) : nullptr; x && !run.Cancelled();
-         x = next, next = x ? NextMaterialObject(x) : nullptr) {
+    for (PlayListEntry *x = GetFirstMaterialObject(a), *next = x ? NextMaterialObject(x) : nullptr;
+         x && !run.Cancelled(); x = next, next = x ? NextMaterialObject(x) : nullptr) {
         const uint32_t marks = x->ple_WizardFlags;
         // Combi.
         if ((marks & WIZ_COMBI) && (marks & WIZ_BOUND)) {
@@ -201,7 +204,8 @@ void ApplyCombiAndInsertFx(StyleRunContext& run) {
             const int32_t p2 = FindEntryPass(style, STYLE_TYPE_COMBI, &pass, 2);
             if (p1 + p2 > 0) {
                 const std::vector<VideoStyleEffect*> list = EntriesWhere(style, [&](VideoStyleEffect* e) {
-                    return (IsEntryMatch(e, STYLE_TYPE_COMBI, pass, 2) || IsEntryMatch(e, STYLE_TYPE_COMBI, 1, 1)) &&
+                    return (IsEntryMatch(e, STYLE_TYPE_COMBI, pass, 2) ||
+                            IsEntryMatch(e, STYLE_TYPE_COMBI, 1, 1)) &&
                            !IsFirstOrLast(e);
                 });
                 if (!list.empty())
@@ -229,14 +233,16 @@ void ApplyCombiAndInsertFx(StyleRunContext& run) {
             FindEntryPass(style, STYLE_TYPE_PICTURE_INSERT, &q12, 1);
             FindEntryPass(style, STYLE_TYPE_PICTURE_INSERT, &q12, 2);
             drawn = Draw(EntriesWhere(style, [&](VideoStyleEffect* e) {
-                return (IsEntryMatch(e, STYLE_TYPE_INSERT, q5, 2) || IsEntryMatch(e, STYLE_TYPE_INSERT, 1, 1) ||
+                return (IsEntryMatch(e, STYLE_TYPE_INSERT, q5, 2) ||
+                        IsEntryMatch(e, STYLE_TYPE_INSERT, 1, 1) ||
                         IsEntryMatch(e, STYLE_TYPE_PICTURE_INSERT, q12, 2) ||
                         IsEntryMatch(e, STYLE_TYPE_PICTURE_INSERT, 1, 1)) &&
                        !IsFirstOrLast(e);
             }));
         } else if (!(now & (WIZ_HANDLED | WIZ_INSERT))) {
             drawn = Draw(EntriesWhere(style, [&](VideoStyleEffect* e) {
-                return (IsEntryMatch(e, STYLE_TYPE_INSERT, -1, -1) || IsEntryMatch(e, STYLE_TYPE_PICTURE_INSERT, -1, -1));
+                return (IsEntryMatch(e, STYLE_TYPE_INSERT, -1, -1) ||
+                        IsEntryMatch(e, STYLE_TYPE_PICTURE_INSERT, -1, -1));
             }));
             if (!drawn)
                 FitObjectLengthToMusic(run, x, nullptr);

@@ -54,7 +54,8 @@ PlayListEntry* TitleOverClip(ProjektInfo* arrangement, PlayListEntry* x) {
         if (index == WIZ_TRACK_MATERIAL)
             continue;
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if ((StyleKindOf(o) & WIZ_KIND_TITLE) && o->ple_StartZeit < limit && o->ple_EndZeit > x->ple_StartZeit)
+            if ((StyleKindOf(o) & WIZ_KIND_TITLE) && o->ple_StartZeit < limit &&
+                o->ple_EndZeit > x->ple_StartZeit)
                 return o;
     }
     return nullptr;
@@ -166,7 +167,8 @@ int FitInsertLength(StyleRunContext& run, VideoStyleEffect* entry, PlayListEntry
     }
     if (Within(n, entry))
         return 1;
-    const int32_t target = (entry->ve_MinLength != -1 && n < entry->ve_MinLength) ? entry->ve_MinLength : entry->ve_MaxLength;
+    const int32_t target =
+        (entry->ve_MinLength != -1 && n < entry->ve_MinLength) ? entry->ve_MinLength : entry->ve_MaxLength;
     if (!(x->ple_WizardFlags & WIZ_FITTED) && SetClipLength(run, x, target, false))
         return 1;
     if (noReplace)
@@ -194,8 +196,8 @@ PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* x, V
         return nullptr;
     }
     char path[STYLE_PATH_SIZE * 2] = {};
-    const bool havePath =
-        entry->ve_FileCount > 0 && JoinStyleValue(path, sizeof path, run.style->vs_Folder, entry->ve_Files[0]);
+    const bool havePath = entry->ve_FileCount > 0 &&
+                          JoinStyleValue(path, sizeof path, run.style->vs_Folder, entry->ve_Files[0]);
     PlayListEntry* previous = PreviousClip(x);
     CTransitionInfo t;
     t.UpdateForPLE(previous ? previous : x);
@@ -212,7 +214,8 @@ PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* x, V
     int32_t p = x->ple_StartZeit;
     bool load = havePath;
     if (IsInsertType(type)) {
-        p = previous ? std::max(x->ple_StartZeit, previous->ple_EndZeit) : x->ple_StartZeit + ObjectLength(x) / 2;
+        p = previous ? std::max(x->ple_StartZeit, previous->ple_EndZeit)
+                     : x->ple_StartZeit + ObjectLength(x) / 2;
         if (type == STYLE_TYPE_PICTURE_INSERT && (entry->ve_Flags & STYLE_ENTRY_RETRY))
             load = false;
     } else if (type == STYLE_TYPE_COMBI) {
@@ -271,7 +274,8 @@ PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* x, V
     if (entry->ve_Text[0])
         SetTitleText(a, x, entry->ve_Text, false);
 
-    if (entry->ve_FileCount >= 2 && (type != STYLE_TYPE_PICTURE_INSERT || (entry->ve_Flags & STYLE_ENTRY_RETRY))) {
+    if (entry->ve_FileCount >= 2 &&
+        (type != STYLE_TYPE_PICTURE_INSERT || (entry->ve_Flags & STYLE_ENTRY_RETRY))) {
         for (int32_t slot = 1; slot < entry->ve_FileCount && slot < STYLE_FILE_SLOTS; ++slot) {
             char more[STYLE_PATH_SIZE * 2];
             if (!JoinStyleValue(more, sizeof more, run.style->vs_Folder, entry->ve_Files[slot]))
@@ -290,8 +294,8 @@ PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* x, V
                 Select(r);
             }
             const StyleSavedEffects before = SaveObjectEffects(x);
-            PlayListEntry* c = LoadFileIntoArrangement(more, more, title ? 2 : WIZ_TRACK_MATERIAL, at, a, 2, 1, 0,
-                                                       moreFlags, -1);
+            PlayListEntry* c = LoadFileIntoArrangement(more, more, title ? 2 : WIZ_TRACK_MATERIAL, at, a, 2,
+                                                       1, 0, moreFlags, -1);
             RestoreObjectEffects(x, before);
             if (c && entry->ve_Text[0])
                 SetTitleText(a, c, entry->ve_Text, false);

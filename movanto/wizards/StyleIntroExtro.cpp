@@ -70,7 +70,8 @@ PlayListEntry* TitleOver(ProjektInfo* arrangement, PlayListEntry* clip, int32_t 
         if (index == WIZ_TRACK_MATERIAL)
             continue;
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
-            if ((StyleKindOf(o) & WIZ_KIND_TITLE) && o->ple_StartZeit < limit && o->ple_EndZeit > clip->ple_StartZeit)
+            if ((StyleKindOf(o) & WIZ_KIND_TITLE) && o->ple_StartZeit < limit &&
+                o->ple_EndZeit > clip->ple_StartZeit)
                 return o;
     }
     return nullptr;

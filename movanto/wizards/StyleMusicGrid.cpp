@@ -29,8 +29,7 @@ int32_t RoundAway(double v) {
     return static_cast<int32_t>(std::clamp(std::round(v), -2147483648.0, 2147483647.0));
 }
 
-template <typename F>
-void ForMarkers(ProjektInfo* source, F&& f) {
+template <typename F> void ForMarkers(ProjektInfo* source, F&& f) {
     if (!source)
         return;
     for (auto* m = CountedListFirst<MarkerListEntry>(source->pi_CursorList); m; m = CountedListNext(m))
@@ -85,7 +84,8 @@ int32_t SamplePosToTimelinePos(const PlayListEntry* o, int32_t s) {
 }
 
 int32_t OneFrame(const StyleRunContext& run) {
-    const double fps = run.arrangement && run.arrangement->pi_FrameRate > 0.0 ? run.arrangement->pi_FrameRate : 25.0;
+    const double fps =
+        run.arrangement && run.arrangement->pi_FrameRate > 0.0 ? run.arrangement->pi_FrameRate : 25.0;
     return static_cast<int32_t>(std::ceil(run.oneSecond / fps));
 }
 
@@ -99,7 +99,8 @@ int32_t PrevBeat(PlayListEntry* music, int32_t position, double x) {
     return at < 0 ? -1 : UnscaleByFactor(at, x);
 }
 
-int32_t NearestBpmMarker(ProjektInfo* source, int32_t target, int32_t from, int32_t to, bool allowBeats, double x) {
+int32_t NearestBpmMarker(ProjektInfo* source, int32_t target, int32_t from, int32_t to, bool allowBeats,
+                         double x) {
     if (!source || (to != -1 && from >= to))
         return -1;
     const int32_t t = ScaleByFactor(target, x), f = ScaleByFactor(from, x);
@@ -318,7 +319,8 @@ void FitObjectLengthToMusic(StyleRunContext& run, PlayListEntry* object, const V
         for (PlayListEntry* m = GetFirstMusicObject(run.arrangement); m; m = modelwalk::NextObject(m)) {
             if (!(m->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI)))
                 break;
-            if (m->ple_StartZeit <= F && start < m->ple_EndZeit && (start < m->ple_StartZeit || m->ple_EndZeit >= F))
+            if (m->ple_StartZeit <= F && start < m->ple_EndZeit &&
+                (start < m->ple_StartZeit || m->ple_EndZeit >= F))
                 h = m;
         }
     } else {

@@ -324,7 +324,8 @@ struct StyleSavedEffects {
 StyleSavedEffects SaveObjectEffects(const PlayListEntry* clip);
 void RestoreObjectEffects(PlayListEntry* clip, const StyleSavedEffects& saved);
 void SetLinkedMarks(ProjektInfo* arrangement, PlayListEntry* clip, uint32_t bits);
-VideoStyleEffect* PickEntryForLength(VideoStyleListEntry* style, int32_t length, int32_t type, bool lengthTest);
+VideoStyleEffect* PickEntryForLength(VideoStyleListEntry* style, int32_t length, int32_t type,
+                                     bool lengthTest);
 int FitInsertLength(StyleRunContext& run, VideoStyleEffect* entry, PlayListEntry* clip, bool noReplace,
                     VideoStyleEffect** replacement);
 

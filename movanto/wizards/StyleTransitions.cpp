@@ -270,7 +270,8 @@ void ApplyEntryTransitions(StyleRunContext& run, PlayListEntry* clip, const Vide
         }
     if (entry->ve_TransitionOut[0])
         if (PlayListEntry* n = modelwalk::NextObject(clip);
-            n && !IsInSingleTrackTransition(n) && !(n->ple_WizardFlags & (WIZ_COMBI | WIZ_INSERT | WIZ_BOUND))) {
+            n && !IsInSingleTrackTransition(n) &&
+            !(n->ple_WizardFlags & (WIZ_COMBI | WIZ_INSERT | WIZ_BOUND))) {
             CTransitionInfo info;
             ResolveTransition(info, EntryTransitionCode(entry->ve_TransitionOut), entry->ve_TransitionOut);
             info.ApplyToPLE(clip, info.GetLength(run.arrangement), false);

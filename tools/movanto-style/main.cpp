@@ -79,7 +79,8 @@ int ImportAndRun(const std::string& style, const std::vector<std::string>& files
     }
     int32_t start = INT32_MAX, end = 0;
     for (const std::string& f : files) {
-        PlayListEntry* o = LoadFileIntoArrangement(f.c_str(), f.c_str(), 0, 0x7FFFFFFF, movie, 2, 1, 0, 0x1000u, -1);
+        PlayListEntry* o =
+            LoadFileIntoArrangement(f.c_str(), f.c_str(), 0, 0x7FFFFFFF, movie, 2, 1, 0, 0x1000u, -1);
         if (!o) {
             std::fprintf(stderr, "movanto-style: %s could not be imported\n", f.c_str());
             return 1;

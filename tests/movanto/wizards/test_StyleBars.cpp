@@ -66,12 +66,12 @@ TEST_F(StyleBarsTest, TheGridIsReadAsTheProductionReadsIt) {
         bool beats;
         int32_t want;
     } cases[] = {
-        {3 * S, 0, -1, false, 2 * S},            // tie between 2 s and 4 s: the first in list order
-        {5 * S + 10, 0, -1, false, 4 * S},       // bars only
-        {5 * S + 10, 0, -1, true, 5 * S},        // a beat nearer than any bar
-        {S, S / 4, 3 * S / 2, false, S},         // no bar inside: the nearest beat whatever is asked
-        {S, 3 * S, 3 * S, false, -1},            // from >= to
-        {6 * S, 5 * S + 1, 7 * S, true, -1},     // nothing inside
+        {3 * S, 0, -1, false, 2 * S},        // tie between 2 s and 4 s: the first in list order
+        {5 * S + 10, 0, -1, false, 4 * S},   // bars only
+        {5 * S + 10, 0, -1, true, 5 * S},    // a beat nearer than any bar
+        {S, S / 4, 3 * S / 2, false, S},     // no bar inside: the nearest beat whatever is asked
+        {S, 3 * S, 3 * S, false, -1},        // from >= to
+        {6 * S, 5 * S + 1, 7 * S, true, -1}, // nothing inside
     };
     for (const Case& c : cases)
         EXPECT_EQ(NearestBpmMarker(src, c.target, c.from, c.to, c.beats, 1.0), c.want)
@@ -81,7 +81,7 @@ TEST_F(StyleBarsTest, TheGridIsReadAsTheProductionReadsIt) {
     EXPECT_EQ(NthBpmMarker(src, 0, 3 * S, 3, MT_BPM_BAR, 1.0), -1);
     // A source stretched by 2: positions are looked up at twice their value and come back halved.
     EXPECT_EQ(NearestBpmMarker(src, 2 * S, 0, -1, false, 2.0), 2 * S);
-    EXPECT_EQ(ScaleByFactor(3, 1.5), 5);   // 4.5 away from zero
+    EXPECT_EQ(ScaleByFactor(3, 1.5), 5); // 4.5 away from zero
     EXPECT_EQ(ScaleByFactor(-3, 1.5), -5);
     EXPECT_EQ(UnscaleByFactor(5, 2.0), 3); // 2.5 away from zero
 }

@@ -32,7 +32,8 @@ protected:
                                    std::initializer_list<std::pair<const char*, double>> files) {
         VideoStyleListEntry* s = Load(ini, a);
         for (const auto& [name, seconds] : files)
-            wizardstest::WriteWave(std::string(s->vs_Folder) + "/" + name, static_cast<int32_t>(seconds * S), S);
+            wizardstest::WriteWave(std::string(s->vs_Folder) + "/" + name, static_cast<int32_t>(seconds * S),
+                                   S);
         return s;
     }
     static bool FromFile(const PlayListEntry* o, const char* name) {
@@ -42,7 +43,8 @@ protected:
     static std::vector<std::pair<double, double>> Spans(ProjektInfo* a, int track) {
         std::vector<std::pair<double, double>> out;
         for (PlayListEntry* o : Track(a, track))
-            out.emplace_back(static_cast<double>(o->ple_StartZeit) / S, static_cast<double>(o->ple_EndZeit) / S);
+            out.emplace_back(static_cast<double>(o->ple_StartZeit) / S,
+                             static_cast<double>(o->ple_EndZeit) / S);
         return out;
     }
 };
@@ -137,10 +139,11 @@ TEST_F(StyleEffectsTest, AnEntryIsLaidAgainOnlyWhenItIsReadyAndFitsTheClip) {
     std::vector<PlayListEntry*> row = Row(a, {1, 9, 4}, &picture);
     PlayListEntry* v = Clip(a, 0, 14 * S, 20 * S, &video);
     MarkAll(a);
-    StyleRunContext run = Run(a, StyleWith(a,
-                                           "[1]\nname=i\ntype=5\nfrequency=2\nminlength=2\nmaxlength=6\nfile1=fx.wav\n"
-                                           "[2]\nname=p\ntype=12\nfile1=first.wav\nfile2=second.wav\n",
-                                           {{"fx.wav", 1}, {"first.wav", 1}, {"second.wav", 1}}));
+    StyleRunContext run =
+        Run(a, StyleWith(a,
+                         "[1]\nname=i\ntype=5\nfrequency=2\nminlength=2\nmaxlength=6\nfile1=fx.wav\n"
+                         "[2]\nname=p\ntype=12\nfile1=first.wav\nfile2=second.wav\n",
+                         {{"fx.wav", 1}, {"first.wav", 1}, {"second.wav", 1}}));
     UpdateMaterialBounds(run);
     VideoStyleEffect* insert = Entries(run.style)[0];
     VideoStyleEffect* pictures = Entries(run.style)[1];
@@ -181,7 +184,8 @@ TEST_F(StyleEffectsTest, EffectPointsFollowTheIntensityAndThePositions) {
     std::vector<double> lengths(20, 2.0);
     std::vector<PlayListEntry*> row;
     for (size_t i = 0; i < lengths.size(); ++i)
-        row.push_back(Clip(a, 0, static_cast<int32_t>(i) * 2 * S, static_cast<int32_t>(i + 1) * 2 * S, &picture));
+        row.push_back(
+            Clip(a, 0, static_cast<int32_t>(i) * 2 * S, static_cast<int32_t>(i + 1) * 2 * S, &picture));
     MarkAll(a);
     StyleRunContext run = Run(a, Load("[Style]\nintensity=100\n"
                                       "[1]\nname=a\ntype=6\nfrequency=2\nfile1=a.wav\n"
@@ -201,7 +205,8 @@ TEST_F(StyleEffectsTest, EffectPointsFollowTheIntensityAndThePositions) {
     EXPECT_FALSE(row.back()->ple_WizardFlags & WIZ_COMBI);
     VideoStyleEffect* positioned = Entries(run.style)[3];
     ASSERT_NE(positioned->ve_Bound, nullptr);
-    const size_t at = static_cast<size_t>(std::find(row.begin(), row.end(), positioned->ve_Bound) - row.begin());
+    const size_t at =
+        static_cast<size_t>(std::find(row.begin(), row.end(), positioned->ve_Bound) - row.begin());
     EXPECT_GE(at, 17u); // numbers 18 .. 20 of the twenty free clips
     EXPECT_TRUE(positioned->ve_Bound->ple_WizardFlags & WIZ_BOUND);
     EXPECT_TRUE(positioned->ve_Bound->ple_WizardFlags & WIZ_INSERT);
