@@ -109,7 +109,23 @@ int32_t SourceRate(PlayListEntry* music) {
     return s && s->si_SampleRate > 0 ? s->si_SampleRate : 44100;
 }
 
+StyleAttackFinder g_findNext = nullptr; // set at start-up
+StyleAttackFinder g_findPrev = nullptr; // set at start-up
+
 } // namespace
+
+void SetStyleAttackFinders(StyleAttackFinder next, StyleAttackFinder prev) {
+    g_findNext = next;
+    g_findPrev = prev;
+}
+
+int32_t FindNextAttack(PlayListEntry* music, int32_t position) {
+    return g_findNext ? g_findNext(music, position) : FindNextEnvelopeAttack(music, position);
+}
+
+int32_t FindPrevAttack(PlayListEntry* music, int32_t position) {
+    return g_findPrev ? g_findPrev(music, position) : FindPrevEnvelopeAttack(music, position);
+}
 
 int32_t FindNextEnvelopeAttack(PlayListEntry* music, int32_t position) {
     if (!music || position < 0)

@@ -90,12 +90,12 @@ int32_t OneFrame(const StyleRunContext& run) {
 }
 
 int32_t NextBeat(PlayListEntry* music, int32_t position, double x) {
-    const int32_t at = FindNextEnvelopeAttack(music, ScaleByFactor(position, x));
+    const int32_t at = FindNextAttack(music, ScaleByFactor(position, x));
     return at < 0 ? -1 : UnscaleByFactor(at, x);
 }
 
 int32_t PrevBeat(PlayListEntry* music, int32_t position, double x) {
-    const int32_t at = FindPrevEnvelopeAttack(music, ScaleByFactor(position, x));
+    const int32_t at = FindPrevAttack(music, ScaleByFactor(position, x));
     return at < 0 ? -1 : UnscaleByFactor(at, x);
 }
 

@@ -292,6 +292,12 @@ int32_t OneFrame(const StyleRunContext& run);
 // within ten seconds.
 int32_t FindNextEnvelopeAttack(PlayListEntry* music, int32_t position);
 int32_t FindPrevEnvelopeAttack(PlayListEntry* music, int32_t position);
+// The attack finders of the tempo tools, when they are there; without them (null) the envelope
+// search above answers.
+typedef int32_t (*StyleAttackFinder)(PlayListEntry* music, int32_t sourcePosition);
+void SetStyleAttackFinders(StyleAttackFinder next, StyleAttackFinder prev);
+int32_t FindNextAttack(PlayListEntry* music, int32_t position);
+int32_t FindPrevAttack(PlayListEntry* music, int32_t position);
 int32_t NextBeat(PlayListEntry* music, int32_t position, double factor);
 int32_t PrevBeat(PlayListEntry* music, int32_t position, double factor);
 int32_t NearestBpmMarker(ProjektInfo* source, int32_t target, int32_t from, int32_t to, bool allowBeats,
