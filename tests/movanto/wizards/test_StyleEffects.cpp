@@ -228,23 +228,24 @@ TEST_F(StyleEffectsTest, ATransitionIntoAClipShorterThanASecondIsNotLaid) {
 TEST_F(StyleEffectsTest, EachKindOfEntryLaysItsFileWhereItsKindSays) {
     struct Case {
         const char* section;
-        int clip;      // the clip of the row of three 4 s pictures the entry is laid on
-        double at;     // where its file lands, seconds; -1: no file is laid
+        int clip;  // the clip of the row of three 4 s pictures the entry is laid on
+        double at; // where its file lands, seconds; -1: no file is laid
     } cases[] = {
-        {"type=4\nminlength=0.5\nfile1=crossfade", 1, -1},         // a transition: laid, nothing loaded
-        {"type=5\nfile1=e.wav", 1, 4},                             // insert: from the previous clip's end
-        {"type=5\nfile1=e.wav", 0, 2},                             // insert on the first clip: its middle
-        {"type=12\nfile1=e.wav\nfile2=f.wav", 1, 4},               // a picture takes the first file
-        {"type=9\nminlength=2\nmaxlength=3\nfile1=e.wav", 2, 8},   // others: at the clip's start
+        {"type=4\nminlength=0.5\nfile1=crossfade", 1, -1},       // a transition: laid, nothing loaded
+        {"type=5\nfile1=e.wav", 1, 4},                           // insert: from the previous clip's end
+        {"type=5\nfile1=e.wav", 0, 2},                           // insert on the first clip: its middle
+        {"type=12\nfile1=e.wav\nfile2=f.wav", 1, 4},             // a picture takes the first file
+        {"type=9\nminlength=2\nmaxlength=3\nfile1=e.wav", 2, 8}, // others: at the clip's start
     };
     for (const Case& c : cases) {
         ProjektInfo* a = NewArrangement();
         std::vector<PlayListEntry*> row = Row(a, {4, 4, 4}, &picture);
         MarkAll(a);
-        StyleRunContext run =
-            Run(a, StyleWith(a, std::string("[1]\nname=k\n") + c.section + "\n", {{"e.wav", 1}, {"f.wav", 1}}));
+        StyleRunContext run = Run(
+            a, StyleWith(a, std::string("[1]\nname=k\n") + c.section + "\n", {{"e.wav", 1}, {"f.wav", 1}}));
         UpdateMaterialBounds(run);
-        PlayListEntry* r = ApplyStyleEntryToObject(run, row[static_cast<size_t>(c.clip)], Entries(run.style)[0], 0);
+        PlayListEntry* r =
+            ApplyStyleEntryToObject(run, row[static_cast<size_t>(c.clip)], Entries(run.style)[0], 0);
         EXPECT_EQ(r != nullptr, c.at >= 0) << c.section; // the clip loaded from the first file
         if (r)
             EXPECT_TRUE(FromFile(r, "e.wav")) << c.section;
