@@ -207,21 +207,7 @@ protected:
     }
     std::string Clicks(const std::vector<double>& at, double seconds) {
         const std::string path = Music() + "clicks.wav";
-        const int32_t frames = static_cast<int32_t>(seconds * kRate);
-        std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2, 0);
-        for (double t : at)
-            for (int32_t i = 0; i < kRate / 20; ++i) {
-                const size_t f = static_cast<size_t>(t * kRate) + static_cast<size_t>(i);
-                const double v = 20000.0 * std::exp(-i / 600.0) * std::sin(2 * M_PI * 1000.0 * i / kRate);
-                pcm[2 * f] = pcm[2 * f + 1] = static_cast<int16_t>(v);
-            }
-        // Quiet noise under the clicks so that the floor is exercised.
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = static_cast<int16_t>(pcm[i] + static_cast<int16_t>((i * 7919u) % 61u) - 30);
-        wizardstest::WriteWave(path, frames, kRate, 2, 16);
-        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(44);
-        f.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+        wizardstest::WriteClickWave(path, at, seconds, kRate, 2);
         return path;
     }
 };

@@ -262,4 +262,63 @@ TEST_F(StyleEffectsTest, EachKindOfEntryLaysItsFileWhereItsKindSays) {
     }
 }
 
+TEST_F(StyleEffectsTest, AWholeRunLaysIntroBarsEffectsAndExtroInTheirOrder) {
+    ProjektInfo* a = NewArrangement();
+    Row(a, {5, 5, 5, 5, 5, 5}, &picture);
+    MarkAll(a);
+    VideoStyleListEntry* style = StyleWith(a,
+                                           "[Sound]\nfile=music.wav\n"
+                                           "[1]\nname=i\ntype=7\nminlength=3\nfile1=intro.wav\n"
+                                           "[2]\nname=o\ntype=8\nminlength=2\nfile1=outro.wav\n"
+                                           "[3]\nname=b\ntype=13\nminlength=1\n"
+                                           "[4]\nname=c\ntype=6\nminlength=1\nfile1=combi.wav\n"
+                                           "[5]\nname=t\ntype=4\nfile1=cut\n",
+                                           {{"intro.wav", 3}, {"outro.wav", 2}, {"combi.wav", 1}});
+    std::vector<double> beats; // a click every half second: 120 BPM
+    for (int i = 0; i < 120; ++i)
+        beats.push_back(0.5 * i);
+    wizardstest::WriteClickWave(Music() + "music.wav", beats, 60, S, 1);
+    StyleRunContext run = Run(a, style);
+    run.creation = STYLE_CREATE_NO_QUESTIONS;
+    run.useAudioFile = true;
+    run.audioFiles = {Music() + "music.wav"};
+    UpdateMaterialBounds(run);
+    run.rangeStart = run.materialStart;
+    run.rangeEnd = run.materialEnd;
+    RunStyleStages(run);
+    UpdateMaterialBounds(run);
+    std::vector<PlayListEntry*> t = Track(a, 0);
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_TRUE(FromFile(t.front(), "intro.wav"));
+    EXPECT_EQ(t.front()->ple_StartZeit, 0);
+    EXPECT_TRUE(FromFile(t.back(), "outro.wav"));
+    // Between them the pictures, made one bar of two seconds (the music has no bar markers) and
+    // then ended on the music's beat nearest to that (every half second, from the music's start
+    // behind the intro), and the combi clips asked for, each right before a picture.
+    const int32_t musicStart = Track(a, 4).front()->ple_StartZeit;
+    int pictures = 0, combis = 0;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        if (FromFile(t[i], "combi.wav")) {
+            ++combis;
+            EXPECT_EQ(t[i]->ple_EndZeit, t[i + 1]->ple_StartZeit);
+            continue;
+        }
+        ++pictures;
+        const int32_t beat = S / 2;
+        const int32_t end = t[i]->ple_EndZeit - musicStart;
+        EXPECT_LE(std::abs(end - (end + beat / 2) / beat * beat), S / 100) << i;
+        EXPECT_GE(ObjectLength(t[i]), 3 * S / 2 - S / 100) << i;
+        EXPECT_LE(ObjectLength(t[i]), 5 * S / 2 + S / 100) << i;
+    }
+    EXPECT_EQ(pictures, 6);
+    EXPECT_LE(combis, 1); // one frequency-1 entry
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        EXPECT_LE(t[i]->ple_EndZeit, t[i + 1]->ple_StartZeit) << i;
+    // The extro opened its room after the material; the music ends with the material.
+    EXPECT_EQ(run.movieEnd, run.materialEnd + 2 * S);
+    ASSERT_FALSE(Track(a, 4).empty());
+    EXPECT_EQ(Track(a, 4).back()->ple_EndZeit, run.materialEnd);
+    EXPECT_FALSE(run.Cancelled());
+}
+
 } // namespace
