@@ -7,7 +7,13 @@
 
 #include "core/ConfiguredDirectories.h"
 #include "model/records/ProjektInfo.h"
+#include "project/EffectPresetCommands.h"
 #include "project/ProjectLoader.h"
+#include "model/SearchServices.h"
+#include "titles/TitleObjects.h"
+#include "titles/TitleProjects.h"
+
+#include <win32/shellfolders.h>
 
 #include <cstring>
 
@@ -319,6 +325,42 @@ TEST_F(StyleEffectsTest, AWholeRunLaysIntroBarsEffectsAndExtroInTheirOrder) {
     ASSERT_FALSE(Track(a, 4).empty());
     EXPECT_EQ(Track(a, 4).back()->ple_EndZeit, run.materialEnd);
     EXPECT_FALSE(run.Cancelled());
+}
+
+// The custom title without an intro entry: the first clip becomes the intro under the standard
+// title with the wizard's text, grown to the title's length when it is a picture.
+TEST_F(StyleEffectsTest, WithoutAnIntroEntryTheCustomTitleMakesTheFirstClipTheIntro) {
+    RegisterTitleServices();
+    RegisterTitleProjectBuilder();
+    SetEffectPresetFolder(PresetFolder::Title, (win32::ProgramDataFolder() + "/Titles/standard/").c_str());
+    ProjektInfo* a = NewArrangement();
+    std::vector<PlayListEntry*> row = Row(a, {1, 4, 4}, &picture);
+    MarkAll(a);
+    StyleRunContext run = Run(a, Load("[1]\nname=c\ntype=9\n", a));
+    run.customTitle = true;
+    run.customText = "Vacances";
+    UpdateMaterialBounds(run);
+    ApplyIntro(run);
+    PlayListEntry* title = nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (StyleKindOf(o) & WIZ_KIND_TITLE)
+                title = o;
+    ASSERT_NE(title, nullptr) << "no title from the standard title file";
+    EXPECT_EQ(title->ple_StartZeit, 0);
+    // The 1 s picture grew to the title's length; the title fades in and out over a second.
+    EXPECT_EQ(ObjectLength(row[0]), ObjectLength(title));
+    EXPECT_GT(ObjectLength(row[0]), S);
+    EXPECT_EQ(title->ple_StartOffset, S);
+    EXPECT_EQ(title->ple_EndOffset, S);
+    EXPECT_FALSE(row[0]->ple_WizardFlags & WIZ_MATERIAL); // the intro now, no longer material
+    EXPECT_EQ(run.rangeStart, 0);
+    EXPECT_EQ(run.materialStart, row[1]->ple_StartZeit);
+    EXPECT_EQ(row[1]->ple_StartZeit, row[0]->ple_EndZeit);
+    DeleteObjectFromProject(a, title);
+    SetEffectPresetFolder(PresetFolder::Title, "");
+    UnregisterTitleProjectBuilder();
+    UnregisterTitleServices();
 }
 
 } // namespace
