@@ -219,7 +219,7 @@ movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideo
 movanto_layer(movanto_objects FOLDERS movanto/objects USES movanto_views)
 movanto_layer(movanto_edit FOLDERS tools/movanto-edit USES movanto_objects movanto_vfx movanto_titles movanto_DspNew)
 movanto_layer(movanto_scenes FOLDERS tools/movanto-scenes USES movanto_objects)
-movanto_layer(movanto_style FOLDERS tools/movanto-style USES movanto_wizards)
+movanto_layer(movanto_style FOLDERS tools/movanto-style USES movanto_wizards movanto_DspNew)
 movanto_layer(arrangerdemo FOLDERS tools/arrangerdemo USES movanto_objects)
 movanto_layer(titletool FOLDERS tools/titletool USES movanto_titles)
 movanto_layer(movanto_vfx FOLDERS movanto/vfx USES movanto_objects movanto_preview vfxplugins_interface wox3dvfx_interface)

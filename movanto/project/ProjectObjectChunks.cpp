@@ -802,6 +802,9 @@ PlayListEntry* CreateObjectFromFileObject(SampleInfo* track, const CFileRecord& 
     o->ple_StartOffset =
         startOffset > length || !AllInt32(startOffset) ? 0 : static_cast<int32_t>(startOffset);
     o->ple_EndOffset = endOffset > length || !AllInt32(endOffset) ? 0 : static_cast<int32_t>(endOffset);
+    // The mixer plays the fades it is given: the stored ones until an edit computes them again.
+    o->ple_TempStartOffset = o->ple_StartOffset;
+    o->ple_TempEndOffset = o->ple_EndOffset;
     o->ple_Volume = std::max(0, r.Get(fo::Volume));
     o->ple_Loop = r.Get(fo::Loop);
     o->ple_Bytes[0] = static_cast<uint8_t>(r.Get(fo::Bytes, 0));

@@ -3,6 +3,7 @@
 #include "wizards/StyleList.h"
 
 #include "core/TextHelpers.h"
+#include "model/ArrangementLength.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
 #include "model/ObjectsOnTracks.h"
@@ -191,6 +192,8 @@ bool ApplyVideoStyle(StyleRunContext& run, CStyleApplyState& state) {
     RunStyleStages(run);
     UpdateMaterialBounds(run);
     run.rangeEnd = std::max(run.rangeEnd, run.materialEnd);
+    // The movie is as long as what the run made: the music it trimmed no longer counts.
+    UpdateArrangementLength(a, 1, 1, 0);
     if (run.host) {
         run.host->SetStatus(" ");
         run.host->SetProgress(0);

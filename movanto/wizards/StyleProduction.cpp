@@ -556,20 +556,26 @@ void RunStyleStages(StyleRunContext& run) {
     Insert3DSeriesTransitions(run);
     UpdateMaterialBounds(run);
     pump(49);
+    ApplyIntro(run);
     UpdateMaterialBounds(run);
     pump(56);
+    FitObjectsToBars(run);
     UpdateMaterialBounds(run);
     pump(63);
     if (!run.recogniseScenes)
         for (PlayListEntry* o = GetFirstMaterialObject(run.arrangement); o; o = NextMaterialObject(o))
             if (StyleKindOf(o) & WIZ_KIND_VIDEO)
                 o->ple_WizardFlags |= WIZ_HANDLED;
+    PickEffectPoints(run);
     pump(70);
+    ApplyCombiAndInsertFx(run);
+    FadeGroupEdges(run);
     UpdateMaterialBounds(run);
     pump(77);
     FitMusicToMovie(run);
     pump(84);
     run.movieEnd = run.materialEnd;
+    ApplyExtro(run);
     ShiftTrailingMusic(run, run.movieEnd - run.materialEnd);
     pump(91);
     ApplyOriginalSoundVolume(run);

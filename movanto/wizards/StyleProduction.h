@@ -259,6 +259,9 @@ int GetTransitionCode(const char* name);
 // transition folder tree; not found: a hard cut) from the object into the next clip.
 void LayTransition(StyleRunContext& run, PlayListEntry* object, int code, const char* name, int32_t length);
 void LayEntryTransition(StyleRunContext& run, PlayListEntry* object, VideoStyleEffect* entry);
+// The entry's transition_in from the previous clip into the clip and transition_out from the clip
+// into the next, with the fades their names ask for.
+void ApplyEntryTransitions(StyleRunContext& run, PlayListEntry* clip, const VideoStyleEffect* entry);
 // The running mean of the bar distances of the object's source (2 s without bars, -1 without
 // source).
 int32_t GetAverageBarLength(StyleRunContext& run, PlayListEntry* object);
@@ -273,6 +276,82 @@ int32_t GetTransitionOverlap(StyleRunContext& run, const VideoStyleEffect* entry
 PlayListEntry* ApplyStyleEntryToObject(StyleRunContext& run, PlayListEntry* clip, VideoStyleEffect* entry,
                                        uint32_t flags);
 int32_t GetBeatAlignmentLoss(StyleRunContext& run, PlayListEntry* music);
+
+// ---- The music grid (positions in the music's source unless named timeline) ----
+int32_t ScaleByFactor(int32_t value, double factor);
+int32_t UnscaleByFactor(int32_t value, double factor);
+// The music object's stretch factor (1.0 unchanged).
+double MusicStretchFactor(const PlayListEntry* music);
+// The unstretched source position of a timeline position in the object, and back (the stretch
+// is applied apart, with ScaleByFactor).
+int32_t TimelinePosToSamplePos(const PlayListEntry* object, int32_t timeline);
+int32_t SamplePosToTimelinePos(const PlayListEntry* object, int32_t source);
+// The arrangement's frame length in samples, rounded up.
+int32_t OneFrame(const StyleRunContext& run);
+// The attacks of the music's sound next after / last before the source position; -1 when none
+// within ten seconds.
+int32_t FindNextEnvelopeAttack(PlayListEntry* music, int32_t position);
+int32_t FindPrevEnvelopeAttack(PlayListEntry* music, int32_t position);
+// The attack finders of the tempo tools, when they are there; without them (null) the envelope
+// search above answers.
+typedef int32_t (*StyleAttackFinder)(PlayListEntry* music, int32_t sourcePosition);
+void SetStyleAttackFinders(StyleAttackFinder next, StyleAttackFinder prev);
+int32_t FindNextAttack(PlayListEntry* music, int32_t position);
+int32_t FindPrevAttack(PlayListEntry* music, int32_t position);
+int32_t NextBeat(PlayListEntry* music, int32_t position, double factor);
+int32_t PrevBeat(PlayListEntry* music, int32_t position, double factor);
+int32_t NearestBpmMarker(ProjektInfo* source, int32_t target, int32_t from, int32_t to, bool allowBeats,
+                         double factor);
+int32_t NthBpmMarker(ProjektInfo* source, int32_t from, int32_t to, int32_t n, int32_t kind, double factor);
+int32_t GetBeatsPerBar(ProjektInfo* source);
+// The source holds both BPM BAR and BPM QUARTER markers.
+bool HasBarGrid(ProjektInfo* source);
+double GetMusicFitRatio(StyleRunContext& run, int32_t musicLength);
+// Sets the clip's length, its sound partner's with it, and moves what follows on the other tracks
+// along; a video clip only with alsoVideo, and never beyond its source. False when refused.
+bool SetClipLength(StyleRunContext& run, PlayListEntry* clip, int32_t length, bool alsoVideo);
+bool SplitVideoAtBeat(StyleRunContext& run, PlayListEntry* object, int32_t position);
+void FitObjectLengthToMusic(StyleRunContext& run, PlayListEntry* object, const VideoStyleEffect* entry);
+
+// ---- The bar stage ----
+bool ShortenToBeats(StyleRunContext& run, PlayListEntry* music, int32_t beat, VideoStyleEffect* entry);
+bool CutAtBars(StyleRunContext& run, PlayListEntry* music, int32_t bars, int32_t insertCount,
+               VideoStyleEffect* entry);
+bool MarkBarInsertPoints(StyleRunContext& run, int32_t* insertCount, int32_t bars);
+void InsertPicturesAtBars(StyleRunContext& run, int32_t beatsPerBar);
+void FitObjectsToBars(StyleRunContext& run);
+
+// ---- Laying entries: effects kept across a load, length fitting of inserts ----
+struct StyleSavedEffects {
+    int32_t values[119] = {};
+    uint32_t switchWord = 0;
+    bool effect90On = false;
+};
+StyleSavedEffects SaveObjectEffects(const PlayListEntry* clip);
+void RestoreObjectEffects(PlayListEntry* clip, const StyleSavedEffects& saved);
+void SetLinkedMarks(ProjektInfo* arrangement, PlayListEntry* clip, uint32_t bits);
+VideoStyleEffect* PickEntryForLength(VideoStyleListEntry* style, int32_t length, int32_t type,
+                                     bool lengthTest);
+int FitInsertLength(StyleRunContext& run, VideoStyleEffect* entry, PlayListEntry* clip, bool noReplace,
+                    VideoStyleEffect** replacement);
+
+// ---- Combi and insert effects ----
+void BindPositionedEntries(StyleRunContext& run, int32_t type);
+void PickEffectPoints(StyleRunContext& run);
+void ApplyCombiFx(StyleRunContext& run, PlayListEntry* clip, VideoStyleEffect* entry);
+void ApplyInsertFx(StyleRunContext& run, PlayListEntry* clip, VideoStyleEffect* entry);
+void ApplyCombiAndInsertFx(StyleRunContext& run);
+void FadeAroundObject(StyleRunContext& run, PlayListEntry* clip);
+void FadeGroupEdges(StyleRunContext& run);
+
+// ---- Intro, extro and title ----
+void ApplyIntro(StyleRunContext& run);
+void ApplyExtro(StyleRunContext& run);
+PlayListEntry* AddIntroTitle(StyleRunContext& run);
+void PlaceTitleOverIntro(StyleRunContext& run, int32_t linkId, int32_t length);
+void AssignVipNumbers(ProjektInfo* arrangement, PlayListEntry* clip);
+std::vector<PlayListEntry*> CollectGroupObjects(ProjektInfo* arrangement, int32_t group);
+void SetGroupVolumeFactor(ProjektInfo* arrangement, int32_t group, double factor);
 
 // The stages in their order, from the cut stage to the original sound's volume.
 void RunStyleStages(StyleRunContext& run);

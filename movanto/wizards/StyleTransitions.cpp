@@ -10,7 +10,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <dirent.h>
 #include <utility>
@@ -220,4 +223,58 @@ void LayEntryTransition(StyleRunContext& run, PlayListEntry* x, VideoStyleEffect
         !transitions::ChangePLELength(run.arrangement, x, 2 * t, false, false))
         code = 0;
     LayTransition(run, x, code, name, code == 0 ? 0 : t);
+}
+
+namespace {
+
+bool Contains(const char* text, const char* part) {
+    std::string a = text ? text : "", b = part;
+    for (char& c : a)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return a.find(b) != std::string::npos;
+}
+
+// The fade a "fade", "fadein" or "fadeout" name asks for: the clip's fade-in or the previous
+// clip's fade-out, the default fade length of the info's kind.
+void ApplyNamedFade(StyleRunContext& run, const char* name, PlayListEntry* before, PlayListEntry* after) {
+    if (!Contains(name, "fade"))
+        return;
+    CTransitionInfo info;
+    info.UpdateForPLE(after);
+    const int32_t fade = info.GetDefaultFadeLength(run.arrangement);
+    if (Contains(name, "fadein"))
+        after->ple_StartOffset = std::min(fade, ObjectLength(after));
+    else if (Contains(name, "fadeout"))
+        before->ple_EndOffset = std::min(fade, ObjectLength(before));
+}
+
+PlayListEntry* PreviousClipOf(PlayListEntry* clip) {
+    for (PlayListEntry* o = modelwalk::PrevObject(clip); o; o = modelwalk::PrevObject(o))
+        if (!IsInSingleTrackTransition(o))
+            return o;
+    return nullptr;
+}
+
+} // namespace
+
+void ApplyEntryTransitions(StyleRunContext& run, PlayListEntry* clip, const VideoStyleEffect* entry) {
+    if (!clip || !entry)
+        return;
+    if (entry->ve_TransitionIn[0])
+        if (PlayListEntry* p = PreviousClipOf(clip)) {
+            CTransitionInfo info;
+            ResolveTransition(info, EntryTransitionCode(entry->ve_TransitionIn), entry->ve_TransitionIn);
+            info.ApplyToPLE(p, info.GetLength(run.arrangement), false);
+            if (!(p->ple_WizardFlags & (WIZ_HANDLED | WIZ_COMBI)))
+                ApplyNamedFade(run, entry->ve_TransitionIn, p, clip);
+        }
+    if (entry->ve_TransitionOut[0])
+        if (PlayListEntry* n = modelwalk::NextObject(clip);
+            n && !IsInSingleTrackTransition(n) &&
+            !(n->ple_WizardFlags & (WIZ_COMBI | WIZ_INSERT | WIZ_BOUND))) {
+            CTransitionInfo info;
+            ResolveTransition(info, EntryTransitionCode(entry->ve_TransitionOut), entry->ve_TransitionOut);
+            info.ApplyToPLE(clip, info.GetLength(run.arrangement), false);
+            ApplyNamedFade(run, entry->ve_TransitionOut, clip, n);
+        }
 }

@@ -190,6 +190,9 @@ TEST_F(ObjectChunksTest, WriteReadWriteIsByteIdentical) {
     EXPECT_EQ(o->ple_EndZeit, 5000);
     EXPECT_EQ(o->ple_LinkId, 123456);
     EXPECT_FLOAT_EQ(o->ple_BPM, 98.5f);
+    // The stored fades are what the mixer plays.
+    EXPECT_EQ(o->ple_TempStartOffset, 100);
+    EXPECT_EQ(o->ple_TempEndOffset, 50);
     EXPECT_EQ(o->ple_FXValues[5], 4321);
     EXPECT_TRUE(o->ple_FXActive.IsSet(5));
     EXPECT_STREQ(o->ple_Label, "a note");

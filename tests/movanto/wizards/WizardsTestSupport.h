@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +49,28 @@ inline void WriteWave(const std::filesystem::path& path, int32_t frames, int32_t
         std::fwrite(b.data(), 1, b.size(), f);
         std::fclose(f);
     }
+}
+
+// A 16-bit WAVE of decaying 1 kHz bursts (50 ms) at the given times over quiet noise.
+inline void WriteClickWave(const std::filesystem::path& path, const std::vector<double>& at, double seconds,
+                           int32_t rate = 48000, int channels = 2) {
+    const int32_t frames = static_cast<int32_t>(seconds * rate);
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * size_t(channels), 0);
+    for (double t : at)
+        for (int32_t i = 0; i < rate / 20; ++i) {
+            const size_t f = static_cast<size_t>(t * rate) + static_cast<size_t>(i);
+            if (f >= size_t(frames))
+                break;
+            const double v = 20000.0 * std::exp(-i / 600.0) * std::sin(2 * M_PI * 1000.0 * i / rate);
+            for (int c = 0; c < channels; ++c)
+                pcm[f * size_t(channels) + size_t(c)] = static_cast<int16_t>(v);
+        }
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(pcm[i] + static_cast<int16_t>((i * 7919u) % 61u) - 30);
+    WriteWave(path, frames, rate, channels, 16);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(44);
+    f.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
 }
 
 inline void Touch(const std::filesystem::path& path) {

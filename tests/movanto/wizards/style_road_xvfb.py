@@ -11,7 +11,13 @@
 3. The struct walker reads the first track's clips: their boundaries lie where ffmpeg's
    select='gt(scene,0.3)',showinfo sees the cuts, within one frame, and they cover the 12 s.
 
-Usage: style_road_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+With MOVANTO_EXPORT given, the same road takes the music style (a bar entry, cut transitions; its
+music a sox click track at 120 BPM as Ogg with its bars in its comments, in the installation's
+style music folder) over three such clips chosen at once; the saved movie exported to WAVE by
+movanto-export is as long as the movie (soxi), fades out (sox stats), and its clips are one bar
+long with aubioonset hearing the bar's click at every cut (style_music_check.py's judges).
+
+Usage: style_road_xvfb.py MOVANTO [MOVANTO_EXPORT]   (exits 0 with "SKIP" when a tool is missing)"""
 
 import configparser
 import os
@@ -28,6 +34,8 @@ sys.path.insert(0, ROAD)
 sys.path.insert(0, os.path.join(os.path.dirname(ROAD), "tools"))
 
 import road_screen as rs  # noqa: E402
+sys.path.insert(0, HERE)
+import style_music_check as music_check  # noqa: E402
 import road_test  # noqa: E402
 from xvfb_support import start_display, wait_for  # noqa: E402
 
@@ -53,6 +61,16 @@ def ffmpeg_cuts(path):
     r = subprocess.run(["ffmpeg", "-nostdin", "-v", "info", "-i", path, "-vf", "select='gt(scene,0.3)',showinfo",
                         "-an", "-f", "null", "-"], capture_output=True, text=True, timeout=120)
     return [float(t) for t in re.findall(r"pts_time:([0-9.]+)", r.stderr)]
+
+
+def write_music_style(content):
+    folder = os.path.join(content, "VideoEffects", "Styles", "Musique")
+    music = os.path.join(content, "Reelvana Musique")
+    os.makedirs(music)
+    music_check.write_style(folder, {"Style": {"name": "Musique"}, "Sound": {"file": "clicks.ogg"},
+                                     "1": {"name": "Barres", "type": "13", "minlength": "1"},
+                                     "2": {"name": "Coupe", "type": "4", "file1": "cut"}})
+    music_check.make_click_track(music, content)
 
 
 def write_style(content):
@@ -107,7 +125,7 @@ def answer_date_question(road):
         rs.xdo(road.env, "key", "Return")
 
 
-def run(road, clip, failures):
+def run(road, clip, failures, export=None):
     if not road_test.start_program(road, failures, "the start"):
         return
     if not rs.choose(road.env, road.root, road.frame, "Fichier", "film", failures, "Fichier > Nouveau film"):
@@ -134,7 +152,8 @@ def run(road, clip, failures):
     if not choose:
         return
     rs.click(road.env, *choose)
-    if not road_test.type_into_file_dialog(road, "^Importer des fichiers", clip, failures, "the import dialog"):
+    typed = " ".join(f'"{c}"' for c in clip) if isinstance(clip, list) else clip
+    if not road_test.type_into_file_dialog(road, "^Importer des fichiers", typed, failures, "the import dialog"):
         return
     time.sleep(1.5)
     road.shot("after-file-dialog")
@@ -164,6 +183,9 @@ def run(road, clip, failures):
     path = road_test.save_as(road, "Style.OVQ", failures, "Fichier > Enregistrer sous...")
     if not path:
         return
+    if export:
+        judge_music(road, export, path, failures)
+        return
     objects, _ = road_test.walk_movie(path)
     print("the walker reads", objects)
     first = sorted((o for o in objects if o[0] == 0), key=lambda o: o[2])
@@ -176,7 +198,26 @@ def run(road, clip, failures):
         failures.append(f"the clips do not cover the 12 s: {first}")
 
 
-def main(program):
+def judge_music(road, export, path, failures):
+    """The saved movie's first track read by the struct walker, its WAVE export judged as the
+    headless check judges it."""
+    objects, _ = road_test.walk_movie(path)
+    first = sorted((o for o in objects if o[0] == 0), key=lambda o: o[2])
+    print("the walker reads the first track", first)
+    if not first:
+        failures.append("the saved movie holds no clips on its first track")
+        return
+    rate = music_check.RATE
+    pieces = [(round(o[2] * rate), round(o[3] * rate)) for o in first]
+    wav = os.path.join(os.path.dirname(path), "Style.wav")
+    if not music_check.export(export, os.path.dirname(path), path, wav):
+        failures.append("movanto-export could not write the saved movie as WAVE")
+        return
+    if music_check.judge_music_export(wav, pieces, pieces[-1][1]) != 0:
+        failures.append("the music style's export is not what the style asks (see above)")
+
+
+def main(program, export=None):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -192,14 +233,24 @@ def main(program):
                    XDG_RUNTIME_DIR=os.path.join(root, "run"), MOVANTO_AUDIO="null")
         os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
         # The installation's content folder, as the first run makes it in the machine-wide store.
-        write_style(os.path.join(env["MOVANTO_SHARED_DIR"], "ORVEL", "movanto"))
+        content = os.path.join(env["MOVANTO_SHARED_DIR"], "ORVEL", "movanto")
+        os.makedirs(content, exist_ok=True)
+        if export:
+            write_music_style(content)
+        else:
+            write_style(content)
         road = road_test.Road(program, root, env)
         os.makedirs(road.films)
-        clip = os.path.join(root, "media", "scenes.avi")
-        make_clip(clip)
+        if export:
+            clip = [os.path.join(root, "media", f"clip{i}.avi") for i in (1, 2, 3)]
+            for c in clip:
+                make_clip(c)
+        else:
+            clip = os.path.join(root, "media", "scenes.avi")
+            make_clip(clip)
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            run(road, clip, failures)
+            run(road, clip, failures, export)
             if road.demo and not road.running():
                 failures.append(f"the program ended with {road.demo.returncode}: {road.demo.err()[-600:]}")
         finally:
@@ -222,7 +273,7 @@ def main(program):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else None))
