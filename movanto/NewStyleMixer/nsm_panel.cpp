@@ -19,6 +19,7 @@
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "layout/RuviToolTip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +190,29 @@ void AddTrackStrip(ProjektInfo* project, SampleInfo* track, int32_t position) {
 }
 
 // The strips' control trees freed (the strip records stay with their tracks).
+// The project's tip lives with the mixer window it belongs to.
+void MakeTip(ProjektInfo* project, HWND window) {
+    if (!project || project->pi_MixerToolTip)
+        return;
+    auto* tip = new CWOXRuvi_ToolTip();
+    if (!tip->Create(CWnd::FromHandle(window), 0, "TT_DEFAULT_STYLE")) {
+        delete tip;
+        return;
+    }
+    project->pi_MixerToolTip = tip;
+}
+
+void DropTip(ProjektInfo* project) {
+    auto* tip = project ? static_cast<CWOXRuvi_ToolTip*>(project->pi_MixerToolTip) : nullptr;
+    if (!tip)
+        return;
+    project->pi_MixerToolTip = nullptr;
+    tip->StopTimer();
+    if (tip->m_hWnd && ::IsWindow(tip->m_hWnd))
+        tip->DestroyWindow();
+    delete tip;
+}
+
 void FreeStrips(ProjektInfo* project) {
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t)) {
         SCtrl* strip = NSMGetStrip(t, -1);
@@ -445,6 +469,7 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
         }
     }
     NSMEndEdit(s->edited, 0);
+    DropTip(project);
     s->windowFlags |= SCW_CLOSING;
     // The strip records stay with their tracks; what they hold goes now.
     ProjektInfo* kept = g_stripsOf;
@@ -556,6 +581,7 @@ void NSMToggleMixer(ProjektInfo* project) {
     }
     NSMSetMixerWindow(window);
     s->window = window;
+    MakeTip(project, window);
     e->window = window;
     e->surface = s;
     e->onTimer = NSMOnMixerTimer;
@@ -646,6 +672,7 @@ void NSMOnMixerTimer(HWND, UINT, WPARAM id, LPARAM) {
 
 void NSMOnMixerDestroy(HWND window, UINT, WPARAM, LPARAM) {
     ::KillTimer(window, kMeterTimer);
+    DropTip(GetMixerProject());
     WINDOWPLACEMENT p{};
     p.length = sizeof p;
     if (::GetWindowPlacement(window, &p))

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-TListHeader* NSMPanelTracks();
-
 namespace {
 
 // The arrangement mixer's window entry and the second bitmap cache; set at start-up.

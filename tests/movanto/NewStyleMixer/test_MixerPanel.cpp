@@ -20,7 +20,10 @@
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 
+#include "PumpUntil.h"
 #include "TestSupport.h"
+
+#include <WOXToolTip.h>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +334,53 @@ TEST_F(MixerPanel, RebuildingAllPanelsOpensOnlyAWindowThatWasOpen) {
     NSMOnProjectFreed(p);
     EXPECT_EQ(NSMGetPanel(p, 1), nullptr);
     EXPECT_EQ(GetMixerProject(), nullptr);
+}
+
+TEST_F(MixerPanel, TheTipShowsWhenThePointerRestsAndGoesOnAPress) {
+    NSMRegisterWindowClass(0);
+    // The pointer reaches the strips through the panel's track list, as after start-up.
+    const NSMEngineServices kept = NSMServices();
+    NSMEngineServices services = kept;
+    services.mixerTracks = NSMPanelTracks;
+    SetNSMEngineServices(services);
+    ProjektInfo* p = Arrangement(2);
+    ASSERT_NE(p, nullptr);
+    NSMToggleMixer(p);
+    ASSERT_EQ(NSMIsMixerOpen(), 1);
+    HWND window = NSMGetMixerWindow(nullptr);
+    auto* tip = static_cast<CWOX_ToolTip*>(p->pi_MixerToolTip);
+    ASSERT_NE(tip, nullptr) << "the open window has the project's tip";
+    SCtrl* mute = Control(p, 0, 301);
+    ASSERT_NE(mute, nullptr);
+    const auto at = [&](SCtrl* c) {
+        POINT centre{static_cast<LONG>((c->left + c->width / 2) * NSMZoomX()),
+                     static_cast<LONG>((c->top + c->height / 2) * NSMZoomY())};
+        ::ClientToScreen(window, &centre);
+        ::SetCursorPos(centre.x, centre.y);
+        ::ScreenToClient(window, &centre);
+        ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    };
+    at(mute);
+    EXPECT_TRUE(tip->IsTracking());
+    EXPECT_TRUE(tip->IsShowTimerArmed());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return tip->IsTipShown(); })) << "the rest shows the tip";
+    EXPECT_STREQ(static_cast<const char*>(tip->GetToolText(kNSMTipTool)), NSMHelpText(750));
+    EXPECT_FALSE(tip->IsShowTimerArmed());
+    // A press takes it away and stops tracking until the next rest over a control.
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    ::SendMessageA(window, WM_LBUTTONUP, 0, 0);
+    EXPECT_FALSE(tip->IsTipShown());
+    EXPECT_FALSE(tip->IsTracking());
+    // A meter has no tip: the armed show timer is stopped.
+    at(mute);
+    ASSERT_TRUE(tip->IsShowTimerArmed());
+    SCtrl* meter = SCtrlFindInStrip(Track(p, 0), 220, -1, 0, -1);
+    ASSERT_NE(meter, nullptr);
+    ASSERT_EQ(meter->kind, SCTRL_METER);
+    at(meter);
+    EXPECT_FALSE(tip->IsShowTimerArmed());
+    // The tip goes with the window.
+    NSMCloseMixerWindow(p, 1);
+    EXPECT_EQ(p->pi_MixerToolTip, nullptr);
+    SetNSMEngineServices(kept);
 }
