@@ -131,6 +131,7 @@ int NSMStartup() {
 int NSMShutdown() {
     if (GetMixerProject() && NSMIsMixerOpen())
         NSMCloseMixerWindow(GetMixerProject(), 1);
+    NSMFreeNumericEdit();
     NSMFreeBitmapCache(&g_secondCache);
     NSMFreeResources(1);
     return 1;

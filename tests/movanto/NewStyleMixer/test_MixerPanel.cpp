@@ -23,6 +23,7 @@
 #include "PumpUntil.h"
 #include "TestSupport.h"
 
+#include <WOXEdit.h>
 #include <WOXToolTip.h>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ protected:
         SetTrackMixerFlagServices(&flags);
     }
     void TearDown() override {
+        if (m_windowOpened) {
+            NSMFreeNumericEdit();
+            SetNSMEngineServices(m_keptServices);
+        }
         SetTrackMixerFlagServices(nullptr);
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList)) {
             NSMDestroyMixer(p, 1);
@@ -73,7 +78,23 @@ protected:
     static SCtrl* Control(ProjektInfo* p, int track, int32_t id, int32_t column = 0) {
         return SCtrlFindInStrip(Track(p, track), id, -1, column, -1);
     }
+    // The mixer window as the tool bar's button opens it after start-up: its classes registered
+    // and the pointer reaching the strips through the panel's track list.
+    HWND OpenWindow(ProjektInfo* p) {
+        NSMRegisterWindowClass(0);
+        NSMRegisterEditClass();
+        if (!m_windowOpened)
+            m_keptServices = NSMServices();
+        m_windowOpened = true;
+        NSMEngineServices services = m_keptServices;
+        services.mixerTracks = NSMPanelTracks;
+        SetNSMEngineServices(services);
+        NSMToggleMixer(p);
+        return NSMIsMixerOpen() ? NSMGetMixerWindow(nullptr) : nullptr;
+    }
     testsupport::ScopedTempDir folder;
+    bool m_windowOpened = false;
+    NSMEngineServices m_keptServices;
 };
 
 } // namespace
@@ -337,17 +358,10 @@ TEST_F(MixerPanel, RebuildingAllPanelsOpensOnlyAWindowThatWasOpen) {
 }
 
 TEST_F(MixerPanel, TheTipShowsWhenThePointerRestsAndGoesOnAPress) {
-    NSMRegisterWindowClass(0);
-    // The pointer reaches the strips through the panel's track list, as after start-up.
-    const NSMEngineServices kept = NSMServices();
-    NSMEngineServices services = kept;
-    services.mixerTracks = NSMPanelTracks;
-    SetNSMEngineServices(services);
     ProjektInfo* p = Arrangement(2);
     ASSERT_NE(p, nullptr);
-    NSMToggleMixer(p);
-    ASSERT_EQ(NSMIsMixerOpen(), 1);
-    HWND window = NSMGetMixerWindow(nullptr);
+    HWND window = OpenWindow(p);
+    ASSERT_NE(window, nullptr);
     auto* tip = static_cast<CWOX_ToolTip*>(p->pi_MixerToolTip);
     ASSERT_NE(tip, nullptr) << "the open window has the project's tip";
     SCtrl* mute = Control(p, 0, 301);
@@ -382,5 +396,49 @@ TEST_F(MixerPanel, TheTipShowsWhenThePointerRestsAndGoesOnAPress) {
     // The tip goes with the window.
     NSMCloseMixerWindow(p, 1);
     EXPECT_EQ(p->pi_MixerToolTip, nullptr);
-    SetNSMEngineServices(kept);
+}
+
+TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
+    ProjektInfo* p = Arrangement(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(OpenWindow(p), nullptr);
+    SCtrl* pan = Control(p, 0, 201);
+    ASSERT_NE(pan, nullptr);
+    ASSERT_TRUE(pan->style & kNSMNumericEditStyle);
+    NSMBeginEdit(pan);
+    HWND editor = pan->surface->editor;
+    ASSERT_NE(editor, nullptr);
+    CWOX_Edit* numeric = NSMNumericEdit();
+    ASSERT_NE(numeric, nullptr);
+    EXPECT_EQ(numeric->m_hWnd, editor);
+    EXPECT_TRUE(numeric->IsNumeric());
+    EXPECT_STREQ(static_cast<const char*>(numeric->GetNumberFormat()), "%.2f");
+    EXPECT_DOUBLE_EQ(numeric->GetNumericStep(),
+                     SCtrlAsFader(pan)->step != 0.0 ? SCtrlAsFader(pan)->step : 0.1);
+    EXPECT_TRUE(::GetWindowLongA(editor, GWL_STYLE) & 1024);
+    // Letters are refused; a number typed and stepped up once.
+    ::SetWindowTextA(editor, "");
+    for (char ch : std::string("x-6y"))
+        ::SendMessageA(editor, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    char text[64] = "";
+    ::GetWindowTextA(editor, text, sizeof text);
+    EXPECT_STREQ(text, "-6");
+    ::SendMessageA(editor, WM_KEYDOWN, VK_DOWN, 0);
+    ::GetWindowTextA(editor, text, sizeof text);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f", -6.0 - numeric->GetNumericStep());
+    EXPECT_STREQ(text, expected);
+    // Enter takes it through the pan's dB map (-6.02 dB is a quarter) and the edit goes.
+    ::SetWindowTextA(editor, "-6.0206");
+    ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(::IsWindow(editor));
+    EXPECT_EQ(NSMNumericEdit(), nullptr);
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
+    // A second edit reuses the object on the new window; Escape leaves the value.
+    NSMBeginEdit(pan);
+    ASSERT_NE(NSMNumericEdit(), nullptr);
+    ::SetWindowTextA(pan->surface->editor, "-1");
+    ::SendMessageA(pan->surface->editor, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
+    EXPECT_EQ(pan->surface->editor, nullptr);
 }
