@@ -1,6 +1,7 @@
 // The mixer's skin reading for a panel of 32 strips (the panel pass and one strip pass per track
 // over the shipped "mixer.ini", as a rebuild reads it) beside GLib's GKeyFile loading the same
-// file once, interleaved in one process. Goal: within 3x. Prints
+// file once, interleaved in one process; the file is parsed once and every pass reads the parsed
+// table. Goal: within 3x. Prints
 // "mixer skin over 32 strips: <ratio>x (goal 3x)".
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_skin.h"
