@@ -32,10 +32,13 @@ void NSMSaveSILinkGroups(ProjektInfo*, SampleInfo* track) {
         return;
     d->linkCapacity = kNSMTrackLinks;
     const NSMControlDef* table = NSMTrackControls();
+    // Every row's lookup walks the same strip: it is gathered once.
+    SCtrlIndex index;
+    index.Build(strip);
     int32_t slot = 0;
     for (int row = 1; table[row].id != 0; ++row)
         for (int k = 0; k < table[row].count; ++k) {
-            SCtrl* c = SCtrlFind(strip, static_cast<int32_t>(table[row].id), -1, k);
+            SCtrl* c = index.Find(static_cast<int32_t>(table[row].id), k);
             NSMFillLinkEntry(&d->links[slot], c, slot);
             if (!c)
                 std::memset(&d->links[slot], 0, sizeof d->links[slot]);

@@ -272,13 +272,30 @@ void NSMDrawPanelBackground(SCtrlSurface* s, HDC dc) {
         return;
     RECT all{0, 0, static_cast<LONG>(s->width * NSMZoomX()) + 1,
              static_cast<LONG>(s->height * NSMZoomY()) + 1};
-    HBRUSH brush = ::CreateSolidBrush(0x3A3026);
-    ::FillRect(dc, &all, brush);
-    ::DeleteObject(brush);
     const NSMLayout& l = Layout();
     SCtrl* strips = panel->groups[1];
-    if (NSMBitmap* b = strips->bitmaps[0]) {
-        const int columns = l.trackWidth > 0 ? (s->visibleStrips + P() - 1) / P() : 0;
+    NSMBitmap* b = strips->bitmaps[0];
+    const int columns = b && l.trackWidth > 0 ? (s->visibleStrips + P() - 1) / P() : 0;
+    // The background colour goes where the strips' opaque, side by side pictures leave room.
+    RECT covered{0, 0, 0, 0};
+    if (columns > 0 && b->state == NSM_DIB && b->width >= l.trackWidth && NSMZoomX() == 1.0 &&
+        NSMZoomY() == 1.0)
+        covered = RECT{strips->left, strips->top, strips->left + (columns - 1) * l.trackWidth + b->width,
+                       strips->top + b->height};
+    HBRUSH brush = ::CreateSolidBrush(0x3A3026);
+    if (covered.right > covered.left) {
+        const RECT bands[] = {{all.left, all.top, all.right, covered.top},
+                              {all.left, covered.bottom, all.right, all.bottom},
+                              {all.left, covered.top, covered.left, covered.bottom},
+                              {covered.right, covered.top, all.right, covered.bottom}};
+        for (const RECT& r : bands)
+            if (r.right > r.left && r.bottom > r.top)
+                ::FillRect(dc, &r, brush);
+    } else {
+        ::FillRect(dc, &all, brush);
+    }
+    ::DeleteObject(brush);
+    if (b) {
         for (int k = 0; k < columns; ++k)
             NSMDrawBitmap(b, dc, strips->left + k * l.trackWidth, strips->top, nullptr, 0);
     }
@@ -824,8 +841,7 @@ void NSMOnTracksChanged(ProjektInfo* project) {
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t), ++position)
         AddTrackStrip(project, t, position);
     if (NSMSkinFileExists(kSkinFile, nullptr))
-        for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
-            NSMApplySkin(project, t, 1);
+        NSMApplySkinToStrips(project, 1);
     NSMUpdateAll(project);
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
         NSMRestoreSILinkGroups(project, t);

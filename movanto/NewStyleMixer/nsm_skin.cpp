@@ -339,7 +339,8 @@ void SectionHeader(ParseState& s, const SkinLine& line) {
         s.xOffset = s.yOffset = 0;
         s.dialog = true;
         s.row = -1;
-        if (!s.layoutPass)
+        // The dialog section dresses the surface: a strip's pass has none to dress.
+        if (!s.layoutPass && s.tree && (s.tree->kind == SCTRL_ROOT || s.tree->kind == SCTRL_ROOT_EMBEDDED))
             s.control = s.tree;
         return;
     }
@@ -1172,20 +1173,38 @@ void NSMParseSkin(SCtrl* tree, const NSMControlDef* table, const char* text, int
     RunPass(ParsedFor(text, length), tree, table, mode);
 }
 
-void NSMApplySkin(ProjektInfo* project, SampleInfo* track, int kind) {
-    SCtrlSurface* panel = NSMGetPanel(project, kind);
-    if (!panel)
-        return;
-    // The file is read and parsed once; every pass reads the same table.
+namespace {
+
+// The parsed table of the panel's "mixer.ini", or null when it cannot be read or is empty.
+ParsedSkin* PanelSkin(SCtrlSurface* panel) {
     std::vector<char> text;
-    if (!ReadSkinText(SkinPath("mixer.ini", panel), &text) || text.empty())
-        return;
-    ParsedSkin& parsed = ParsedFor(text.data(), static_cast<int>(text.size()));
-    if (track) {
-        RunPass(parsed, GetTrackStrip(track), NSMTrackControls(), 0);
-        return;
-    }
-    RunPass(parsed, panel, NSMMasterControls(), 0);
+    if (!panel || !ReadSkinText(SkinPath("mixer.ini", panel), &text) || text.empty())
+        return nullptr;
+    return &ParsedFor(text.data(), static_cast<int>(text.size()));
+}
+
+void StripPasses(ParsedSkin& parsed, ProjektInfo* project) {
     for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
         RunPass(parsed, GetTrackStrip(t), NSMTrackControls(), 0);
+}
+
+} // namespace
+
+void NSMApplySkin(ProjektInfo* project, SampleInfo* track, int kind) {
+    SCtrlSurface* panel = NSMGetPanel(project, kind);
+    // The file is read and parsed once; every pass reads the same table.
+    ParsedSkin* parsed = PanelSkin(panel);
+    if (!parsed)
+        return;
+    if (track) {
+        RunPass(*parsed, GetTrackStrip(track), NSMTrackControls(), 0);
+        return;
+    }
+    RunPass(*parsed, panel, NSMMasterControls(), 0);
+    StripPasses(*parsed, project);
+}
+
+void NSMApplySkinToStrips(ProjektInfo* project, int kind) {
+    if (ParsedSkin* parsed = PanelSkin(NSMGetPanel(project, kind)))
+        StripPasses(*parsed, project);
 }

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 struct SCtrl;
 struct SampleInfo;
@@ -234,6 +235,16 @@ void SCtrlFree(SCtrl* control);
 // Frees what a container holds; the container itself stays.
 void SCtrlFreeChildren(SCtrl* container);
 SCtrl* SCtrlFind(SCtrl* tree, int32_t id, int32_t index, int32_t extra);
+// The controls of a tree in the order SCtrlFind meets them, gathered once for many lookups by id
+// and extra (any index) while the tree stays as it is: each answers what SCtrlFind answers.
+class SCtrlIndex {
+public:
+    void Build(SCtrl* tree);
+    SCtrl* Find(int32_t id, int32_t extra) const;
+
+private:
+    std::vector<SCtrl*> m_controls;
+};
 SCtrl* SCtrlFindInStrip(SampleInfo* track, int32_t id, int32_t index, int32_t extra, int which);
 SCtrlButton* SCtrlAsButton(SCtrl* control);
 SCtrlFader* SCtrlAsFader(SCtrl* control);
