@@ -11,10 +11,12 @@ equals the fader curve's level at 0.7826 - d / travel within 0.1 dB; the saved t
 the saved file the button opens the window where it was closed; movanto-export's WAVE of the saved
 movie has sox's RMS level of the second part within 0.1 dB.
 
-Meters, in a second run on a movie whose tone steps through -20, -6 and -0.5 dBFS: while each step
-plays, the first strip's left meter shows trunc(H x s / 37) lit rows (H its height from
-"mixer.ini"), s being the highest of the 40 segment thresholds that numpy's peak of the step
-reaches after the 10 % fall of the refresh that draws it.
+Meters, in a second run on a movie whose tone steps through -20, -6 and -0.5 dBFS and ends with a
+0 dBFS square: while each step plays, the first strip's left meter shows trunc(H x s / 37) lit rows
+(H its height from "mixer.ini"), s being the highest of the 40 segment thresholds that numpy's
+peak of the step reaches after the 10 % fall of the refresh that draws it. The meter's clip lamp
+(its 4 x 4 bottom-left corner in the "fillcolorRGB" of "mixer.ini") is off through the sine steps,
+lights once the square played and goes off when the meter is clicked.
 
 Usage: mixer_window_xvfb.py MOVANTO MOVANTO_EDIT MOVANTO_EXPORT   (exits 0 with "SKIP" when a tool
 is missing)
@@ -294,13 +296,24 @@ def lit_rows(env, root, origin, meter):
     return int(np.sum(column.max(axis=1) > 100))
 
 
+def lamp_colour(env, root, origin, meter):
+    """The colour the screen shows inside the meter's clip lamp corner (its bottom-left 4 x 4)."""
+    from PIL import Image
+    shot = os.path.join(root, "lamp.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    left, top, _, height = meter
+    return tuple(int(v) for v in Image.open(shot).convert("RGB").getpixel((origin[0] + left + 1,
+                                                                           origin[1] + top + height - 2)))
+
+
 def check_meters(failures, program, edit, env, root, size):
-    steps = (-20.0, -6.0, -0.5)
+    steps = (-20.0, -6.0, -0.5, "square")
     parts = []
     for i, db in enumerate(steps):
         part = os.path.join(root, f"step{i}.wav")
-        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", part, "synth", "4", "sine", "1000",
-                        "vol", f"{db}dB"], check=True)
+        wave = ["square", "1000"] if db == "square" else ["sine", "1000", "vol", f"{db}dB"]
+        subprocess.run(["sox", "-D", "-n", "-r", str(RATE), "-c", "2", "-b", "16", part, "synth", "4", *wave],
+                       check=True)
         parts.append(part)
     tone, film, script = (os.path.join(root, n) for n in ("steps.wav", "Steps.OVQ", "steps.txt"))
     subprocess.run(["sox", *parts, tone], check=True)
@@ -316,6 +329,8 @@ def check_meters(failures, program, edit, env, root, size):
     meter_keys = next(keys for name, keys in sections
                       if name == "TRACK_PEAKMETER" and keys.get("track") == "0" and keys.get("column") == "0")
     meter = tuple(int(v.lstrip("+")) for v in meter_keys["bbox"].split(","))
+    # configparser keeps keys in lower case.
+    lamp = tuple(int(v) for v in meter_keys["fillcolorrgb"].split(","))
     demo, frame = start_on_edit_screen(program, env, [film])
     try:
         if not frame:
@@ -343,7 +358,26 @@ def check_meters(failures, program, edit, env, root, size):
             print(f"meters: {db} dBFS (peak {peak}): {seen[-1] if seen else None} lit rows, wanted {wanted}")
             if not seen or abs(seen[-1] - wanted) > 0:
                 failures.append(f"meters: the {db} dBFS step lit {seen[-1] if seen else None} rows, not {wanted}")
+            # The lamp is a fed full-scale level's: off while the sines play, on once the square did.
+            clipped = peak >= 32767
+            colour = lamp_colour(env, root, origin, meter)
+            print(f"meters: clip lamp {colour} during the {db} step (lamp colour {lamp})")
+            if (max(abs(a - b) for a, b in zip(colour, lamp)) <= 2) != clipped:
+                failures.append(f"meters: the clip lamp shows {colour} during the {db} step, "
+                                f"{'not' if clipped else 'but'} its colour {lamp}")
         xdo(env, "key", "space")
+        # A click on the meter clears the lamp.
+        left, top, width, height = meter
+        xdo(env, "mousemove", str(origin[0] + left + width // 2), str(origin[1] + top + height // 2))
+        xdo(env, "click", "1")
+        deadline = time.monotonic() + 10
+        colour = lamp_colour(env, root, origin, meter)
+        while max(abs(a - b) for a, b in zip(colour, lamp)) <= 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+            colour = lamp_colour(env, root, origin, meter)
+        print(f"meters: clip lamp {colour} after a click on the meter")
+        if max(abs(a - b) for a, b in zip(colour, lamp)) <= 2:
+            failures.append(f"meters: a click on the meter left the clip lamp lit {colour}")
         toggle_mixer(env, root, program)
         close_with_alt_f4(env, demo, frame, failures, "meters")
         demo = None
