@@ -60,10 +60,6 @@ SCtrlSurface* SurfaceOfEditor(HWND window) {
 
 } // namespace
 
-CWOX_Edit* NSMNumericEdit() {
-    return g_numericAttached ? g_numeric : nullptr;
-}
-
 void NSMFreeNumericEdit() {
     DetachNumeric();
     delete g_numeric;

@@ -9,11 +9,8 @@
 #include <cstdint>
 
 struct SCtrl;
-class CWOX_Edit;
 
 inline constexpr uint32_t kNSMNumericEditStyle = 0x40000;
-// The numeric edit attached to the open editor, or null.
-CWOX_Edit* NSMNumericEdit();
 // Frees the numeric edit object (at shutdown; no editor may be open).
 void NSMFreeNumericEdit();
 

@@ -399,20 +399,21 @@ void LayoutLine(ParseState& s, const SkinLine& line) {
                            {"itu_surround", &l.ituSurround}};
     for (const IntKey& k : keys)
         if (ValueAtStart(line, k.name)) {
-            if (ReadIntKey(line, k.name, &v))
+            if (NSMGetIntKey(line.text, k.name.data(), &v))
                 *k.field = static_cast<int32_t>(v);
             return;
         }
     for (const SectionRow& r : kSections)
         if (r.heightKey && ValueAtStart(line, r.heightKey)) {
             long h = l.sectionHeight[r.index];
-            ReadIntKey(line, r.heightKey, &h);
+            NSMGetIntKey(line.text, r.heightKey, &h);
             l.sectionHeight[r.index] = static_cast<int32_t>(h);
             return;
         }
     if (ValueAtStart(line, "fader_minDB")) {
         long db = 0;
-        if (ReadIntKey(line, "fader_minDB", &db) && LongOf(line, ValueAtStart(line, "fader_minDB"), &db))
+        if (NSMGetIntKey(line.text, "fader_minDB", &db) &&
+            LongOf(line, ValueAtStart(line, "fader_minDB"), &db))
             l.faderMinDB = db == -90 ? -90.0f : -70.0f;
         return;
     }
@@ -622,7 +623,7 @@ void DialogKeys(ParseState& s, const SkinLine& line) {
     for (const ColourKey& k : colours)
         if (ValueAnywhere(line, k.name)) {
             COLORREF value = 0;
-            if (ColorKey(line, k.name, &value)) {
+            if (NSMGetColorKey(line.text, k.name.data(), &value)) {
                 *k.field = value;
                 if (k.field == &c.knobMark || k.field == &c.knobMarkDefault)
                     RemakeKnobPens();
@@ -817,7 +818,7 @@ void ControlLine(ParseState& s, const SkinLine& line) {
     }
     if (const char* t = ValueAtStart(line, "text")) {
         char quoted[50];
-        if (QuotedKey(line, "text", quoted, sizeof quoted)) {
+        if (NSMGetQuotedKey(line.text, "text", quoted, sizeof quoted)) {
             SCtrlSetText(c, quoted, -1);
             c->state &= ~0x1000u;
         } else if (LongOf(line, t, &v)) {

@@ -213,16 +213,31 @@ def skin_sections(path):
     return sections
 
 
-def mixer_fader(folder):
-    """The first track's volume fader: its box in the strip (left, top, width, height), the
-    thumb's height and the panel's size, from "mixer.ini"."""
+def mixer_fader(folder, track=0):
+    """A track's volume fader: its box in the strips' column (left, top, width, height), the
+    thumb's height and the panel's size, from "mixer.ini"; a column holds two tracks, the even
+    one ("track=0") and the odd one ("track=1")."""
     sections = skin_sections(os.path.join(folder, "mixer.ini"))
     dialog = next(keys for name, keys in sections if name == "dialog")
-    fader = next(keys for name, keys in sections if name == "VOLUME_FADER" and keys.get("track") == "0")
+    fader = next(keys for name, keys in sections if name == "VOLUME_FADER" and keys.get("track") == str(track % 2))
     left, top, width, height = (int(v.lstrip("+")) for v in fader["bbox"].split(","))
+    column = int(dialog["track_width"]) * (track // 2)
     thumb = int(fader["bitmap1"].split(",")[4].lstrip("+"))
     size = tuple(int(v.lstrip("+")) for v in dialog["bbox"].split(",")[2:])
-    return (left, top, width, height), thumb, size
+    return (left + column, top, width, height), thumb, size
+
+
+def drag_fader(env, origin, box, thumb, value, pixels):
+    """Drags the fader's thumb, standing at the value, the pixels down (a move a pixel)."""
+    top = int((box[3] - thumb) * (1 - value))
+    x = origin[0] + box[0] + box[2] // 2
+    y = origin[1] + box[1] + top + thumb // 2
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "mousedown", "1")
+    for step in range(1, pixels + 1):
+        xdo(env, "mousemove", str(x), str(y + step))
+    xdo(env, "mouseup", "1")
+    return x, y
 
 
 def client_origin(place, size):
@@ -420,16 +435,8 @@ def main(program, edit, export):
                 place = geometry(env, window, size=True)
                 play(env, window, 2.0, captured, os.path.join(root, "before.wav"))
                 travel = box[3] - thumb
-                value = 0.7826
-                top = int((box[3] - thumb) * (1 - value))
                 origin = client_origin(place, size)
-                x = origin[0] + box[0] + box[2] // 2
-                y = origin[1] + box[1] + top + thumb // 2
-                xdo(env, "mousemove", str(x), str(y))
-                xdo(env, "mousedown", "1")
-                for step in range(1, DRAG + 1):
-                    xdo(env, "mousemove", str(x), str(y + step))
-                xdo(env, "mouseup", "1")
+                x, y = drag_fader(env, origin, box, thumb, 0.7826, DRAG)
                 time.sleep(0.5)
                 if os.environ.get("MIXER_CHECK_KEEP"):
                     print("drag at", x, y, "window", place)

@@ -408,9 +408,8 @@ TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
     NSMBeginEdit(pan);
     HWND editor = pan->surface->editor;
     ASSERT_NE(editor, nullptr);
-    CWOX_Edit* numeric = NSMNumericEdit();
-    ASSERT_NE(numeric, nullptr);
-    EXPECT_EQ(numeric->m_hWnd, editor);
+    auto* numeric = dynamic_cast<CWOX_Edit*>(CWnd::FromHandlePermanent(editor));
+    ASSERT_NE(numeric, nullptr) << "the editor goes through the skinned edit";
     EXPECT_TRUE(numeric->IsNumeric());
     EXPECT_STREQ(static_cast<const char*>(numeric->GetNumberFormat()), "%.2f");
     EXPECT_DOUBLE_EQ(numeric->GetNumericStep(),
@@ -432,11 +431,11 @@ TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
     ::SetWindowTextA(editor, "-6.0206");
     ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_FALSE(::IsWindow(editor));
-    EXPECT_EQ(NSMNumericEdit(), nullptr);
+    EXPECT_EQ(numeric->m_hWnd, nullptr) << "the skinned edit is detached";
     EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
     // A second edit reuses the object on the new window; Escape leaves the value.
     NSMBeginEdit(pan);
-    ASSERT_NE(NSMNumericEdit(), nullptr);
+    ASSERT_EQ(CWnd::FromHandlePermanent(pan->surface->editor), numeric) << "the skinned edit is used again";
     ::SetWindowTextA(pan->surface->editor, "-1");
     ::SendMessageA(pan->surface->editor, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
