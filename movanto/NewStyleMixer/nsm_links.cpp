@@ -6,7 +6,10 @@
 #include "NewStyleMixer/sctrl.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "model/ModelWalk.h"
+#include "model/Tracks.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstring>
 
@@ -126,13 +129,42 @@ void NSMRestorePILinkGroups(ProjektInfo* project) {
 }
 
 void NSMBeforeMixerChunkWrite(ProjektInfo* project) {
-    if (NSMGetPanel(project, 1))
-        NSMSavePILinkGroups(project);
+    if (!NSMGetPanel(project, 1))
+        return;
+    NSMSavePILinkGroups(project);
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMSaveSILinkGroups(project, t);
+}
+
+int32_t NSMTrackLinkTable(SampleInfo* track, uint8_t* out, int32_t capacity) {
+    const TrackMixerChannel* slot = track ? GetTrackMixerRecord(track) : nullptr;
+    NSMTrackData* d = slot && slot->tmc_Strip ? NSMTrackDataOf(track) : nullptr;
+    if (!d || !out)
+        return 0;
+    int32_t n = 0;
+    while (n < capacity && n < kNSMTrackLinks && d->links[n].id != -1) {
+        std::memcpy(out + size_t(n) * sizeof(NSMLinkEntry), &d->links[n], sizeof(NSMLinkEntry));
+        ++n;
+    }
+    return n;
+}
+
+void NSMSetTrackLinkTable(SampleInfo* track, const uint8_t* entries, int32_t count) {
+    NSMTrackData* d = NSMTrackDataOf(track);
+    if (!d || !entries)
+        return;
+    count = count < 0 ? 0 : (count > kNSMTrackLinks - 1 ? kNSMTrackLinks - 1 : count);
+    std::memset(static_cast<void*>(d->links), 0, sizeof d->links);
+    std::memcpy(static_cast<void*>(d->links), entries, size_t(count) * sizeof(NSMLinkEntry));
+    d->links[count].slot = count;
+    d->links[count].id = -1;
 }
 
 void NSMAfterMixerChunkRead(ProjektInfo* project) {
     if (!NSMGetPanel(project, 1))
         return;
     NSMRestorePILinkGroups(project);
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMRestoreSILinkGroups(project, t);
     NSMUpdateAll(project);
 }

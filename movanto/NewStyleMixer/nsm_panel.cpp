@@ -469,6 +469,9 @@ void NSMCreateMixer(ProjektInfo* project, int kind) {
     Relayout(project);
     if (project->pi_Block9600)
         NSMRestorePILinkGroups(project);
+    // The tracks' own tables, as a movie file gave them.
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMRestoreSILinkGroups(project, t);
     NSMUpdateAll(project);
     NSMScrollTo(project, 0, 0);
 }

@@ -19,6 +19,7 @@
 #include "model/Ruler.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/MixerChunk.h"
 
 #include "PumpUntil.h"
 #include "TestSupport.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,7 +64,7 @@ protected:
         NSMFreeResources(1);
         FreeSampleBase();
     }
-    ProjektInfo* Arrangement(int32_t tracks) {
+    ProjektInfo* Arrangement(int32_t tracks, bool show = true) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = tracks;
@@ -70,7 +72,7 @@ protected:
         d.pd_FileName = "Film.OVQ";
         d.pd_Folder = folder.path().c_str();
         ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-        if (p)
+        if (p && show)
             NSMShowProject(p);
         return p;
     }
@@ -440,4 +442,67 @@ TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
     ::SendMessageA(pan->surface->editor, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
     EXPECT_EQ(pan->surface->editor, nullptr);
+}
+
+TEST_F(MixerPanel, TrackLinkTablesTravelInTheMixerChunk) {
+    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead,
+                                              &NSMTrackLinkTable, &NSMSetTrackLinkTable};
+    SetMixerChunkServices(&chunk);
+    ProjektInfo* p = Arrangement(2);
+    ASSERT_NE(p, nullptr);
+    std::vector<uint8_t> bytes;
+    NSMBeforeMixerChunkWrite(p);
+    // The master faders' link makes a chunk; without a track group it ends with the project table.
+    ASSERT_TRUE(EncodeMixerChunk(p, &bytes));
+    int32_t entries = 0;
+    std::memcpy(&entries, bytes.data() + 16, 4);
+    EXPECT_EQ(bytes.size(), 20 + 32 * size_t(entries));
+    Control(p, 1, 201)->linkGroup = 5;
+    NSMBeforeMixerChunkWrite(p);
+    ASSERT_TRUE(EncodeMixerChunk(p, &bytes));
+    // The bytes as docs/MixerChunk.md lays them out: version, tracks and volumes, the project
+    // table, then each track's count and 32-byte entries.
+    const auto word = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    ASSERT_EQ(word(0), 1);
+    ASSERT_EQ(word(4), 2);
+    size_t at = 16 + 32 * size_t(word(16)) + 4;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> tables;
+    for (int track = 0; track < 2; ++track) {
+        ASSERT_LE(at + 4, bytes.size());
+        const int32_t count = word(at);
+        ASSERT_GE(count, 1);
+        ASSERT_LE(at + 4 + 32 * size_t(count), bytes.size());
+        tables.emplace_back();
+        for (int32_t i = 0; i < count; ++i)
+            tables.back().emplace_back(word(at + 4 + 32 * i + 4), word(at + 4 + 32 * i + 12));
+        at += 4 + 32 * size_t(count);
+    }
+    EXPECT_EQ(at, bytes.size());
+    const auto group = [&](int track, int32_t id) {
+        for (auto [entryId, entryGroup] : tables[size_t(track)])
+            if (entryId == id)
+                return entryGroup;
+        return -100;
+    };
+    EXPECT_EQ(group(1, 201), 5);
+    EXPECT_EQ(group(0, 201), 0);
+    // Read into a movie whose mixer shows already, and into one whose mixer is made afterwards.
+    ProjektInfo* shown = Arrangement(2);
+    ASSERT_TRUE(ReadMixerChunk(shown, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(Control(shown, 1, 201)->linkGroup, 5);
+    EXPECT_EQ(Control(shown, 0, 201)->linkGroup, 0);
+    ProjektInfo* later = Arrangement(2, false);
+    ASSERT_TRUE(ReadMixerChunk(later, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    NSMShowProject(later);
+    ASSERT_NE(Control(later, 1, 201), nullptr);
+    EXPECT_EQ(Control(later, 1, 201)->linkGroup, 5);
+    // Cut inside the second track's table: what is whole is taken, nothing past the bytes.
+    ProjektInfo* cut = Arrangement(2);
+    ASSERT_TRUE(ReadMixerChunk(cut, bytes.data(), static_cast<uint32_t>(bytes.size() - 40)));
+    EXPECT_EQ(Control(cut, 0, 201)->linkGroup, 0);
+    SetMixerChunkServices(nullptr);
 }
