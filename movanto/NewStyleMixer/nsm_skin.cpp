@@ -302,6 +302,8 @@ void PlaceControl(SCtrl* c, int x, int y, int w, int h) {
 
 struct ParseState {
     SCtrl* tree = nullptr;
+    // The tree's controls gathered once for the pass's lookups.
+    const SCtrlIndex* index = nullptr;
     const NSMControlDef* table = nullptr;
     bool layoutPass = false;
     NSMLayout* layout = nullptr;
@@ -457,7 +459,8 @@ bool LookUp(ParseState& s) {
     int32_t id = static_cast<int32_t>(s.table[s.row].id);
     if (id == 750)
         id = 702;
-    SCtrl* c = SCtrlFind(s.tree, id, -1, s.column);
+    SCtrl* c = s.index ? s.index->Find(id, static_cast<int32_t>(s.column))
+                       : SCtrlFind(s.tree, id, -1, static_cast<int32_t>(s.column));
     if (!c)
         return false;
     const NSMLayout* l = NSMGetLayout(1);
@@ -1127,6 +1130,11 @@ void RunPass(ParsedSkin& parsed, SCtrl* tree, const NSMControlDef* table, int mo
     s.table = table;
     s.layoutPass = tree == nullptr;
     s.layout = NSMGetLayout(mode);
+    SCtrlIndex index;
+    if (!s.layoutPass) {
+        index.Build(tree);
+        s.index = &index;
+    }
     for (SkinSection& section : parsed.sections) {
         if (section.header >= 0) {
             const SkinLine& header = parsed.lines[static_cast<size_t>(section.header)];
