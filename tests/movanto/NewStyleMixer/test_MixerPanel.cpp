@@ -442,6 +442,15 @@ TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
     ::SendMessageA(pan->surface->editor, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
     EXPECT_EQ(pan->surface->editor, nullptr);
+    // Losing the focus ends an edit from within the skinned edit's own handler.
+    NSMBeginEdit(pan);
+    HWND third = pan->surface->editor;
+    ASSERT_NE(third, nullptr);
+    ::SetWindowTextA(third, "-1");
+    ::SendMessageA(third, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(::IsWindow(third));
+    EXPECT_EQ(pan->surface->editor, nullptr);
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
 }
 
 TEST_F(MixerPanel, TrackLinkTablesTravelInTheMixerChunk) {
