@@ -3,10 +3,12 @@
 that movanto-edit made with a sox 1 kHz sine on its first track, plays 2 s (space), opens the
 mixer with the editing screen's tool bar button "Mixer" (xdotool finds "Mixer - <name>"), drags
 the first track's volume fader d pixels down (its place read from "mixer.ini" with configparser),
-plays 2 s again, saves with Ctrl+S and quits with Alt+F4.
+plays 2 s again; a double click on the thumb and 2 s played, a second double click and 2 s played;
+saves with Ctrl+S and quits with Alt+F4.
 
 Judged from outside: numpy's RMS ratio of the two played parts (the program's audio capture)
-equals the fader curve's level at 0.7826 - d / travel within 0.1 dB; the saved track volume word
+equals the fader curve's level at 0.7826 - d / travel within 0.1 dB, after the first double click
+0 dB and after the second that level again; the saved track volume word
 (a struct walk of the movie file's "trci" records) is 10^(dB/20) x 65535 - 32768; started again on
 the saved file the button opens the window where it was closed; movanto-export's WAVE of the saved
 movie has sox's RMS level of the second part within 0.1 dB.
@@ -381,7 +383,11 @@ def check_meters(failures, program, edit, env, root, size):
                 failures.append(f"meters: the clip lamp shows {colour} during the {db} step, "
                                 f"{'not' if clipped else 'but'} its colour {lamp}")
         xdo(env, "key", "space")
-        # A click on the meter clears the lamp.
+        # Once playback has stopped and the meter has fallen to its held peak's band (no level is
+        # fed any more), a click on the meter clears the lamp.
+        deadline = time.monotonic() + 15
+        while lit_rows(env, root, origin, meter) > 4 and time.monotonic() < deadline:
+            time.sleep(0.1)
         left, top, width, height = meter
         xdo(env, "mousemove", str(origin[0] + left + width // 2), str(origin[1] + top + height // 2))
         xdo(env, "click", "1")
@@ -445,6 +451,13 @@ def main(program, edit, export):
                 play(env, window, 2.0, captured, os.path.join(root, "after.wav"))
                 start_value = float(np.interp(70.0 / 76.0, L, P))  # 0 dB: where the fader starts
                 expected_db = pos_to_db(start_value - DRAG / travel)
+                # A double click on the thumb sets 0 dB, a second one brings the dragged level back.
+                for name, value in (("reset.wav", start_value - DRAG / travel), ("back.wav", start_value)):
+                    thumb_y = origin[1] + box[1] + int((box[3] - thumb) * (1 - value)) + thumb // 2
+                    xdo(env, "mousemove", str(x), str(thumb_y))
+                    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+                    time.sleep(0.5)
+                    play(env, window, 2.0, captured, os.path.join(root, name))
                 before_close = window_picture(env, root, place, "before")
                 focus(env, frame)
                 xdo(env, "key", "ctrl+s")
@@ -469,6 +482,19 @@ def main(program, edit, export):
                     print(f"played ratio {ratio:.2f} dB, expected {expected_db:.2f} dB")
                     if abs(ratio - expected_db) > 0.1:
                         failures.append(f"the fader drag changed the level by {ratio:.2f} dB, not {expected_db:.2f}")
+                    for name, wanted in (("reset.wav", 0.0), ("back.wav", expected_db)):
+                        path = os.path.join(root, name)
+                        samples = read_wave(path)[0] if os.path.exists(path) else None
+                        runs = sounding(samples) if samples is not None else []
+                        if not runs or runs[0][1] - runs[0][0] < RATE:
+                            failures.append(f"the play after a double click ({name[:-4]}) sounds for less than 1 s")
+                            continue
+                        level = 20 * np.log10(rms(samples[runs[0][0] + RATE // 4:runs[0][1] - RATE // 4]) /
+                                              rms(parts[0]))
+                        print(f"after a double click ({name[:-4]}): {level:.2f} dB, wanted {wanted:.2f} dB")
+                        if abs(level - wanted) > 0.1:
+                            failures.append(f"a double click ({name[:-4]}) left the level at {level:.2f} dB, "
+                                            f"not {wanted:.2f} dB")
                 check_saved_word(failures, film, expected_db)
                 if len(parts) == 2:
                     check_reopen(failures, program, env, root, film, place, before_close)
