@@ -1,10 +1,12 @@
 // The mixer's skin reading for a panel of 32 strips (the panel pass and one strip pass per track
 // over the shipped "mixer.ini", as a rebuild reads it) beside GLib's GKeyFile loading the same
-// file once, interleaved in one process. Goal: within 3x. Prints
+// file once, interleaved in one process; the file is parsed once and every pass reads the parsed
+// table. Goal: within 3x. Prints
 // "mixer skin over 32 strips: <ratio>x (goal 3x)".
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_skin.h"
 #include "NewStyleMixer/nsm_startup.h"
+#include "NewStyleMixer/nsm_state.h"
 #include "NewStyleMixer/nsm_window.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/ProjektConstruction.h"
@@ -33,6 +35,11 @@ void BM_SkinBesideGKeyFile(benchmark::State& state) {
     NSMInitResources(folder.c_str(), 1);
     NSMRegisterArrangementMixer();
     NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
+    // The engine reaches the strips and paints the panel's background as after start-up.
+    NSMEngineServices services = NSMServices();
+    services.mixerTracks = NSMPanelTracks;
+    services.drawPanelBackground = NSMDrawPanelBackground;
+    SetNSMEngineServices(services);
     const std::filesystem::path where = std::filesystem::temp_directory_path() / "movanto-bench-skin";
     std::filesystem::create_directories(where);
     ProjektDescription d;
@@ -64,6 +71,7 @@ void BM_SkinBesideGKeyFile(benchmark::State& state) {
     NSMDestroyMixer(p, 1);
     DeleteProjekt(p);
     NSMFreeResources(1);
+    SetNSMEngineServices(NSMEngineServices{});
     FreeSampleBase();
     std::filesystem::remove_all(where);
 }

@@ -481,7 +481,8 @@ void ConnectMixerWindow() {
     projects.mixerTakeMaster = [](ProjektInfo* arrangement) { NSMShowProject(arrangement); };
     SetNewProjectServices(&projects);
     AddProjektFreedHook(&NSMOnProjectFreed);
-    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead};
+    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead,
+                                              &NSMTrackLinkTable, &NSMSetTrackLinkTable};
     SetMixerChunkServices(&chunk);
     static const TrackMixerFlagServices flags = {&NSMSetTrackFlag, &NSMGetLinkGroup};
     SetTrackMixerFlagServices(&flags);

@@ -1372,6 +1372,8 @@ MIXER_THUMB = (30, 20)  # the fader thumb's width and height
 # A meter's unlit look (slot 0) and lit look (slot 1), cut from the meter sheet's two halves.
 MIXER_METER_BITMAPS = (f"bitmap0=meter_sheet.bmp,8,0,+8,+{MIXER_FADER[3]}",
                        f"bitmap1=meter_sheet.bmp,0,0,+8,+{MIXER_FADER[3]}")
+# The meters' clip lamp (a 4 x 4 corner while a meter holds a clip).
+MIXER_CLIP_LAMP = "fillcolorRGB=255,48,48"
 
 
 def mixer_knob(tint):
@@ -1436,7 +1438,7 @@ def mixer_ini():
             f"bitmap1=fader_thumb.bmp,0,0,+{MIXER_THUMB[0]},+{MIXER_THUMB[1]}", f"vbox=0,{fh + 4},50,14",
             "textcolorRGB=232,236,240")
         for column, x in ((0, x0 + 42), (1, x0 + 52)):
-            sec("TRACK_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, column=column)
+            sec("TRACK_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, MIXER_CLIP_LAMP, column=column)
 
     def master(name, *body, column=None):
         lines.extend([f"[{name}]"] + ([f"column={column}"] if column is not None else []) + list(body))
@@ -1452,7 +1454,7 @@ def mixer_ini():
                f"bitmap1=fader_thumb.bmp,0,0,+{MIXER_THUMB[0]},+{MIXER_THUMB[1]}", f"vbox=0,{fh + 4},36,14",
                "textcolorRGB=232,236,240", column=c)
     for c, x in ((0, 86), (1, 96)):
-        master("MASTER_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, column=c)
+        master("MASTER_PEAKMETER", f"bbox={x},{fy},+8,+{fh}", *MIXER_METER_BITMAPS, MIXER_CLIP_LAMP, column=c)
     master("STEREORESET_BUTTON", "bbox=4,4,+48,16", 'text="Reset"', "textcolorRGB=232,236,240")
     master("CLOSE_BUTTON", "bbox=56,4,+46,16", 'text="Fermer"', "textcolorRGB=232,236,240")
     bottom = MIXER_TRACK_HEIGHT

@@ -5,6 +5,9 @@
 #include "NewStyleMixer/nsm_state.h"
 #include "NewStyleMixer/sctrl.h"
 
+#include <WOXEdit.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,38 @@ namespace {
 
 // The EDIT class's own procedure, kept when the class is registered; set at start-up.
 WNDPROC g_editProc = nullptr;
+// The skinned numeric edit, made on the first numeric edit and reused: an edit ends from within
+// its own message handlers, so the object is detached then and never freed under them. GUI thread
+// only.
+CWOX_Edit* g_numeric = nullptr;
+bool g_numericAttached = false;
+
+void AttachNumeric(SCtrl* c, HWND edit) {
+    if (!g_numeric)
+        g_numeric = new CWOX_Edit();
+    if (!g_numeric->SubclassWindow(edit))
+        return;
+    g_numericAttached = true;
+    const SCtrlFader* f = SCtrlAsFader(c);
+    double step = f && f->step != 0.0 ? f->step : 0.1;
+    const char* format = c->valueFormat;
+    DWORD style = 1024;
+    if (format[0] == '-') {
+        format = "%.3f";
+        style = 0;
+    } else if (std::strstr(format, ".0")) {
+        step = 1.0;
+    }
+    g_numeric->SetNumeric(step, 100000.0, 100000.0, style, nullptr, 0);
+    g_numeric->SetNumberFormat(format);
+}
+
+void DetachNumeric() {
+    if (!g_numericAttached)
+        return;
+    g_numericAttached = false;
+    g_numeric->UnsubclassWindow();
+}
 
 bool IsFaderFamily(const SCtrl* c) {
     return c && (c->kind == SCTRL_VFADER || c->kind == SCTRL_HSLIDER || c->kind == SCTRL_KNOB);
@@ -24,6 +59,12 @@ SCtrlSurface* SurfaceOfEditor(HWND window) {
 }
 
 } // namespace
+
+void NSMFreeNumericEdit() {
+    DetachNumeric();
+    delete g_numeric;
+    g_numeric = nullptr;
+}
 
 void NSMRegisterEditClass() {
     WNDCLASSA wc{};
@@ -88,6 +129,8 @@ void NSMBeginEdit(SCtrl* c) {
     if (!edit)
         return;
     s->editor = edit;
+    if (c->style & kNSMNumericEditStyle)
+        AttachNumeric(c, edit);
     if (HFONT font = NSMFont(s->fontSlots[0]))
         ::SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     ::SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -112,6 +155,7 @@ void NSMEndEdit(SCtrl* c, int commit) {
     ::MapWindowPoints(nullptr, s->window, reinterpret_cast<POINT*>(&kept), 2);
     s->editor = nullptr;
     s->edited = nullptr;
+    DetachNumeric();
     ::DestroyWindow(edit);
     if (commit) {
         if (IsFaderFamily(c)) {

@@ -6,7 +6,10 @@
 #include "NewStyleMixer/sctrl.h"
 #include "RuViCore/CoreMemory.h"
 #include "core/Logger.h"
+#include "model/ModelWalk.h"
+#include "model/Tracks.h"
 #include "model/records/ProjektInfo.h"
+#include "model/records/SampleInfo.h"
 
 #include <cstring>
 
@@ -32,10 +35,13 @@ void NSMSaveSILinkGroups(ProjektInfo*, SampleInfo* track) {
         return;
     d->linkCapacity = kNSMTrackLinks;
     const NSMControlDef* table = NSMTrackControls();
+    // Every row's lookup walks the same strip: it is gathered once.
+    SCtrlIndex index;
+    index.Build(strip);
     int32_t slot = 0;
     for (int row = 1; table[row].id != 0; ++row)
         for (int k = 0; k < table[row].count; ++k) {
-            SCtrl* c = SCtrlFind(strip, static_cast<int32_t>(table[row].id), -1, k);
+            SCtrl* c = index.Find(static_cast<int32_t>(table[row].id), k);
             NSMFillLinkEntry(&d->links[slot], c, slot);
             if (!c)
                 std::memset(&d->links[slot], 0, sizeof d->links[slot]);
@@ -123,13 +129,42 @@ void NSMRestorePILinkGroups(ProjektInfo* project) {
 }
 
 void NSMBeforeMixerChunkWrite(ProjektInfo* project) {
-    if (NSMGetPanel(project, 1))
-        NSMSavePILinkGroups(project);
+    if (!NSMGetPanel(project, 1))
+        return;
+    NSMSavePILinkGroups(project);
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMSaveSILinkGroups(project, t);
+}
+
+int32_t NSMTrackLinkTable(SampleInfo* track, uint8_t* out, int32_t capacity) {
+    const TrackMixerChannel* slot = track ? GetTrackMixerRecord(track) : nullptr;
+    NSMTrackData* d = slot && slot->tmc_Strip ? NSMTrackDataOf(track) : nullptr;
+    if (!d || !out)
+        return 0;
+    int32_t n = 0;
+    while (n < capacity && n < kNSMTrackLinks && d->links[n].id != -1) {
+        std::memcpy(out + size_t(n) * sizeof(NSMLinkEntry), &d->links[n], sizeof(NSMLinkEntry));
+        ++n;
+    }
+    return n;
+}
+
+void NSMSetTrackLinkTable(SampleInfo* track, const uint8_t* entries, int32_t count) {
+    NSMTrackData* d = NSMTrackDataOf(track);
+    if (!d || !entries)
+        return;
+    count = count < 0 ? 0 : (count > kNSMTrackLinks - 1 ? kNSMTrackLinks - 1 : count);
+    std::memset(static_cast<void*>(d->links), 0, sizeof d->links);
+    std::memcpy(static_cast<void*>(d->links), entries, size_t(count) * sizeof(NSMLinkEntry));
+    d->links[count].slot = count;
+    d->links[count].id = -1;
 }
 
 void NSMAfterMixerChunkRead(ProjektInfo* project) {
     if (!NSMGetPanel(project, 1))
         return;
     NSMRestorePILinkGroups(project);
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMRestoreSILinkGroups(project, t);
     NSMUpdateAll(project);
 }

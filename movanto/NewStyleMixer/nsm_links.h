@@ -36,3 +36,7 @@ void NSMRestoreLinks(SCtrl* tree, const NSMLinkEntry* table, int limit);
 // controls before the chunk is written, and put back into them after it was read.
 void NSMBeforeMixerChunkWrite(ProjektInfo* project);
 void NSMAfterMixerChunkRead(ProjektInfo* project);
+// A track's link table for the movie file: its entries up to the end mark (0 for a track the
+// mixer never showed), and the entries a file gave it (the end mark added).
+int32_t NSMTrackLinkTable(SampleInfo* track, uint8_t* out, int32_t capacity);
+void NSMSetTrackLinkTable(SampleInfo* track, const uint8_t* entries, int32_t count);

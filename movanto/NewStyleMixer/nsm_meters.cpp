@@ -211,8 +211,8 @@ void NSMUpdateMeterControl(NSMMeterRecord* r, HDC dc, SCtrl* meter, int muted) {
     if (level > m->peak)
         m->peak = level;
     bool look = false;
-    if ((r->flags & NSM_METER_CLIP) && !(meter->state & 0x10000)) {
-        meter->state |= 0x10000;
+    if ((r->flags & NSM_METER_CLIP) && !(meter->state & SCF_CLIPPED)) {
+        meter->state |= SCF_CLIPPED;
         look = true;
     }
     if ((muted != 0) != ((meter->state & 0x40000) != 0)) {
@@ -286,7 +286,7 @@ void NSMResetMeters(ProjektInfo* project, int clearPeak) {
                 m->level = 0;
                 if (clearPeak) {
                     m->peak = 0;
-                    c->state &= ~0x10000u;
+                    c->state &= ~SCF_CLIPPED;
                 }
                 SCtrlRedraw(c);
             }
@@ -299,7 +299,7 @@ void NSMResetMeters(ProjektInfo* project, int clearPeak) {
             m->level = 0;
             if (clearPeak) {
                 m->peak = 0;
-                c->state &= ~0x10000u;
+                c->state &= ~SCF_CLIPPED;
             }
             SCtrlRedraw(c);
         }

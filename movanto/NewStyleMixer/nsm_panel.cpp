@@ -19,6 +19,7 @@
 #include "model/ModelWalk.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "layout/RuviToolTip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +190,29 @@ void AddTrackStrip(ProjektInfo* project, SampleInfo* track, int32_t position) {
 }
 
 // The strips' control trees freed (the strip records stay with their tracks).
+// The project's tip lives with the mixer window it belongs to.
+void MakeTip(ProjektInfo* project, HWND window) {
+    if (!project || project->pi_MixerToolTip)
+        return;
+    auto* tip = new CWOXRuvi_ToolTip();
+    if (!tip->Create(CWnd::FromHandle(window), 0, "TT_DEFAULT_STYLE")) {
+        delete tip;
+        return;
+    }
+    project->pi_MixerToolTip = tip;
+}
+
+void DropTip(ProjektInfo* project) {
+    auto* tip = project ? static_cast<CWOXRuvi_ToolTip*>(project->pi_MixerToolTip) : nullptr;
+    if (!tip)
+        return;
+    project->pi_MixerToolTip = nullptr;
+    tip->StopTimer();
+    if (tip->m_hWnd && ::IsWindow(tip->m_hWnd))
+        tip->DestroyWindow();
+    delete tip;
+}
+
 void FreeStrips(ProjektInfo* project) {
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t)) {
         SCtrl* strip = NSMGetStrip(t, -1);
@@ -248,13 +272,30 @@ void NSMDrawPanelBackground(SCtrlSurface* s, HDC dc) {
         return;
     RECT all{0, 0, static_cast<LONG>(s->width * NSMZoomX()) + 1,
              static_cast<LONG>(s->height * NSMZoomY()) + 1};
-    HBRUSH brush = ::CreateSolidBrush(0x3A3026);
-    ::FillRect(dc, &all, brush);
-    ::DeleteObject(brush);
     const NSMLayout& l = Layout();
     SCtrl* strips = panel->groups[1];
-    if (NSMBitmap* b = strips->bitmaps[0]) {
-        const int columns = l.trackWidth > 0 ? (s->visibleStrips + P() - 1) / P() : 0;
+    NSMBitmap* b = strips->bitmaps[0];
+    const int columns = b && l.trackWidth > 0 ? (s->visibleStrips + P() - 1) / P() : 0;
+    // The background colour goes where the strips' opaque, side by side pictures leave room.
+    RECT covered{0, 0, 0, 0};
+    if (columns > 0 && b->state == NSM_DIB && b->width >= l.trackWidth && NSMZoomX() == 1.0 &&
+        NSMZoomY() == 1.0)
+        covered = RECT{strips->left, strips->top, strips->left + (columns - 1) * l.trackWidth + b->width,
+                       strips->top + b->height};
+    HBRUSH brush = ::CreateSolidBrush(0x3A3026);
+    if (covered.right > covered.left) {
+        const RECT bands[] = {{all.left, all.top, all.right, covered.top},
+                              {all.left, covered.bottom, all.right, all.bottom},
+                              {all.left, covered.top, covered.left, covered.bottom},
+                              {covered.right, covered.top, all.right, covered.bottom}};
+        for (const RECT& r : bands)
+            if (r.right > r.left && r.bottom > r.top)
+                ::FillRect(dc, &r, brush);
+    } else {
+        ::FillRect(dc, &all, brush);
+    }
+    ::DeleteObject(brush);
+    if (b) {
         for (int k = 0; k < columns; ++k)
             NSMDrawBitmap(b, dc, strips->left + k * l.trackWidth, strips->top, nullptr, 0);
     }
@@ -428,6 +469,9 @@ void NSMCreateMixer(ProjektInfo* project, int kind) {
     Relayout(project);
     if (project->pi_Block9600)
         NSMRestorePILinkGroups(project);
+    // The tracks' own tables, as a movie file gave them.
+    for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
+        NSMRestoreSILinkGroups(project, t);
     NSMUpdateAll(project);
     NSMScrollTo(project, 0, 0);
 }
@@ -445,6 +489,7 @@ void NSMDestroyMixer(ProjektInfo* project, int clearMixerProject) {
         }
     }
     NSMEndEdit(s->edited, 0);
+    DropTip(project);
     s->windowFlags |= SCW_CLOSING;
     // The strip records stay with their tracks; what they hold goes now.
     ProjektInfo* kept = g_stripsOf;
@@ -556,6 +601,7 @@ void NSMToggleMixer(ProjektInfo* project) {
     }
     NSMSetMixerWindow(window);
     s->window = window;
+    MakeTip(project, window);
     e->window = window;
     e->surface = s;
     e->onTimer = NSMOnMixerTimer;
@@ -646,6 +692,7 @@ void NSMOnMixerTimer(HWND, UINT, WPARAM id, LPARAM) {
 
 void NSMOnMixerDestroy(HWND window, UINT, WPARAM, LPARAM) {
     ::KillTimer(window, kMeterTimer);
+    DropTip(GetMixerProject());
     WINDOWPLACEMENT p{};
     p.length = sizeof p;
     if (::GetWindowPlacement(window, &p))
@@ -797,8 +844,7 @@ void NSMOnTracksChanged(ProjektInfo* project) {
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t), ++position)
         AddTrackStrip(project, t, position);
     if (NSMSkinFileExists(kSkinFile, nullptr))
-        for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
-            NSMApplySkin(project, t, 1);
+        NSMApplySkinToStrips(project, 1);
     NSMUpdateAll(project);
     for (SampleInfo* t = modelwalk::FirstTrack(project); t; t = modelwalk::NextTrack(t))
         NSMRestoreSILinkGroups(project, t);

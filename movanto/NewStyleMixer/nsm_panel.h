@@ -16,6 +16,7 @@ struct SCtrl;
 struct SCtrlSurface;
 struct ProjektInfo;
 struct SampleInfo;
+struct TListHeader;
 
 struct NSMPanel {
     SCtrlSurface* surface;
@@ -83,6 +84,8 @@ void NSMResetPanelState();
 void NSMOnProjectFreed(ProjektInfo* project);
 // The panel's background: the strip columns shown and the groups' pictures.
 void NSMDrawPanelBackground(SCtrlSurface* surface, HDC dc);
+// The track list of the project whose strips the engine walks (the mixer project's).
+TListHeader* NSMPanelTracks();
 // Rebuilds the strips when the arrangement's tracks no longer match them (tracks added, deleted
 // or replaced by an undo step).
 void NSMSyncStrips(ProjektInfo* project);

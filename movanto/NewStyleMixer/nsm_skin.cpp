@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -116,23 +117,63 @@ void RemakeKnobPens() {
     }
 }
 
+// A line of the skin text as the passes read it: its text, the key before the first "=" (blanks
+// before the "=" left out) and the value after it, found once when the text is parsed.
+struct SkinLine {
+    const char* text = "";
+    std::string_view head;
+    const char* value = nullptr;
+    // True when the line holds one "=": a key found anywhere in it then ends the head.
+    bool oneEquals = true;
+    // The numbers the value begins with, read once.
+    int count = 0;
+    long numbers[4] = {0, 0, 0, 0};
+};
+
+int ReadNumbers(const char* text, long v[4]);
+
+SkinLine MakeLine(const char* text) {
+    SkinLine l;
+    l.text = text;
+    const char* equals = std::strchr(text, '=');
+    if (!equals)
+        return l;
+    const char* end = equals;
+    while (end > text && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    l.head = std::string_view(text, static_cast<size_t>(end - text));
+    l.value = equals + 1;
+    l.oneEquals = std::strchr(equals + 1, '=') == nullptr;
+    l.count = ReadNumbers(l.value, l.numbers);
+    return l;
+}
+
 // The value after "name" and "=" at the start of the line, or null.
-const char* ValueAtStart(const char* line, const char* name) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(line, name, n) != 0)
-        return nullptr;
-    const char* p = line + n;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if (*p != '=')
-        return nullptr;
-    return p + 1;
+[[gnu::always_inline]] inline const char* ValueAtStart(const SkinLine& line, std::string_view name) {
+    const std::string_view h = line.head;
+    return h.size() == name.size() && !h.empty() && h[0] == name[0] && h == name ? line.value : nullptr;
 }
 
 // The value after "name" and "=" anywhere in the line, or null.
-const char* ValueAnywhere(const char* line, const char* name) {
-    const size_t n = std::strlen(name);
-    for (const char* at = std::strstr(line, name); at; at = std::strstr(at + 1, name)) {
+const char* ValueAnywhereScan(const SkinLine& line, std::string_view name);
+
+[[gnu::always_inline]] inline const char* ValueAnywhere(const SkinLine& line, std::string_view name) {
+    if (!line.value)
+        return nullptr;
+    if (line.oneEquals) {
+        const std::string_view h = line.head;
+        return h.size() >= name.size() && h.back() == name.back() && h.substr(h.size() - name.size()) == name
+                   ? line.value
+                   : nullptr;
+    }
+    return ValueAnywhereScan(line, name);
+}
+
+const char* ValueAnywhereScan(const SkinLine& line, std::string_view name) {
+    const size_t n = name.size();
+    const std::string name0(name);
+    for (const char* at = std::strstr(line.text, name0.c_str()); at;
+         at = std::strstr(at + 1, name0.c_str())) {
         const char* p = at + n;
         while (*p == ' ' || *p == '\t')
             ++p;
@@ -175,6 +216,72 @@ int ReadNumbers(const char* text, long v[4]) {
     return n;
 }
 
+// The same readers for a value of a parsed line: the numbers its value begins with were read
+// when the text was parsed.
+bool LongOf(const SkinLine& line, const char* at, long* out) {
+    if (!at || at != line.value)
+        return ReadLong(at, out);
+    if (line.count < 1)
+        return false;
+    *out = line.numbers[0];
+    return true;
+}
+
+int NumbersOf(const SkinLine& line, const char* at, long v[4]) {
+    if (at != line.value)
+        return ReadNumbers(at, v);
+    for (int i = 0; i < line.count; ++i)
+        v[i] = line.numbers[i];
+    return line.count;
+}
+
+int ReadIntKey(const SkinLine& line, std::string_view name, long* out) {
+    const char* value = ValueAtStart(line, name);
+    if (!value || !*value)
+        return 0;
+    long v = 0;
+    if (out && LongOf(line, value, &v))
+        *out = v;
+    return 1;
+}
+
+int ColorKey(const SkinLine& line, std::string_view name, COLORREF* out) {
+    const char* value = ValueAnywhere(line, name);
+    if (!value)
+        return 0;
+    long n[4] = {0, 0, 0, 0};
+    const int count = NumbersOf(line, value, n);
+    if (count >= 3) {
+        if (out)
+            *out = RGB(n[0] & 0xFF, n[1] & 0xFF, n[2] & 0xFF);
+        return 1;
+    }
+    if (count == 1) {
+        if (out)
+            *out = static_cast<COLORREF>(n[0]);
+        return 1;
+    }
+    return 0;
+}
+
+int QuotedKey(const SkinLine& line, std::string_view name, char* buffer, int size) {
+    const char* value = ValueAtStart(line, name);
+    if (!value || !buffer || size <= 0)
+        return 0;
+    while (*value == ' ')
+        ++value;
+    if (*value != '"')
+        return 0;
+    ++value;
+    const char* end = std::strchr(value, '"');
+    if (!end)
+        return 0;
+    const size_t n = std::min<size_t>(static_cast<size_t>(end - value), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, value, n);
+    buffer[n] = 0;
+    return 1;
+}
+
 bool IsFaderFamily(int32_t kind) {
     return kind == SCTRL_VFADER || kind == SCTRL_HSLIDER || kind == SCTRL_KNOB;
 }
@@ -195,6 +302,8 @@ void PlaceControl(SCtrl* c, int x, int y, int w, int h) {
 
 struct ParseState {
     SCtrl* tree = nullptr;
+    // The tree's controls gathered once for the pass's lookups.
+    const SCtrlIndex* index = nullptr;
     const NSMControlDef* table = nullptr;
     bool layoutPass = false;
     NSMLayout* layout = nullptr;
@@ -211,7 +320,7 @@ struct ParseState {
     long xOffset = 0, yOffset = 0;
 };
 
-void SectionHeader(ParseState& s, const char* line) {
+void SectionHeader(ParseState& s, const SkinLine& line) {
     s.control = nullptr;
     s.row = 0;
     s.dialog = false;
@@ -221,18 +330,19 @@ void SectionHeader(ParseState& s, const char* line) {
     s.rememberedW = s.rememberedH = 0;
     s.slot = 0;
     s.sectionName[0] = 0;
-    const char* close = std::strrchr(line, ']');
+    const char* close = std::strrchr(line.text, ']');
     if (!close)
         return;
-    const size_t n = std::min<size_t>(static_cast<size_t>(close - line - 1), sizeof s.sectionName - 1);
-    std::memcpy(s.sectionName, line + 1, n);
+    const size_t n = std::min<size_t>(static_cast<size_t>(close - line.text - 1), sizeof s.sectionName - 1);
+    std::memcpy(s.sectionName, line.text + 1, n);
     s.sectionName[n] = 0;
     const char* name = s.sectionName;
     if (_stricmp(name, "dialog") == 0) {
         s.xOffset = s.yOffset = 0;
         s.dialog = true;
         s.row = -1;
-        if (!s.layoutPass)
+        // The dialog section dresses the surface: a strip's pass has none to dress.
+        if (!s.layoutPass && s.tree && (s.tree->kind == SCTRL_ROOT || s.tree->kind == SCTRL_ROOT_EMBEDDED))
             s.control = s.tree;
         return;
     }
@@ -267,13 +377,13 @@ void SectionHeader(ParseState& s, const char* line) {
         l.flagsA |= NSMA_HIDEFX_BUTTON;
 }
 
-void LayoutLine(ParseState& s, const char* line) {
+void LayoutLine(ParseState& s, const SkinLine& line) {
     long v = 0;
     if (!s.dialog)
         return;
     NSMLayout& l = *s.layout;
     struct IntKey {
-        const char* name;
+        std::string_view name;
         int32_t* field;
     };
     const IntKey keys[] = {{"tail_top", &l.tailTop},
@@ -291,25 +401,26 @@ void LayoutLine(ParseState& s, const char* line) {
                            {"itu_surround", &l.ituSurround}};
     for (const IntKey& k : keys)
         if (ValueAtStart(line, k.name)) {
-            if (NSMGetIntKey(line, k.name, &v))
+            if (NSMGetIntKey(line.text, k.name.data(), &v))
                 *k.field = static_cast<int32_t>(v);
             return;
         }
     for (const SectionRow& r : kSections)
         if (r.heightKey && ValueAtStart(line, r.heightKey)) {
             long h = l.sectionHeight[r.index];
-            NSMGetIntKey(line, r.heightKey, &h);
+            NSMGetIntKey(line.text, r.heightKey, &h);
             l.sectionHeight[r.index] = static_cast<int32_t>(h);
             return;
         }
     if (ValueAtStart(line, "fader_minDB")) {
         long db = 0;
-        if (NSMGetIntKey(line, "fader_minDB", &db) && ReadLong(ValueAtStart(line, "fader_minDB"), &db))
+        if (NSMGetIntKey(line.text, "fader_minDB", &db) &&
+            LongOf(line, ValueAtStart(line, "fader_minDB"), &db))
             l.faderMinDB = db == -90 ? -90.0f : -70.0f;
         return;
     }
     struct Feature {
-        const char* name;
+        std::string_view name;
         uint32_t* word;
         uint32_t bit;
     };
@@ -328,7 +439,7 @@ void LayoutLine(ParseState& s, const char* line) {
     for (const Feature& f : features)
         if (const char* value = ValueAtStart(line, f.name)) {
             long x = 0;
-            if (ReadLong(value, &x)) {
+            if (LongOf(line, value, &x)) {
                 if (x >= 1)
                     *f.word |= f.bit;
                 else
@@ -348,7 +459,8 @@ bool LookUp(ParseState& s) {
     int32_t id = static_cast<int32_t>(s.table[s.row].id);
     if (id == 750)
         id = 702;
-    SCtrl* c = SCtrlFind(s.tree, id, -1, s.column);
+    SCtrl* c = s.index ? s.index->Find(id, static_cast<int32_t>(s.column))
+                       : SCtrlFind(s.tree, id, -1, static_cast<int32_t>(s.column));
     if (!c)
         return false;
     const NSMLayout* l = NSMGetLayout(1);
@@ -379,18 +491,18 @@ bool LookUp(ParseState& s) {
     return true;
 }
 
-bool SetColour(const char* line, const char* name, int32_t* field) {
+bool SetColour(const SkinLine& line, const char* name, int32_t* field) {
     COLORREF colour = 0;
     if (!ValueAnywhere(line, name))
         return false;
-    if (NSMGetColorKey(line, name, &colour))
+    if (ColorKey(line, name, &colour))
         *field = static_cast<int32_t>(colour);
     return true;
 }
 
-void BitmapKey(ParseState& s, SCtrl* c, const char* line, int slot) {
+void BitmapKey(ParseState& s, SCtrl* c, const SkinLine& line, int slot) {
     // The file name ends at a blank or a comma; a part rectangle may follow the comma.
-    const char* value = std::strchr(line, '=') + 1;
+    const char* value = line.value;
     char name[100];
     size_t n = 0;
     while (value[n] && value[n] != ',' && value[n] != ' ' && value[n] != '\t' && n < sizeof name - 1) {
@@ -411,7 +523,7 @@ void BitmapKey(ParseState& s, SCtrl* c, const char* line, int slot) {
     NSMBitmap* b = c->bitmaps[slot];
     if (comma && !scale) {
         long v[4] = {0, 0, 0, 0};
-        const int count = ReadNumbers(comma + 1, v);
+        const int count = NumbersOf(line, comma + 1, v);
         if (count >= 2) {
             RECT r;
             r.left = v[0];
@@ -441,7 +553,7 @@ void BitmapKey(ParseState& s, SCtrl* c, const char* line, int slot) {
     }
 }
 
-void DialogKeys(ParseState& s, const char* line) {
+void DialogKeys(ParseState& s, const SkinLine& line) {
     auto* surface = s.tree && (s.tree->kind == SCTRL_ROOT || s.tree->kind == SCTRL_ROOT_EMBEDDED)
                         ? static_cast<SCtrlSurface*>(s.tree)
                         : nullptr;
@@ -449,7 +561,7 @@ void DialogKeys(ParseState& s, const char* line) {
         return;
     long v = 0;
     struct Option {
-        const char* name;
+        std::string_view name;
         uint32_t bit;
     };
     static const Option kOptions[] = {{"caption", SCW_CAPTION},
@@ -458,7 +570,7 @@ void DialogKeys(ParseState& s, const char* line) {
                                       {"child", SCW_CHILD}};
     for (const Option& o : kOptions)
         if (ValueAtStart(line, o.name)) {
-            if (ReadLong(ValueAtStart(line, o.name), &v)) {
+            if (LongOf(line, ValueAtStart(line, o.name), &v)) {
                 if (v)
                     surface->windowFlags |= o.bit;
                 else
@@ -479,7 +591,7 @@ void DialogKeys(ParseState& s, const char* line) {
         return;
     }
     if (const char* f = ValueAtStart(line, "frames")) {
-        if (!ReadLong(f, &v))
+        if (!LongOf(line, f, &v))
             return;
         if (!(v & 1))
             surface->windowFlags |= 0x80;
@@ -491,7 +603,7 @@ void DialogKeys(ParseState& s, const char* line) {
     }
     NSMColours& c = g_colours;
     struct ColourKey {
-        const char* name;
+        std::string_view name;
         COLORREF* field;
     };
     const ColourKey colours[] = {{"clr_auxbg1", &c.backgrounds[0]},
@@ -514,7 +626,7 @@ void DialogKeys(ParseState& s, const char* line) {
     for (const ColourKey& k : colours)
         if (ValueAnywhere(line, k.name)) {
             COLORREF value = 0;
-            if (NSMGetColorKey(line, k.name, &value)) {
+            if (NSMGetColorKey(line.text, k.name.data(), &value)) {
                 *k.field = value;
                 if (k.field == &c.knobMark || k.field == &c.knobMarkDefault)
                     RemakeKnobPens();
@@ -522,12 +634,12 @@ void DialogKeys(ParseState& s, const char* line) {
             return;
         }
     if (const char* z = ValueAtStart(line, "zoomed_faderscale")) {
-        if (ReadLong(z, &v))
+        if (LongOf(line, z, &v))
             NSMState().zoomedFaderScale = static_cast<int32_t>(v);
         return;
     }
     if (const char* p = ValueAtStart(line, "paint_selections")) {
-        if (!ReadLong(p, &v))
+        if (!LongOf(line, p, &v))
             return;
         surface->interaction &= ~0x700u;
         if (v == 1)
@@ -541,23 +653,24 @@ void DialogKeys(ParseState& s, const char* line) {
     }
 }
 
-void ControlLine(ParseState& s, const char* line) {
+void ControlLine(ParseState& s, const SkinLine& line) {
     long v = 0;
     if (const char* x = ValueAtStart(line, "x_offset")) {
-        ReadLong(x, &s.xOffset);
+        LongOf(line, x, &s.xOffset);
         return;
     }
     if (const char* y = ValueAtStart(line, "y_offset")) {
-        ReadLong(y, &s.yOffset);
+        LongOf(line, y, &s.yOffset);
         return;
     }
     if (s.row >= 1) {
-        for (const char* key : {"track", "column", "skin"}) {
+        for (std::string_view key :
+             {std::string_view("track"), std::string_view("column"), std::string_view("skin")}) {
             if (const char* value = ValueAtStart(line, key)) {
-                if (std::strcmp(key, "track") == 0)
-                    ReadLong(value, &s.track);
-                else if (std::strcmp(key, "column") == 0)
-                    ReadLong(value, &s.column);
+                if (key == "track")
+                    LongOf(line, value, &s.track);
+                else if (key == "column")
+                    LongOf(line, value, &s.column);
                 s.control = nullptr;
                 s.lookedUp = false;
                 return;
@@ -573,14 +686,14 @@ void ControlLine(ParseState& s, const char* line) {
     const bool surfaceControl = s.dialog && (c->kind == SCTRL_ROOT || c->kind == SCTRL_ROOT_EMBEDDED);
     if (const char* b = ValueAnywhere(line, "bbox")) {
         long n[4] = {0, 0, 0, 0};
-        const int count = ReadNumbers(b, n);
+        const int count = NumbersOf(line, b, n);
         if (count < 2)
             return;
         long w, h;
         if (count < 4) {
             w = s.rememberedW;
             h = s.rememberedH;
-        } else if (std::strchr(line, '+')) {
+        } else if (std::strchr(line.text, '+')) {
             w = n[2];
             h = n[3];
         } else {
@@ -616,7 +729,7 @@ void ControlLine(ParseState& s, const char* line) {
     }
     if (const char* b = ValueAnywhere(line, "bbox2")) {
         long n[4] = {0, 0, 0, 0};
-        const int count = ReadNumbers(b, n);
+        const int count = NumbersOf(line, b, n);
         if (count < 2)
             return;
         int32_t* target = c->textOffset;
@@ -636,7 +749,7 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     if (const char* b = ValueAnywhere(line, "vbox")) {
         long n[4] = {0, 0, 0, 0};
-        if (!f || ReadNumbers(b, n) < 4)
+        if (!f || NumbersOf(line, b, n) < 4)
             return;
         f->box[0] = static_cast<int32_t>(n[0] + s.xOffset);
         f->box[1] = static_cast<int32_t>(n[1] + s.yOffset);
@@ -647,7 +760,7 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     }
     if (const char* t = ValueAtStart(line, "textsize")) {
-        if (!ReadLong(t, &v))
+        if (!LongOf(line, t, &v))
             return;
         switch (v & 3) {
         case 1:
@@ -665,7 +778,7 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     }
     if (const char* t = ValueAtStart(line, "textoptions")) {
-        if (!ReadLong(t, &v))
+        if (!LongOf(line, t, &v))
             return;
         const uint32_t bits[4] = {SCS_SHADOW, SCS_CENTRED, SCS_LARGEFONT, SCS_DISPLAYFONT};
         for (int i = 0; i < 4; ++i)
@@ -673,7 +786,7 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     }
     if (const char* t = ValueAtStart(line, "colorreplace")) {
-        if (ReadLong(t, &v))
+        if (LongOf(line, t, &v))
             c->state = (v & 1) ? (c->state | SCF_RECOLOUR) : (c->state & ~SCF_RECOLOUR);
         return;
     }
@@ -702,16 +815,16 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     if (ValueAnywhere(line, "transparency")) {
         COLORREF key = 0;
-        if (NSMGetColorKey(line, "transparency", &key) && s.slot >= 0 && s.slot <= 9)
+        if (ColorKey(line, "transparency", &key) && s.slot >= 0 && s.slot <= 9)
             NSMSetTransparent(c->bitmaps[s.slot], key);
         return;
     }
     if (const char* t = ValueAtStart(line, "text")) {
         char quoted[50];
-        if (NSMGetQuotedKey(line, "text", quoted, sizeof quoted)) {
+        if (NSMGetQuotedKey(line.text, "text", quoted, sizeof quoted)) {
             SCtrlSetText(c, quoted, -1);
             c->state &= ~0x1000u;
-        } else if (ReadLong(t, &v)) {
+        } else if (LongOf(line, t, &v)) {
             if (v == 0) {
                 SCtrlSetText(c, "", -1);
                 c->state |= 0x1000;
@@ -729,7 +842,7 @@ void ControlLine(ParseState& s, const char* line) {
             SetColour(line, "clr_outlight", &c->colours[0]) || SetColour(line, "clr_outdark", &c->colours[1]))
             return;
         if (const char* fr = ValueAtStart(line, "frames")) {
-            if (ReadLong(fr, &v) && v == 0)
+            if (LongOf(line, fr, &v) && v == 0)
                 bar->frameFlags |= 1;
             return;
         }
@@ -737,7 +850,7 @@ void ControlLine(ParseState& s, const char* line) {
     if (const char* g = ValueAtStart(line, "visualgroup")) {
         while (*g == ' ')
             ++g;
-        if (ReadLong(g, &v)) {
+        if (LongOf(line, g, &v)) {
             c->visualGroup = static_cast<int32_t>(-v);
             return;
         }
@@ -749,26 +862,26 @@ void ControlLine(ParseState& s, const char* line) {
         return;
     }
     if (const char* t = ValueAtStart(line, "controltype")) {
-        if (f && ReadLong(t, &v) && v >= 0 && v <= 2) {
+        if (f && LongOf(line, t, &v) && v >= 0 && v <= 2) {
             static const int32_t kinds[3] = {SCTRL_KNOB, SCTRL_VFADER, SCTRL_HSLIDER};
             SCtrlChangeFaderKind(c, kinds[v]);
         }
         return;
     }
     struct KnobKey {
-        const char* name;
+        std::string_view name;
         int word;
     };
     static const KnobKey kKnob[] = {
         {"r_outside", kKOuter}, {"r_inside", kKInner}, {"r_xoffset", kKCentreX}, {"r_yoffset", kKCentreY}};
     for (const KnobKey& k : kKnob)
         if (const char* t = ValueAtStart(line, k.name)) {
-            if (c->kind == SCTRL_KNOB && ReadLong(t, &v))
+            if (c->kind == SCTRL_KNOB && LongOf(line, t, &v))
                 f->geometry[k.word] = static_cast<int32_t>(v);
             return;
         }
-    if (std::strncmp(line, "bitmap", 6) == 0 && std::strchr(line, '=')) {
-        const char* p = line + 6;
+    if (std::strncmp(line.text, "bitmap", 6) == 0 && line.value) {
+        const char* p = line.text + 6;
         int slot = -1;
         if (*p >= '0' && *p <= '9' && (p[1] == '=' || p[1] == ' '))
             slot = *p - '0';
@@ -827,56 +940,15 @@ void NSMSetRememberedVisibleTracks(int32_t count) {
 }
 
 int NSMGetIntKey(const char* line, const char* name, long* out) {
-    if (!line || !name)
-        return 0;
-    const char* value = ValueAtStart(line, name);
-    if (!value || !*value)
-        return 0;
-    long v = 0;
-    if (out && ReadLong(value, &v))
-        *out = v;
-    return 1;
+    return line && name ? ReadIntKey(MakeLine(line), name, out) : 0;
 }
 
 int NSMGetColorKey(const char* line, const char* name, COLORREF* out) {
-    if (!line || !name)
-        return 0;
-    const char* value = ValueAnywhere(line, name);
-    if (!value)
-        return 0;
-    long n[4] = {0, 0, 0, 0};
-    const int count = ReadNumbers(value, n);
-    if (count >= 3) {
-        if (out)
-            *out = RGB(n[0] & 0xFF, n[1] & 0xFF, n[2] & 0xFF);
-        return 1;
-    }
-    if (count == 1) {
-        if (out)
-            *out = static_cast<COLORREF>(n[0]);
-        return 1;
-    }
-    return 0;
+    return line && name ? ColorKey(MakeLine(line), name, out) : 0;
 }
 
 int NSMGetQuotedKey(const char* line, const char* name, char* buffer, int size) {
-    if (!line || !name || !buffer || size <= 0)
-        return 0;
-    const char* value = ValueAtStart(line, name);
-    if (!value)
-        return 0;
-    while (*value == ' ')
-        ++value;
-    if (*value != '"')
-        return 0;
-    ++value;
-    const char* end = std::strchr(value, '"');
-    if (!end)
-        return 0;
-    const size_t n = std::min<size_t>(static_cast<size_t>(end - value), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, value, n);
-    buffer[n] = 0;
-    return 1;
+    return line && name ? QuotedKey(MakeLine(line), name, buffer, size) : 0;
 }
 
 void NSMGetBitmapFolder(char* out, int size) {
@@ -977,15 +1049,34 @@ int NSMLoadSkinFile(SCtrl* surface, const char* name, const NSMControlDef* table
     return 1;
 }
 
-void NSMParseSkin(SCtrl* tree, const NSMControlDef* table, const char* text, int length, int mode) {
-    (void)mode;
-    if (!text || length <= 0)
-        return;
-    ParseState s;
-    s.tree = tree;
-    s.table = table;
-    s.layoutPass = tree == nullptr;
-    s.layout = NSMGetLayout(mode);
+namespace {
+
+// The skin text parsed once: its lines cut and keyed, gathered in sections, so that the panel's
+// pass and every strip's pass read the same table instead of the text.
+struct SkinSection {
+    int header = -1; // the "[...]" line, or -1 before the first one
+    int first = 0, end = 0;
+    // The table row of the section's name, asked once for each of the two tables a pass reads.
+    const NSMControlDef* tables[2] = {nullptr, nullptr};
+    int rows[2] = {0, 0};
+    // The lines that apply in a pass whose table has no row for the section.
+    std::vector<int> offsetLines;
+};
+
+struct ParsedSkin {
+    std::vector<char> source;  // the text the table was made from
+    std::vector<char> storage; // the lines, each ended by a NUL
+    std::vector<SkinLine> lines;
+    std::vector<SkinSection> sections;
+};
+
+void ParseText(const char* text, int length, ParsedSkin* out) {
+    out->source.assign(text, text + length);
+    out->storage.clear();
+    out->lines.clear();
+    out->sections.clear();
+    out->storage.reserve(static_cast<size_t>(length) + 1);
+    std::vector<size_t> starts;
     int at = 0;
     while (at < length && text[at]) {
         int end = at;
@@ -993,40 +1084,136 @@ void NSMParseSkin(SCtrl* tree, const NSMControlDef* table, const char* text, int
             ++end;
         const int n = end - at;
         // A line longer than the line buffer is skipped whole: a cut line would read a
-        // different number.
-        if (n > 0 && n <= kLineLimit) {
-            char line[kLineLimit + 1];
-            std::memcpy(line, text + at, static_cast<size_t>(n));
-            line[n] = 0;
-            if (line[0] == '[')
-                SectionHeader(s, line);
-            else if (line[0] != ';') {
-                if (s.layoutPass)
-                    LayoutLine(s, line);
-                else
-                    ControlLine(s, line);
-            }
+        // different number. Comments are left out.
+        if (n > 0 && n <= kLineLimit && text[at] != ';') {
+            starts.push_back(out->storage.size());
+            out->storage.insert(out->storage.end(), text + at, text + end);
+            out->storage.push_back(0);
         }
         if (end >= length || !text[end])
             break;
         at = end + 1;
     }
+    out->sections.emplace_back();
+    for (size_t start : starts) {
+        const char* line = out->storage.data() + start;
+        const int index = static_cast<int>(out->lines.size());
+        out->lines.push_back(MakeLine(line));
+        if (line[0] == '[') {
+            out->sections.back().end = index;
+            out->sections.emplace_back();
+            out->sections.back().header = index;
+            out->sections.back().first = index + 1;
+            continue;
+        }
+        const std::string_view head = out->lines.back().head;
+        if (out->lines.back().value && (head == "x_offset" || head == "y_offset"))
+            out->sections.back().offsetLines.push_back(index);
+    }
+    out->sections.back().end = static_cast<int>(out->lines.size());
 }
+
+// The row of the section's name in the table, from the section's cache.
+int SectionRow(SkinSection& section, const char* name, const NSMControlDef* table) {
+    for (int i = 0; i < 2; ++i)
+        if (section.tables[i] == table)
+            return section.rows[i];
+    const int slot = section.tables[0] ? 1 : 0;
+    section.tables[slot] = table;
+    section.rows[slot] = NSMFindTableRow(table, name);
+    return section.rows[slot];
+}
+
+void RunPass(ParsedSkin& parsed, SCtrl* tree, const NSMControlDef* table, int mode) {
+    ParseState s;
+    s.tree = tree;
+    s.table = table;
+    s.layoutPass = tree == nullptr;
+    s.layout = NSMGetLayout(mode);
+    SCtrlIndex index;
+    if (!s.layoutPass) {
+        index.Build(tree);
+        s.index = &index;
+    }
+    for (SkinSection& section : parsed.sections) {
+        if (section.header >= 0) {
+            const SkinLine& header = parsed.lines[static_cast<size_t>(section.header)];
+            // The row is the table's: the header's own lookup is replaced by the cached one.
+            const NSMControlDef* kept = s.table;
+            s.table = nullptr;
+            SectionHeader(s, header);
+            s.table = kept;
+            if (!s.layoutPass && !s.dialog)
+                s.row = s.sectionName[0] ? SectionRow(section, s.sectionName, table) : 0;
+        }
+        if (s.layoutPass) {
+            // Only the dialog section's keys fill the layout record.
+            if (s.dialog)
+                for (int i = section.first; i < section.end; ++i)
+                    LayoutLine(s, parsed.lines[static_cast<size_t>(i)]);
+            continue;
+        }
+        if (s.row < 1 && !s.dialog) {
+            // No control of the table: only the offsets apply.
+            for (int i : section.offsetLines)
+                ControlLine(s, parsed.lines[static_cast<size_t>(i)]);
+            continue;
+        }
+        for (int i = section.first; i < section.end; ++i)
+            ControlLine(s, parsed.lines[static_cast<size_t>(i)]);
+    }
+}
+
+// The parsed table of the text last applied; GUI thread only.
+ParsedSkin g_parsed;
+
+ParsedSkin& ParsedFor(const char* text, int length) {
+    if (g_parsed.source.size() != static_cast<size_t>(length) ||
+        std::memcmp(g_parsed.source.data(), text, static_cast<size_t>(length)) != 0)
+        ParseText(text, length, &g_parsed);
+    return g_parsed;
+}
+
+} // namespace
+
+void NSMParseSkin(SCtrl* tree, const NSMControlDef* table, const char* text, int length, int mode) {
+    if (!text || length <= 0)
+        return;
+    RunPass(ParsedFor(text, length), tree, table, mode);
+}
+
+namespace {
+
+// The parsed table of the panel's "mixer.ini", or null when it cannot be read or is empty.
+ParsedSkin* PanelSkin(SCtrlSurface* panel) {
+    std::vector<char> text;
+    if (!panel || !ReadSkinText(SkinPath("mixer.ini", panel), &text) || text.empty())
+        return nullptr;
+    return &ParsedFor(text.data(), static_cast<int>(text.size()));
+}
+
+void StripPasses(ParsedSkin& parsed, ProjektInfo* project) {
+    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
+        RunPass(parsed, GetTrackStrip(t), NSMTrackControls(), 0);
+}
+
+} // namespace
 
 void NSMApplySkin(ProjektInfo* project, SampleInfo* track, int kind) {
     SCtrlSurface* panel = NSMGetPanel(project, kind);
-    if (!panel)
+    // The file is read and parsed once; every pass reads the same table.
+    ParsedSkin* parsed = PanelSkin(panel);
+    if (!parsed)
         return;
-    // The file is read once; every pass parses the same text.
-    std::vector<char> text;
-    if (!ReadSkinText(SkinPath("mixer.ini", panel), &text) || text.empty())
-        return;
-    const int length = static_cast<int>(text.size());
     if (track) {
-        NSMParseSkin(GetTrackStrip(track), NSMTrackControls(), text.data(), length, 0);
+        RunPass(*parsed, GetTrackStrip(track), NSMTrackControls(), 0);
         return;
     }
-    NSMParseSkin(panel, NSMMasterControls(), text.data(), length, 0);
-    for (auto* t = CountedListFirst<SampleInfo>(project->pi_SampleInfoList); t; t = CountedListNext(t))
-        NSMParseSkin(GetTrackStrip(t), NSMTrackControls(), text.data(), length, 0);
+    RunPass(*parsed, panel, NSMMasterControls(), 0);
+    StripPasses(*parsed, project);
+}
+
+void NSMApplySkinToStrips(ProjektInfo* project, int kind) {
+    if (ParsedSkin* parsed = PanelSkin(NSMGetPanel(project, kind)))
+        StripPasses(*parsed, project);
 }

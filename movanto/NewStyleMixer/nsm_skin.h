@@ -93,6 +93,8 @@ int NSMSkinFileExists(const char* name, SCtrl* control);
 int NSMLoadSkinFile(SCtrl* surface, const char* name, const NSMControlDef* table, int mode);
 // Parses "mixer.ini" for the project's panel and every strip (track null), or for one strip.
 void NSMApplySkin(ProjektInfo* project, SampleInfo* track, int kind);
+// The strip passes alone, for every strip of the project, the file read once.
+void NSMApplySkinToStrips(ProjektInfo* project, int kind);
 // The parser: without a tree the layout pass into the first layout record, else a control pass
 // over the tree's controls with the table's section names.
 void NSMParseSkin(SCtrl* tree, const NSMControlDef* table, const char* text, int length, int mode);

@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-TListHeader* NSMPanelTracks();
-
 namespace {
 
 // The arrangement mixer's window entry and the second bitmap cache; set at start-up.
@@ -133,6 +131,7 @@ int NSMStartup() {
 int NSMShutdown() {
     if (GetMixerProject() && NSMIsMixerOpen())
         NSMCloseMixerWindow(GetMixerProject(), 1);
+    NSMFreeNumericEdit();
     NSMFreeBitmapCache(&g_secondCache);
     NSMFreeResources(1);
     return 1;

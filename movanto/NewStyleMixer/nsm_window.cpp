@@ -6,8 +6,10 @@
 #include "NewStyleMixer/nsm_skin.h"
 #include "NewStyleMixer/nsm_state.h"
 #include "NewStyleMixer/sctrl.h"
+#include "NewStyleMixer/nsm_vocab.h"
 #include "model/records/ProjektInfo.h"
 
+#include <WOXToolTip.h>
 #include <mmsystem.h>
 
 #include <cstdarg>
@@ -103,9 +105,11 @@ void Mouse(HWND window, SCtrlSurface* s, NSMWindowEntry* e, UINT message, WPARAM
     if (message != WM_MOUSEMOVE)
         StopRepeat(window);
     const DWORD now = timeGetTime();
+    const UINT pressed = message;
     message = NSMClickMessage(message, now);
     const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
     SCtrlMouse(s, x, y, message, static_cast<UINT>(wParam));
+    NSMTrackTip(window, e, pressed);
     NSMProgramState& st = NSMState();
     const int32_t code = st.repeatCode;
     st.repeatCode = 0;
@@ -477,6 +481,55 @@ LRESULT CALLBACK NSMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 int NSMCallValueTipHook(void* info, HWND window, void* toolTip, int32_t kind, int32_t query) {
     NSMWindowEntry* e = NSMFindWindowEntryByKind(kind);
     return e && e->valueTip ? e->valueTip(info, toolTip, window, kind, query) : 0;
+}
+
+int NSMHoverTip(const NSMWindowEntry* e, RECT* rect, uint32_t* stringId) {
+    const SCtrl* c = e && e->surface ? e->surface->hover : nullptr;
+    if (!c || c->kind == SCTRL_METER || c->kind == SCTRL_DRAGBAR)
+        return 0;
+    // A strip's controls have their rows in the track table.
+    const NSMControlDef* row = NSMFindRowById(e->masterTable, c->id);
+    if (!row)
+        row = NSMFindRowById(e->trackTable, c->id);
+    if (!row || !row->helpId)
+        return 0;
+    if (rect)
+        *rect = RECT{c->left, c->top, c->left + c->width, c->top + c->height};
+    if (stringId)
+        *stringId = row->helpId;
+    return 1;
+}
+
+void NSMTrackTip(HWND window, NSMWindowEntry* e, UINT message) {
+    ProjektInfo* project = GetMixerProject();
+    auto* tip = project ? static_cast<CWOX_ToolTip*>(project->pi_MixerToolTip) : nullptr;
+    SCtrlSurface* s = e ? e->surface : nullptr;
+    if (!tip || !tip->m_hWnd || !s)
+        return;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_RBUTTONDOWN) {
+        tip->Suspend();
+        return;
+    }
+    if (message != WM_MOUSEMOVE)
+        return;
+    if (s->captured && SCtrlAsFader(s->captured)) {
+        NSMCallValueTipHook(nullptr, window, tip, e->kind, 1);
+        return;
+    }
+    RECT r{};
+    uint32_t id = 0;
+    const char* text = NSMHoverTip(e, &r, &id) ? NSMHelpText(id) : "";
+    if (!text[0]) {
+        tip->StopTimer();
+        return;
+    }
+    // Skin coordinates into the window's client pixels.
+    const double zx = NSMZoomX(), zy = NSMZoomY();
+    const RECT client{static_cast<LONG>(r.left * zx), static_cast<LONG>(r.top * zy),
+                      static_cast<LONG>(r.right * zx), static_cast<LONG>(r.bottom * zy)};
+    tip->UpdateToolText(text, kNSMTipTool, client);
+    tip->Activate();
+    tip->TrackMouse();
 }
 
 void NSMSaveMixerState(ProjektInfo* project, int slot) {

@@ -72,6 +72,14 @@ int32_t NSMGetWindowKind(HWND window);
 SCtrlSurface* NSMSurfaceFromWindow(HWND window);
 LRESULT CALLBACK NSMWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 int NSMCallValueTipHook(void* info, HWND window, void* toolTip, int32_t kind, int32_t query);
+// The surface's hover control as a tip: its rectangle in skin coordinates and the help string id
+// of its row in the entry's master table (or, for a strip's control, its track table); 0 for none, a meter or
+// a drag bar, or a row without help.
+int NSMHoverTip(const NSMWindowEntry* entry, RECT* rect, uint32_t* stringId);
+// The mixer project's tip for the pointer message the window got: a rest over a described control
+// arms the tip, a press or release suspends it. The tool of the mixer's tip is kNSMTipTool.
+inline constexpr UINT_PTR kNSMTipTool = 1;
+void NSMTrackTip(HWND window, NSMWindowEntry* entry, UINT message);
 void NSMSaveMixerState(ProjektInfo* project, int slot);
 BOOL NSMFitWindow(ProjektInfo* project, int width, int height, int keepCorner, int kind);
 int NSMCheckOnScreen(const RECT* rect);

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 struct SCtrl;
 struct SampleInfo;
@@ -49,8 +50,9 @@ inline constexpr uint32_t SCS_FRAME = 0x01, SCS_BEVEL = 0x02, SCS_CENTRED = 0x04
 // State flags.
 inline constexpr uint32_t SCF_WANTED = 0x01, SCF_VISIBLE = 0x02, SCF_MOVED = 0x08, SCF_DRAGGING = 0x10,
                           SCF_KINDCHANGED = 0x2000, SCF_BKGBYSTATE = 0x4000, SCF_CHANGEDINPRESS = 0x20000,
-                          SCF_RELEASED = 0x40000, SCF_HOVER = 0x80000, SCF_SNAPSHOT = 0x100000,
-                          SCF_MARKED = 0x200000, SCF_RECOLOUR = 0x400000, SCF_MARKEDCHANGE = 0x1000000;
+                          SCF_CLIPPED = 0x10000, SCF_RELEASED = 0x40000, SCF_HOVER = 0x80000,
+                          SCF_SNAPSHOT = 0x100000, SCF_MARKED = 0x200000, SCF_RECOLOUR = 0x400000,
+                          SCF_MARKEDCHANGE = 0x1000000;
 // Button modes.
 inline constexpr uint32_t SCB_EDGE = 0x01, SCB_PUSH = 0x02, SCB_MOMENTARY = 0x04, SCB_REPEAT = 0x10,
                           SCB_FIXED = 0x20, SCB_NOON = 0x80, SCB_NOOFF = 0x100;
@@ -234,6 +236,16 @@ void SCtrlFree(SCtrl* control);
 // Frees what a container holds; the container itself stays.
 void SCtrlFreeChildren(SCtrl* container);
 SCtrl* SCtrlFind(SCtrl* tree, int32_t id, int32_t index, int32_t extra);
+// The controls of a tree in the order SCtrlFind meets them, gathered once for many lookups by id
+// and extra (any index) while the tree stays as it is: each answers what SCtrlFind answers.
+class SCtrlIndex {
+public:
+    void Build(SCtrl* tree);
+    SCtrl* Find(int32_t id, int32_t extra) const;
+
+private:
+    std::vector<SCtrl*> m_controls;
+};
 SCtrl* SCtrlFindInStrip(SampleInfo* track, int32_t id, int32_t index, int32_t extra, int which);
 SCtrlButton* SCtrlAsButton(SCtrl* control);
 SCtrlFader* SCtrlAsFader(SCtrl* control);

@@ -853,7 +853,8 @@ void SCtrlDrawMeter(SCtrl* c, HDC dc, bool incremental, bool greyed) {
         }
     }
     m->drawnPeak = peak;
-    if (m->colours2[1] != -1)
+    // The clip lamp shows while the meter holds a clip; otherwise its corner shows the bands.
+    if (m->colours2[1] != -1 && (m->state & SCF_CLIPPED))
         Fill(dc, ZoomedRect(s, m->left, m->bottom - 4, m->left + 4, m->bottom), COLORREF(m->colours2[1]));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <new>
 
 namespace {
@@ -582,6 +583,45 @@ SCtrl* SCtrlFind(SCtrl* tree, int32_t id, int32_t index, int32_t extra) {
     if (!tree || !tree->surface || (tree->surface->windowFlags & SCW_CLOSING))
         return nullptr;
     return FindIn(tree, id, index, extra);
+}
+
+namespace {
+
+void Collect(SCtrl* c, std::vector<SCtrl*>* out) {
+    if (IsContainerKind(c->kind)) {
+        out->push_back(c);
+        auto* k = static_cast<SCtrlContainer*>(c);
+        for (TListNode* n = ListFirst(k->children); n; n = ListNext(n))
+            Collect(reinterpret_cast<SCtrl*>(n), out);
+        if (c->kind == 103) {
+            const NSMEngineServices& services = NSMServices();
+            TListHeader* tracks = services.mixerTracks ? services.mixerTracks() : nullptr;
+            SCtrl* strip = nullptr;
+            int32_t counter = 0;
+            for (TListNode* n = tracks ? ListFirst(tracks) : nullptr; n; n = ListNext(n)) {
+                NSMStripIterGet(n, &strip, &counter);
+                if (strip)
+                    Collect(strip, out);
+            }
+        }
+    } else if (c->kind != SCTRL_PLAIN) {
+        out->push_back(c);
+    }
+}
+
+} // namespace
+
+void SCtrlIndex::Build(SCtrl* tree) {
+    m_controls.clear();
+    if (tree && tree->surface && !(tree->surface->windowFlags & SCW_CLOSING))
+        Collect(tree, &m_controls);
+}
+
+SCtrl* SCtrlIndex::Find(int32_t id, int32_t extra) const {
+    for (SCtrl* c : m_controls)
+        if (c->id == id && (extra == -1 || c->extra == extra))
+            return c;
+    return nullptr;
 }
 
 SCtrl* SCtrlFindInStrip(SampleInfo* track, int32_t id, int32_t index, int32_t extra, int which) {

@@ -8,6 +8,7 @@
 #include "project/ProjectChunks.h"
 #include "project/ProjectWriter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -20,6 +21,7 @@ constexpr uint32_t kVersion = 1;
 constexpr int32_t kEntryBytes = 32;
 constexpr int32_t kEntries = PI_BLOCK9600_SIZE / kEntryBytes; // 300
 constexpr int32_t kFullVolume = 0x7FFF;
+constexpr int32_t kTrackEntries = 100;
 
 int32_t Word(const uint8_t* entry, int i) {
     int32_t v = 0;
@@ -28,11 +30,19 @@ int32_t Word(const uint8_t* entry, int i) {
 }
 
 // Entries of the table up to its end mark.
-int32_t TableLength(const uint8_t* table) {
+int32_t TableLength(const uint8_t* table, int32_t capacity = kEntries) {
     int32_t n = 0;
-    while (table && n < kEntries && Word(table + n * kEntryBytes, 1) != -1)
+    while (table && n < capacity && Word(table + n * kEntryBytes, 1) != -1)
         ++n;
     return n;
+}
+
+// Whether an entry of the table links a control to a group.
+bool HasGroup(const uint8_t* table, int32_t entries) {
+    for (int32_t i = 0; i < entries; ++i)
+        if (Word(table + i * kEntryBytes, 1) != 0 && Word(table + i * kEntryBytes, 3) != 0)
+            return true;
+    return false;
 }
 
 void Put(std::vector<uint8_t>* out, const void* data, size_t size) {
@@ -65,8 +75,20 @@ bool EncodeMixerChunk(ProjektInfo* a, std::vector<uint8_t>* out) {
         needed |= t->si_MixerBlock.tf_Volume != kFullVolume;
     const auto* table = static_cast<const uint8_t*>(a->pi_Block9600);
     const int32_t links = TableLength(table);
-    for (int32_t i = 0; i < links; ++i)
-        needed |= Word(table + i * kEntryBytes, 1) != 0 && Word(table + i * kEntryBytes, 3) != 0;
+    needed |= HasGroup(table, links);
+    // The tracks' own tables, when the mixer keeps one with a group.
+    const TMixerChunkServices* s = g_services.load();
+    std::vector<std::vector<uint8_t>> trackTables;
+    bool trackGroups = false;
+    if (s && s->trackLinks)
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t)) {
+            std::vector<uint8_t> entries(size_t(kTrackEntries) * kEntryBytes);
+            const int32_t n = std::clamp(s->trackLinks(t, entries.data(), kTrackEntries), 0, kTrackEntries);
+            entries.resize(size_t(n) * kEntryBytes);
+            trackGroups |= HasGroup(entries.data(), n);
+            trackTables.push_back(std::move(entries));
+        }
+    needed |= trackGroups;
     if (!needed)
         return false;
     out->clear();
@@ -77,6 +99,13 @@ bool EncodeMixerChunk(ProjektInfo* a, std::vector<uint8_t>* out) {
     Put(out, &links, 4);
     if (links > 0)
         Put(out, table, static_cast<size_t>(links) * kEntryBytes);
+    if (trackGroups)
+        for (const std::vector<uint8_t>& entries : trackTables) {
+            const auto n = static_cast<int32_t>(entries.size() / kEntryBytes);
+            Put(out, &n, 4);
+            if (n > 0)
+                Put(out, entries.data(), entries.size());
+        }
     return true;
 }
 
@@ -117,6 +146,28 @@ void DecodeMixerChunk(ProjektInfo* a, const uint8_t* data, uint32_t size) {
         const int32_t end = -1;
         std::memset(table + n * kEntryBytes, 0, kEntryBytes);
         std::memcpy(table + n * kEntryBytes + 4, &end, 4);
+    }
+    if (n < links)
+        return;
+    // The tracks' own tables follow when the file has them.
+    const TMixerChunkServices* s = g_services.load();
+    std::vector<uint8_t> entries(size_t(kTrackEntries) * kEntryBytes);
+    for (SampleInfo* track = modelwalk::FirstTrack(a); track && at < size;
+         track = modelwalk::NextTrack(track)) {
+        int32_t count = 0;
+        if (!Take(data, size, &at, &count, 4) || count < 0)
+            return;
+        int32_t kept = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            uint8_t entry[kEntryBytes];
+            if (!Take(data, size, &at, entry, kEntryBytes))
+                break;
+            if (kept < kTrackEntries)
+                std::memcpy(entries.data() + size_t(kept++) * kEntryBytes, entry, kEntryBytes);
+        }
+        kept = TableLength(entries.data(), kept);
+        if (s && s->setTrackLinks)
+            s->setTrackLinks(track, entries.data(), kept);
     }
 }
 

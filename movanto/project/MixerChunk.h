@@ -1,9 +1,11 @@
 // The arrangement's chunk "mixr": what the mixer sets that the other chunks do not hold. Its
 // bytes: a version word (1), the track count and each track's volume word (tf_Volume), then the
 // count and the 32-byte entries of the mixer's project link table (pi_Block9600, up to its end
-// mark, id -1). Written only when a volume is off 0 dB (0x7FFF) or a link entry has a group, so
-// files without it read and write back unchanged; read with every count checked against the
-// bytes there are, volumes clamped to -32768 ... 97992 and the table cut at 300 entries.
+// mark, id -1), and, when a track's own link table has a group, for every track the count and the
+// entries of that table (at most 100). Written only when a volume is off 0 dB (0x7FFF) or a link
+// entry has a group, so files without it read and write back unchanged; read with every count
+// checked against the bytes there are, volumes clamped to -32768 ... 97992 and the tables cut at
+// 300 and 100 entries.
 #pragma once
 
 #include "model/Forward.h"
@@ -18,6 +20,10 @@
 struct TMixerChunkServices {
     void (*beforeWrite)(ProjektInfo* arrangement);
     void (*afterRead)(ProjektInfo* arrangement);
+    // A track's link table: its 32-byte entries up to the end mark into out (at most capacity),
+    // the count answered; and the entries read back into the track (before afterRead).
+    int32_t (*trackLinks)(SampleInfo* track, uint8_t* out, int32_t capacity);
+    void (*setTrackLinks)(SampleInfo* track, const uint8_t* entries, int32_t count);
 };
 void SetMixerChunkServices(const TMixerChunkServices* services); // null: none
 

@@ -31,6 +31,9 @@ capture, numpy) and the files it wrote (ffprobe, lsdvd, a struct walker of the m
    the folder holds the movie, whose media records (struct walker) name only copies in the folder
    (and the program's own title template), the photo among them, each copy byte for byte its
    original.
+11. The tool bar's "Mixer" opens "Mixer - <name>"; the fourth track's volume fader (its place read
+   from "mixer.ini") dragged down; the button closes the window; a second MPEG export's MP3 tone
+   (numpy's FFT band) is lower than step 8's by the fader curve's level, the clip's tone as it was.
 
 ROAD_STEPS (e.g. "1-4") runs only those steps, in order, for work on the first ones; the
 registered test names the steps the program walks today (tests/road/CMakeLists.txt). MOVANTO_KEEP_CAPTURES=DIR keeps the screen shots.
@@ -54,10 +57,13 @@ from PIL import Image
 import road_screen as rs
 from road_screen import centre, click, xdo
 from export_end_message import close_message, end_message_window, names_in, read_window
-from movanto_mainframe_xvfb import close_with_alt_f4, start
+from movanto_mainframe_xvfb import close_with_alt_f4, geometry, gone, start
 from movanto_title_command_xvfb import saved_titles, walk
 from project_tree_check import chunks, zstring
 from xvfb_support import key_to_closing_window, report_problem, start_display, wait_for
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "movanto", "NewStyleMixer"))
+import mixer_window_xvfb as mixer_window  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "ffmpeg", "ffprobe", "lsdvd", "tesseract", "unrtf")
 RATE = 48000  # the movie's sample positions per second
@@ -90,6 +96,8 @@ class Road:
         self.arranger = self.picture = None
         self.saved = self.saved_as = None
         self.movie = None  # the walker's objects of the movie saved in step 6
+        self.export_sound = None  # the first seconds of step 8's export: samples and rate
+        self.export_file = None  # step 8's export
         self.frames = {}
 
     def shot(self, name):
@@ -865,36 +873,56 @@ def watch_progress(road, done, seconds, what):
     return progress, answer
 
 
+def export_mpeg(road, failures, what):
+    """File › "Exporter le film..." as MPEG (DVD) with the proposed file: the file written and the
+    end message's words, or None after noting why; and whether a progress bar showed."""
+    started = time.time() - 1
+    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter", failures,
+                     f"{what}: File › Exporter le film..."):
+        return None, None, False
+    # The format list, MPEG-2 (the DVD's) chosen first; then its settings with the proposed file.
+    choice = end_message_window(road.env, 30, ("^Exporter le film$",))
+    if not choice:
+        failures.append(f"{what}: File › Exporter le film... opened no list of formats \"Exporter le film\"")
+        return None, None, False
+    xdo(road.env, "windowactivate", "--sync", choice)
+    key_to_closing_window(road.env, choice, "Return")
+    settings = end_message_window(road.env, 30, ("^Exportation MPEG$",))
+    if not settings:
+        failures.append(f"{what}: the MPEG-2 format opened no settings \"Exportation MPEG\"")
+        return None, None, False
+    xdo(road.env, "windowactivate", "--sync", settings)
+    key_to_closing_window(road.env, settings, "Return")
+    progress, message = watch_progress(road, lambda: end_message_window(road.env, 0.3), 240, "export")
+    if not message:
+        failures.append(f"{what}: the export ended with no message within 240 s")
+        return None, None, progress
+    readings = read_window(road.env, message, road.root, "export-end")
+    close_message(road.env, message)
+    target = newest_file([road.root, road.env["HOME"]], "*.mpg", started)
+    if not target:
+        failures.append(f"{what}: the export wrote no .mpg file; its message reads {readings!r}")
+    return target, readings, progress
+
+
+def export_sound(road, target, name):
+    """The first 3 s of the export's sound as a mono WAVE (ffmpeg): its samples and rate, or None."""
+    wave = os.path.join(road.root, name)
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", target, "-t", "3", "-vn", "-ac", "1",
+                    wave], timeout=120)
+    return rs.read_wave(wave) if os.path.exists(wave) else None
+
+
 @step(8, "the export command writes the movie as MPEG (DVD) with a progress bar")
 def export(road):
     failures = []
     if not road.running() or not road.movie:
         return ["the reopened movie of step 7 is not there"]
-    started = time.time() - 1
-    if not rs.choose(road.env, road.root, road.frame, "Fichier", "Exporter", failures,
-                     "File › Exporter le film..."):
-        return failures
-    # The format list, MPEG-2 (the DVD's) chosen first; then its settings with the proposed file.
-    choice = end_message_window(road.env, 30, ("^Exporter le film$",))
-    if not choice:
-        return failures + ["File › Exporter le film... opened no list of formats \"Exporter le film\""]
-    xdo(road.env, "windowactivate", "--sync", choice)
-    key_to_closing_window(road.env, choice, "Return")
-    settings = end_message_window(road.env, 30, ("^Exportation MPEG$",))
-    if not settings:
-        return failures + ["the MPEG-2 format opened no settings \"Exportation MPEG\""]
-    xdo(road.env, "windowactivate", "--sync", settings)
-    key_to_closing_window(road.env, settings, "Return")
-    progress, message = watch_progress(road, lambda: end_message_window(road.env, 0.3), 240, "export")
+    target, readings, progress = export_mpeg(road, failures, "export")
     if not progress:
         failures.append("export: no progress bar showed while the movie was written")
-    if not message:
-        return failures + ["the export ended with no message within 240 s"]
-    readings = read_window(road.env, message, road.root, "export-end")
-    close_message(road.env, message)
-    target = newest_file([road.root, road.env["HOME"]], "*.mpg", started)
     if not target:
-        return failures + [f"the export wrote no .mpg file; its message reads {readings!r}"]
+        return failures
     if not names_in(readings, os.path.splitext(os.path.basename(target))[0]):
         failures.append(f"the end message does not name {os.path.basename(target)}: {readings!r}")
     probe = rs.ffprobe(target, "format=duration,format_name:stream=codec_type,codec_name")
@@ -916,11 +944,11 @@ def export(road):
     if abs(length - movie_length(road)) > 1.0 / rs.FPS + 1e-3:
         failures.append(f"the export lasts {length:.3f} s ({frames.group(1)} pictures), "
                         f"the movie {movie_length(road):.3f} s")
-    wave = os.path.join(road.root, "export-sound.wav")
-    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", target, "-t", "3", "-vn", "-ac", "1",
-                    wave], timeout=120)
-    if os.path.exists(wave):
-        samples, rate = rs.read_wave(wave)
+    sound = export_sound(road, target, "export-sound.wav")
+    if sound:
+        samples, rate = sound
+        road.export_sound = sound
+        road.export_file = target
         levels = rs.tone_levels(samples, rate, (CLIP_TONE,))
         if levels[CLIP_TONE] < 0.05:
             failures.append(f"the export's sound does not hold the clip's tone ({levels})")
@@ -1034,6 +1062,65 @@ def save_all(road):
             failures.append(f"{copy} is not a copy of {original}")
     if not any(os.path.basename(road.photo) == os.path.basename(n) for n in named):
         failures.append(f"the copied movie names no copy of the photo: {named}")
+    return failures
+
+
+# ---- step 11: the mixer ----
+
+
+def band_level(samples, rate, frequency):
+    """The dB of the sound's energy within 2 % of the frequency (numpy's FFT of the whole)."""
+    spectrum = np.abs(np.fft.rfft(samples * np.hanning(len(samples)))) ** 2
+    freqs = np.fft.rfftfreq(len(samples), 1.0 / rate)
+    band = spectrum[(freqs > frequency * 0.98) & (freqs < frequency * 1.02)].sum()
+    return 10 * np.log10(max(band, 1e-30))
+
+
+MIXER_DRAG = 36  # pixels the MP3's fader goes down
+
+
+@step(11, "the tool bar's \"Mixer\": the MP3's fader dragged down; the next export's MP3 tone is that much lower")
+def mixer(road):
+    failures = []
+    if not road.running() or not road.export_sound:
+        return ["step 8 left no export sound to compare with"]
+    road.focus()
+    window = mixer_window.click_mixer(road.env, road.root, road.program, failures, "the mixer")
+    if not window:
+        return failures
+    # The MP3 lies on the fourth track: the odd half of the strips' second column.
+    folder = os.path.join(os.path.dirname(os.path.abspath(road.program)), "..", "share", "movanto", "Bitmaps")
+    box, thumb, size = mixer_window.mixer_fader(folder, 3)
+    place = geometry(road.env, window, size=True)
+    origin = mixer_window.client_origin(place, size)
+    start_value = float(np.interp(70.0 / 76.0, mixer_window.L, mixer_window.P))  # 0 dB: where it starts
+    mixer_window.drag_fader(road.env, origin, box, thumb, start_value, MIXER_DRAG)
+    expected = mixer_window.pos_to_db(start_value - MIXER_DRAG / (box[3] - thumb))
+    road.shot("mixer-dragged")
+    # The mixer closes with its button; the export runs from the main frame's menu.
+    mixer_window.toggle_mixer(road.env, road.root, road.program)
+    if not gone(road.env, window, 10):
+        failures.append("the tool bar's \"Mixer\" did not close the mixer window")
+    road.focus()
+    # Step 8's file moves aside: the export proposes the same name, and a question to overwrite
+    # it is not what this step walks.
+    if road.export_file and os.path.exists(road.export_file):
+        os.replace(road.export_file, road.export_file + ".step8")
+    target, _, _ = export_mpeg(road, failures, "the export after the drag")
+    if not target:
+        return failures
+    print(f"the export after the drag: {target}: {' '.join(rs.ffprobe(target, 'stream=codec_type,codec_name').split())}")
+    sound = export_sound(road, target, "export-mixed.wav")
+    if not sound:
+        return failures + [f"ffmpeg found no sound in the export after the drag ({target})"]
+    before, after = road.export_sound, sound
+    music = band_level(after[0], after[1], MUSIC_TONE) - band_level(before[0], before[1], MUSIC_TONE)
+    clip = band_level(after[0], after[1], CLIP_TONE) - band_level(before[0], before[1], CLIP_TONE)
+    print(f"the MP3's tone changed by {music:.2f} dB (the fader: {expected:.2f} dB), the clip's by {clip:.2f} dB")
+    if abs(music - expected) > 0.5:
+        failures.append(f"the fader drag changed the exported MP3 tone by {music:.2f} dB, not {expected:.2f} dB")
+    if abs(clip) > 0.5:
+        failures.append(f"the MP3's fader changed the clip's tone by {clip:.2f} dB")
     return failures
 
 

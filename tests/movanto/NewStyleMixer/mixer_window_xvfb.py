@@ -3,18 +3,22 @@
 that movanto-edit made with a sox 1 kHz sine on its first track, plays 2 s (space), opens the
 mixer with the editing screen's tool bar button "Mixer" (xdotool finds "Mixer - <name>"), drags
 the first track's volume fader d pixels down (its place read from "mixer.ini" with configparser),
-plays 2 s again, saves with Ctrl+S and quits with Alt+F4.
+plays 2 s again; a double click on the thumb and 2 s played, a second double click and 2 s played;
+saves with Ctrl+S and quits with Alt+F4.
 
 Judged from outside: numpy's RMS ratio of the two played parts (the program's audio capture)
-equals the fader curve's level at 0.7826 - d / travel within 0.1 dB; the saved track volume word
+equals the fader curve's level at 0.7826 - d / travel within 0.1 dB, after the first double click
+0 dB and after the second that level again; the saved track volume word
 (a struct walk of the movie file's "trci" records) is 10^(dB/20) x 65535 - 32768; started again on
 the saved file the button opens the window where it was closed; movanto-export's WAVE of the saved
 movie has sox's RMS level of the second part within 0.1 dB.
 
-Meters, in a second run on a movie whose tone steps through -20, -6 and -0.5 dBFS: while each step
-plays, the first strip's left meter shows trunc(H x s / 37) lit rows (H its height from
-"mixer.ini"), s being the highest of the 40 segment thresholds that numpy's peak of the step
-reaches after the 10 % fall of the refresh that draws it.
+Meters, in a second run on a movie whose tone steps through -20, -6 and -0.5 dBFS and ends with a
+0 dBFS square: while each step plays, the first strip's left meter shows trunc(H x s / 37) lit rows
+(H its height from "mixer.ini"), s being the highest of the 40 segment thresholds that numpy's
+peak of the step reaches after the 10 % fall of the refresh that draws it. The meter's clip lamp
+(its 4 x 4 bottom-left corner in the "fillcolorRGB" of "mixer.ini") is off through the sine steps,
+lights once the square played and goes off when the meter is clicked.
 
 Usage: mixer_window_xvfb.py MOVANTO MOVANTO_EDIT MOVANTO_EXPORT   (exits 0 with "SKIP" when a tool
 is missing)
@@ -211,16 +215,31 @@ def skin_sections(path):
     return sections
 
 
-def mixer_fader(folder):
-    """The first track's volume fader: its box in the strip (left, top, width, height), the
-    thumb's height and the panel's size, from "mixer.ini"."""
+def mixer_fader(folder, track=0):
+    """A track's volume fader: its box in the strips' column (left, top, width, height), the
+    thumb's height and the panel's size, from "mixer.ini"; a column holds two tracks, the even
+    one ("track=0") and the odd one ("track=1")."""
     sections = skin_sections(os.path.join(folder, "mixer.ini"))
     dialog = next(keys for name, keys in sections if name == "dialog")
-    fader = next(keys for name, keys in sections if name == "VOLUME_FADER" and keys.get("track") == "0")
+    fader = next(keys for name, keys in sections if name == "VOLUME_FADER" and keys.get("track") == str(track % 2))
     left, top, width, height = (int(v.lstrip("+")) for v in fader["bbox"].split(","))
+    column = int(dialog["track_width"]) * (track // 2)
     thumb = int(fader["bitmap1"].split(",")[4].lstrip("+"))
     size = tuple(int(v.lstrip("+")) for v in dialog["bbox"].split(",")[2:])
-    return (left, top, width, height), thumb, size
+    return (left + column, top, width, height), thumb, size
+
+
+def drag_fader(env, origin, box, thumb, value, pixels):
+    """Drags the fader's thumb, standing at the value, the pixels down (a move a pixel)."""
+    top = int((box[3] - thumb) * (1 - value))
+    x = origin[0] + box[0] + box[2] // 2
+    y = origin[1] + box[1] + top + thumb // 2
+    xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "mousedown", "1")
+    for step in range(1, pixels + 1):
+        xdo(env, "mousemove", str(x), str(y + step))
+    xdo(env, "mouseup", "1")
+    return x, y
 
 
 def client_origin(place, size):
@@ -294,13 +313,24 @@ def lit_rows(env, root, origin, meter):
     return int(np.sum(column.max(axis=1) > 100))
 
 
+def lamp_colour(env, root, origin, meter):
+    """The colour the screen shows inside the meter's clip lamp corner (its bottom-left 4 x 4)."""
+    from PIL import Image
+    shot = os.path.join(root, "lamp.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    left, top, _, height = meter
+    return tuple(int(v) for v in Image.open(shot).convert("RGB").getpixel((origin[0] + left + 1,
+                                                                           origin[1] + top + height - 2)))
+
+
 def check_meters(failures, program, edit, env, root, size):
-    steps = (-20.0, -6.0, -0.5)
+    steps = (-20.0, -6.0, -0.5, "square")
     parts = []
     for i, db in enumerate(steps):
         part = os.path.join(root, f"step{i}.wav")
-        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", part, "synth", "4", "sine", "1000",
-                        "vol", f"{db}dB"], check=True)
+        wave = ["square", "1000"] if db == "square" else ["sine", "1000", "vol", f"{db}dB"]
+        subprocess.run(["sox", "-D", "-n", "-r", str(RATE), "-c", "2", "-b", "16", part, "synth", "4", *wave],
+                       check=True)
         parts.append(part)
     tone, film, script = (os.path.join(root, n) for n in ("steps.wav", "Steps.OVQ", "steps.txt"))
     subprocess.run(["sox", *parts, tone], check=True)
@@ -316,6 +346,8 @@ def check_meters(failures, program, edit, env, root, size):
     meter_keys = next(keys for name, keys in sections
                       if name == "TRACK_PEAKMETER" and keys.get("track") == "0" and keys.get("column") == "0")
     meter = tuple(int(v.lstrip("+")) for v in meter_keys["bbox"].split(","))
+    # configparser keeps keys in lower case.
+    lamp = tuple(int(v) for v in meter_keys["fillcolorrgb"].split(","))
     demo, frame = start_on_edit_screen(program, env, [film])
     try:
         if not frame:
@@ -343,7 +375,30 @@ def check_meters(failures, program, edit, env, root, size):
             print(f"meters: {db} dBFS (peak {peak}): {seen[-1] if seen else None} lit rows, wanted {wanted}")
             if not seen or abs(seen[-1] - wanted) > 0:
                 failures.append(f"meters: the {db} dBFS step lit {seen[-1] if seen else None} rows, not {wanted}")
+            # The lamp is a fed full-scale level's: off while the sines play, on once the square did.
+            clipped = peak >= 32767
+            colour = lamp_colour(env, root, origin, meter)
+            print(f"meters: clip lamp {colour} during the {db} step (lamp colour {lamp})")
+            if (max(abs(a - b) for a, b in zip(colour, lamp)) <= 2) != clipped:
+                failures.append(f"meters: the clip lamp shows {colour} during the {db} step, "
+                                f"{'not' if clipped else 'but'} its colour {lamp}")
         xdo(env, "key", "space")
+        # Once playback has stopped and the meter has fallen to its held peak's band (no level is
+        # fed any more), a click on the meter clears the lamp.
+        deadline = time.monotonic() + 15
+        while lit_rows(env, root, origin, meter) > 4 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        left, top, width, height = meter
+        xdo(env, "mousemove", str(origin[0] + left + width // 2), str(origin[1] + top + height // 2))
+        xdo(env, "click", "1")
+        deadline = time.monotonic() + 10
+        colour = lamp_colour(env, root, origin, meter)
+        while max(abs(a - b) for a, b in zip(colour, lamp)) <= 2 and time.monotonic() < deadline:
+            time.sleep(0.1)
+            colour = lamp_colour(env, root, origin, meter)
+        print(f"meters: clip lamp {colour} after a click on the meter")
+        if max(abs(a - b) for a, b in zip(colour, lamp)) <= 2:
+            failures.append(f"meters: a click on the meter left the clip lamp lit {colour}")
         toggle_mixer(env, root, program)
         close_with_alt_f4(env, demo, frame, failures, "meters")
         demo = None
@@ -386,16 +441,8 @@ def main(program, edit, export):
                 place = geometry(env, window, size=True)
                 play(env, window, 2.0, captured, os.path.join(root, "before.wav"))
                 travel = box[3] - thumb
-                value = 0.7826
-                top = int((box[3] - thumb) * (1 - value))
                 origin = client_origin(place, size)
-                x = origin[0] + box[0] + box[2] // 2
-                y = origin[1] + box[1] + top + thumb // 2
-                xdo(env, "mousemove", str(x), str(y))
-                xdo(env, "mousedown", "1")
-                for step in range(1, DRAG + 1):
-                    xdo(env, "mousemove", str(x), str(y + step))
-                xdo(env, "mouseup", "1")
+                x, y = drag_fader(env, origin, box, thumb, 0.7826, DRAG)
                 time.sleep(0.5)
                 if os.environ.get("MIXER_CHECK_KEEP"):
                     print("drag at", x, y, "window", place)
@@ -404,6 +451,13 @@ def main(program, edit, export):
                 play(env, window, 2.0, captured, os.path.join(root, "after.wav"))
                 start_value = float(np.interp(70.0 / 76.0, L, P))  # 0 dB: where the fader starts
                 expected_db = pos_to_db(start_value - DRAG / travel)
+                # A double click on the thumb sets 0 dB, a second one brings the dragged level back.
+                for name, value in (("reset.wav", start_value - DRAG / travel), ("back.wav", start_value)):
+                    thumb_y = origin[1] + box[1] + int((box[3] - thumb) * (1 - value)) + thumb // 2
+                    xdo(env, "mousemove", str(x), str(thumb_y))
+                    xdo(env, "click", "--repeat", "2", "--delay", "80", "1")
+                    time.sleep(0.5)
+                    play(env, window, 2.0, captured, os.path.join(root, name))
                 before_close = window_picture(env, root, place, "before")
                 focus(env, frame)
                 xdo(env, "key", "ctrl+s")
@@ -428,6 +482,19 @@ def main(program, edit, export):
                     print(f"played ratio {ratio:.2f} dB, expected {expected_db:.2f} dB")
                     if abs(ratio - expected_db) > 0.1:
                         failures.append(f"the fader drag changed the level by {ratio:.2f} dB, not {expected_db:.2f}")
+                    for name, wanted in (("reset.wav", 0.0), ("back.wav", expected_db)):
+                        path = os.path.join(root, name)
+                        samples = read_wave(path)[0] if os.path.exists(path) else None
+                        runs = sounding(samples) if samples is not None else []
+                        if not runs or runs[0][1] - runs[0][0] < RATE:
+                            failures.append(f"the play after a double click ({name[:-4]}) sounds for less than 1 s")
+                            continue
+                        level = 20 * np.log10(rms(samples[runs[0][0] + RATE // 4:runs[0][1] - RATE // 4]) /
+                                              rms(parts[0]))
+                        print(f"after a double click ({name[:-4]}): {level:.2f} dB, wanted {wanted:.2f} dB")
+                        if abs(level - wanted) > 0.1:
+                            failures.append(f"a double click ({name[:-4]}) left the level at {level:.2f} dB, "
+                                            f"not {wanted:.2f} dB")
                 check_saved_word(failures, film, expected_db)
                 if len(parts) == 2:
                     check_reopen(failures, program, env, root, film, place, before_close)

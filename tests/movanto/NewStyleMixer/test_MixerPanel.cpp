@@ -19,14 +19,20 @@
 #include "model/Ruler.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "project/MixerChunk.h"
 
+#include "PumpUntil.h"
 #include "TestSupport.h"
+
+#include <WOXEdit.h>
+#include <WOXToolTip.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +52,10 @@ protected:
         SetTrackMixerFlagServices(&flags);
     }
     void TearDown() override {
+        if (m_windowOpened) {
+            NSMFreeNumericEdit();
+            SetNSMEngineServices(m_keptServices);
+        }
         SetTrackMixerFlagServices(nullptr);
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList)) {
             NSMDestroyMixer(p, 1);
@@ -54,7 +64,7 @@ protected:
         NSMFreeResources(1);
         FreeSampleBase();
     }
-    ProjektInfo* Arrangement(int32_t tracks) {
+    ProjektInfo* Arrangement(int32_t tracks, bool show = true) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_TrackCount = tracks;
@@ -62,7 +72,7 @@ protected:
         d.pd_FileName = "Film.OVQ";
         d.pd_Folder = folder.path().c_str();
         ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-        if (p)
+        if (p && show)
             NSMShowProject(p);
         return p;
     }
@@ -70,7 +80,23 @@ protected:
     static SCtrl* Control(ProjektInfo* p, int track, int32_t id, int32_t column = 0) {
         return SCtrlFindInStrip(Track(p, track), id, -1, column, -1);
     }
+    // The mixer window as the tool bar's button opens it after start-up: its classes registered
+    // and the pointer reaching the strips through the panel's track list.
+    HWND OpenWindow(ProjektInfo* p) {
+        NSMRegisterWindowClass(0);
+        NSMRegisterEditClass();
+        if (!m_windowOpened)
+            m_keptServices = NSMServices();
+        m_windowOpened = true;
+        NSMEngineServices services = m_keptServices;
+        services.mixerTracks = NSMPanelTracks;
+        SetNSMEngineServices(services);
+        NSMToggleMixer(p);
+        return NSMIsMixerOpen() ? NSMGetMixerWindow(nullptr) : nullptr;
+    }
     testsupport::ScopedTempDir folder;
+    bool m_windowOpened = false;
+    NSMEngineServices m_keptServices;
 };
 
 } // namespace
@@ -331,4 +357,161 @@ TEST_F(MixerPanel, RebuildingAllPanelsOpensOnlyAWindowThatWasOpen) {
     NSMOnProjectFreed(p);
     EXPECT_EQ(NSMGetPanel(p, 1), nullptr);
     EXPECT_EQ(GetMixerProject(), nullptr);
+}
+
+TEST_F(MixerPanel, TheTipShowsWhenThePointerRestsAndGoesOnAPress) {
+    ProjektInfo* p = Arrangement(2);
+    ASSERT_NE(p, nullptr);
+    HWND window = OpenWindow(p);
+    ASSERT_NE(window, nullptr);
+    auto* tip = static_cast<CWOX_ToolTip*>(p->pi_MixerToolTip);
+    ASSERT_NE(tip, nullptr) << "the open window has the project's tip";
+    SCtrl* mute = Control(p, 0, 301);
+    ASSERT_NE(mute, nullptr);
+    const auto at = [&](SCtrl* c) {
+        POINT centre{static_cast<LONG>((c->left + c->width / 2) * NSMZoomX()),
+                     static_cast<LONG>((c->top + c->height / 2) * NSMZoomY())};
+        ::ClientToScreen(window, &centre);
+        ::SetCursorPos(centre.x, centre.y);
+        ::ScreenToClient(window, &centre);
+        ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
+    };
+    at(mute);
+    EXPECT_TRUE(tip->IsTracking());
+    EXPECT_TRUE(tip->IsShowTimerArmed());
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return tip->IsTipShown(); })) << "the rest shows the tip";
+    EXPECT_STREQ(static_cast<const char*>(tip->GetToolText(kNSMTipTool)), NSMHelpText(750));
+    EXPECT_FALSE(tip->IsShowTimerArmed());
+    // A press takes it away and stops tracking until the next rest over a control.
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    ::SendMessageA(window, WM_LBUTTONUP, 0, 0);
+    EXPECT_FALSE(tip->IsTipShown());
+    EXPECT_FALSE(tip->IsTracking());
+    // A meter has no tip: the armed show timer is stopped.
+    at(mute);
+    ASSERT_TRUE(tip->IsShowTimerArmed());
+    SCtrl* meter = SCtrlFindInStrip(Track(p, 0), 220, -1, 0, -1);
+    ASSERT_NE(meter, nullptr);
+    ASSERT_EQ(meter->kind, SCTRL_METER);
+    at(meter);
+    EXPECT_FALSE(tip->IsShowTimerArmed());
+    // The tip goes with the window.
+    NSMCloseMixerWindow(p, 1);
+    EXPECT_EQ(p->pi_MixerToolTip, nullptr);
+}
+
+TEST_F(MixerPanel, AFaderEditsItsNumberThroughTheNumericEdit) {
+    ProjektInfo* p = Arrangement(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(OpenWindow(p), nullptr);
+    SCtrl* pan = Control(p, 0, 201);
+    ASSERT_NE(pan, nullptr);
+    ASSERT_TRUE(pan->style & kNSMNumericEditStyle);
+    NSMBeginEdit(pan);
+    HWND editor = pan->surface->editor;
+    ASSERT_NE(editor, nullptr);
+    auto* numeric = dynamic_cast<CWOX_Edit*>(CWnd::FromHandlePermanent(editor));
+    ASSERT_NE(numeric, nullptr) << "the editor goes through the skinned edit";
+    EXPECT_TRUE(numeric->IsNumeric());
+    EXPECT_STREQ(static_cast<const char*>(numeric->GetNumberFormat()), "%.2f");
+    EXPECT_DOUBLE_EQ(numeric->GetNumericStep(),
+                     SCtrlAsFader(pan)->step != 0.0 ? SCtrlAsFader(pan)->step : 0.1);
+    EXPECT_TRUE(::GetWindowLongA(editor, GWL_STYLE) & 1024);
+    // Letters are refused; a number typed and stepped up once.
+    ::SetWindowTextA(editor, "");
+    for (char ch : std::string("x-6y"))
+        ::SendMessageA(editor, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    char text[64] = "";
+    ::GetWindowTextA(editor, text, sizeof text);
+    EXPECT_STREQ(text, "-6");
+    ::SendMessageA(editor, WM_KEYDOWN, VK_DOWN, 0);
+    ::GetWindowTextA(editor, text, sizeof text);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f", -6.0 - numeric->GetNumericStep());
+    EXPECT_STREQ(text, expected);
+    // Enter takes it through the pan's dB map (-6.02 dB is a quarter) and the edit goes.
+    ::SetWindowTextA(editor, "-6.0206");
+    ::SendMessageA(editor, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_FALSE(::IsWindow(editor));
+    EXPECT_EQ(numeric->m_hWnd, nullptr) << "the skinned edit is detached";
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
+    // A second edit reuses the object on the new window; Escape leaves the value.
+    NSMBeginEdit(pan);
+    ASSERT_EQ(CWnd::FromHandlePermanent(pan->surface->editor), numeric) << "the skinned edit is used again";
+    ::SetWindowTextA(pan->surface->editor, "-1");
+    ::SendMessageA(pan->surface->editor, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
+    EXPECT_EQ(pan->surface->editor, nullptr);
+    // Losing the focus ends an edit from within the skinned edit's own handler.
+    NSMBeginEdit(pan);
+    HWND third = pan->surface->editor;
+    ASSERT_NE(third, nullptr);
+    ::SetWindowTextA(third, "-1");
+    ::SendMessageA(third, WM_KILLFOCUS, 0, 0);
+    EXPECT_FALSE(::IsWindow(third));
+    EXPECT_EQ(pan->surface->editor, nullptr);
+    EXPECT_NEAR(SCtrlAsFader(pan)->value, 0.25, 1e-4);
+}
+
+TEST_F(MixerPanel, TrackLinkTablesTravelInTheMixerChunk) {
+    static const TMixerChunkServices chunk = {&NSMBeforeMixerChunkWrite, &NSMAfterMixerChunkRead,
+                                              &NSMTrackLinkTable, &NSMSetTrackLinkTable};
+    SetMixerChunkServices(&chunk);
+    ProjektInfo* p = Arrangement(2);
+    ASSERT_NE(p, nullptr);
+    std::vector<uint8_t> bytes;
+    NSMBeforeMixerChunkWrite(p);
+    // The master faders' link makes a chunk; without a track group it ends with the project table.
+    ASSERT_TRUE(EncodeMixerChunk(p, &bytes));
+    int32_t entries = 0;
+    std::memcpy(&entries, bytes.data() + 16, 4);
+    EXPECT_EQ(bytes.size(), 20 + 32 * size_t(entries));
+    Control(p, 1, 201)->linkGroup = 5;
+    NSMBeforeMixerChunkWrite(p);
+    ASSERT_TRUE(EncodeMixerChunk(p, &bytes));
+    // The bytes as docs/MixerChunk.md lays them out: version, tracks and volumes, the project
+    // table, then each track's count and 32-byte entries.
+    const auto word = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    ASSERT_EQ(word(0), 1);
+    ASSERT_EQ(word(4), 2);
+    size_t at = 16 + 32 * size_t(word(16)) + 4;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> tables;
+    for (int track = 0; track < 2; ++track) {
+        ASSERT_LE(at + 4, bytes.size());
+        const int32_t count = word(at);
+        ASSERT_GE(count, 1);
+        ASSERT_LE(at + 4 + 32 * size_t(count), bytes.size());
+        tables.emplace_back();
+        for (int32_t i = 0; i < count; ++i)
+            tables.back().emplace_back(word(at + 4 + 32 * i + 4), word(at + 4 + 32 * i + 12));
+        at += 4 + 32 * size_t(count);
+    }
+    EXPECT_EQ(at, bytes.size());
+    const auto group = [&](int track, int32_t id) {
+        for (auto [entryId, entryGroup] : tables[size_t(track)])
+            if (entryId == id)
+                return entryGroup;
+        return -100;
+    };
+    EXPECT_EQ(group(1, 201), 5);
+    EXPECT_EQ(group(0, 201), 0);
+    // Read into a movie whose mixer shows already, and into one whose mixer is made afterwards.
+    ProjektInfo* shown = Arrangement(2);
+    ASSERT_TRUE(ReadMixerChunk(shown, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(Control(shown, 1, 201)->linkGroup, 5);
+    EXPECT_EQ(Control(shown, 0, 201)->linkGroup, 0);
+    ProjektInfo* later = Arrangement(2, false);
+    ASSERT_TRUE(ReadMixerChunk(later, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    NSMShowProject(later);
+    ASSERT_NE(Control(later, 1, 201), nullptr);
+    EXPECT_EQ(Control(later, 1, 201)->linkGroup, 5);
+    // Cut inside the second track's table: what is whole is taken, nothing past the bytes.
+    ProjektInfo* cut = Arrangement(2);
+    ASSERT_TRUE(ReadMixerChunk(cut, bytes.data(), static_cast<uint32_t>(bytes.size() - 40)));
+    EXPECT_EQ(Control(cut, 0, 201)->linkGroup, 0);
+    SetMixerChunkServices(nullptr);
 }

@@ -143,6 +143,30 @@ TEST(MixerSkinControls, PlacesAndDressesBySectionTrackAndColumn) {
     NSMLayoutDefaults(-1);
 }
 
+TEST(MixerSkinControls, OffsetsBlanksCommentsAndChangedTextsReadAsWritten) {
+    NSMLayoutDefaults(-1);
+    Surface s;
+    SCtrl* strip = s.Add(SCTRL_GROUP, 704, 2, 0);
+    SCtrl* fader = s.Add(SCTRL_VFADER, 200, 2, 0, strip);
+    SCtrl* knob = s.Add(SCTRL_KNOB, 202, 2, 0, strip);
+    // The offsets of a section the strip table has no row for still move what follows; blanks
+    // before "=" and a second "=" in a value read as the text says; a comment is no key.
+    Parse("[GROUP_HEAD]\nx_offset=100\ny_offset \t= 7\n"
+          "[VOLUME_FADER]\ntrack=0\n;bbox=1,1,+1,+1\nbbox \t= 10,20,+30,40\n"
+          "[AUX_KNOB]\ntrack=0\nbbox=1,2,+3,4\ntextcolorRGB=1,2,3=4\n",
+          strip, NSMTrackControls());
+    EXPECT_EQ(fader->relX, 110);
+    EXPECT_EQ(fader->relY, 27);
+    EXPECT_EQ(fader->width, 30);
+    EXPECT_EQ(knob->relX, 101);
+    EXPECT_EQ(SCtrlAsFader(knob)->textColours[0], static_cast<int32_t>(RGB(1, 2, 3)));
+    // A text of the same length as the one before but another number is read anew.
+    for (int x : {5, 7}) {
+        Parse("[VOLUME_FADER]\ntrack=0\nbbox=" + std::to_string(x) + ",5,+6,6\n", strip, NSMTrackControls());
+        EXPECT_EQ(fader->relX, x);
+    }
+}
+
 TEST(MixerSkinControls, BitmapPartsTakeTheRememberedSize) {
     Surface s;
     s.root->windowFlags &= ~SCW_NOBITMAPS;

@@ -74,6 +74,24 @@ TEST_F(SCtrlPaintTest, MeterLightsItsBandAndRedrawsOnlyTheChange) {
     EXPECT_EQ(At(6, 4), kBack & 0xFFFFFF);
 }
 
+TEST_F(SCtrlPaintTest, ClipLampShowsOnlyWhileTheMeterHoldsAClip) {
+    auto* m = static_cast<SCtrlMeter*>(SCtrlCreate(group, SCTRL_METER, 4, 5, 8, 50));
+    m->meterFlags = SCM_OWNBAR | SCM_NOSOURCE;
+    SCtrlSetBitmaps(m, "dark.bmp", "lit.bmp", nullptr);
+    m->colours2[1] = static_cast<int32_t>(RGB(255, 48, 48)); // pixel 0xFF3030
+    m->level = 0.0;
+    for (bool clipped : {false, true, false}) {
+        m->state = clipped ? (m->state | SCF_CLIPPED) : (m->state & ~SCF_CLIPPED);
+        m->drawnLevel = -1;
+        SCtrlDrawMeter(m, surface.dc, false, false);
+        // The 4 x 4 corner at the bottom left, and the column beside it that never holds the lamp.
+        EXPECT_EQ(At(4, 53), clipped ? 0xFF3030u : kDark) << clipped;
+        EXPECT_EQ(At(7, 51), clipped ? 0xFF3030u : kDark) << clipped;
+        EXPECT_EQ(At(8, 53), kDark) << clipped;
+        EXPECT_EQ(At(4, 50), kDark) << clipped;
+    }
+}
+
 TEST_F(SCtrlPaintTest, ButtonOnWithoutItsImageShowsTheParentsOnImage) {
     SCtrlSetBitmap(group, 1, "on.bmp");
     auto* b = SCtrlAsButton(SCtrlCreate(group, SCTRL_BUTTON, 30, 20, 10, 6));

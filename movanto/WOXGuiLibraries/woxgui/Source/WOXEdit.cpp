@@ -2,6 +2,10 @@
 
 #include "WOXControlFactory.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CWOX_Edit, CEdit)
@@ -11,6 +15,8 @@ ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_WM_KEYDOWN()
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
@@ -48,6 +54,86 @@ int CWOX_Edit::GetTextBuf(char* buffer, int size) const {
     if (!GetSafeHwnd())
         return 0;
     return GetWindowText(buffer, size);
+}
+
+void CWOX_Edit::SetNumeric(double step, double lowLimit, double highLimit, DWORD styleFlags, CFont* font,
+                           DWORD flags) {
+    m_numeric = true;
+    m_step = step;
+    m_lowLimit = lowLimit;
+    m_highLimit = highLimit;
+    m_numericFlags = flags;
+    if (!GetSafeHwnd())
+        return;
+    if (styleFlags)
+        ModifyStyle(0, styleFlags);
+    if (font)
+        SetFont(font, FALSE);
+}
+
+namespace {
+
+// True for a format with one conversion of a double (flags, width, precision, then f, e or g)
+// and plain text around it: what the number may safely be printed with.
+bool IsNumberFormat(const char* format) {
+    int conversions = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        ++p;
+        while (*p && std::strchr("-+ #0", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '.')
+            for (++p; *p >= '0' && *p <= '9';)
+                ++p;
+        if (!*p || !std::strchr("fFeEgG", *p))
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+} // namespace
+
+void CWOX_Edit::SetNumberFormat(const char* format) {
+    m_numberFormat = format && IsNumberFormat(format) ? format : "%.2f";
+}
+
+void CWOX_Edit::StepNumber(int count) {
+    if (!m_numeric || !GetSafeHwnd())
+        return;
+    char text[101] = "";
+    GetWindowText(text, sizeof text);
+    double v = std::strtod(text, nullptr);
+    v += count * m_step;
+    if (!std::isfinite(v))
+        return;
+    v = std::clamp(v, -m_lowLimit, m_highLimit);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, static_cast<const char*>(m_numberFormat), v);
+    SetWindowText(shown);
+    SetSel(0, -1);
+}
+
+void CWOX_Edit::OnChar(UINT ch, UINT repeat, UINT flags) {
+    const bool accepted = ch < 0x20 || (ch >= '0' && ch <= '9') || ch == '.' || ch == '-';
+    if (m_numeric && !accepted)
+        return;
+    CEdit::OnChar(ch, repeat, flags);
+}
+
+void CWOX_Edit::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (m_numeric && (key == VK_UP || key == VK_DOWN)) {
+        StepNumber(key == VK_UP ? 1 : -1);
+        return;
+    }
+    CEdit::OnKeyDown(key, repeat, flags);
 }
 
 BOOL CWOX_Edit::PreTranslateMessage(MSG* msg) {

@@ -30,6 +30,19 @@ public:
     // or window.
     int GetTextBuf(char* buffer, int size) const;
 
+    // Numeric entry: keys other than digits, the decimal point and the minus sign are refused; Up
+    // and Down add or take the step, the number kept from -lowLimit to highLimit and shown with the
+    // number format ("%.2f" until one is set). The style flags are added to the window's style, the
+    // font set when one is given.
+    void SetNumeric(double step, double lowLimit, double highLimit, DWORD styleFlags, CFont* font,
+                    DWORD flags);
+    void SetNumberFormat(const char* format);
+    bool IsNumeric() const { return m_numeric; }
+    double GetNumericStep() const { return m_step; }
+    const CString& GetNumberFormat() const { return m_numberFormat; }
+    // Adds count steps to the number shown (negative: takes them).
+    void StepNumber(int count);
+
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
@@ -37,6 +50,8 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnKillFocus(CWnd* next);
+    afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg HBRUSH CtlColor(CDC* dc, UINT ctlColor);
     DECLARE_MESSAGE_MAP()
 
@@ -47,6 +62,10 @@ private:
     CBrush m_brush;
     CFont m_font;
     ValueFormatter m_formatter;
+    bool m_numeric = false;
+    double m_step = 0.1, m_lowLimit = 0.0, m_highLimit = 0.0;
+    DWORD m_numericFlags = 0;
+    CString m_numberFormat = "%.2f";
 };
 
 // Registers "CWOX_Edit" with the control factory.

@@ -61,6 +61,7 @@ void CWOX_ToolTip::UpdateToolText(const char* text, UINT_PTR toolId, const RECT&
         return;
     CWnd* owner = CWnd::FromHandle(m_owner);
     TOOLINFO info{};
+    m_lastTool = toolId;
     if (!GetToolInfo(info, owner, toolId)) {
         AddTool(owner, text ? text : "", &rect, toolId);
         return;
@@ -70,8 +71,59 @@ void CWOX_ToolTip::UpdateToolText(const char* text, UINT_PTR toolId, const RECT&
 }
 
 void CWOX_ToolTip::Suspend() {
+    StopTimer();
+    m_tracking = false;
+    m_restStored = false;
     if (m_hWnd)
         Pop();
+}
+
+namespace {
+constexpr UINT_PTR kShowTimer = 0x7107;
+constexpr UINT kShowDelay = 500;
+} // namespace
+
+void CWOX_ToolTip::Activate() {
+    m_tracking = true;
+}
+
+void CWOX_ToolTip::TrackMouse() {
+    if (!m_tracking || !m_hWnd)
+        return;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    if (m_restStored && (cursor.x != m_rest.x || cursor.y != m_rest.y)) {
+        // The cursor moved on: the next call starts a new rest.
+        m_restStored = false;
+        return;
+    }
+    if (m_restStored)
+        return;
+    m_rest = cursor;
+    m_restStored = true;
+    ::KillTimer(m_hWnd, kShowTimer);
+    m_showArmed = ::SetTimer(m_hWnd, kShowTimer, kShowDelay, &CWOX_ToolTip::OnShowTimer) != 0;
+}
+
+void CWOX_ToolTip::StopTimer() {
+    if (!m_showArmed)
+        return;
+    m_showArmed = false;
+    if (m_hWnd)
+        ::KillTimer(m_hWnd, kShowTimer);
+}
+
+void CALLBACK CWOX_ToolTip::OnShowTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    auto* tip = dynamic_cast<CWOX_ToolTip*>(CWnd::FromHandlePermanent(window));
+    if (!tip || !tip->m_showArmed)
+        return;
+    tip->m_showArmed = false;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    if (!tip->m_tracking || !tip->m_restStored || cursor.x != tip->m_rest.x || cursor.y != tip->m_rest.y)
+        return;
+    tip->ShowTool(tip->m_lastTool);
 }
 
 void CWOX_ToolTip::ShowTool(UINT_PTR toolId) {
@@ -146,6 +198,7 @@ bool CWOX_ToolTip::ReadSkinColor(const char* file, const char* section, const ch
 }
 
 void CWOX_ToolTip::HideAndReset() {
+    StopTimer();
     if (IsTipShown())
         ::ShowWindow(m_hWnd, SW_HIDE);
     if (m_hWnd)

@@ -17,8 +17,17 @@ public:
     const CString& GetStyleName() const { return m_styleName; }
     // Sets a tool's text and rectangle (owner client coordinates); the tool is added when new.
     void UpdateToolText(const char* text, UINT_PTR toolId, const RECT& rect);
-    // Hides the tip and stops its show timer.
+    // Hides the tip, stops its show timer and suspends the rest tracking until the next Activate.
     void Suspend();
+    // Rest tracking: once on, TrackMouse arms a show timer of 500 ms at the cursor's position,
+    // and the tip of the tool set last shows when the cursor still rests there as it runs out.
+    using CToolTipCtrl::Activate;
+    void Activate();
+    void TrackMouse();
+    // Disarms the show timer when it is armed.
+    void StopTimer();
+    bool IsTracking() const { return m_tracking; }
+    bool IsShowTimerArmed() const { return m_showArmed; }
     // Shows the tool's tip now and redraws it.
     void ShowTool(UINT_PTR toolId);
     bool IsTipShown() const;
@@ -65,8 +74,14 @@ public:
 
 private:
     BOOL CreateOfClass(CWnd* owner, const char* className);
+    static void CALLBACK OnShowTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
 
     HWND m_owner = nullptr;
     CString m_styleName;
     UINT_PTR m_ownerId = 0;
+    UINT_PTR m_lastTool = 0;
+    bool m_tracking = false;
+    bool m_restStored = false;
+    bool m_showArmed = false;
+    POINT m_rest{0, 0};
 };
