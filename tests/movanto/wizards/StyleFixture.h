@@ -62,6 +62,9 @@ protected:
                     }
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_PLProjektList))
             DeleteProjekt(p);
+        // The sound files the music stage loaded.
+        while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
+            DeleteProjekt(p);
         SetCurrentArrangement(nullptr);
         FreeSampleBase();
         OverrideStyleFolders("", "", "");
