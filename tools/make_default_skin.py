@@ -2599,6 +2599,22 @@ def cleaning_dialog_texts():
     return texts
 
 
+def audio_cleaning_texts():
+    """The audio cleaning dialog, its four pages and the advanced denoiser: the templates make and
+    place the controls; IDC_TAB_PROJECT gives the tab buttons their look."""
+    dialog = object_dialog_ini("The audio cleaning dialog around its pages; IDC_TAB_PROJECT gives the tab buttons "
+                               "their look.")
+    dialog += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="", style="0")
+    texts = {"CDlgAudioCleaning.ini": "\n".join(dialog) + "\n"}
+    for name, comment in (("CACDenoiserDehisser.ini", "The noise reduction page: declipper, denoiser, dehisser."),
+                          ("CACEqualizer.ini", "The ten-band equaliser page."),
+                          ("CACCompressor.ini", "The compressor page."),
+                          ("CACStereoFX.ini", "The stereo effects page: width and balance."),
+                          ("CDlgDenoisAdv.ini", "The advanced denoiser: the noise print and the reduction.")):
+        texts[name] = "\n".join(object_dialog_ini(comment)) + "\n"
+    return texts
+
+
 def anti_cropping_picture(height=144, width=192):
     """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
     img = np.zeros((height, width, 3), dtype=np.uint8)
@@ -2988,6 +3004,7 @@ def main():
     texts[os.path.join("explorer", "ExplorerDemoWindow.ini")] = explorer_demo_window_ini()
     texts.update(object_dialog_texts())
     texts.update(cleaning_dialog_texts())
+    texts.update(audio_cleaning_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
