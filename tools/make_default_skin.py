@@ -2606,12 +2606,28 @@ def audio_cleaning_texts():
                                "their look.")
     dialog += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="", style="0")
     texts = {"CDlgAudioCleaning.ini": "\n".join(dialog) + "\n"}
+    # The pages' sliders where the templates leave room for them (dialog units of the template
+    # font: 6 x 13 base units; x, y, width, height), horizontal or vertical.
+    across = "faderHorizontal"
+    sliders = {"CACDenoiserDehisser.ini": [("IDC_FADE_DECLIPPER", 1102, 4, 18, 190, 12, across),
+                                           ("IDC_FADE_DENOIS_NR", 1101, 4, 72, 190, 12, across),
+                                           ("IDC_FADE_DEHISS_NR", 1097, 4, 140, 190, 12, across)],
+               "CACEqualizer.ini": [(f"IDC_AC_EQUALIZER_FADER{n + 1}", cid, 4 + 19 * n, 32, 16, 80, "faderDefault")
+                                    for n, cid in enumerate((1103, 1105, 1112, 1108, 1110, 1113, 1114, 1117, 1115,
+                                                             1116))],
+               "CACCompressor.ini": [("IDC_FADE_COMP_RATIO", 1102, 4, 64, 190, 12, across)],
+               "CACStereoFX.ini": [("IDC_FADE_STEREO_WIDTH", 1214, 4, 62, 190, 12, across),
+                                   ("IDC_FADE_BALANCE", 1218, 4, 92, 190, 12, across)]}
     for name, comment in (("CACDenoiserDehisser.ini", "The noise reduction page: declipper, denoiser, dehisser."),
                           ("CACEqualizer.ini", "The ten-band equaliser page."),
                           ("CACCompressor.ini", "The compressor page."),
                           ("CACStereoFX.ini", "The stereo effects page: width and balance."),
                           ("CDlgDenoisAdv.ini", "The advanced denoiser: the noise print and the reduction.")):
-        texts[name] = "\n".join(object_dialog_ini(comment)) + "\n"
+        lines = object_dialog_ini(comment)
+        for skin_name, cid, x, y, cx, cy, look in sliders.get(name, []):
+            lines += skin_control(skin_name, "CWOX_Fader", look, cid,
+                                  (x * 6 // 4, y * 13 // 8, (x + cx) * 6 // 4, (y + cy) * 13 // 8))
+        texts[name] = "\n".join(lines) + "\n"
     return texts
 
 

@@ -75,12 +75,9 @@ void RegisterDialogTemplate() {
     t.cx = 430;
     t.cy = 318;
     const DWORD push = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-    const DWORD frame = WS_VISIBLE | SS_ETCHEDFRAME;
+    const DWORD frame = SS_ETCHEDFRAME;
     t.AddItem("Static", "Nettoyage audio", WS_VISIBLE, 4284, 8, 4, 200, 10);
     t.AddItem("Static", "", WS_VISIBLE | SS_ETCHEDHORZ, 4282, 8, 14, 414, 2);
-    t.AddItem("Static", "", frame, 4285, 2, 2, 426, 254);
-    t.AddItem("Static", "", frame, 1227, 4, 16, 422, 216);
-    t.AddItem("Static", "", frame, IDC_AC_PREVIEW_FRAME, 6, 20, 204, 154);
     t.AddItem("Static", "", WS_VISIBLE | SS_BLACKRECT, IDC_AC_PREVIEW, 8, 22, 200, 150);
     t.AddItem("Static", "", WS_VISIBLE | SS_NOTIFY, IDC_AC_POS_SLIDER, 8, 176, 200, 10);
     const struct {
@@ -107,7 +104,6 @@ void RegisterDialogTemplate() {
               208);
     for (int i = 0; i < 4; ++i)
         t.AddItem("Button", "Dummy", BS_PUSHBUTTON, kTabButtons[i], short(216 + 52 * i), 20, 50, 12);
-    t.AddItem("Static", "", frame, 4223, 4, 234, 422, 20);
     t.AddItem("Button", "Désactiver tous les effets temporairement",
               WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_AC_BYPASS_ALL, 8, 239, 150, 12);
     t.AddItem("Button", "Appliquer à tous", push, IDC_AC_APPLY_TO_ALL, 160, 238, 66, 14);
@@ -120,6 +116,11 @@ void RegisterDialogTemplate() {
     t.AddItem("Button", "Masquer les conseils", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IDC_AC_HIDE_HINTS,
               330, 302, 92, 10);
     t.AddItem("Button", "x", push, IDC_AC_TITLE_X, 414, 2, 12, 10);
+    // The frames the layout measures; the skin draws the dialog's looks.
+    t.AddItem("Static", "", frame, IDC_AC_PREVIEW_FRAME, 6, 20, 204, 154);
+    t.AddItem("Static", "", frame, 1227, 4, 16, 422, 216);
+    t.AddItem("Static", "", frame, 4223, 4, 234, 422, 20);
+    t.AddItem("Static", "", frame, 4285, 2, 2, 426, 254);
     win32::RegisterDialogTemplate(IDD_AUDIO_CLEANING, t);
 }
 

@@ -72,9 +72,11 @@ class CDlgAudioCleaning;
 // template leaves room for them, its lists are preset lists.
 class CACPage : public CWOXRuvi_BeautyDialog, public CWOX_FaderListener {
 public:
+    // A slider: the skin's when its description makes one under the name, else a plain one here.
     struct SliderPlace {
         int id;
         short x, y, cx, cy;
+        const char* skinName;
     };
     CACPage(UINT templateId, const char* skinFile, CDlgAudioCleaning* owner);
     ~CACPage() override;
@@ -107,7 +109,8 @@ protected:
 private:
     UINT m_templateId;
     std::string m_skinFile;
-    std::map<int, std::unique_ptr<CWOX_Fader>> m_faders;
+    std::map<int, CWOX_Fader*> m_faders;
+    std::vector<std::unique_ptr<CWOX_Fader>> m_ownFaders;
     std::map<int, std::unique_ptr<CDsp_ComboBox>> m_lists;
 };
 

@@ -35,8 +35,14 @@ win32::DialogTemplate PageTemplate(short cy) {
 }
 
 // Where the code puts the pages' sliders (dialog units).
-const CACPage::SliderPlace kDenoiserSliders[] = {
-    {1102, 4, 18, 190, 12}, {1101, 4, 72, 190, 12}, {1097, 4, 140, 190, 12}};
+const CACPage::SliderPlace kDenoiserSliders[] = {{1102, 4, 18, 190, 12, "IDC_FADE_DECLIPPER"},
+                                                 {1101, 4, 72, 190, 12, "IDC_FADE_DENOIS_NR"},
+                                                 {1097, 4, 140, 190, 12, "IDC_FADE_DEHISS_NR"}};
+const char* const kBandSkinNames[10] = {"IDC_AC_EQUALIZER_FADER1", "IDC_AC_EQUALIZER_FADER2",
+                                        "IDC_AC_EQUALIZER_FADER3", "IDC_AC_EQUALIZER_FADER4",
+                                        "IDC_AC_EQUALIZER_FADER5", "IDC_AC_EQUALIZER_FADER6",
+                                        "IDC_AC_EQUALIZER_FADER7", "IDC_AC_EQUALIZER_FADER8",
+                                        "IDC_AC_EQUALIZER_FADER9", "IDC_AC_EQUALIZER_FADER10"};
 const int kBandSliders[kBands] = {1103, 1105, 1112, 1108, 1110, 1113, 1114, 1117, 1115, 1116};
 const int kBandEdits[kBands] = {1141, 1142, 1143, 1144, 1145, 1146, 1147, 1148, 1149, 1150};
 const int kBandLabels[kBands] = {1151, 1152, 1153, 1154, 1155, 1159, 1160, 1161, 1162, 1163};
@@ -162,7 +168,7 @@ bool CACPage::CreatePage(CWnd* tabs) {
 
 CWOX_Fader* CACPage::Fader(int id) const {
     auto it = m_faders.find(id);
-    return it == m_faders.end() || !it->second->GetSafeHwnd() ? nullptr : it->second.get();
+    return it == m_faders.end() || !it->second->GetSafeHwnd() ? nullptr : it->second;
 }
 
 CDsp_ComboBox* CACPage::List(int id) const {
@@ -197,20 +203,29 @@ BOOL CACPage::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     if (!m_owner)
         return FALSE;
+    for (const SliderPlace& p : m_sliderPlaces)
+        if (p.skinName)
+            RegisterControl(p.skinName, p.id);
     if (!LoadDialogDescription(m_skinFile.c_str(), TRUE, nullptr, TRUE))
         TraceLog("CACPage: the skin description %s is missing; the page keeps its plain controls.\n",
                  m_skinFile.c_str());
     else
         SetControlSkinFont("IDC_TITLE_CAPTION", kCaptionFont);
     for (const SliderPlace& p : m_sliderPlaces) {
-        CRect r(p.x, p.y, p.x + p.cx, p.y + p.cy);
-        MapDialogRect(&r);
-        auto fader = std::make_unique<CWOX_Fader>();
-        if (!fader->CreateFader(r, this, p.id))
-            continue;
+        CWOX_Fader* fader =
+            DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, p.id)));
+        if (!fader) {
+            CRect r(p.x, p.y, p.x + p.cx, p.y + p.cy);
+            MapDialogRect(&r);
+            auto made = std::make_unique<CWOX_Fader>();
+            if (!made->CreateFader(r, this, p.id))
+                continue;
+            fader = made.get();
+            m_ownFaders.push_back(std::move(made));
+        }
         fader->SetRange(0, kSliderSteps, 0);
         fader->GetListeners().AddListenerWithMask(static_cast<CWOX_FaderListener*>(this), 1);
-        m_faders[p.id] = std::move(fader);
+        m_faders[p.id] = fader;
     }
     for (int id : m_listIds) {
         auto list = std::make_unique<CDsp_ComboBox>();
@@ -225,7 +240,7 @@ void CACPage::OnFaderPositionChanged(const CWOX_Sender& sender, long position, b
     if (!byUser)
         return;
     for (const auto& [id, fader] : m_faders)
-        if (static_cast<const void*>(static_cast<CWOX_ControlBase*>(fader.get())) == sender.GetOwner()) {
+        if (static_cast<const void*>(static_cast<CWOX_ControlBase*>(fader)) == sender.GetOwner()) {
             OnSlider(id, position);
             return;
         }
@@ -635,7 +650,7 @@ LRESULT CACDenoiserDehisser::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 
 CACEqualizer::CACEqualizer(CDlgAudioCleaning* owner) : CACPage(IDD_AC_EQUALIZER, "CACEqualizer.ini", owner) {
     for (int i = 0; i < kBands; ++i)
-        m_sliderPlaces.push_back({kBandSliders[i], short(4 + 19 * i), 32, 16, 80});
+        m_sliderPlaces.push_back({kBandSliders[i], short(4 + 19 * i), 32, 16, 80, kBandSkinNames[i]});
     m_listIds = {1208};
 }
 
@@ -764,7 +779,7 @@ bool CACEqualizer::OnPageCommand(int id, int code) {
 
 CACCompressor::CACCompressor(CDlgAudioCleaning* owner)
     : CACPage(IDD_AC_COMPRESSOR, "CACCompressor.ini", owner) {
-    m_sliderPlaces = {{1102, 4, 64, 190, 12}};
+    m_sliderPlaces = {{1102, 4, 64, 190, 12, "IDC_FADE_COMP_RATIO"}};
     m_listIds = {1212};
 }
 
@@ -854,7 +869,8 @@ bool CACCompressor::OnPageCommand(int id, int code) {
 // ---- stereo effects ----
 
 CACStereoFX::CACStereoFX(CDlgAudioCleaning* owner) : CACPage(IDD_AC_STEREO, "CACStereoFX.ini", owner) {
-    m_sliderPlaces = {{1214, 4, 62, 190, 12}, {1218, 4, 92, 190, 12}};
+    m_sliderPlaces = {{1214, 4, 62, 190, 12, "IDC_FADE_STEREO_WIDTH"},
+                      {1218, 4, 92, 190, 12, "IDC_FADE_BALANCE"}};
     m_listIds = {1216};
 }
 
