@@ -204,8 +204,8 @@ CDlgAudioCleaning::~CDlgAudioCleaning() {
 
 std::vector<PlayListEntry*> CDlgAudioCleaning::BackedUpObjects() const {
     std::vector<PlayListEntry*> out;
-    for (const auto& [object, chain] : m_cleaningChains)
-        out.push_back(object);
+    for (const auto& entry : m_cleaningChains)
+        out.push_back(entry.first);
     return out;
 }
 
@@ -213,7 +213,8 @@ IAudioEffect* CDlgAudioCleaning::WorkingChainOf(PlayListEntry* o, bool create) {
     if (!o)
         return nullptr;
     if (auto it = m_cleaningChains.find(o); it != m_cleaningChains.end())
-        return it->second;
+        return it->second.chain;
+    const bool hadChains = GetObjectChains(o) != nullptr;
     if (!create || !EnsureOrderedChains(o, m_prevNext.arrangement))
         return nullptr;
     // Each chain of the object is backed up in its place: the object plays the copy, which keeps
@@ -224,7 +225,7 @@ IAudioEffect* CDlgAudioCleaning::WorkingChainOf(PlayListEntry* o, bool create) {
         if (chains[i] && !BackupChainSlot(&chains[i]))
             TraceLog("CDlgAudioCleaning: a chain of \"%s\" could not be backed up.\n", o->ple_Name);
     IAudioEffect* chain = GetObjectChain(o, 0);
-    m_cleaningChains[o] = chain;
+    m_cleaningChains[o] = {chain, hadChains};
     return chain;
 }
 
@@ -490,7 +491,8 @@ void CDlgAudioCleaning::OnOK() {
     if (PlayListEntry* o = m_prevNext.current)
         o->ple_Flags |= kObjectEdited;
     // The changes stay: the backups go.
-    for (const auto& [object, chain] : m_cleaningChains) {
+    for (const auto& entry : m_cleaningChains) {
+        PlayListEntry* object = entry.first;
         IAudioEffect** chains = GetObjectChains(object);
         for (int32_t i = 0, n = GetObjectChainCount(object); chains && i < n; ++i)
             if (chains[i])
@@ -509,12 +511,15 @@ void CDlgAudioCleaning::OnCancel() {
     StopTransport();
     WaitForTransportStop(m_prevNext.arrangement);
     SetBypassAll(false);
-    for (const auto& [object, chain] : m_cleaningChains) {
+    for (const auto& [object, working] : m_cleaningChains) {
         object->ple_Flags |= kObjectEdited;
         IAudioEffect** chains = GetObjectChains(object);
         for (int32_t i = 0, n = GetObjectChainCount(object); chains && i < n; ++i)
             if (chains[i] && chains[i]->HasBackup())
                 RestoreChainSlot(&chains[i]);
+        // Chains the dialog made for an object without any go again.
+        if (!working.hadChains)
+            FreeObjectAudioFX(object);
     }
     m_cleaningChains.clear();
     m_currentChain = nullptr;

@@ -288,7 +288,13 @@ private:
     void OnHoldButton(int id, bool down);
     void SetUpPositionSlider();
 
-    std::map<PlayListEntry*, IAudioEffect*> m_cleaningChains;
+    // The working chain of an object, and whether the object had chains before the dialog made
+    // them (Cancel takes made ones away again).
+    struct WorkingChain {
+        IAudioEffect* chain = nullptr;
+        bool hadChains = false;
+    };
+    std::map<PlayListEntry*, WorkingChain> m_cleaningChains;
     IAudioEffect* m_currentChain = nullptr;
     CACPage* m_pages[4] = {};
     CWOX_TabCtrl m_tabs;

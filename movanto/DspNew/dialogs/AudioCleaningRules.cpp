@@ -121,21 +121,14 @@ std::string NoiseSettingsPath(const std::string& folder, const char* printName) 
         return {};
     std::string path = folder;
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
-        path += '\\';
+        path += '/';
     return path + name + ".nsa";
 }
 
 std::string NoisePrintFolder() {
-    char base[MAX_PATH] = "";
-    if (!GetSpecialWindowsFolder(base, CSIDL_APPDATA) || !base[0])
-        std::snprintf(base, sizeof base, "%s", GetProgramFolder().GetString());
-    std::string folder = base;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    folder += "Movanto\\NoiseSamples";
-    ::CreateDirectoryA((std::string(base) + "\\Movanto").c_str(), nullptr);
-    ::CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    CString out;
+    ResolveUserDataPath(out, "NoiseSamples", RESOLVE_FOLDER);
+    return static_cast<const char*>(out);
 }
 
 bool IsDenoiserType(int32_t type) {

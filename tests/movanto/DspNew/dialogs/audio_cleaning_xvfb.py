@@ -81,26 +81,158 @@ def captured_frames(path):
         return 0
 
 
-def capture_play(env, frame, dialog, played, seconds):
-    """Space in the dialog plays the object; the capture's frames of that play, once it holds them."""
-    before = captured_frames(played)
+def play_capture(env, dialog, played, seconds):
+    """Space in the dialog plays the object, space again stops it once the capture holds the
+    seconds; the captured samples of that play (mono mix)."""
+    before = rs.wave_data_size(played)
     focus(env, dialog)
     xdo(env, "key", "space")
-    deadline = time.monotonic() + 60
-    while captured_frames(played) < before + int(seconds * RATE) and time.monotonic() < deadline:
+    deadline = time.monotonic() + 90
+    while rs.wave_data_size(played) < before + int(seconds * RATE) * 4 and time.monotonic() < deadline:
         time.sleep(0.2)
+    focus(env, dialog)
     xdo(env, "key", "space")
+    time.sleep(1.5)
+    x, _ = rs.read_wave(played, before)
+    return x
+
+
+def tone_snr(x):
+    """The SNR (dB) of the 1 kHz tone in the capture: in blocks of 0.1 s a least-squares fit of the
+    tone (any phase) against what is left; over the blocks where the tone plays (its amplitude at
+    least half the largest), the power of the fit over that of the rest. None without a tone."""
+    block = RATE // 10
+    t = np.arange(block) / RATE
+    basis = np.stack([np.sin(2 * np.pi * 1000 * t), np.cos(2 * np.pi * 1000 * t)], axis=1)
+    fits = []
+    for start in range(0, len(x) - block, block):
+        y = x[start:start + block]
+        coef, *_ = np.linalg.lstsq(basis, y, rcond=None)
+        fitted = basis @ coef
+        fits.append((np.hypot(*coef), float(np.sum(fitted ** 2)), float(np.sum((y - fitted) ** 2))))
+    if not fits:
+        return None
+    top = max(f[0] for f in fits)
+    if top < 100:
+        return None
+    used = [f for f in fits if f[0] >= top / 2]
+    # The first and last blocks of the tone hold its edges.
+    used = used[1:-1] if len(used) > 4 else used
+    return 10 * np.log10(sum(f[1] for f in used) / max(sum(f[2] for f in used), 1e-9))
+
+
+def find(env, root, box, word, name, failures, what, light=None):
+    """The rectangle of the word in the box (tesseract), or None with the failure told."""
+    rect, read = rs.find_word(env, root, box, word, name, light=light)
+    if not rect:
+        failures.append(f"{what}: no \"{word}\" ({rs.shown(read)})")
+    return rect
+
+
+def steps(env, root, demo, frame, dialog, film, played, failures):
+    box = rs.window_rect(env, dialog)
     time.sleep(1.0)
-    return before, captured_frames(played)
-
-
-def snr_db(clean, y):
-    """SNR of y against the clean tone after the best lag and gain (least squares)."""
-    best = -1e9
-    n = min(len(clean), len(y))
-    for lag in range(-2000, 2001, 1):
-        pass
-    return best
+    # The equaliser's tab shows its page: the page's option read where its template puts it below
+    # the page's check box (148 dialog units, 13/8 pixels each).
+    tab = find(env, root, box, "Egaliseur", "tabs", failures, "the dialog's tabs")
+    if not tab:
+        return
+    before = screen(env, root, "page-before.png")
+    click(env, *centre(tab))
+    time.sleep(1.0)
+    after = screen(env, root, "page-after.png")
+    changed = rs.changed_box(before, after)
+    page = (tab[0] - 150, tab[3], box[2], box[3] - 60)
+    check = find(env, root, page, "Egaliseur", "eq-check", failures, "the equaliser page", light=False)
+    link = find(env, root, page, "Associer", "eq-link", failures, "the equaliser page", light=False)
+    if not changed or not (changed[0] <= tab[2] and changed[3] > tab[3] + 100):
+        failures.append(f"the click on \"Égaliseur\" changed no page below the tabs ({changed})")
+    if check and link:
+        offset = link[1] - check[1]
+        print(f"the equaliser page: its check box at {check}, \"Associer\" {offset} pixels below it")
+        if abs(offset - 148 * 13 / 8) > 6:
+            failures.append(f"the equaliser page's controls are not at the template's places: {offset} pixels "
+                            f"between the check box and the link option (template {148 * 13 / 8:.0f})")
+    # Back on the noise page: the advanced denoiser takes the print at the play cursor (the lead).
+    # Its text is wider than its tab: the tab left of the equaliser's is clicked.
+    click(env, tab[0] - 50, (tab[1] + tab[3]) // 2)
+    time.sleep(1.0)
+    nsa_before = set(glob.glob(os.path.join(root, "**", "*.nsa"), recursive=True))
+    advanced = find(env, root, box, "Avance", "advanced", failures, "the noise page", light=False)
+    if not advanced:
+        return
+    click(env, *centre(advanced))
+    denoiser = rs.new_window(env, ADVANCED, 15)
+    if not denoiser:
+        failures.append("\"Avancé...\" opened no \"Denoiser - Paramètres avancés\" within 15 s")
+        return
+    abox = rs.window_rect(env, denoiser)
+    create = find(env, root, abox, "Creer", "create", failures, "the advanced denoiser", light=False)
+    if create:
+        click(env, *centre(create))
+        time.sleep(2.0)
+    ok = find(env, root, (abox[0] + (abox[2] - abox[0]) // 2, abox[3] - 60, abox[2], abox[3]), "OK", "advanced-ok",
+              failures, "the advanced denoiser's buttons", light=False)
+    if ok:
+        click(env, *centre(ok))
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.new_window(env, ADVANCED, 0.2):
+        time.sleep(0.2)
+    nsa = sorted(set(glob.glob(os.path.join(root, "**", "*.nsa"), recursive=True)) - nsa_before)
+    if not nsa:
+        failures.append("OK in the advanced denoiser kept no \".nsa\" beside the print")
+    else:
+        c = configparser.ConfigParser()
+        c.optionxform = str
+        c.read(nsa[0])
+        values = dict(c["NoiseSampleAdditions"]) if "NoiseSampleAdditions" in c else {}
+        print(f"{os.path.basename(nsa[0])}: {values}")
+        if values.get("NoiseReduction") != "12.0" or values.get("NoiseLevel") is None or \
+                not values.get("CamcorderNoiseFlag", "x").isdigit():
+            failures.append(f"the \".nsa\" does not hold the denoiser's values: {values}")
+    # Before the drag: the sound with every effect off (the bypass check box).
+    bypass = find(env, root, box, "Desactiver", "bypass", failures, "the dialog's bypass", light=False)
+    if not bypass:
+        return
+    click(env, bypass[0] - 8, (bypass[1] + bypass[3]) // 2)
+    time.sleep(0.5)
+    plain = tone_snr(play_capture(env, dialog, played, SECONDS))
+    click(env, bypass[0] - 8, (bypass[1] + bypass[3]) // 2)
+    time.sleep(0.5)
+    # The denoiser's slider, 14 dialog units below its check box, dragged to its end.
+    check = find(env, root, box, "Denoiser", "denoiser", failures, "the noise page", light=False)
+    if not check:
+        return
+    y = (check[1] + check[3]) // 2 + round(14 * 13 / 8)
+    left, right = check[0] - 16, check[0] - 16 + round(190 * 6 / 4)
+    thumb = left + round(0.3 * (right - left))
+    xdo(env, "mousemove", str(thumb), str(y), "mousedown", "1")
+    for x in range(thumb, right + 30, 20):
+        xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "mouseup", "1")
+    time.sleep(0.5)
+    cleaned = tone_snr(play_capture(env, dialog, played, SECONDS))
+    print(f"the tone's SNR in the capture: {plain} dB with the effects off, {cleaned} dB after the drag")
+    if plain is None or cleaned is None or cleaned < plain + 15:
+        failures.append(f"the drag of the denoiser's slider did not clean the sound by 15 dB: {plain} -> {cleaned}")
+    # Cancel, then Ctrl+S: the movie is as it was.
+    digest = hashlib.sha256(open(film, "rb").read()).hexdigest()
+    shutil.copy(film, film + ".before")
+    cancel = find(env, root, box, "Annuler", "cancel", failures, "the dialog's buttons", light=False)
+    if not cancel:
+        return
+    click(env, *centre(cancel))
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.new_window(env, DIALOG, 0.2):
+        time.sleep(0.2)
+    if rs.new_window(env, DIALOG, 0.2):
+        failures.append("\"Annuler\" did not close the dialog")
+        return
+    focus(env, frame)
+    xdo(env, "key", "ctrl+s")
+    time.sleep(3.0)
+    if hashlib.sha256(open(film, "rb").read()).hexdigest() != digest:
+        failures.append("Cancel, then Ctrl+S changed the movie's file")
 
 
 def main():
@@ -132,6 +264,10 @@ def main():
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
+            # The movie as the program itself saves it, for the comparison after Cancel.
+            focus(env, frame)
+            xdo(env, "key", "ctrl+s")
+            time.sleep(3.0)
             box = rs.frame_rect(env, frame)
             rgb = screen(env, root, "frame.png")
             arranger = rs.find_arranger(rgb, box)
@@ -161,8 +297,8 @@ def main():
                 failures.append("\"Optimisation du son...\" opened no \"Nettoyage audio\" within 20 s")
                 return report(failures)
             print("the audio cleaning dialog:", dialog, rs.window_rect(env, dialog))
-            time.sleep(1.0)
-            screen(env, root, "dialog.png")
+            steps(env, root, demo, frame, dialog, film, played, failures)
+            close_with_alt_f4(env, demo, frame, failures, "audio cleaning")
         finally:
             xvfb.terminate()
     finally:

@@ -126,9 +126,9 @@ TEST(AudioCleaningRules, TheSettingsFileStaysInTheFolder) {
     const struct {
         const char* name;
         const char* path;
-    } cases[] = {{"Camera", "F\\Camera.nsa"},
-                 {"..\\..\\evil", "F\\evil.nsa"},
-                 {"a/b/c:d*e", "F\\cde.nsa"},
+    } cases[] = {{"Camera", "F/Camera.nsa"},
+                 {"..\\..\\evil", "F/evil.nsa"},
+                 {"a/b/c:d*e", "F/cde.nsa"},
                  {"..", ""},
                  {"", ""},
                  {nullptr, ""}};
