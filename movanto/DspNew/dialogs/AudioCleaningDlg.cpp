@@ -125,34 +125,35 @@ void RegisterDialogTemplate() {
 }
 
 // The skin names of the dialog's controls.
-const struct {
+struct SkinName {
     const char* name;
     int id;
-} kSkinNames[] = {{"IDC_STATIC_TITLE_LINE", 4282},
-                  {"IDC_FRAME_TORVAN2", 1227},
-                  {"IDC_FRAME_SUBLINE", 4223},
-                  {"IDC_PREVIEW_FRAME", IDC_AC_PREVIEW_FRAME},
-                  {"IDC_FRAME_CLIENT", 4285},
-                  {"IDC_RECT_HINTS_FRAME", IDC_AC_HINTS_RECT},
-                  {"IDOK", IDOK},
-                  {"IDCANCEL", IDCANCEL},
-                  {"ID_HELP", 57670},
-                  {"IDC_B_FOR_ALL_OBJECTS", IDC_AC_APPLY_TO_ALL},
-                  {"IDC_BUTTON_PREV_OBJECT", IDC_PREVNEXT_PREV},
-                  {"IDC_BUTTON_NEXT_OBJECT", IDC_PREVNEXT_NEXT},
-                  {"IDC_BUTTON_COPY_FROM_LAST_OBJECT", IDC_PREVNEXT_APPLY_FROM_LAST},
-                  {"IDC_SHOW_HINTS", IDC_AC_SHOW_HINTS},
-                  {"IDC_IE_PLAY", IDC_AC_PLAY},
-                  {"IDC_IE_STOP", IDC_AC_STOP},
-                  {"IDC_IE_FORWARD", IDC_AC_FORWARD},
-                  {"IDC_IE_REWIND", IDC_AC_REWIND},
-                  {"IDC_IE_HOME", IDC_AC_HOME},
-                  {"IDC_TITLE_X", IDC_AC_TITLE_X},
-                  {"IDC_CHK_BYPASS_ALL", IDC_AC_BYPASS_ALL},
-                  {"IDC_IE_TIME_DISPLAY", IDC_AC_TIME_DISPLAY},
-                  {"IDC_OBJECT_NAME", IDC_PREVNEXT_OBJECT_NAME},
-                  {"IDC_IE_POS_SLIDER", IDC_AC_POS_SLIDER},
-                  {"IDC_TAB_AUDIO_CLEANING", IDC_AC_TABCTRL}};
+};
+constexpr SkinName kSkinNames[] = {{"IDC_STATIC_TITLE_LINE", 4282},
+                                   {"IDC_FRAME_TORVAN2", 1227},
+                                   {"IDC_FRAME_SUBLINE", 4223},
+                                   {"IDC_PREVIEW_FRAME", IDC_AC_PREVIEW_FRAME},
+                                   {"IDC_FRAME_CLIENT", 4285},
+                                   {"IDC_RECT_HINTS_FRAME", IDC_AC_HINTS_RECT},
+                                   {"IDOK", IDOK},
+                                   {"IDCANCEL", IDCANCEL},
+                                   {"ID_HELP", 57670},
+                                   {"IDC_B_FOR_ALL_OBJECTS", IDC_AC_APPLY_TO_ALL},
+                                   {"IDC_BUTTON_PREV_OBJECT", IDC_PREVNEXT_PREV},
+                                   {"IDC_BUTTON_NEXT_OBJECT", IDC_PREVNEXT_NEXT},
+                                   {"IDC_BUTTON_COPY_FROM_LAST_OBJECT", IDC_PREVNEXT_APPLY_FROM_LAST},
+                                   {"IDC_SHOW_HINTS", IDC_AC_SHOW_HINTS},
+                                   {"IDC_IE_PLAY", IDC_AC_PLAY},
+                                   {"IDC_IE_STOP", IDC_AC_STOP},
+                                   {"IDC_IE_FORWARD", IDC_AC_FORWARD},
+                                   {"IDC_IE_REWIND", IDC_AC_REWIND},
+                                   {"IDC_IE_HOME", IDC_AC_HOME},
+                                   {"IDC_TITLE_X", IDC_AC_TITLE_X},
+                                   {"IDC_CHK_BYPASS_ALL", IDC_AC_BYPASS_ALL},
+                                   {"IDC_IE_TIME_DISPLAY", IDC_AC_TIME_DISPLAY},
+                                   {"IDC_OBJECT_NAME", IDC_PREVNEXT_OBJECT_NAME},
+                                   {"IDC_IE_POS_SLIDER", IDC_AC_POS_SLIDER},
+                                   {"IDC_TAB_AUDIO_CLEANING", IDC_AC_TABCTRL}};
 
 bool HasSound(const PlayListEntry* o) {
     return o && modelwalk::IsKind(o, AC_AUDIO_KINDS);
