@@ -127,25 +127,22 @@ void RegisterPageTemplates() {
 }
 
 float Value(IAudioEffect* e, int32_t index) {
-    return e ? e->GetParameterValueByIndex(index) : 0.0f;
+    return e ? e->GetParameterValueById(index) : 0.0f;
 }
 void SetValue(IAudioEffect* e, int32_t index, float v) {
     if (e)
-        e->SetParameterValueByIndex(index, v, true, true);
-}
-int32_t IdOf(IAudioEffect* e, int32_t index) {
-    return e ? e->GetParameterIdByIndex(index) : -1;
+        e->SetParameterValueById(index, v, true, true);
 }
 // The 0-to-240 position of a parameter, and a parameter from a position.
 long PositionOf(IAudioEffect* e, int32_t index) {
-    const int32_t p = ValueToSliderPosition(e, IdOf(e, index), nullptr);
+    const int32_t p = ValueToSliderPosition(e, index, nullptr);
     return p < 0 ? 0 : p;
 }
 void SetFromPosition(IAudioEffect* e, int32_t index, long position) {
-    SliderPositionToValue(e, IdOf(e, index), static_cast<int32_t>(position), true, true);
+    SliderPositionToValue(e, index, static_cast<int32_t>(position), true, true);
 }
 bool Range(IAudioEffect* e, int32_t index, float* lo, float* hi, float* def) {
-    return e && e->GetParameterRangeByIndex(index, lo, hi, def) && *hi > *lo;
+    return e && e->GetParameterRangeById(index, lo, hi, def) && *hi > *lo;
 }
 bool IsOn(IAudioEffect* e) {
     return e && e->IsActive(true);
@@ -300,7 +297,7 @@ void CACDenoiserDehisser::OnPageInitialised() {
 
 void CACDenoiserDehisser::SetUpSliders() {
     if (CWOX_Fader* f = Fader(1102); f && m_declipper) {
-        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(m_declipper, IdOf(m_declipper, 2)));
+        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(m_declipper, 2));
         f->SetPos(PositionOf(m_declipper, 2), false, false);
         ShowValue(1208, Value(m_declipper, 2));
     }
@@ -798,7 +795,7 @@ void CACCompressor::SelectListEntry() {
 void CACCompressor::SetEffect(IAudioEffect* compressor) {
     m_compressor = compressor;
     if (CWOX_Fader* f = Fader(1102)) {
-        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(compressor, IdOf(compressor, 0)));
+        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(compressor, 0));
         f->SetPos(PositionOf(compressor, 0), false, false);
     }
     SetChecked(1210, IsOn(compressor));
@@ -900,7 +897,7 @@ void CACStereoFX::RefreshListText() {
 void CACStereoFX::SetEffect(IAudioEffect* effect) {
     m_effect = effect;
     if (CWOX_Fader* f = Fader(1214)) {
-        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(effect, IdOf(effect, 13)));
+        f->SetRange(0, kSliderSteps, DefaultToSliderPosition(effect, 13));
         f->SetPos(PositionOf(effect, 13), false, false);
     }
     if (CWOX_Fader* f = Fader(1218))

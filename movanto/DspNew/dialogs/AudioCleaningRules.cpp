@@ -152,7 +152,7 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
         return NoiseSettingsResult::NoName;
     const auto value = [&](int32_t index, const char* format, bool integer) {
         char text[32];
-        const float v = denoiser->GetParameterValueByIndex(index);
+        const float v = denoiser->GetParameterValueById(index);
         if (integer)
             std::snprintf(text, sizeof text, format, static_cast<int>(v));
         else

@@ -80,7 +80,7 @@ void RegisterTemplate() {
 }
 
 float Value(IAudioEffect* e, int32_t index) {
-    return e ? e->GetParameterValueByIndex(index) : 0.0f;
+    return e ? e->GetParameterValueById(index) : 0.0f;
 }
 
 } // namespace
@@ -119,7 +119,7 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
         if (!f->CreateFader(r, this, id))
             return std::unique_ptr<CWOX_Fader>();
         float lo = 0, hi = 100, def = 50;
-        if (!m_denoiser->GetParameterRangeByIndex(index, &lo, &hi, &def) || hi <= lo)
+        if (!m_denoiser->GetParameterRangeById(index, &lo, &hi, &def) || hi <= lo)
             lo = 0, hi = 100, def = 50;
         f->SetRange(0, static_cast<long>(hi - lo), static_cast<long>(def - lo));
         f->SetPos(static_cast<long>(Value(m_denoiser, index) - lo), false, false);
@@ -149,7 +149,7 @@ void CDlgDenoisAdv::ShowParameters() {
         SetDlgItemText(index == 0 ? 1175 : 1176, text);
         float lo = 0, hi = 100, def = 50;
         if (m_denoiser)
-            m_denoiser->GetParameterRangeByIndex(index, &lo, &hi, &def);
+            m_denoiser->GetParameterRangeById(index, &lo, &hi, &def);
         if (CWOX_Fader* f = index == 0 ? m_level.get() : m_reduction.get())
             f->SetPos(static_cast<long>(Value(m_denoiser, index) - lo), false, false);
     }
@@ -168,8 +168,8 @@ void CDlgDenoisAdv::OnFaderPositionChanged(const CWOX_Sender& sender, long posit
         if (!fader || static_cast<const void*>(static_cast<CWOX_ControlBase*>(fader)) != sender.GetOwner())
             continue;
         float lo = 0, hi = 100, def = 50;
-        m_denoiser->GetParameterRangeByIndex(index, &lo, &hi, &def);
-        m_denoiser->SetParameterValueByIndex(index, lo + static_cast<float>(position), true, true);
+        m_denoiser->GetParameterRangeById(index, &lo, &hi, &def);
+        m_denoiser->SetParameterValueById(index, lo + static_cast<float>(position), true, true);
         char text[32];
         std::snprintf(text, sizeof text, "%4.2f", Value(m_denoiser, index));
         SetDlgItemText(index == 0 ? 1175 : 1176, text);
@@ -208,8 +208,8 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (m_denoiser && code == EN_KILLFOCUS && (id == 1175 || id == 1176)) {
         char text[64] = "";
         GetDlgItemText(id, text, sizeof text);
-        m_denoiser->SetParameterValueByIndex(id == 1175 ? 0 : 1, static_cast<float>(ParseNumber(text)), true,
-                                             true);
+        m_denoiser->SetParameterValueById(id == 1175 ? 0 : 1, static_cast<float>(ParseNumber(text)), true,
+                                          true);
         ShowParameters();
         return TRUE;
     }
@@ -227,11 +227,11 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
         case 1111:
         case 1112:
         case 1113:
-            m_denoiser->SetParameterValueByIndex(id == 1111   ? 12
-                                                 : id == 1112 ? 26
-                                                              : 27,
-                                                 IsDlgButtonChecked(id) == BST_CHECKED ? 1.0f : 0.0f, true,
-                                                 true);
+            m_denoiser->SetParameterValueById(id == 1111   ? 12
+                                              : id == 1112 ? 26
+                                                           : 27,
+                                              IsDlgButtonChecked(id) == BST_CHECKED ? 1.0f : 0.0f, true,
+                                              true);
             return TRUE;
         case 5003:
         case 5004:
@@ -270,7 +270,7 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CDlgDenoisAdv::OnOK() {
     if (m_denoiser) {
-        m_denoiser->SetParameterValueByIndex(12, 0.0f, true, true);
+        m_denoiser->SetParameterValueById(12, 0.0f, true, true);
         int defaultPrint = -1;
         const bool isDefault = m_denoiser->Command(19, &defaultPrint) == 0 && defaultPrint >= 0 &&
                                defaultPrint == m_list.SelectedPreset();
@@ -287,6 +287,6 @@ void CDlgDenoisAdv::OnOK() {
 
 void CDlgDenoisAdv::OnCancel() {
     if (m_denoiser)
-        m_denoiser->SetParameterValueByIndex(12, 0.0f, true, true);
+        m_denoiser->SetParameterValueById(12, 0.0f, true, true);
     CWOXRuvi_BeautyDialog::OnCancel();
 }

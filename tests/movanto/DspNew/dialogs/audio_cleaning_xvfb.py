@@ -171,6 +171,13 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
     if create:
         click(env, *centre(create))
         time.sleep(2.0)
+    # The fixture's noise is broadband and its wanted sound a tone: the options for the camera's
+    # noise alone and for voices (both on for a new denoiser) are switched off.
+    for word in ("uniquement", "Optimise"):
+        option = find(env, root, abox, word, "option-" + word, failures, "the advanced denoiser", light=False)
+        if option:
+            click(env, option[0] - 8, (option[1] + option[3]) // 2)
+            time.sleep(0.3)
     ok = find(env, root, (abox[0] + (abox[2] - abox[0]) // 2, abox[3] - 60, abox[2], abox[3]), "OK", "advanced-ok",
               failures, "the advanced denoiser's buttons", light=False)
     if ok:
@@ -187,8 +194,8 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
         c.read(nsa[0])
         values = dict(c["NoiseSampleAdditions"]) if "NoiseSampleAdditions" in c else {}
         print(f"{os.path.basename(nsa[0])}: {values}")
-        if values.get("NoiseReduction") != "12.0" or values.get("NoiseLevel") is None or \
-                not values.get("CamcorderNoiseFlag", "x").isdigit():
+        if values.get("NoiseReduction") != "12.0" or values.get("NoiseLevel") != "50.0" or \
+                values.get("CamcorderNoiseFlag") != "0" or values.get("LanguageOptimizedFlag") != "0":
             failures.append(f"the \".nsa\" does not hold the denoiser's values: {values}")
     # Before the drag: the sound with every effect off (the bypass check box).
     bypass = find(env, root, box, "Desactiver", "bypass", failures, "the dialog's bypass", light=False)
@@ -265,9 +272,12 @@ def main():
                 return report(failures)
             time.sleep(2.0)
             # The movie as the program itself saves it, for the comparison after Cancel.
+            written = os.path.getmtime(film)
             focus(env, frame)
             xdo(env, "key", "ctrl+s")
             time.sleep(3.0)
+            print("Ctrl+S before the dialog", "wrote the movie" if os.path.getmtime(film) != written else
+                  "left the movie as movanto-edit wrote it")
             box = rs.frame_rect(env, frame)
             rgb = screen(env, root, "frame.png")
             arranger = rs.find_arranger(rgb, box)

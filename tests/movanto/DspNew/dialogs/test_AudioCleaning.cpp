@@ -229,7 +229,7 @@ protected:
     }
     static float Mix(PlayListEntry* o) {
         IAudioEffect* e = GetObjectChainEffect(o, kDenoiser, false, nullptr, nullptr);
-        return e ? e->GetParameterValueByIndex(1) : -1.0f;
+        return e ? e->GetParameterValueById(1) : -1.0f;
     }
     ProjektInfo* a = nullptr;
     std::string mixed;
@@ -246,8 +246,8 @@ TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
         auto* page = static_cast<CACDenoiserDehisser*>(d.Page(0));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->Denoiser(), denoiser);
-        before = denoiser->GetParameterValueByIndex(1);
-        denoiser->SetParameterValueByIndex(1, 33.0f, true, true);
+        before = denoiser->GetParameterValueById(1);
+        denoiser->SetParameterValueById(1, 33.0f, true, true);
         denoiser->SetActive(true);
         // The other objects with sound take the settings, each backed up first.
         ASSERT_TRUE(d.ApplyToAllObjects(false));
@@ -259,7 +259,7 @@ TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
         EXPECT_EQ(Mix(o), before) << o->ple_StartZeit;
 
     ASSERT_TRUE(Run(objects[0], IDOK, [&](CDlgAudioCleaning& d) {
-        d.ChainEffect(kDenoiser)->SetParameterValueByIndex(1, 21.0f, true, true);
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 21.0f, true, true);
         // The bypass of all effects is switched back off at OK; the effect's own switch stays.
         d.SetBypassAll(true);
         EXPECT_TRUE(d.ChainEffect(kDenoiser)->IsBypassed(true));
@@ -281,15 +281,15 @@ TEST_F(AudioCleaningDialog, SteppingReusesTheBackupAndCancelRestoresOnce) {
         before = Mix(objects[0]);
     }
     ASSERT_TRUE(Run(objects[0], IDCANCEL, [&](CDlgAudioCleaning& d) {
-        d.ChainEffect(kDenoiser)->SetParameterValueByIndex(1, 30.0f, true, true);
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 30.0f, true, true);
         d.StepObject(false);
         EXPECT_EQ(d.CurrentObject(), objects[1]);
         d.MarkVisited(objects[0]);
-        d.ChainEffect(kDenoiser)->SetParameterValueByIndex(1, 5.0f, true, true);
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 5.0f, true, true);
         d.StepObject(true);
         d.MarkVisited(objects[1]);
         EXPECT_EQ(d.CurrentObject(), objects[0]);
-        EXPECT_EQ(d.ChainEffect(kDenoiser)->GetParameterValueByIndex(1), 30.0f);
+        EXPECT_EQ(d.ChainEffect(kDenoiser)->GetParameterValueById(1), 30.0f);
         EXPECT_EQ(d.BackedUpObjects().size(), 2u);
     }));
     EXPECT_EQ(Mix(objects[0]), before);
@@ -339,8 +339,8 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     EXPECT_FALSE(denoiser->LearnNoisePrintAt(o->ple_Sample, 200000, 48000));
 
     // The settings beside the print, read by Python's configparser.
-    denoiser->SetParameterValueByIndex(0, 37.25f, true, true);
-    denoiser->SetParameterValueByIndex(1, 17.0f, true, true);
+    denoiser->SetParameterValueById(0, 37.25f, true, true);
+    denoiser->SetParameterValueById(1, 17.0f, true, true);
     std::string path;
     ASSERT_EQ(StoreNoiseSettings(denoiser, dir.path(), &path), NoiseSettingsResult::Written);
     std::string out;
@@ -353,13 +353,15 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
                   &out),
               0);
     char expected[128];
-    std::snprintf(expected, sizeof expected, "%3.1f %3.1f %3.1f %d %d\n",
-                  denoiser->GetParameterValueByIndex(0), denoiser->GetParameterValueByIndex(1),
-                  denoiser->GetParameterValueByIndex(28),
-                  static_cast<int>(denoiser->GetParameterValueByIndex(26)),
-                  static_cast<int>(denoiser->GetParameterValueByIndex(27)));
+    std::snprintf(expected, sizeof expected, "%3.1f %3.1f %3.1f %d %d\n", denoiser->GetParameterValueById(0),
+                  denoiser->GetParameterValueById(1), denoiser->GetParameterValueById(28),
+                  static_cast<int>(denoiser->GetParameterValueById(26)),
+                  static_cast<int>(denoiser->GetParameterValueById(27)));
     EXPECT_EQ(out, expected);
+    // The settings by their numbers: noise level 0, reduction 1, hum ratio 28, and the two flags
+    // 26 and 27 as a new denoiser has them (on).
     EXPECT_EQ(out.rfind("37.2 17.0 ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 4), "1 1\n") << out;
     // Not a denoiser, or nothing: nothing is written.
     EXPECT_EQ(StoreNoiseSettings(nullptr, dir.path(), nullptr), NoiseSettingsResult::NoEffect);
     IAudioEffect* eq = GetObjectChainEffect(o, kEqualiser, true, nullptr, a);
