@@ -215,9 +215,9 @@ IAudioEffect* CDlgAudioCleaning::WorkingChainOf(PlayListEntry* o, bool create) {
         return nullptr;
     if (auto it = m_cleaningChains.find(o); it != m_cleaningChains.end())
         return it->second.chain;
-    const bool hadChains = GetObjectChains(o) != nullptr;
-    if (!create || !EnsureOrderedChains(o, m_prevNext.arrangement))
+    if (!create || !PrepareObject(o))
         return nullptr;
+    const bool hadChains = m_hadChains[o];
     // Each chain of the object is backed up in its place: the object plays the copy, which keeps
     // the chain it replaced for Cancel.
     IAudioEffect** chains = GetObjectChains(o);
@@ -228,6 +228,12 @@ IAudioEffect* CDlgAudioCleaning::WorkingChainOf(PlayListEntry* o, bool create) {
     IAudioEffect* chain = GetObjectChain(o, 0);
     m_cleaningChains[o] = {chain, hadChains};
     return chain;
+}
+
+bool CDlgAudioCleaning::PrepareObject(PlayListEntry* o) {
+    if (o && !m_hadChains.count(o))
+        m_hadChains[o] = GetObjectChains(o) != nullptr;
+    return EnsureOrderedChains(o, m_prevNext.arrangement);
 }
 
 IAudioEffect* CDlgAudioCleaning::ChainEffect(int32_t type, bool create) const {
@@ -336,7 +342,7 @@ bool CDlgAudioCleaning::ShowCurrentObject() {
     if (!o)
         return false;
     StopTransport();
-    const bool chains = EnsureOrderedChains(o, a);
+    const bool chains = PrepareObject(o);
     if (HWND name = ::GetDlgItem(m_hWnd, IDC_PREVNEXT_OBJECT_NAME))
         ::SetWindowTextA(name, o->ple_Name);
     if (!chains)
@@ -409,7 +415,7 @@ void CDlgAudioCleaning::ApplyFromObject(PlayListEntry* source) {
 }
 
 void CDlgAudioCleaning::ApplyToObject(PlayListEntry* target) {
-    if (!target || target == m_prevNext.current || !EnsureOrderedChains(target, m_prevNext.arrangement))
+    if (!target || target == m_prevNext.current || !PrepareObject(target))
         return;
     // The object is backed up first, so that Cancel puts it back.
     WorkingChainOf(target, true);
@@ -437,7 +443,7 @@ bool CDlgAudioCleaning::ApplyToAllObjects(bool ask) {
     const int printPreset = prints ? prints->SelectedPreset() : -1;
     for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
         for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
-            if (o == current || !HasSound(o) || !EnsureOrderedChains(o, a))
+            if (o == current || !HasSound(o) || !PrepareObject(o))
                 continue;
             // Backed up before it changes: Cancel gives every object touched its chains back.
             WorkingChainOf(o, true);

@@ -279,6 +279,8 @@ protected:
 private:
     // The object's chains backed up in place and referenced from a new working chain.
     IAudioEffect* WorkingChainOf(PlayListEntry* object, bool create);
+    // The object's chains made when it has none (noted for Cancel) and brought into order.
+    bool PrepareObject(PlayListEntry* object);
     void HandEffectsToPages();
     void OnTabChanged();
     void ShowHints(bool show, bool force);
@@ -295,6 +297,7 @@ private:
         bool hadChains = false;
     };
     std::map<PlayListEntry*, WorkingChain> m_cleaningChains;
+    std::map<PlayListEntry*, bool> m_hadChains; // before the dialog first touched the object
     IAudioEffect* m_currentChain = nullptr;
     CACPage* m_pages[4] = {};
     CWOX_TabCtrl m_tabs;

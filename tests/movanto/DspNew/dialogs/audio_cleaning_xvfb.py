@@ -271,13 +271,6 @@ def main():
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
             time.sleep(2.0)
-            # The movie as the program itself saves it, for the comparison after Cancel.
-            written = os.path.getmtime(film)
-            focus(env, frame)
-            xdo(env, "key", "ctrl+s")
-            time.sleep(3.0)
-            print("Ctrl+S before the dialog", "wrote the movie" if os.path.getmtime(film) != written else
-                  "left the movie as movanto-edit wrote it")
             box = rs.frame_rect(env, frame)
             rgb = screen(env, root, "frame.png")
             arranger = rs.find_arranger(rgb, box)
@@ -293,6 +286,13 @@ def main():
             point = ((objects[0][0] + objects[0][1]) // 2, (top + bottom) // 2)
             click(env, *point)
             time.sleep(2.0)
+            # The movie as the program itself saves it, for the comparison after Cancel.
+            written = os.path.getmtime(film)
+            focus(env, frame)
+            xdo(env, "key", "ctrl+s")
+            time.sleep(3.0)
+            print("Ctrl+S before the dialog", "wrote the movie" if os.path.getmtime(film) != written else
+                  "left the movie as movanto-edit wrote it")
             menu = rs.open_popup(env, root, point, "menu", "3")
             # The menu opens at the pointer, below and right of it: its light items are read there.
             items = menu

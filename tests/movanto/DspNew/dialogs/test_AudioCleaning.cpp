@@ -239,6 +239,11 @@ protected:
 
 TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
     float before = 0;
+    // An object without chains gets none made for it by a cancelled dialog.
+    FreeObjectAudioFX(objects[2]);
+    std::vector<bool> hadChains;
+    for (PlayListEntry* o : objects)
+        hadChains.push_back(GetObjectChains(o) != nullptr);
     ASSERT_TRUE(Run(objects[0], IDCANCEL, [&](CDlgAudioCleaning& d) {
         IAudioEffect* denoiser = d.ChainEffect(kDenoiser);
         ASSERT_NE(denoiser, nullptr);
@@ -255,8 +260,16 @@ TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
         EXPECT_EQ(Mix(objects[2]), 33.0f);
         EXPECT_EQ(d.BackedUpObjects().size(), 3u);
     }));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(GetObjectChains(objects[i]) != nullptr, hadChains[i]) << i;
+        if (hadChains[i]) {
+            EXPECT_EQ(Mix(objects[i]), before) << i;
+        }
+    }
+    // The next run starts from chains of every object, as a new object's.
     for (PlayListEntry* o : objects)
-        EXPECT_EQ(Mix(o), before) << o->ple_StartZeit;
+        GetObjectChainEffect(o, kDenoiser, true, nullptr, a);
+    before = Mix(objects[1]);
 
     ASSERT_TRUE(Run(objects[0], IDOK, [&](CDlgAudioCleaning& d) {
         d.ChainEffect(kDenoiser)->SetParameterValueById(1, 21.0f, true, true);
@@ -275,11 +288,9 @@ TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
 }
 
 TEST_F(AudioCleaningDialog, SteppingReusesTheBackupAndCancelRestoresOnce) {
-    float before = Mix(objects[0]);
-    if (before < 0) {
-        GetObjectChainEffect(objects[0], kDenoiser, true, nullptr, a);
-        before = Mix(objects[0]);
-    }
+    for (PlayListEntry* o : objects)
+        GetObjectChainEffect(o, kDenoiser, true, nullptr, a);
+    const float before = Mix(objects[0]);
     ASSERT_TRUE(Run(objects[0], IDCANCEL, [&](CDlgAudioCleaning& d) {
         d.ChainEffect(kDenoiser)->SetParameterValueById(1, 30.0f, true, true);
         d.StepObject(false);
@@ -365,8 +376,9 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     // Not a denoiser, or nothing: nothing is written.
     EXPECT_EQ(StoreNoiseSettings(nullptr, dir.path(), nullptr), NoiseSettingsResult::NoEffect);
     IAudioEffect* eq = GetObjectChainEffect(o, kEqualiser, true, nullptr, a);
-    if (eq)
+    if (eq) {
         EXPECT_EQ(StoreNoiseSettings(eq, dir.path(), nullptr), NoiseSettingsResult::NotDenoiser);
+    }
 }
 
 } // namespace
