@@ -514,10 +514,23 @@ void CDlgAudioCleaning::OnOK() {
     CObjectPrevNextDialog::OnOK();
 }
 
+void CDlgAudioCleaning::DetachPages() {
+    // The pages let go of the effects before the chains holding them are put back or freed.
+    if (auto* p = static_cast<CACDenoiserDehisser*>(Page(0)))
+        p->SetEffects(nullptr, nullptr, nullptr);
+    if (auto* p = static_cast<CACEqualizer*>(Page(1)))
+        p->SetEffect(nullptr);
+    if (auto* p = static_cast<CACCompressor*>(Page(2)))
+        p->SetEffect(nullptr);
+    if (auto* p = static_cast<CACStereoFX*>(Page(3)))
+        p->SetEffect(nullptr);
+}
+
 void CDlgAudioCleaning::OnCancel() {
     StopTransport();
     WaitForTransportStop(m_prevNext.arrangement);
     SetBypassAll(false);
+    DetachPages();
     for (const auto& [object, working] : m_cleaningChains) {
         object->ple_Flags |= kObjectEdited;
         IAudioEffect** chains = GetObjectChains(object);

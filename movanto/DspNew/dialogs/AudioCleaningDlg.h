@@ -282,6 +282,7 @@ private:
     // The object's chains made when it has none (noted for Cancel) and brought into order.
     bool PrepareObject(PlayListEntry* object);
     void HandEffectsToPages();
+    void DetachPages();
     void OnTabChanged();
     void ShowHints(bool show, bool force);
     void StartPreview();
