@@ -784,12 +784,14 @@ void CACCompressor::SelectListEntry() {
     CDsp_ComboBox* list = List(1212);
     if (!m_compressor || !list)
         return;
+    // List entry k stands for preset k + 1; preset 0 (no compression) has no entry of its own
+    // and shows "Aucun", never the first entry's name.
     const int p = m_compressor->FindPreset(0);
     const int entries = static_cast<int>(list->Entries().size());
-    if (p < 0 || p > entries)
+    if (p <= 0 || p > entries)
         list->ShowNone();
     else
-        list->SelectPreset(p > 0 ? p - 1 : 0);
+        list->SelectPreset(p - 1);
 }
 
 void CACCompressor::SetEffect(IAudioEffect* compressor) {
