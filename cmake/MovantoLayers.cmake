@@ -256,6 +256,8 @@ movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp mo
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
+# The audio cleaning dialog over the object dialogs, the preview and the spectral engine.
+movanto_layer(movanto_DspNew_dialogs FOLDERS movanto/DspNew/dialogs USES movanto_objects movanto_preview movanto_DspNew)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui movanto_frames_ui)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN movanto_dialogs movanto_layout)
@@ -265,7 +267,7 @@ movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_F
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx
-       movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_NewStyleMixer
+       movanto_disc movanto_Formate_commands movanto_ExplorerV3 movanto_television movanto_DspNew movanto_DspNew_dialogs movanto_NewStyleMixer
        movanto_wizards movanto_online movanto_capture)
 
 # ---- 26: the HD disc authoring library, on the kernel half of the platform alone -------------

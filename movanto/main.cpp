@@ -4,6 +4,7 @@
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
+#include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
@@ -531,6 +532,9 @@ int main(int argc, char** argv) {
     transitions::RegisterTransitionServices();
     // The video cleaning and film effect dialogs and the still loop behind the document's commands.
     RegisterVideoCleaningServices();
+    // The audio cleaning dialog answers the document's audio tool 33472; other tools go on to the
+    // transitions' forwarder registered above.
+    RegisterAudioCleaningServices();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.

@@ -2601,6 +2601,38 @@ def cleaning_dialog_texts():
     return texts
 
 
+def audio_cleaning_texts():
+    """The audio cleaning dialog, its four pages and the advanced denoiser: the templates make and
+    place the controls; IDC_TAB_PROJECT gives the tab buttons their look."""
+    dialog = object_dialog_ini("The audio cleaning dialog around its pages; IDC_TAB_PROJECT gives the tab buttons "
+                               "their look.")
+    dialog += skin_control("IDC_TAB_PROJECT", "CWOX_UniButton", "btnTab", 4844, (0, 0, 90, 22), text="", style="0")
+    texts = {"CDlgAudioCleaning.ini": "\n".join(dialog) + "\n"}
+    # The pages' sliders where the templates leave room for them (dialog units of the template
+    # font: 6 x 13 base units; x, y, width, height), horizontal or vertical.
+    across = "faderHorizontal"
+    sliders = {"CACDenoiserDehisser.ini": [("IDC_FADE_DECLIPPER", 1102, 4, 18, 190, 12, across),
+                                           ("IDC_FADE_DENOIS_NR", 1101, 4, 72, 190, 12, across),
+                                           ("IDC_FADE_DEHISS_NR", 1097, 4, 140, 190, 12, across)],
+               "CACEqualizer.ini": [(f"IDC_AC_EQUALIZER_FADER{n + 1}", cid, 4 + 19 * n, 32, 16, 80, "faderDefault")
+                                    for n, cid in enumerate((1103, 1105, 1112, 1108, 1110, 1113, 1114, 1117, 1115,
+                                                             1116))],
+               "CACCompressor.ini": [("IDC_FADE_COMP_RATIO", 1102, 4, 64, 190, 12, across)],
+               "CACStereoFX.ini": [("IDC_FADE_STEREO_WIDTH", 1214, 4, 62, 190, 12, across),
+                                   ("IDC_FADE_BALANCE", 1218, 4, 92, 190, 12, across)]}
+    for name, comment in (("CACDenoiserDehisser.ini", "The noise reduction page: declipper, denoiser, dehisser."),
+                          ("CACEqualizer.ini", "The ten-band equaliser page."),
+                          ("CACCompressor.ini", "The compressor page."),
+                          ("CACStereoFX.ini", "The stereo effects page: width and balance."),
+                          ("CDlgDenoisAdv.ini", "The advanced denoiser: the noise print and the reduction.")):
+        lines = object_dialog_ini(comment)
+        for skin_name, cid, x, y, cx, cy, look in sliders.get(name, []):
+            lines += skin_control(skin_name, "CWOX_Fader", look, cid,
+                                  (x * 6 // 4, y * 13 // 8, (x + cx) * 6 // 4, (y + cy) * 13 // 8))
+        texts[name] = "\n".join(lines) + "\n"
+    return texts
+
+
 def anti_cropping_picture(height=144, width=192):
     """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
     img = np.zeros((height, width, 3), dtype=np.uint8)
@@ -2990,6 +3022,7 @@ def main():
     texts[os.path.join("explorer", "ExplorerDemoWindow.ini")] = explorer_demo_window_ini()
     texts.update(object_dialog_texts())
     texts.update(cleaning_dialog_texts())
+    texts.update(audio_cleaning_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()

@@ -261,6 +261,17 @@ void CVirtualDenoiser::LearnNoisePrint(void* sample, void* otherSample, float va
         manager->LearnNoisePrint(this, value);
 }
 
+bool CVirtualDenoiser::LearnNoisePrintAt(SampleInfo* sample, int64_t start, int64_t frames) {
+    CCompoundDenoisDehiss* compound = GetCompound();
+    if (compound && !compound->GetEngineHost())
+        compound->CreateFXObject();
+    CDSP1* manager = GetNoisePrintManager();
+    if (!manager || !manager->LearnNoisePrintRange(sample, start, frames))
+        return false;
+    loaded = 1;
+    return true;
+}
+
 void CVirtualDenoiser::ApplyPreset(int32_t number, int32_t, int32_t) {
     SelectNoisePrint(number, nullptr, false);
     if (number == 0) {

@@ -8,6 +8,7 @@
 #include <string>
 
 class CCompoundDenoisDehiss;
+struct SampleInfo;
 class CDSP1;
 
 // The default noise-print names and the program-wide index of the default one (initially 6).
@@ -52,6 +53,9 @@ public:
     int32_t FindDefaultNoisePrint();
     void PlayNoiseSample();
     void LearnNoisePrint(void* sample, void* otherSample, float value);
+    // The noise sample of the dialogs: the print learned from `frames` frames of the sample from
+    // frame `start`; false when nothing was learned.
+    bool LearnNoisePrintAt(SampleInfo* sample, int64_t start, int64_t frames);
     bool IsNoisePrintLoaded() const { return loaded != 0; }
 
 private:

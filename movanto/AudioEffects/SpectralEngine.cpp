@@ -541,23 +541,39 @@ bool CDSP1::LearnNoisePrint(IAudioEffect*, float) {
 }
 
 bool CDSP1::LearnNoisePrintFrom(void* sample, void* otherSample) {
-    const SpectralEngineServices* services = GetSpectralEngineServices();
     auto* first = static_cast<SampleInfo*>(sample);
     auto* second = static_cast<SampleInfo*>(otherSample);
+    if (!first)
+        return false;
+    const int64_t frames = first->si_Channels == 2 ? first->si_Size / 2 : first->si_Size;
+    return LearnPrints(first, second, 0, frames);
+}
+
+bool CDSP1::LearnNoisePrintRange(SampleInfo* sample, int64_t start, int64_t frames) {
+    if (!sample || start < 0 || frames <= 0)
+        return false;
+    const int64_t total = sample->si_Channels == 2 ? sample->si_Size / 2 : sample->si_Size;
+    // Nothing past the sample's end is read.
+    frames = std::min(frames, total - start);
+    return frames > 0 && LearnPrints(sample, nullptr, start, frames);
+}
+
+bool CDSP1::LearnPrints(SampleInfo* first, SampleInfo* second, int64_t start, int64_t frames) {
+    const SpectralEngineServices* services = GetSpectralEngineServices();
     IAudioEffect* denoiser = engine ? engine->denoiser : nullptr;
     if (!services || !services->analyseNoisePrint || !first || !denoiser)
         return false;
     const int32_t n = engine->GetFftLength();
     const bool stereo = first->si_Channels == 2;
-    const int64_t length = stereo ? first->si_Size / 2 : first->si_Size;
     // One print a channel: the left (or only) one into "NBQKanal1", the right into "NBQKanal2".
     std::vector<float> prints[2];
     const int32_t channels = stereo || second ? 2 : 1;
     for (int32_t c = 0; c < channels; ++c) {
         prints[c].assign(2049, 0.0f);
         SampleInfo* s = second && c == 1 ? second : first;
-        const int32_t r = services->analyseNoisePrint(s, n, 3, stereo ? length : s->si_Size, stereo ? 2 : 1,
-                                                      stereo ? c : 0, prints[c].data());
+        const int64_t offset = stereo ? 2 * start + c : start;
+        const int32_t r =
+            services->analyseNoisePrint(s, n, 3, frames, stereo ? 2 : 1, offset, prints[c].data());
         if (r == -1)
             RequesterMessage(LoadResString(3822));
         if (r != 1)

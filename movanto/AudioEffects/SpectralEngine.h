@@ -278,6 +278,8 @@ public:
     // right channel of a mono pair or null. False (the prints unchanged) without the services,
     // the denoiser or a readable sample; out of memory also tells the user.
     bool LearnNoisePrintFrom(void* sample, void* otherSample);
+    // The same over `frames` frames from frame `start` of the sample (mono or interleaved stereo).
+    bool LearnNoisePrintRange(SampleInfo* sample, int64_t start, int64_t frames);
     int32_t SavePrivateNoiseSample();
     bool HasNoiseSample() { return false; }
     bool WriteDefaultNoiseSample(IAudioEffect* effect);
@@ -289,6 +291,7 @@ public:
     bool IsBusy() const { return busy; }
 
 private:
+    bool LearnPrints(SampleInfo* first, SampleInfo* second, int64_t start, int64_t frames);
     SpectralEngine* engine;
     CComboBoxList list;
     bool busy = false;

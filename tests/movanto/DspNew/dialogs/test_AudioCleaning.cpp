@@ -1,0 +1,384 @@
+// The audio cleaning dialog run on an arrangement of sox-made wave objects: its working chains
+// and their backups (Cancel restores every object touched, OK keeps), applying to all, the
+// messages without arrangement or object; the preset list's entries; the linked drag, the
+// balance, the slider mapping and the texts; the noise print taken at a position and the
+// settings kept beside it, read back by Python's configparser.
+#include "../../objects/ObjectsFixture.h"
+
+#include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/FxVirtualDenoiser.h"
+#include "AudioEffects/SpectralEngine.h"
+#include "DspNew/CompoundEngineAccess.h"
+#include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "model/UndoHistory.h"
+
+#include <win32/messagebox.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace objectstest;
+using namespace audiocleaning;
+
+namespace {
+
+// ---- the window-free rules ----
+
+TEST(AudioCleaningRules, LinkedDragMovesTheNeighboursByHalf) {
+    const struct {
+        int band, to;
+        int start[kBands];
+        int expect[kBands];
+    } cases[] = {
+        // Band 0 moves itself and band 1 only; band 9 itself and band 8.
+        {0,
+         160,
+         {120, 120, 120, 120, 120, 120, 120, 120, 120, 120},
+         {160, 140, 120, 120, 120, 120, 120, 120, 120, 120}},
+        {9,
+         80,
+         {120, 120, 120, 120, 120, 120, 120, 120, 120, 120},
+         {120, 120, 120, 120, 120, 120, 120, 120, 100, 80}},
+        // Band 4 by +40: bands 3 and 5 by +20; a neighbour at 230 stops at 240.
+        {4, 160, {0, 0, 0, 100, 120, 230, 0, 0, 0, 0}, {0, 0, 0, 120, 160, 240, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        LinkedDrag drag;
+        int positions[kBands];
+        std::copy(std::begin(c.start), std::end(c.start), positions);
+        DragLinkedBand(drag, c.band, c.to, positions);
+        EXPECT_TRUE(std::equal(std::begin(c.expect), std::end(c.expect), positions)) << "band " << c.band;
+    }
+    // The same band dragged on keeps the start positions: the neighbours follow from them.
+    LinkedDrag drag;
+    int positions[kBands] = {120, 120, 120, 120, 120, 120, 120, 120, 120, 120};
+    DragLinkedBand(drag, 4, 140, positions);
+    DragLinkedBand(drag, 4, 160, positions);
+    EXPECT_EQ(positions[3], 140);
+    EXPECT_EQ(positions[5], 140);
+    // Another band starts afresh from what the sliders show now.
+    DragLinkedBand(drag, 5, 150, positions);
+    EXPECT_EQ(positions[4], 165);
+    EXPECT_EQ(positions[6], 125);
+}
+
+TEST(AudioCleaningRules, BalanceAndLevels) {
+    const struct {
+        int position;
+        float left, right;
+    } positions[] = {{50, 0, 0}, {100, -50, 0}, {0, 0, -50}, {51, -1, 0}, {49, 0, -1}};
+    for (const auto& c : positions) {
+        float l = 99, r = 99;
+        LevelsFromBalance(c.position, &l, &r);
+        EXPECT_EQ(l, c.left) << c.position;
+        EXPECT_EQ(r, c.right) << c.position;
+    }
+    const struct {
+        float left, right;
+        int position;
+        float leftAfter, rightAfter;
+    } levels[] = {{-3, 0, 53, -3, 0},
+                  {0, -3, 47, 0, -3},
+                  {0, 0, 50, 0, 0},
+                  // Above the maximum: taken down to it.
+                  {10, 0, 44, 6, 0},
+                  // Both below 0: the higher one becomes 0.
+                  {-2, -5, 45, 0, -5}};
+    for (const auto& c : levels) {
+        float l = c.left, r = c.right;
+        EXPECT_EQ(BalanceFromLevels(&l, &r, 6, 6), c.position) << c.left << " " << c.right;
+        EXPECT_EQ(l, c.leftAfter);
+        EXPECT_EQ(r, c.rightAfter);
+    }
+}
+
+TEST(AudioCleaningRules, SliderPositionsTextsAndNumbers) {
+    // The slider's maximum is the end of the last object, never beyond; half up between.
+    EXPECT_EQ(SliderToPosition(240, 0, 240, 1000, 49000, true), 49000);
+    EXPECT_EQ(SliderToPosition(0, 0, 240, 1000, 49000, true), 1000);
+    EXPECT_EQ(SliderToPosition(1, 0, 2, 0, 3, true), 2);
+    EXPECT_EQ(SliderToPosition(300, 0, 240, 1000, 49000, true), 49000);
+    EXPECT_EQ(SliderToPosition(10, 0, 240, 1000, 49000, false), -1);
+
+    const struct {
+        float hertz;
+        const char* text;
+    } labels[] = {{60, "60"}, {999.9f, "999"}, {1000, "1K"}, {12000, "12K"}, {16000, "16K"}};
+    for (const auto& c : labels)
+        EXPECT_EQ(BandLabel(c.hertz), c.text);
+
+    // 3.33 on -12.5 .. 12.5 is stored on the slider step below it.
+    EXPECT_EQ(TypedBandPosition(3.33, -12.5, 12.5), 151);
+    EXPECT_EQ(TypedBandPosition(99, -12.5, 12.5), 240);
+
+    const struct {
+        const char* text;
+        double value;
+    } numbers[] = {{"7x", 7}, {"", 0}, {"abc", 0}, {" 2.5", 2.5}, {"-1e3", -1000}, {"nan", 0}};
+    for (const auto& c : numbers)
+        EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;
+
+    EXPECT_EQ(ObjectNameTip(std::string(28, 'a').c_str()), std::string(28, 'a'));
+    EXPECT_EQ(ObjectNameTip(std::string(29, 'a').c_str()), std::string(29, 'a') + "...");
+}
+
+TEST(AudioCleaningRules, TheSettingsFileStaysInTheFolder) {
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {{"Camera", "F/Camera.nsa"},
+                 {"..\\..\\evil", "F/evil.nsa"},
+                 {"a/b/c:d*e", "F/cde.nsa"},
+                 {"..", ""},
+                 {"", ""},
+                 {nullptr, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NoiseSettingsPath("F", c.name), c.path) << (c.name ? c.name : "null");
+}
+
+// ---- the preset list ----
+
+TEST(AudioCleaningLists, EntriesOfPresetLists) {
+    using dspcombo::BuildListing;
+    using dspcombo::PresetName;
+    // A dehisser with off, weak and strong lists the last two; item 0 is preset 1.
+    const std::vector<PresetName> dehisser = {{"Aus"}, {"Faible"}, {"Fort"}};
+    dspcombo::Listing l = BuildListing(kDehisser, dehisser, "Fort", false);
+    EXPECT_EQ(l.items, (std::vector<std::string>{"Faible", "Fort"}));
+    EXPECT_EQ(dspcombo::PresetOfItem(l.entries, 0), 0);
+    EXPECT_EQ(l.select, 1);
+    // Every other effect lists all its presets.
+    l = BuildListing(kEqualiser, dehisser, "Aus", false);
+    EXPECT_EQ(l.items.size(), 3u);
+    EXPECT_EQ(l.select, 0);
+    // A current name that is not listed: no selection and "Aucun", except for the denoiser.
+    l = BuildListing(kEqualiser, dehisser, "Autre", false);
+    EXPECT_EQ(l.select, -1);
+    EXPECT_TRUE(l.showNone);
+    l = BuildListing(kDenoiser, dehisser, "Autre", false);
+    EXPECT_EQ(l.select, 0);
+    EXPECT_FALSE(l.showNone);
+    // A name of 63 characters is cut to 62 and so not found, even when listed whole.
+    const std::string longName(63, 'n');
+    l = BuildListing(kEqualiser, {{longName}}, longName, false);
+    EXPECT_EQ(l.select, -1);
+    l = BuildListing(kEqualiser, {{longName.substr(0, 62)}}, longName.substr(0, 62), false);
+    EXPECT_EQ(l.select, 0);
+    // Grouped: a separator before each new group, headers hidden, separators map to no preset.
+    const std::vector<PresetName> grouped = {
+        {"Voix", false, true}, {"Homme"}, {"Femme"}, {"Bruit", true, true}, {"Vent"}};
+    l = BuildListing(kDenoiser, grouped, "Vent", true);
+    EXPECT_EQ(l.items, (std::vector<std::string>{"Homme", "Femme", "", "Vent"}));
+    ASSERT_EQ(l.entries.size(), 5u);
+    EXPECT_TRUE(l.entries[0].hidden);
+    EXPECT_EQ(dspcombo::ItemOfPreset(l.entries, 0), -1);
+    EXPECT_EQ(dspcombo::ItemOfPreset(l.entries, 4), 3);
+    EXPECT_EQ(dspcombo::PresetOfItem(l.entries, 2), -1);
+    EXPECT_EQ(dspcombo::PresetOfItem(l.entries, 3), 4);
+    EXPECT_EQ(l.select, 3);
+    EXPECT_EQ(dspcombo::ItemOfPreset(l.entries, 9), -1);
+}
+
+// ---- the dialog on an arrangement ----
+
+class AudioCleaningDialog : public ObjectsTest {
+protected:
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        spectral::RegisterSpectralEngineServices();
+        a = NewArrangement(2);
+        ASSERT_NE(a, nullptr);
+        SetCurrentArrangement(a);
+        // The tone-and-noise fixture: white noise, a 1 kHz tone from 1 s on.
+        const std::string noise = Sox("noise.wav", "-r 48000 -c 1 -b 16", "synth 3 whitenoise vol 0.05");
+        const std::string tone = Sox("tone.wav", "-r 48000 -c 1 -b 16", "synth 2 sine 1000 vol 0.25 pad 1 0");
+        mixed = dir.file("mixed.wav");
+        ASSERT_EQ(testsupport::RunCommand("sox -D -R -m '" + tone + "' '" + noise + "' '" + mixed + "'"), 0);
+        for (int i = 0; i < 3; ++i) {
+            ProjektInfo* w = LoadWave(mixed);
+            ASSERT_NE(w, nullptr);
+            objects.push_back(Place(a, w, i == 2 ? 1 : 0, i == 1 ? 200000 : 0));
+            ASSERT_NE(objects.back(), nullptr);
+            objects.back()->ple_Flags &= ~0x1u;
+        }
+        objects[0]->ple_Flags |= 0x1u;
+        PushUndoProjekt(a);
+    }
+    void TearDown() override {
+        win32::SetAnswerHook({});
+        ObjectsTest::TearDown();
+    }
+    // Runs the dialog on the object; act works in it before the answer ends it.
+    bool Run(PlayListEntry* o, int answer, const std::function<void(CDlgAudioCleaning&)>& act) {
+        messages.clear();
+        bool shown = false;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return q.buttons.empty() ? IDOK : 1;
+            }
+            if (CDlgAudioCleaning* d = GetOpenAudioCleaningDialog(); d && !shown) {
+                shown = true;
+                act(*d);
+            }
+            return answer;
+        });
+        const bool ran = OpenAudioCleaningDialog(a, o);
+        win32::SetAnswerHook({});
+        return ran && shown;
+    }
+    static float Mix(PlayListEntry* o) {
+        IAudioEffect* e = GetObjectChainEffect(o, kDenoiser, false, nullptr, nullptr);
+        return e ? e->GetParameterValueById(1) : -1.0f;
+    }
+    ProjektInfo* a = nullptr;
+    std::string mixed;
+    std::vector<PlayListEntry*> objects;
+    std::vector<std::string> messages;
+};
+
+TEST_F(AudioCleaningDialog, CancelRestoresEveryObjectTouchedAndOkKeeps) {
+    float before = 0;
+    // An object without chains gets none made for it by a cancelled dialog.
+    FreeObjectAudioFX(objects[2]);
+    std::vector<bool> hadChains;
+    for (PlayListEntry* o : objects)
+        hadChains.push_back(GetObjectChains(o) != nullptr);
+    ASSERT_TRUE(Run(objects[0], IDCANCEL, [&](CDlgAudioCleaning& d) {
+        IAudioEffect* denoiser = d.ChainEffect(kDenoiser);
+        ASSERT_NE(denoiser, nullptr);
+        // The page was handed the object's denoiser.
+        auto* page = static_cast<CACDenoiserDehisser*>(d.Page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Denoiser(), denoiser);
+        before = denoiser->GetParameterValueById(1);
+        denoiser->SetParameterValueById(1, 33.0f, true, true);
+        denoiser->SetActive(true);
+        // The other objects with sound take the settings, each backed up first.
+        ASSERT_TRUE(d.ApplyToAllObjects(false));
+        EXPECT_EQ(Mix(objects[1]), 33.0f);
+        EXPECT_EQ(Mix(objects[2]), 33.0f);
+        EXPECT_EQ(d.BackedUpObjects().size(), 3u);
+    }));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(GetObjectChains(objects[i]) != nullptr, hadChains[i]) << i;
+        if (hadChains[i]) {
+            EXPECT_EQ(Mix(objects[i]), before) << i;
+        }
+    }
+    // The next run starts from chains of every object, as a new object's.
+    for (PlayListEntry* o : objects)
+        GetObjectChainEffect(o, kDenoiser, true, nullptr, a);
+    before = Mix(objects[1]);
+
+    ASSERT_TRUE(Run(objects[0], IDOK, [&](CDlgAudioCleaning& d) {
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 21.0f, true, true);
+        // The bypass of all effects is switched back off at OK; the effect's own switch stays.
+        d.SetBypassAll(true);
+        EXPECT_TRUE(d.ChainEffect(kDenoiser)->IsBypassed(true));
+    }));
+    EXPECT_EQ(Mix(objects[0]), 21.0f);
+    EXPECT_EQ(Mix(objects[1]), before);
+    IAudioEffect* kept = GetObjectChainEffect(objects[0], kDenoiser, false, nullptr, nullptr);
+    EXPECT_FALSE(kept->IsBypassed(true));
+    // No backup is left behind.
+    IAudioEffect** chains = GetObjectChains(objects[0]);
+    for (int32_t i = 0; i < GetObjectChainCount(objects[0]); ++i)
+        EXPECT_FALSE(chains[i]->HasBackup()) << i;
+}
+
+TEST_F(AudioCleaningDialog, SteppingReusesTheBackupAndCancelRestoresOnce) {
+    for (PlayListEntry* o : objects)
+        GetObjectChainEffect(o, kDenoiser, true, nullptr, a);
+    const float before = Mix(objects[0]);
+    ASSERT_TRUE(Run(objects[0], IDCANCEL, [&](CDlgAudioCleaning& d) {
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 30.0f, true, true);
+        d.StepObject(false);
+        EXPECT_EQ(d.CurrentObject(), objects[1]);
+        d.MarkVisited(objects[0]);
+        d.ChainEffect(kDenoiser)->SetParameterValueById(1, 5.0f, true, true);
+        d.StepObject(true);
+        d.MarkVisited(objects[1]);
+        EXPECT_EQ(d.CurrentObject(), objects[0]);
+        EXPECT_EQ(d.ChainEffect(kDenoiser)->GetParameterValueById(1), 30.0f);
+        EXPECT_EQ(d.BackedUpObjects().size(), 2u);
+    }));
+    EXPECT_EQ(Mix(objects[0]), before);
+    EXPECT_EQ(Mix(objects[1]), before);
+}
+
+TEST_F(AudioCleaningDialog, NoArrangementOrNoObjectIsTold) {
+    messages.clear();
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        messages.push_back(q.text);
+        return IDOK;
+    });
+    EXPECT_FALSE(OpenAudioCleaningDialog(nullptr, nullptr));
+    // An arrangement whose first object has no sound.
+    ProjektInfo* empty = NewArrangement(1);
+    EXPECT_FALSE(OpenAudioCleaningDialog(empty, nullptr));
+    win32::SetAnswerHook({});
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Aucun film actuel trouvé.", "Veuillez sélectionner un objet."}));
+}
+
+TEST_F(AudioCleaningDialog, WithoutObjectTheFirstObjectOfTheFirstTrackIsCleaned) {
+    PlayListEntry* cleaned = nullptr;
+    ASSERT_TRUE(Run(nullptr, IDCANCEL, [&](CDlgAudioCleaning& d) { cleaned = d.CurrentObject(); }));
+    EXPECT_EQ(cleaned, objects[0]);
+}
+
+// ---- the noise print and its settings ----
+
+TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept) {
+    PlayListEntry* o = objects[0];
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+    ASSERT_NE(denoiser, nullptr);
+    // The lead (noise alone) gives a print; the print of the tone's part stands far above it at 1 kHz.
+    std::vector<float> lead(2049), toned(2049);
+    ASSERT_TRUE(denoiser->LearnNoisePrintAt(o->ple_Sample, 0, 48000));
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, lead.data(), 2049), 1000);
+    ASSERT_TRUE(denoiser->LearnNoisePrintAt(o->ple_Sample, 96000, 48000));
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, toned.data(), 2049), 1000);
+    int32_t n = 2048;
+    denoiser->Command(10, &n);
+    const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
+    EXPECT_GT(lead[bin], 0.0f);
+    EXPECT_GT(toned[bin], 10 * lead[bin]) << "bin " << bin << " of " << n;
+    // Past the sample's end nothing is read; a range wholly past it learns nothing.
+    EXPECT_TRUE(denoiser->LearnNoisePrintAt(o->ple_Sample, 140000, 48000));
+    EXPECT_FALSE(denoiser->LearnNoisePrintAt(o->ple_Sample, 200000, 48000));
+
+    // The settings beside the print, read by Python's configparser.
+    denoiser->SetParameterValueById(0, 37.25f, true, true);
+    denoiser->SetParameterValueById(1, 17.0f, true, true);
+    std::string path;
+    ASSERT_EQ(StoreNoiseSettings(denoiser, dir.path(), &path), NoiseSettingsResult::Written);
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand(
+                  "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                  "c.optionxform=str; c.read(sys.argv[1]); s=c['NoiseSampleAdditions']; "
+                  "print(' '.join(s[k] for k in ('NoiseLevel','NoiseReduction','HumNoiseRatio',"
+                  "'CamcorderNoiseFlag','LanguageOptimizedFlag')))\" '" +
+                      path + "'",
+                  &out),
+              0);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "%3.1f %3.1f %3.1f %d %d\n", denoiser->GetParameterValueById(0),
+                  denoiser->GetParameterValueById(1), denoiser->GetParameterValueById(28),
+                  static_cast<int>(denoiser->GetParameterValueById(26)),
+                  static_cast<int>(denoiser->GetParameterValueById(27)));
+    EXPECT_EQ(out, expected);
+    // The settings by their numbers: noise level 0, reduction 1, hum ratio 28, and the two flags
+    // 26 and 27 as a new denoiser has them (on).
+    EXPECT_EQ(out.rfind("37.2 17.0 ", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - 4), "1 1\n") << out;
+    // Not a denoiser, or nothing: nothing is written.
+    EXPECT_EQ(StoreNoiseSettings(nullptr, dir.path(), nullptr), NoiseSettingsResult::NoEffect);
+    IAudioEffect* eq = GetObjectChainEffect(o, kEqualiser, true, nullptr, a);
+    if (eq) {
+        EXPECT_EQ(StoreNoiseSettings(eq, dir.path(), nullptr), NoiseSettingsResult::NotDenoiser);
+    }
+}
+
+} // namespace
