@@ -261,6 +261,13 @@ public:
     bool IsScreenCaptureDevice() const;
     DWORD ControllerFlags() const { return m_flags; }
 
+    // The devices in use: the video device's friendly and display names and its moniker, the
+    // sound device's name.
+    CString VideoDeviceName() const { return m_videoDeviceName; }
+    CString AudioDeviceName() const { return m_audioDeviceName; }
+    CString GetDeviceDisplayName() const;
+    IMoniker* VideoMoniker() const { return m_moniker; }
+
     // Delete through the primary table.
     void Destroy() { delete this; }
 
