@@ -135,8 +135,9 @@ HRESULT FillAudioCaptureDeviceCategory(CMonikerArray* array, REFGUID category, C
     HRESULT hr = S_OK;
     try {
         list = EnumerateCategory(category, &hr);
-        if (!list)
-            throw CInfoException(FAILED(hr) ? hr : E_FAIL);
+        // An empty category (S_FALSE) lists nothing; the markers still come.
+        if (!list && FAILED(hr))
+            throw CInfoException(hr);
     } catch (const CInfoException& e) {
         TraceLog("%s(%d): CInfoException created/thrown: 0x%.8x\n", "CaptureDlg", __LINE__,
                  static_cast<unsigned>(e.GetResult()));
@@ -161,7 +162,7 @@ HRESULT FillAudioCaptureDeviceCategory(CMonikerArray* array, REFGUID category, C
     const bool compareNames = !controller || controller->UsbDeviceKind() != 4;
 
     IMoniker* m = nullptr;
-    while ((hr = list->Next(1, &m, nullptr)) == S_OK) {
+    while (list && (hr = list->Next(1, &m, nullptr)) == S_OK) {
         bool keep = IsDevicePresent(m, category, nullptr) && IsAudioCaptureSource(m);
         const CString name = GetMonikerFriendlyName(m);
         if (keep && !exclusion.IsEmpty() && name == exclusion)
@@ -186,7 +187,8 @@ HRESULT FillAudioCaptureDeviceCategory(CMonikerArray* array, REFGUID category, C
             array->InsertAt(0, m);
         }
     }
-    list->Release();
+    if (list)
+        list->Release();
     return hr;
 }
 
@@ -375,6 +377,11 @@ HRESULT FindAudioDeviceMoniker(IMoniker** out, const char* wantedName, BOOL noFa
 
 namespace {
 
+// The refusal of an unsuitable DVB device carries the number 5146 in its code; its text and
+// button live under other numbers because 5146 and 5147 are the media list's.
+constexpr UINT kUnsuitableDvbText = 15146;
+constexpr UINT kUnsuitableDvbUpdateButton = 15147;
+
 int AskDeviceRequester(UINT textId, int buttons) {
     CFlexReq req(nullptr, buttons);
     req.SetOwner(CWnd::FromHandle(GetMainFrameHwnd()));
@@ -382,7 +389,7 @@ int AskDeviceRequester(UINT textId, int buttons) {
     if (buttons == 1) {
         req.SetButtonTextID(0, 2719);
     } else {
-        req.SetButtonTextID(0, 5147);
+        req.SetButtonTextID(0, kUnsuitableDvbUpdateButton);
         req.SetButtonTextID(1, 1506);
     }
     req.SetFlags(0x2000);
@@ -404,7 +411,7 @@ HRESULT ReportCaptureDeviceError(HRESULT hr, BOOL show) {
         return S_OK;
     case 0x8007141Au:
         if (GetActiveRecorder()) {
-            if (show && AskDeviceRequester(5146, 2) == 0) {
+            if (show && AskDeviceRequester(kUnsuitableDvbText, 2) == 0) {
                 if (CWnd* recorder = GetActiveRecorder())
                     recorder->PostMessage(WM_CLOSE);
                 if (HWND frame = GetMainFrameHwnd())
