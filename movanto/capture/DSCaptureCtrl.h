@@ -257,6 +257,10 @@ public:
     CString DriverInfo() const { return m_driverInfo; }
     int GetDriverDialogFlags();
     HRESULT AddAudioRenderer();
+    // The window and the rectangle of its client area the preview shows in; the next
+    // PushDisplayParameters hands them to the preview's display mode.
+    void SetPreviewWindow(HWND window, const RECT& rect);
+    HRESULT PushDisplayParameters() override;
     int IsGraphRunning();
     bool IsScreenCaptureDevice() const;
     DWORD ControllerFlags() const { return m_flags; }
@@ -307,6 +311,8 @@ protected:
     IBaseFilter* m_videoStatistics = nullptr;
     IBaseFilter* m_recordWriter = nullptr;
     IUnknown* m_videoMode = nullptr; // the display mode of the preview
+    HWND m_previewOwner = nullptr;
+    RECT m_previewRect{};
     IWOXInviteVideoExport* m_recordControl = nullptr;
     IBaseFilter* m_audioStatistics = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;
