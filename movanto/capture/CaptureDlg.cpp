@@ -77,6 +77,34 @@ int64_t FreeBytesOf(const std::string& folder) {
     return static_cast<int64_t>(available.QuadPart);
 }
 
+// The frames and bytes a statistics filter counted.
+int64_t StatisticsFrames(const CaptureProgress& p) {
+    int64_t frames = 0;
+    std::memcpy(&frames, reinterpret_cast<const uint8_t*>(&p) + 16, sizeof frames);
+    return frames;
+}
+int64_t StatisticsBytes(const CaptureProgress& p) {
+    int64_t bytes = 0;
+    std::memcpy(&bytes, reinterpret_cast<const uint8_t*>(&p) + 8, sizeof bytes);
+    return bytes;
+}
+
+// The frames the device's capture pin dropped, 0 when it does not say.
+int64_t DroppedFrames(CDirectShowController* controller) {
+    IPin* pin = nullptr;
+    if (!controller || controller->GetCapturePin(&pin) != S_OK || !pin)
+        return 0;
+    IAMDroppedFrames* dropped = nullptr;
+    long count = 0;
+    if (SUCCEEDED(pin->QueryInterface(IID_IAMDroppedFrames, reinterpret_cast<void**>(&dropped))) && dropped) {
+        if (FAILED(dropped->GetNumDropped(&count)))
+            count = 0;
+        dropped->Release();
+    }
+    pin->Release();
+    return count;
+}
+
 bool OnSystemDrive(const std::string& folder) {
     struct stat a{}, b{};
     return ::stat(folder.c_str(), &a) == 0 && ::stat("/", &b) == 0 && a.st_dev == b.st_dev;
@@ -864,6 +892,8 @@ void CCaptureDlg::StartRecording() {
     SafeSetDlgItemText(this, IDC_CAPTURE_END_FRAME_RATE, "0");
     StoreSettings();
     HRESULT hr = m_controller->BuildRecordGraph(take);
+    if (FAILED(hr))
+        GlobalLogPrintfOwnLevel("CCaptureDlg: the record graph could not be built (0x%.8x)", static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
         take->AddRef();
         AddTake(take);
@@ -879,6 +909,7 @@ void CCaptureDlg::StartRecording() {
         }
     }
     if (FAILED(hr)) {
+        GlobalLogPrintfOwnLevel("CCaptureDlg: the recording did not start (0x%.8x)", static_cast<unsigned>(hr));
         m_controller->TearDownRecordGraph();
         StopRecording();
         RestartPreview(true);
@@ -892,13 +923,10 @@ void CCaptureDlg::StartRecording() {
 void CCaptureDlg::StopRecording() {
     if (!m_recording || !m_controller)
         return;
-    int64_t position = 0, skipped = 0;
-    if (m_generic)
-        m_generic->GetRecordProgress(&position, &skipped);
+    const int64_t skipped = DroppedFrames(m_generic);
     CaptureProgress statistics{};
     m_controller->GetVideoStatistics(&statistics);
-    int64_t captured = 0;
-    std::memcpy(&captured, reinterpret_cast<const uint8_t*>(&statistics) + 16, sizeof captured);
+    const int64_t captured = StatisticsFrames(statistics);
     m_generic->StopGraph();
     m_recording = false;
     std::vector<std::string> names;
@@ -979,14 +1007,10 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
     CaptureProgress video{}, audio{};
     m_controller->GetVideoStatistics(&video);
     m_controller->GetAudioStatistics(&audio);
-    int64_t elapsed = static_cast<int64_t>(video.values[2] | (uint64_t(video.values[3]) << 32)) / 10000000;
-    if (elapsed == 0)
-        elapsed = static_cast<int64_t>(audio.values[2] | (uint64_t(audio.values[3]) << 32)) / 10000000;
-    if (elapsed == 0) {
-        if (!m_recordTick)
-            m_recordTick = ::timeGetTime();
-        elapsed = (::timeGetTime() - m_recordTick) / 1000;
-    }
+    // The statistics filters count frames and bytes; the time of the take is the dialog's own.
+    if (!m_recordTick)
+        m_recordTick = ::timeGetTime();
+    const int64_t elapsed = (::timeGetTime() - m_recordTick) / 1000;
     if (m_timeLimitOn && m_limitMinutes > 0 && elapsed > int64_t(m_limitMinutes) * 60) {
         StopRecording();
         if (m_burnAfterRecording)
@@ -994,17 +1018,23 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
         return;
     }
     SafeSetDlgItemText(this, IDC_CAPTURE_DURATION, CaptureElapsedText(Text(3248).c_str(), elapsed).c_str());
-    int64_t frames = 0;
-    std::memcpy(&frames, reinterpret_cast<const uint8_t*>(&video) + 16, sizeof frames);
-    int64_t position = 0, amount = 0;
-    if (m_generic)
-        m_generic->GetRecordProgress(&position, &amount);
+    const int64_t frames = StatisticsFrames(video);
     CString framesText;
-    framesText.Format(Text(3253).c_str(), CaptureGroupedNumber(frames).c_str(), static_cast<long>(amount));
+    framesText.Format(Text(3253).c_str(), CaptureGroupedNumber(frames).c_str(),
+                      static_cast<long>(DroppedFrames(m_generic)));
     SafeSetDlgItemText(this, IDC_CAPTURE_FRAMES, framesText);
+    const int64_t audioBytes = StatisticsBytes(audio), videoBytes = StatisticsBytes(video);
+    GUID subtype{};
+    m_controller->GetRecordSubtype(&subtype);
+    SafeSetDlgItemText(this, IDC_CAPTURE_AUDIO_SIZE,
+                       CaptureRecordsDigitalStream(subtype)
+                           ? CString()
+                           : Format(3250, CaptureGroupedNumber(audioBytes / (1024 * 1024)).c_str()));
+    SafeSetDlgItemText(this, IDC_CAPTURE_VIDEO_SIZE,
+                       Format(3251, CaptureGroupedNumber(videoBytes / (1024 * 1024)).c_str()));
     const std::string folder = CaptureFolder();
     const bool system = OnSystemDrive(folder);
-    int64_t free = m_freeAtStart;
+    int64_t free = CaptureFreeSpaceEstimate(m_freeAtStart, audioBytes, videoBytes);
     if (CaptureMustMeasureFreeSpace(free, 0) || id == kTimerCpu)
         free = FreeBytesOf(folder);
     SafeSetDlgItemText(this, IDC_CAPTURE_FREE_SPACE, Format(3252, CaptureGroupedNumber(free / (1024 * 1024)).c_str()));

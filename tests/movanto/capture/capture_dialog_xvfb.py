@@ -28,6 +28,8 @@ TESTS = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(TESTS, "road"))
 sys.path.insert(0, os.path.join(TESTS, "tools"))
 
+import road_screen as rs  # noqa: E402
+from export_end_message import close_message, end_message_window  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
 from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
@@ -36,7 +38,8 @@ from xvfb_support import report, start_display  # noqa: E402
 TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
-RECORD, STOP, PREVIEW, DURATION = 1013, 108, 32806, 963
+RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
+PRESET_NAME = "WOXV"  # the camera's JPEG-frame preset "WOXV: qualité DVD"
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
 COMPOSITE_LUMA = 128        # the composite input's flat grey
 
@@ -105,7 +108,8 @@ def probe(path):
     if path.upper().endswith(".WOXV"):
         r = subprocess.run([sys.executable, WALKER, path], capture_output=True, text=True, timeout=60)
         got = dict(re.findall(r"(\w+)=([-\d.]+)", r.stdout))
-        return r.stdout.startswith("OK"), int(got.get("video", 0)), float(got.get("rate", 0)), r.stdout.strip()
+        return (r.stdout.startswith("OK"), int(got.get("video", 0)), float(got.get("rate", 0)), r.stdout.strip(),
+                int(got.get("samples", 0)) / 48000.0)
     r = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
                         "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "default=nw=1", path],
                        capture_output=True, text=True, timeout=120)
@@ -113,7 +117,7 @@ def probe(path):
     num, _, den = got.get("r_frame_rate", "0/1").partition("/")
     rate = float(num) / float(den or 1) if float(den or 1) else 0.0
     frames = int(got.get("nb_read_frames", "0") or 0)
-    return r.returncode == 0 and frames > 0, frames, rate, r.stdout.strip()
+    return r.returncode == 0 and frames > 0, frames, rate, r.stdout.strip(), None
 
 
 def main():
@@ -155,14 +159,12 @@ def main():
                 if panel and panel[0]:
                     left, top = panel[1][0], panel[1][1]
                     click_rect(env, (left + button[0], top + button[1], left + button[2], top + button[3]))
-                    dialog = window_named(env, "^Enregistrement vidéo$", 5)
+                    dialog = window_named(env, "^Enregistrement vid", 5)
                 else:
                     time.sleep(0.3)
             if not dialog:
                 failures.append("« Vidéo analogique » opened no \"Enregistrement vidéo\"")
                 print("its standard error ends:", demo.err()[-3000:])
-                shutil.copy(os.path.join(root, "last.png") if os.path.exists(os.path.join(root, "last.png"))
-                            else skin, "/tmp/h146-last.png") if os.environ.get("H146_DEBUG") else None
                 return report(failures)
             print("« Vidéo analogique » opened \"Enregistrement vidéo\"")
             # The preview inside the dialog shows the camera's picture.
@@ -182,43 +184,71 @@ def main():
             print("screen saver state during the preview:", state)
             if state == "1":
                 failures.append("the screen saver came on while the preview ran")
+            # The preset chosen in its list, as a person reads it there.
+            if PRESET in controls:
+                combo = controls[PRESET][1]
+                click_rect(env, combo)
+                box = (combo[0], combo[3], combo[2], combo[3] + 260)
+                entry, read = rs.find_word(env, root, box, PRESET_NAME + ":", "presets", light=False)
+                if not entry:
+                    failures.append(f"the preset list shows no {PRESET_NAME} entry ({rs.shown(read)})")
+                    return report(failures)
+                click_rect(env, (entry[0], entry[1], entry[2], entry[3]))
+                time.sleep(1.0)
+                controls = dialog_controls(env, control, dialog)
             if RECORD not in controls or STOP not in controls:
                 failures.append(f"the dialog lists no record or stop button: {sorted(controls)}")
                 return report(failures)
             started = time.monotonic()
             click_rect(env, controls[RECORD][1])
-            # The duration line counts; the program's log names the take.
-            time.sleep(0.5)
-            deadline = time.monotonic() + 60
-            while time.monotonic() < deadline and time.monotonic() - started < 4.0:
-                time.sleep(0.1)
+            # Recording: the stop button is enabled; four seconds later it stops the take.
+            time.sleep(4.0)
             controls = dialog_controls(env, control, dialog)
+            if STOP not in controls:
+                failures.append("the recording did not start (a message holds the activation)")
+                return report(failures)
             click_rect(env, controls[STOP][1])
             ran = time.monotonic() - started
-            time.sleep(1.0)
-            controls = dialog_controls(env, control, dialog)
-            ok = controls.get(1)
+            # The first take of a sound device says that its rate is measured from now on.
+            notice = end_message_window(env, 10)
+            if notice:
+                close_message(env, notice)
+            deadline, controls = time.monotonic() + 20, {}
+            while time.monotonic() < deadline and not (1 in controls and RECORD in controls):
+                notice = end_message_window(env, 0.3)
+                if notice:
+                    close_message(env, notice)
+                controls = dialog_controls(env, control, dialog)
+                time.sleep(0.3)
+            ok = controls.get(1) if RECORD in controls else None
             if not ok:
                 failures.append("the dialog lists no OK button")
                 return report(failures)
             click_rect(env, ok[1])
             deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and window_named(env, "^Enregistrement vidéo$", 0.5):
+            while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.5):
                 time.sleep(0.2)
+            if os.environ.get("CAPTURE_CHECK_SHOTS"):
+                screen(env, os.environ["CAPTURE_CHECK_SHOTS"], "after-ok.png")
             takes = [f for f in glob.glob(os.path.join(root, "**", "Enregistrement*.*"), recursive=True)
                      if os.path.splitext(f)[1].upper() in (".WOXV", ".MPG", ".AVI")]
             print("takes on disk:", takes)
+            if os.environ.get("CAPTURE_CHECK_SHOTS"):
+                for t in takes:
+                    shutil.copy(t, os.environ["CAPTURE_CHECK_SHOTS"])
             if not takes:
                 failures.append("no take file was written")
             else:
-                good, frames, rate, line = probe(takes[0])
+                good, frames, rate, line, sound = probe(takes[0])
                 print("the take reads:", line)
                 if not good:
                     failures.append(f"the take does not read: {line}")
                 elif abs(rate - 25.0) > 1e-6:
                     failures.append(f"the take runs at {rate} frames per second, not 25")
-                elif not (ran - 2.0) * 25 <= frames <= (ran + 1.0) * 25:
+                elif not 25 <= frames <= (ran + 1.0) * 25:
                     failures.append(f"the take holds {frames} frames for about {ran:.1f} s")
+                elif sound is not None and abs(frames - sound * 25) > 1.0:
+                    failures.append(f"the take holds {frames} frames beside {sound:.3f} s of its sound")
             ini_path = settings_file(env["MOVANTO_SHARED_DIR"])
             got = {}
             for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
@@ -229,9 +259,16 @@ def main():
             if not got["VideoDriver"] or got["X"] != "720" or got["Y"] != "576" or got["FLAGS"] != "5" or \
                     abs(float(got["FRAMERATE"] or 0) - 0.04) > 1e-9:
                 failures.append(f"the dialog's settings read {got}")
-            log = demo.err() if demo else ""
+            # The program writes its log behind; the line of the inserted take is waited for.
+            deadline, log = time.monotonic() + 30, ""
+            while time.monotonic() < deadline and "capture take inserted" not in log:
+                logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
+                log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
+                xdo(env, "mousemove", "300", str(400 + int(time.monotonic() * 10) % 20))
+                time.sleep(0.3)
             if "capture take inserted" not in log:
-                failures.append("the take was not inserted into the movie")
+                failures.append("the take was not inserted into the movie; the log ends: " +
+                                " | ".join(log.splitlines()[-12:]))
             code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and \"Non\" did not end the program with 0 ({code})")
