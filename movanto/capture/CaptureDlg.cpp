@@ -23,6 +23,7 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -968,10 +969,17 @@ void CCaptureDlg::StopRecording() {
         CString rate;
         rate.Format("%d", static_cast<int>(m_generic->CorrectedAudioRate() + 0.5));
         SafeSetDlgItemText(this, IDC_CAPTURE_END_SAMPLE_RATE, rate);
+        rate.Format("%0.2f", m_generic->RecordFrameRate());
+        SafeSetDlgItemText(this, IDC_CAPTURE_END_FRAME_RATE, rate);
     }
     const int64_t inserted = 0; // the JPEG-frame writer's inserted frames are not counted yet
     if (CaptureWarnSkippedFrames(skipped, inserted, captured, m_burnAfterRecording != 0))
         ShowMessageByID(3310, MB_OK | MB_ICONINFORMATION);
+    if (CaptureWarnInsertedFrames(inserted, captured, m_burnAfterRecording != 0) && m_generic) {
+        CString text;
+        text.Format(Text(3328).c_str(), m_generic->RecordFrameRate());
+        ShowMessage(text, MB_OK | MB_ICONINFORMATION);
+    }
     RefreshNameControls();
     m_previewRunning = false;
     RestartPreview(true);
@@ -1002,8 +1010,15 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
         }
         return;
     }
-    if (id == kTimerLevels)
+    if (id == kTimerLevels) {
+        // The peak texts where the skin gives them.
+        for (const auto& [text, level] : {std::pair<int, int32_t>{1031, m_leftLevel}, {1032, m_rightLevel}}) {
+            CString db;
+            db.Format("%d dB", CaptureLevelDecibels(level));
+            SafeSetDlgItemText(this, text, db);
+        }
         return;
+    }
     CaptureProgress video{}, audio{};
     m_controller->GetVideoStatistics(&video);
     m_controller->GetAudioStatistics(&audio);

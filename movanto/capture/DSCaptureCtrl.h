@@ -249,6 +249,8 @@ public:
     void WriteCorrection(int32_t audioRunningMs, int32_t videoRunningMs);
     static CString CorrectionSection(const char* device, int32_t rate);
     double CorrectedAudioRate() const { return m_correctedAudioRate; }
+    // The frame rate of the last record graph.
+    double RecordFrameRate() const { return m_frameRate; }
     void SetAudioCaptureFacts(const char* deviceName, int32_t sampleRate);
     void MeasureAudioRate(uint32_t samples, uint32_t runningMs);
 
