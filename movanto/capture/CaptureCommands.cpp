@@ -1,6 +1,8 @@
 #include "capture/CaptureCommands.h"
 
+#include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
+#include "capture/RecordDecisionDlg.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "core/Logger.h"
 #include "model/FileImport.h"
@@ -16,6 +18,7 @@ namespace {
 // The neighbour found when the entry was put in front (GUI thread only).
 bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // GUI thread only
 bool g_connected = false;                                 // GUI thread only
+void (*g_recordChoiceBefore)() = nullptr;                 // GUI thread only
 
 bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     switch (id) {
@@ -23,6 +26,9 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
         return RunCaptureRecordDialog(IDD_CAPTURE_VIDEO, arrangement, 5, 5) != 0;
     case 35298:
         return RunCaptureRecordDialog(IDD_CAPTURE_VIDEO, arrangement, 50, 50) != 0;
+    case 33049:
+        ChooseDiscCopyMode();
+        return true;
     default:
         if (g_recordingBefore)
             return g_recordingBefore(arrangement, id);
@@ -104,8 +110,14 @@ void ConnectCaptureRecordingCommands(bool connect) {
     if (connect) {
         g_recordingBefore = n.runRecordingCommand;
         n.runRecordingCommand = &CaptureRecordingCommand;
-    } else if (n.runRecordingCommand == &CaptureRecordingCommand) {
-        n.runRecordingCommand = g_recordingBefore;
+        // The transport's record key and the document's 33048 ask for the recording source.
+        g_recordChoiceBefore = TransportNeighbours().showRecordChoiceDialog;
+        TransportNeighbours().showRecordChoiceDialog = &ChooseRecordingSource;
+    } else {
+        if (n.runRecordingCommand == &CaptureRecordingCommand)
+            n.runRecordingCommand = g_recordingBefore;
+        if (TransportNeighbours().showRecordChoiceDialog == &ChooseRecordingSource)
+            TransportNeighbours().showRecordChoiceDialog = g_recordChoiceBefore;
     }
     SetDocumentNeighbourServices(&n);
     g_connected = connect;

@@ -1,6 +1,8 @@
-// The document's record commands that the capture dialog answers: « Vidéo analogique » (33405)
-// and « Écran » (35298) run it modally over the current movie; on OK its takes become objects
-// at the movie's end, on cancel they stay on disk with their files.
+// The document's record commands that the capture dialogs answer: « Vidéo analogique » (33405)
+// and « Écran » (35298) run the capture dialog modally over the current movie (on OK its takes
+// become objects at the movie's end, on cancel they stay on disk with their files); « Copie de
+// CD/DVD » (33049) asks the kind of copy, « Enregistrement » (33048, the transport's record) the
+// recording source.
 #pragma once
 
 #include <windows.h>

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Runs movanto as a person starts it (fresh home, openbox, the test-pattern camera
-MOVANTO_TEST_CAPTURE=1) and records a take through the capture dialog: a click on the import
-screen's « Vidéo analogique » opens "Enregistrement vidéo", whose preview area shows the camera's
+MOVANTO_TEST_CAPTURE=1) and records a take through the capture dialog: the import screen's
+« Enregistrement » opens "Sélection de la source d'enregistrement", whose « Quitter » starts
+nothing and keeps no "AudioVideo Record" "RecMode" (crudini); « Enregistrement » again and
+« Vid. analogique » keep "RecMode" 1 and open "Enregistrement vidéo", whose preview area shows the camera's
 picture (the flat grey of its composite input below the frame-number bars, PSNR >= 30 dB beside
 that grey as the camera's description gives it); "Enregistrer", the duration line counting, "Stop"
 and "OK" insert the take into the movie: the take file passes ffprobe (or the JPEG-frame struct
 walker) with its frames at 25 per second within a frame of the time it ran, and crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
-preview runs the MIT-SCREEN-SAVER query shows the saver held off. Alt+F4 and "Non" end the program.
+preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
+analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
 
 Usage: capture_dialog_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
 import configparser
@@ -39,6 +42,7 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
 RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
+CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
 PRESET_NAME = "WOXV"  # the camera's JPEG-frame preset "WOXV: qualité DVD"
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
 COMPOSITE_LUMA = 128        # the composite input's flat grey
@@ -151,22 +155,65 @@ def main():
                                 "woxgui.4.0", "mainscreen", "CImportWindow.ini")
             ini = configparser.ConfigParser(interpolation=None)
             ini.read(skin, encoding="latin-1")
-            button = tuple(int(v) for v in ini["ID_RECORD_AV"]["rect"].split(","))
-            deadline, dialog = time.monotonic() + 30, None
-            while time.monotonic() < deadline and not dialog:
-                answer = layout_windows(env, control, frame)
-                panel = answer[0].get(IMPORT) if answer else None
-                if panel and panel[0]:
-                    left, top = panel[1][0], panel[1][1]
-                    click_rect(env, (left + button[0], top + button[1], left + button[2], top + button[3]))
-                    dialog = window_named(env, "^Enregistrement vid", 5)
-                else:
+            def import_button(name):
+                """The import screen's button on the screen, once the screen shows."""
+                rect = tuple(int(v) for v in ini[name]["rect"].split(","))
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline:
+                    answer = layout_windows(env, control, frame)
+                    panel = answer[0].get(IMPORT) if answer else None
+                    if panel and panel[0]:
+                        left, top = panel[1][0], panel[1][1]
+                        return (left + rect[0], top + rect[1], left + rect[2], top + rect[3])
                     time.sleep(0.3)
+                return None
+
+            def source_choice():
+                """« Enregistrement » and its dialog's controls, or None."""
+                click_rect(env, import_button("ID_RECDEC"))
+                window = window_named(env, "lection de la source d", 15)
+                if not window:
+                    return None, {}
+                deadline, found = time.monotonic() + 15, {}
+                while time.monotonic() < deadline and CHOICE_ANALOG not in found:
+                    found = dialog_controls(env, control, window)
+                    time.sleep(0.2)
+                return window, found
+
+            ini_path = settings_file(env["MOVANTO_SHARED_DIR"])
+
+            def rec_mode():
+                r = subprocess.run(["crudini", "--get", ini_path or "", "AudioVideo Record", "RecMode"],
+                                   capture_output=True, text=True, timeout=20)
+                return r.stdout.strip()
+
+            # « Enregistrement », « Quitter »: nothing starts and no choice is kept.
+            choice, found = source_choice()
+            if not choice or 2 not in found:
+                failures.append("« Enregistrement » opened no \"Sélection de la source d'enregistrement\"")
+                return report(failures)
+            click_rect(env, found[2][1])
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and window_named(env, "lection de la source d", 0.3):
+                time.sleep(0.2)
+            if rec_mode():
+                failures.append(f"« Quitter » kept the choice {rec_mode()!r}")
+            if window_named(env, "^Enregistrement vid", 2):
+                failures.append("« Quitter » started a recording dialog")
+            # « Enregistrement », « Vid. analogique »: the choice 1 kept, the capture dialog opens.
+            choice, found = source_choice()
+            if not choice:
+                failures.append("« Enregistrement » did not open the source choice again")
+                return report(failures)
+            click_rect(env, found[CHOICE_ANALOG][1])
+            dialog = window_named(env, "^Enregistrement vid", 30)
             if not dialog:
-                failures.append("« Vidéo analogique » opened no \"Enregistrement vidéo\"")
+                failures.append("« Vid. analogique » opened no \"Enregistrement vidéo\"")
                 print("its standard error ends:", demo.err()[-3000:])
                 return report(failures)
-            print("« Vidéo analogique » opened \"Enregistrement vidéo\"")
+            if rec_mode() != "1":
+                failures.append(f"« Vid. analogique » kept the choice {rec_mode()!r}, not 1")
+            print("« Enregistrement », « Vid. analogique » opened \"Enregistrement vidéo\"")
             # The preview inside the dialog shows the camera's picture.
             best, controls = 0.0, {}
             deadline = time.monotonic() + 30
@@ -249,7 +296,6 @@ def main():
                     failures.append(f"the take holds {frames} frames for about {ran:.1f} s")
                 elif sound is not None and abs(frames - sound * 25) > 1.0:
                     failures.append(f"the take holds {frames} frames beside {sound:.3f} s of its sound")
-            ini_path = settings_file(env["MOVANTO_SHARED_DIR"])
             got = {}
             for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
                 r = subprocess.run(["crudini", "--get", ini_path or "", "ANALOGRECORDVIDEO", key],
@@ -269,6 +315,22 @@ def main():
             if "capture take inserted" not in log:
                 failures.append("the take was not inserted into the movie; the log ends: " +
                                 " | ".join(log.splitlines()[-12:]))
+            # The import screen's « Vidéo analogique » opens the dialog straight; « Annuler » closes it.
+            click_rect(env, import_button("ID_RECORD_AV"))
+            again = window_named(env, "^Enregistrement vid", 30)
+            if not again:
+                failures.append("« Vidéo analogique » opened no \"Enregistrement vidéo\"")
+            else:
+                deadline, found = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and not (2 in found and RECORD in found):
+                    found = dialog_controls(env, control, again)
+                    time.sleep(0.3)
+                if 2 in found:
+                    click_rect(env, found[2][1])
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.3):
+                    time.sleep(0.2)
+                print("« Vidéo analogique » opened \"Enregistrement vidéo\" again, « Annuler » closed it")
             code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and \"Non\" did not end the program with 0 ({code})")

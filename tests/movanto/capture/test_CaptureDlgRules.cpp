@@ -2,6 +2,7 @@
 // by crudini from the file the dialog writes.
 #include "capture/CaptureDlg.h"
 #include "capture/CaptureDlgRules.h"
+#include "capture/RecordDecisionDlg.h"
 #include "core/AppServices.h"
 
 #include "TestSupport.h"
@@ -204,6 +205,43 @@ TEST(CaptureDialogSettingsFile, TheDialogsSettingsGoRoundTheFile) {
     LoadCaptureDialogSettings("SCREENCAPTURE", &screen);
     EXPECT_FALSE(screen.Loaded());
     CAppServices::SetSettingsFile(before);
+}
+
+} // namespace
+
+namespace {
+
+// What each button of the source choice chooses and what the choice starts; the copy choices.
+TEST(RecordingSourceChoice, ButtonsChoicesAndCommands) {
+    struct Case {
+        int button;
+        int32_t before;
+        bool alternative;
+        int32_t choice;
+        UINT command;
+    } cases[] = {
+        {IDC_RECDEC_ANALOG, 0, false, 1, 33405},
+        {IDC_RECDEC_ANALOG, 0, true, 256, 0}, // its command has no handler: nothing is sent
+        {IDC_RECDEC_DIGITAL, 0, false, 2, 33311},
+        {IDC_RECDEC_DIGITAL, 32, false, 32, 33419}, // "Enregistrer DV au format MPEG" kept
+        {IDC_RECDEC_DIGITAL, 128, false, 128, 35093},
+        {IDC_RECDEC_AUDIO, 32, false, 8, 33192},
+        {IDC_RECDEC_CLOSE_AUDIO, 0, false, 16, 34175},
+        {IDC_RECDEC_DV_MPEG, 0, false, 32, 33419},
+        {IDC_RECDEC_PLAYOUT, 0, false, 64, 34377},
+        {IDC_RECDEC_HDV, 0, false, 128, 35093},
+        {IDC_RECDEC_SCREENCAP, 0, false, 512, 35298},
+        {IDCANCEL, 8, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const int32_t choice = RecordChoiceOfButton(c.button, c.before, c.alternative);
+        EXPECT_EQ(c.choice, choice);
+        EXPECT_EQ(c.command, RecordChoiceCommand(choice));
+    }
+    EXPECT_EQ(34179u, CopyChoiceCommand(1));
+    EXPECT_EQ(34180u, CopyChoiceCommand(2));
+    EXPECT_EQ(33405u, CopyChoiceCommand(3));
 }
 
 } // namespace
