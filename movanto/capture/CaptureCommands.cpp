@@ -1,5 +1,6 @@
 #include "capture/CaptureCommands.h"
 
+#include "Formate/import/vids_jpeg.h"
 #include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
 #include "capture/RecordDecisionDlg.h"
@@ -113,7 +114,10 @@ void ConnectCaptureRecordingCommands(bool connect) {
         // The transport's record key and the document's 33048 ask for the recording source.
         g_recordChoiceBefore = TransportNeighbours().showRecordChoiceDialog;
         TransportNeighbours().showRecordChoiceDialog = &ChooseRecordingSource;
+        // The JPEG-frame reader reads a take still being written through the dialog's exporter.
+        SetCurrentCaptureObjectSource(&GetCurrentCaptureExporter);
     } else {
+        SetCurrentCaptureObjectSource(nullptr);
         if (n.runRecordingCommand == &CaptureRecordingCommand)
             n.runRecordingCommand = g_recordingBefore;
         if (TransportNeighbours().showRecordChoiceDialog == &ChooseRecordingSource)

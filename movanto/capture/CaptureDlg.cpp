@@ -297,6 +297,15 @@ CCaptureDlg* GetOpenCaptureDialog() {
     return g_openDialog;
 }
 
+IUnknown* GetCurrentCaptureExporter() {
+    auto* controller = g_openDialog ? dynamic_cast<CDirectShowController*>(g_openDialog->Controller()) : nullptr;
+    IWOXVideoExport* exporter = controller ? controller->Exporter() : nullptr;
+    IUnknown* out = nullptr;
+    if (exporter && FAILED(exporter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&out))))
+        out = nullptr;
+    return out;
+}
+
 INT_PTR CCaptureDlg::DoModal() {
     m_limitSentCount = 0;
     m_modal = true;

@@ -211,3 +211,6 @@ private:
 
 // The open capture dialog, null when none is open (GUI thread only).
 CCaptureDlg* GetOpenCaptureDialog();
+// The exporter the open capture dialog's controller records into, one reference added; null
+// without dialog, controller or exporter (the JPEG-frame reader of a take still being written).
+IUnknown* GetCurrentCaptureExporter();
