@@ -227,10 +227,14 @@ def main():
             print(f"the preview area beside the camera's grey: {best:.1f} dB")
             if best < 30:
                 failures.append(f"the preview area shows no camera picture ({best:.1f} dB beside its grey)")
-            state = saver_held(env)
-            print("screen saver state during the preview:", state)
-            if state == "1":
-                failures.append("the screen saver came on while the preview ran")
+            # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
+            deadline, states = time.monotonic() + 5, set()
+            while time.monotonic() < deadline:
+                states.add(saver_held(env))
+                time.sleep(0.2)
+            print("screen saver states during the preview:", sorted(states))
+            if "1" in states or not states:
+                failures.append(f"the screen saver came on while the preview ran ({sorted(states)})")
             # The preset chosen in its list, as a person reads it there.
             if PRESET in controls:
                 combo = controls[PRESET][1]
@@ -275,6 +279,15 @@ def main():
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.5):
                 time.sleep(0.2)
+            # With the dialog gone the saver is free again: it comes on once nothing moves.
+            deadline, state = time.monotonic() + 15, ""
+            while time.monotonic() < deadline and state != "1":
+                state = saver_held(env)
+                time.sleep(0.3)
+            print("screen saver state after OK:", state)
+            if state != "1":
+                failures.append("the screen saver stayed held off after the dialog closed")
+            xdo(env, "mousemove", "300", "401")
             if os.environ.get("CAPTURE_CHECK_SHOTS"):
                 screen(env, os.environ["CAPTURE_CHECK_SHOTS"], "after-ok.png")
             takes = [f for f in glob.glob(os.path.join(root, "**", "Enregistrement*.*"), recursive=True)
