@@ -18,8 +18,8 @@ namespace {
 
 // The neighbour found when the entry was put in front (GUI thread only).
 bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // GUI thread only
-bool g_connected = false;                                 // GUI thread only
-void (*g_recordChoiceBefore)() = nullptr;                 // GUI thread only
+bool g_connected = false;                                // GUI thread only
+void (*g_recordChoiceBefore)() = nullptr;                // GUI thread only
 
 bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     switch (id) {
@@ -50,11 +50,13 @@ int InsertCaptureTakes(CCaptureDlgBase* dialog, ProjektInfo* target, uint32_t lo
             continue;
         take->AddRef();
         if (dialog->IsTakeReady(take)) {
-            const uint32_t flags = ((take->Info().flags & 0x10004u) == 0x10004u ? 0x40A004u : 0x402004u) | loadFlags;
+            const uint32_t flags =
+                ((take->Info().flags & 0x10004u) == 0x10004u ? 0x40A004u : 0x402004u) | loadFlags;
             for (const CPhysFile* file : take->PhysFiles()) {
                 if (!file || file->path.empty())
                     continue;
-                if (LoadFileIntoArrangement(file->path.c_str(), nullptr, 0, 0x7FFFFFFF, target, 2, 1, 0, flags, -1)) {
+                if (LoadFileIntoArrangement(file->path.c_str(), nullptr, 0, 0x7FFFFFFF, target, 2, 1, 0,
+                                            flags, -1)) {
                     ++loaded;
                     GlobalLogPrintfOwnLevel("capture take inserted: %s", file->path.c_str());
                 } else {

@@ -62,12 +62,12 @@ bool FolderIsReadOnly(const std::string& folder) {
 }
 
 bool FileExistsOnDisk(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int64_t FileSizeOnDisk(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
@@ -107,7 +107,8 @@ int64_t DroppedFrames(CDirectShowController* controller) {
 }
 
 bool OnSystemDrive(const std::string& folder) {
-    struct stat a{}, b{};
+    struct stat a {
+    }, b{};
     return ::stat(folder.c_str(), &a) == 0 && ::stat("/", &b) == 0 && a.st_dev == b.st_dev;
 }
 
@@ -145,7 +146,8 @@ void LoadCaptureDialogSettings(const char* section, CaptureDialogSettings* s) {
     if (!s || CAppServices::GetSettingsFile().IsEmpty())
         return;
     s->videoDriver = CAppServices::ReadSettingString(section, "VideoDriver", s->videoDriver);
-    s->deviceDescription = CAppServices::ReadSettingString(section, "DeviceDescription", s->deviceDescription);
+    s->deviceDescription =
+        CAppServices::ReadSettingString(section, "DeviceDescription", s->deviceDescription);
     s->audioDriver = CAppServices::ReadSettingString(section, "AudioDriver", s->audioDriver);
     s->x = CAppServices::ReadSettingInt(section, "X", s->x);
     s->y = CAppServices::ReadSettingInt(section, "Y", s->y);
@@ -153,7 +155,8 @@ void LoadCaptureDialogSettings(const char* section, CaptureDialogSettings* s) {
     s->frameRate = rate.IsEmpty() ? s->frameRate : std::atof(rate);
     s->quality = CAppServices::ReadSettingInt(section, "QUALITY", s->quality);
     s->timeLimit = CAppServices::ReadSettingInt(section, "TIMELIMIT", s->timeLimit);
-    s->flags = static_cast<uint32_t>(CAppServices::ReadSettingInt(section, "FLAGS", static_cast<int>(s->flags)));
+    s->flags =
+        static_cast<uint32_t>(CAppServices::ReadSettingInt(section, "FLAGS", static_cast<int>(s->flags)));
     s->videoInput = CAppServices::ReadSettingInt(section, "VideoInput", 2);
     s->audioInput = CAppServices::ReadSettingInt(section, "AudioInput", 4097);
 }
@@ -207,7 +210,8 @@ void RegisterCaptureDialogTemplates() {
     t.AddItem("Static", "", SS_LEFT, IDC_CAPTURE_INPUT_LABEL, r + 32, 118, 60, 8);
     t.AddItem("Button", "+", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_CHANNEL_UP, r + 94, 116, 14, 12);
     t.AddItem("Button", "-", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_CHANNEL_DOWN, r + 110, 116, 14, 12);
-    t.AddItem("Button", "Paramètres tuner", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_TUNER, r + 127, 116, 80, 12);
+    t.AddItem("Button", "Paramètres tuner", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_TUNER, r + 127, 116, 80,
+              12);
     t.AddItem("Static", "Nom\xC2\xA0:", SS_LEFT, IDC_STATIC, r, 134, 30, 8);
     t.AddItem("Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, IDC_CAPTURE_NAME, r + 32, 132, 175, 12);
     t.AddItem("Static", "Dossier\xC2\xA0:", SS_LEFT, IDC_STATIC, r, 150, 30, 8);
@@ -221,7 +225,8 @@ void RegisterCaptureDialogTemplates() {
     // Record, stop, snapshot.
     t.AddItem("Button", "Enregistrer", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_RECORD, r, 200, 66, 16);
     t.AddItem("Button", "Stop", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_STOP, r + 70, 200, 66, 16);
-    t.AddItem("Button", "Instantané\xC2\xA0!", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_SNAPSHOT, r + 140, 200, 67, 16);
+    t.AddItem("Button", "Instantané\xC2\xA0!", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_SNAPSHOT, r + 140, 200,
+              67, 16);
     // The statistics.
     struct Line {
         int label;
@@ -229,11 +234,13 @@ void RegisterCaptureDialogTemplates() {
         int value;
     };
     const Line lines[] = {
-        {IDC_STATIC, "Durée\xC2\xA0:", IDC_CAPTURE_DURATION},          {IDC_STATIC, "Espace libre\xC2\xA0:", IDC_CAPTURE_FREE_SPACE},
+        {IDC_STATIC, "Durée\xC2\xA0:", IDC_CAPTURE_DURATION},
+        {IDC_STATIC, "Espace libre\xC2\xA0:", IDC_CAPTURE_FREE_SPACE},
         {IDC_CAPTURE_AUDIO_LABEL, "Utilisation du disque\xC2\xA0:", IDC_CAPTURE_DISK_USE},
         {IDC_CAPTURE_VIDEO_LABEL, "Audio\xC2\xA0:", IDC_CAPTURE_AUDIO_SIZE},
         {IDC_CAPTURE_OUTPUT_LABEL, "Enregistrement vidéo\xC2\xA0:", IDC_CAPTURE_VIDEO_SIZE},
-        {IDC_STATIC, "Images\xC2\xA0:", IDC_CAPTURE_FRAMES},           {IDC_STATIC, "CPU\xC2\xA0:", IDC_CAPTURE_CPU},
+        {IDC_STATIC, "Images\xC2\xA0:", IDC_CAPTURE_FRAMES},
+        {IDC_STATIC, "CPU\xC2\xA0:", IDC_CAPTURE_CPU},
     };
     short y = 222;
     for (size_t i = 0; i < sizeof lines / sizeof lines[0]; ++i) {
@@ -244,7 +251,8 @@ void RegisterCaptureDialogTemplates() {
             y = static_cast<short>(y + 11);
     }
     // Shown with Shift held while the dialog opens.
-    const Line hidden[] = {{1236, "Images insérées\xC2\xA0:", 1126}, {1235, "Images perdues\xC2\xA0:", 1127},
+    const Line hidden[] = {{1236, "Images insérées\xC2\xA0:", 1126},
+                           {1235, "Images perdues\xC2\xA0:", 1127},
                            {1237, "Fréquence finale\xC2\xA0:", IDC_CAPTURE_END_SAMPLE_RATE},
                            {1238, "Images/s finales\xC2\xA0:", IDC_CAPTURE_END_FRAME_RATE}};
     for (size_t i = 0; i < 4; ++i) {
@@ -253,11 +261,12 @@ void RegisterCaptureDialogTemplates() {
         t.AddItem("Static", hidden[i].text, SS_LEFT, hidden[i].label, x, hy, 90, 8).style &= ~WS_VISIBLE;
         t.AddItem("Static", "0", SS_LEFT, hidden[i].value, static_cast<short>(x + 92), hy, 130, 8);
     }
-    t.AddItem("Button", "Configuration...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_CONFIGURE, 7, 280, 70, 14);
+    t.AddItem("Button", "Configuration...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_CONFIGURE, 7, 280, 70,
+              14);
     t.AddItem("Button", "Avancé...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_ADVANCED, 80, 280, 50, 14);
     t.AddItem("Button", "Réglage...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_MIXER, 133, 280, 50, 14);
-    t.AddItem("Button", "Édition après l'enregistrement...", BS_PUSHBUTTON | WS_TABSTOP, IDC_CAPTURE_EDIT_AFTER,
-              186, 280, 130, 14);
+    t.AddItem("Button", "Édition après l'enregistrement...", BS_PUSHBUTTON | WS_TABSTOP,
+              IDC_CAPTURE_EDIT_AFTER, 186, 280, 130, 14);
     t.AddItem("Button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, 356, 280, 50, 14);
     t.AddItem("Button", "Annuler", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, 413, 280, 50, 14);
     for (win32::DialogItemTemplate& item : t.items)
@@ -298,7 +307,8 @@ CCaptureDlg* GetOpenCaptureDialog() {
 }
 
 IUnknown* GetCurrentCaptureExporter() {
-    auto* controller = g_openDialog ? dynamic_cast<CDirectShowController*>(g_openDialog->Controller()) : nullptr;
+    auto* controller =
+        g_openDialog ? dynamic_cast<CDirectShowController*>(g_openDialog->Controller()) : nullptr;
     IWOXVideoExport* exporter = controller ? controller->Exporter() : nullptr;
     IUnknown* out = nullptr;
     if (exporter && FAILED(exporter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&out))))
@@ -402,7 +412,8 @@ BOOL CCaptureDlg::OnInitDialog() {
     video->SendMessage(CB_SETCURSEL, 0);
     if (m_settings.Loaded() && !m_settings.videoDriver.IsEmpty()) {
         const int at = static_cast<int>(
-            video->SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(m_settings.videoDriver.GetString())));
+            video->SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1),
+                               reinterpret_cast<LPARAM>(m_settings.videoDriver.GetString())));
         if (at >= 0)
             video->SendMessage(CB_SETCURSEL, at);
     }
@@ -484,7 +495,8 @@ HRESULT CCaptureDlg::OpenController(IMoniker* moniker) {
     open.majorType = MEDIATYPE_Video;
     HRESULT hr = m_controller->OpenVideoDevice(&open);
     if (SUCCEEDED(hr))
-        m_controller->SetVideoStandard(CAppServices::ReadSettingInt("ANALOGRECORDVIDEO", "AnalogVideoStandard", 0));
+        m_controller->SetVideoStandard(
+            CAppServices::ReadSettingInt("ANALOGRECORDVIDEO", "AnalogVideoStandard", 0));
     if (FAILED(hr))
         CloseController();
     return hr;
@@ -555,8 +567,9 @@ HRESULT CCaptureDlg::ChangeVideoDevice(bool fromUserChange) {
     if (audio) {
         int pick = 0;
         if (!fromUserChange && !m_settings.audioDriver.IsEmpty()) {
-            const int at = static_cast<int>(audio->SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                                               reinterpret_cast<LPARAM>(m_settings.audioDriver.GetString())));
+            const int at = static_cast<int>(
+                audio->SendMessage(CB_FINDSTRING, static_cast<WPARAM>(-1),
+                                   reinterpret_cast<LPARAM>(m_settings.audioDriver.GetString())));
             if (at >= 0)
                 pick = at;
         } else if (!fromUserChange && m_settings.Loaded() && m_settings.audioDriver.IsEmpty()) {
@@ -611,7 +624,8 @@ void CCaptureDlg::FillPresetCombo() {
         CString name;
         if (m_controller->GetPresetName(i, &name) != S_OK)
             continue;
-        const int at = static_cast<int>(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString())));
+        const int at =
+            static_cast<int>(combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString())));
         if (at >= 0)
             combo->SendMessage(CB_SETITEMDATA, at, i);
     }
@@ -686,7 +700,8 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
         return S_OK;
     HRESULT hr = m_controller->SetupPreview(GetTakeFlags());
     if (FAILED(hr)) {
-        GlobalLogPrintfOwnLevel("CCaptureDlg: the preview could not be built (0x%.8x)", static_cast<unsigned>(hr));
+        GlobalLogPrintfOwnLevel("CCaptureDlg: the preview could not be built (0x%.8x)",
+                                static_cast<unsigned>(hr));
         StopPreview();
         if (report)
             ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
@@ -694,7 +709,8 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
     }
     CaptureFormatRecord format{};
     m_controller->GetCurrentFormat(&format, CAPTURE_FORMAT_CAPTURE);
-    GlobalLogPrintf(1, "OnPreview with output AvgTimePerFrame: %d\n", static_cast<int>(format.vih.AvgTimePerFrame));
+    GlobalLogPrintf(1, "OnPreview with output AvgTimePerFrame: %d\n",
+                    static_cast<int>(format.vih.AvgTimePerFrame));
     GlobalLogPrintf(1, "OnPreview with output size X: %d\n", static_cast<int>(format.vih.bmiHeader.biWidth));
     GlobalLogPrintf(1, "OnPreview with output size Y: %d\n", static_cast<int>(format.vih.bmiHeader.biHeight));
     ClearFormatRecord(&format);
@@ -702,7 +718,7 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
     m_leftLevel = m_rightLevel = 0;
     hr = m_generic->RunGraph();
     GlobalLogPrintfOwnLevel("CCaptureDlg: preview display 0x%.8x, graph 0x%.8x", static_cast<unsigned>(shown),
-                    static_cast<unsigned>(hr));
+                            static_cast<unsigned>(hr));
     if (FAILED(hr)) {
         GlobalLogPrintfOwnLevel("CCaptureDlg: the preview did not run (0x%.8x)", static_cast<unsigned>(hr));
         StopPreview();
@@ -738,7 +754,8 @@ void CCaptureDlg::SetRecordingControls(bool recording) {
 void CCaptureDlg::UpdateOutputTypeLabels(const GUID& subtype) {
     const bool digital = CaptureRecordsDigitalStream(subtype);
     SafeSetDlgItemText(this, IDC_CAPTURE_OUTPUT_LABEL, Text(digital ? 5029 : 5028).c_str());
-    for (int id : {IDC_CAPTURE_AUDIO_LABEL, IDC_CAPTURE_DISK_USE, IDC_CAPTURE_VIDEO_LABEL, IDC_CAPTURE_AUDIO_SIZE})
+    for (int id :
+         {IDC_CAPTURE_AUDIO_LABEL, IDC_CAPTURE_DISK_USE, IDC_CAPTURE_VIDEO_LABEL, IDC_CAPTURE_AUDIO_SIZE})
         if (CWnd* w = GetDlgItem(id)) {
             w->ShowWindow(digital ? SW_HIDE : SW_SHOW);
             w->EnableWindow(!digital);
@@ -789,7 +806,7 @@ void CCaptureDlg::OnTimedStartToggled() {
     int h = 0, m = 0, s = 0;
     std::sscanf(text, "%d:%d:%d", &h, &m, &s);
     const time_t now = std::time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&now, &local);
     const int64_t localNow = static_cast<int64_t>(now) + local.tm_gmtoff;
     m_timedStart.Arm(localNow, ((h % 24) * 60 + m % 60) * 60 + s % 60);
@@ -887,10 +904,11 @@ void CCaptureDlg::StartRecording() {
         RestartPreview(true);
         return;
     }
-    const bool soundBound = SafeIsDlgButtonChecked(this, IDC_CAPTURE_RECORD_AUDIO) != 0 &&
-                            GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE) &&
-                            GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)->SendMessage(
-                                CB_GETITEMDATA, GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)->SendMessage(CB_GETCURSEL)) != 0;
+    const bool soundBound =
+        SafeIsDlgButtonChecked(this, IDC_CAPTURE_RECORD_AUDIO) != 0 && GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE) &&
+        GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)
+                ->SendMessage(CB_GETITEMDATA,
+                              GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)->SendMessage(CB_GETCURSEL)) != 0;
     RecordItemBaseInfo& info = take->Info();
     std::snprintf(info.basePath, sizeof info.basePath, "%s", videoFile.c_str());
     info.freeBytes = static_cast<uint64_t>(m_freeAtStart);
@@ -903,7 +921,8 @@ void CCaptureDlg::StartRecording() {
     StoreSettings();
     HRESULT hr = m_controller->BuildRecordGraph(take);
     if (FAILED(hr))
-        GlobalLogPrintfOwnLevel("CCaptureDlg: the record graph could not be built (0x%.8x)", static_cast<unsigned>(hr));
+        GlobalLogPrintfOwnLevel("CCaptureDlg: the record graph could not be built (0x%.8x)",
+                                static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
         take->AddRef();
         AddTake(take);
@@ -919,7 +938,8 @@ void CCaptureDlg::StartRecording() {
         }
     }
     if (FAILED(hr)) {
-        GlobalLogPrintfOwnLevel("CCaptureDlg: the recording did not start (0x%.8x)", static_cast<unsigned>(hr));
+        GlobalLogPrintfOwnLevel("CCaptureDlg: the recording did not start (0x%.8x)",
+                                static_cast<unsigned>(hr));
         m_controller->TearDownRecordGraph();
         StopRecording();
         RestartPreview(true);
@@ -998,7 +1018,8 @@ void CCaptureDlg::StopRecording() {
         m_currentTake = nullptr;
     }
     GlobalLogPrintf(1, "record ends\n\tCPU\tavg = %d, max = %d\n\tHDDUtil\tavg = %d, max = %d",
-                    m_cpuCount ? static_cast<int>(m_cpuSum / m_cpuCount) : 0, static_cast<int>(m_cpuMax), 0, 0);
+                    m_cpuCount ? static_cast<int>(m_cpuSum / m_cpuCount) : 0, static_cast<int>(m_cpuMax), 0,
+                    0);
 }
 
 void CCaptureDlg::OnTimer(UINT_PTR id) {
@@ -1011,7 +1032,7 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
         return;
     if (!m_recording) {
         const time_t now = std::time(nullptr);
-        struct tm local{};
+        struct tm local {};
         localtime_r(&now, &local);
         if (m_timedStart.Tick(static_cast<int64_t>(now) + local.tm_gmtoff)) {
             SafeCheckDlgButton(this, IDC_CAPTURE_TIMED_START, FALSE);
@@ -1061,7 +1082,8 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
     int64_t free = CaptureFreeSpaceEstimate(m_freeAtStart, audioBytes, videoBytes);
     if (CaptureMustMeasureFreeSpace(free, 0) || id == kTimerCpu)
         free = FreeBytesOf(folder);
-    SafeSetDlgItemText(this, IDC_CAPTURE_FREE_SPACE, Format(3252, CaptureGroupedNumber(free / (1024 * 1024)).c_str()));
+    SafeSetDlgItemText(this, IDC_CAPTURE_FREE_SPACE,
+                       Format(3252, CaptureGroupedNumber(free / (1024 * 1024)).c_str()));
     if (CaptureMustStopForSpace(free, 0, system)) {
         StopRecording();
         ShowMessageByID(3302, MB_OK | MB_ICONSTOP);

@@ -21,9 +21,9 @@ struct ProjektInfo;
 class CDirectShowController;
 
 // The window messages of the capture dialogs.
-#define WM_CAPTURE_ENGINE_CODE (WM_USER + 1037)    // wParam 1020: stop the recording
-#define WM_CAPTURE_SCREEN_EVENT (WM_USER + 1056)   // the screen-capture panel's notifications
-#define WM_CAPTURE_DIALOG_CLOSED (WM_USER + 1057)  // posted to the parent when the dialog ends
+#define WM_CAPTURE_ENGINE_CODE (WM_USER + 1037)   // wParam 1020: stop the recording
+#define WM_CAPTURE_SCREEN_EVENT (WM_USER + 1056)  // the screen-capture panel's notifications
+#define WM_CAPTURE_DIALOG_CLOSED (WM_USER + 1057) // posted to the parent when the dialog ends
 
 // Controls of template 2667.
 #define IDC_CAPTURE_VIDEO_DEVICE 812
@@ -188,7 +188,7 @@ private:
     int32_t m_modeValue;
     IWOXCaptureController* m_controller = nullptr;
     CDirectShowController* m_generic = nullptr; // the controller's generic part, when it has one
-    std::string m_capturePath;                   // folder and name of the next capture, no extension
+    std::string m_capturePath;                  // folder and name of the next capture, no extension
     bool m_recording = false;
     bool m_previewRunning = false;
     bool m_modal = false;

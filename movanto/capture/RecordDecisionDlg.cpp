@@ -93,10 +93,11 @@ void RegisterDecisionDialogTemplates() {
         for (int i = 0; i < 4; ++i) {
             const short x = static_cast<short>(7 + 80 * i);
             t.AddItem("Button", columns[i].text, kButton, columns[i].button, x, 20, 76, 16);
-            t.AddItem("Static", LoadResText(columns[i].descriptionText), kText, columns[i].description, x, 40, 76,
-                      50);
+            t.AddItem("Static", LoadResText(columns[i].descriptionText), kText, columns[i].description, x, 40,
+                      76, 50);
         }
-        t.AddItem("Button", "DV au format MPEG", BS_PUSHBUTTON | WS_TABSTOP, IDC_RECDEC_DV_MPEG, 87, 94, 76, 14);
+        t.AddItem("Button", "DV au format MPEG", BS_PUSHBUTTON | WS_TABSTOP, IDC_RECDEC_DV_MPEG, 87, 94, 76,
+                  14);
         t.AddItem("Button", "Enregistrer DV au format MPEG", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
                   IDC_RECDEC_DV_MPEG_CHECK, 7, 110, 200, 10);
         t.AddItem("Button", "Quitter", kButton, IDCANCEL, 266, 128, 57, 14);

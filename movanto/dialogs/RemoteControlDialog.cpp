@@ -142,7 +142,7 @@ void NeighbourPass(std::vector<RemoteButtonListEntry>& map, size_t e, int pass) 
         const int64_t ddx = int64_t(cc.x) - ec.x, ddy = int64_t(cc.y) - ec.y;
         const uint32_t dx2 = uint32_t(ddx * ddx), dy2 = uint32_t(ddy * ddy);
         const uint32_t d2 = dx2 + dy2;
-        const bool side[4] = {cc.y < ec.y, cc.y > ec.y, cc.x < ec.x, cc.x > ec.x}; // up, down, left, right
+        const bool side[4] = {cc.y<ec.y, cc.y> ec.y, cc.x<ec.x, cc.x> ec.x}; // up, down, left, right
         for (int d = 0; d < 4; ++d) {
             if (!open[d] || !side[d])
                 continue;
@@ -150,7 +150,8 @@ void NeighbourPass(std::vector<RemoteButtonListEntry>& map, size_t e, int pass) 
             const uint32_t along = vertical ? dy2 : dx2, across = vertical ? dx2 : dy2;
             bool fits = false;
             if (pass == 1)
-                fits = (vertical ? OverlapsHorizontally(entry.rect, c.rect) : OverlapsVertically(entry.rect, c.rect)) &&
+                fits = (vertical ? OverlapsHorizontally(entry.rect, c.rect)
+                                 : OverlapsVertically(entry.rect, c.rect)) &&
                        along <= bestAxis[d] && d2 < bestDistance[d];
             else if (pass == 2)
                 fits = across < along && d2 < bestDistance[d];
@@ -266,7 +267,9 @@ std::vector<RemoteButtonListEntry> BuildRemoteNavigationMap(HWND dialog) {
             e.id = id;
             char cls[32] = {};
             GetClassNameA(c, cls, sizeof cls);
-            e.kind = _stricmp(cls, "Edit") == 0 ? kRemoteEntryEdit : _stricmp(cls, "ListBox") == 0 ? kRemoteEntryListBox : 0;
+            e.kind = _stricmp(cls, "Edit") == 0      ? kRemoteEntryEdit
+                     : _stricmp(cls, "ListBox") == 0 ? kRemoteEntryListBox
+                                                     : 0;
             e.owner = dialog;
             e.alternative = {id, 0, dialog};
             GetWindowRect(c, &e.rect);
@@ -310,7 +313,8 @@ int32_t MoveRemoteFocus(const std::vector<RemoteButtonListEntry>& map, int direc
             FocusControl(owner, taken);
             if (kind == kRemoteEntryListBox) {
                 HWND list = GetDlgItem(owner, taken);
-                SendMessageA(list, LB_SETCURSEL, direction == 2 ? WPARAM(SendMessageA(list, LB_GETCOUNT, 0, 0) - 1) : 0, 0);
+                SendMessageA(list, LB_SETCURSEL,
+                             direction == 2 ? WPARAM(SendMessageA(list, LB_GETCOUNT, 0, 0) - 1) : 0, 0);
             }
             PostMessageA(owner, WM_REMOTE_FOCUS_MOVED, WPARAM(taken), 0);
             return taken;
@@ -320,7 +324,8 @@ int32_t MoveRemoteFocus(const std::vector<RemoteButtonListEntry>& map, int direc
     return -1;
 }
 
-int32_t SetRemoteInitialFocus(HWND dialog, const std::vector<RemoteButtonListEntry>& map, int32_t lastFocusId) {
+int32_t SetRemoteInitialFocus(HWND dialog, const std::vector<RemoteButtonListEntry>& map,
+                              int32_t lastFocusId) {
     if (!dialog || !IsWindow(dialog))
         return -1;
     for (int32_t id : {lastFocusId, int32_t(IDOK), int32_t(IDCANCEL)})
@@ -331,7 +336,8 @@ int32_t SetRemoteInitialFocus(HWND dialog, const std::vector<RemoteButtonListEnt
     const RemoteButtonListEntry* best = nullptr;
     for (const RemoteButtonListEntry& e : map)
         if (e.owner && IsWindow(e.owner) &&
-            (!best || e.rect.left < best->rect.left || (e.rect.left == best->rect.left && e.rect.top < best->rect.top)))
+            (!best || e.rect.left < best->rect.left ||
+             (e.rect.left == best->rect.left && e.rect.top < best->rect.top)))
             best = &e;
     if (!best)
         return -1;

@@ -90,7 +90,8 @@ std::vector<RemoteButtonListEntry> BuildRemoteNavigationMap(HWND dialog);
 int32_t MoveRemoteFocus(const std::vector<RemoteButtonListEntry>& map, int direction);
 // The focus for an activation: the control focused last when it can still take it, else IDOK,
 // IDCANCEL or the leftmost (then topmost) entry. The id focused, or -1.
-int32_t SetRemoteInitialFocus(HWND dialog, const std::vector<RemoteButtonListEntry>& map, int32_t lastFocusId);
+int32_t SetRemoteInitialFocus(HWND dialog, const std::vector<RemoteButtonListEntry>& map,
+                              int32_t lastFocusId);
 // Closes the open popup menu ("EndMenu" of the system's user module): true when it closed one.
 bool EndOpenRemoteMenu();
 
@@ -140,8 +141,8 @@ public:
     // The keys of the window and its controls reach the remote control first; a key it takes
     // goes no further.
     BOOL PreTranslateMessage(MSG* pMsg) override {
-        if (pMsg && (pMsg->message == WM_LBUTTONDOWN ||
-                     (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)))
+        if (pMsg &&
+            (pMsg->message == WM_LBUTTONDOWN || (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)))
             m_lastFocusId = GetDlgCtrlID(GetFocus());
         if (pMsg && OfferRemoteControlInput(*pMsg, m_remoteDigitsAllowed))
             return TRUE;
@@ -162,7 +163,8 @@ protected:
         }
         const LRESULT result = TBase::WindowProc(message, wParam, lParam);
         // An activation gives the focus back to the control that had it (the first one to IDOK).
-        if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && m_lastFocusId > 0) {
+        if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 &&
+            m_lastFocusId > 0) {
             if (m_navigation.empty())
                 m_navigation = BuildRemoteNavigationMap(this->GetSafeHwnd());
             SetRemoteInitialFocus(this->GetSafeHwnd(), m_navigation, m_lastFocusId);

@@ -25,9 +25,9 @@ TEST(CaptureDialogRules, OptionFlagsTitlesSkinsAndSectionsFollowTheTemplate) {
         {2667, 0, 23, 7091, "CCaptureDlg.ini", "SCREENCAPTURE"}, // 23 holds the screen bit
         {2660, 0, 5, 7090, "CStopMotionCaptureDlg.ini", "ANALOGRECORDVIDEO"},
         {2667, 5, 5, 7091, "CCaptureDlg.ini", "ANALOGRECORDVIDEO"},
-        {2667, 50, 50, 7981, "CCaptureDlgScreencap.ini", "SCREENCAPTURE"},   // screen, no devices
-        {2667, 3, 3, 7091, "CCaptureDlg.ini", "SCREENCAPTURE"},              // both lists
-        {2660, 2, 2, 7090, "CStopMotionCaptureDlg.ini", "SCREENCAPTURE"},    // single frames win
+        {2667, 50, 50, 7981, "CCaptureDlgScreencap.ini", "SCREENCAPTURE"}, // screen, no devices
+        {2667, 3, 3, 7091, "CCaptureDlg.ini", "SCREENCAPTURE"},            // both lists
+        {2660, 2, 2, 7090, "CStopMotionCaptureDlg.ini", "SCREENCAPTURE"},  // single frames win
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.templateId * 1000 + c.flags);
@@ -44,15 +44,14 @@ TEST(CaptureDialogRules, TakeFlagsComeFromThePreviewTheDeviceAndThePostRecording
         bool video, audio, bound, screen;
         uint32_t options, flags;
     } cases[] = {
-        {true, false, false, false, 0, 0x1},
-        {true, true, true, false, 0, 0x7},
-        {false, true, false, true, 0, 0x0},            // a screen recording hears nothing
-        {true, false, false, true, 0, 0x200001},      // silent screen recording
-        {false, false, false, false, 0x20, 0x40000},  // scene detection
-        {false, false, false, false, 0x22, 0x40200},  // ... saved as takes
-        {false, false, false, false, 0x24, 0x40400},  // ... into the movie
-        {false, false, false, false, 0x06, 0x0},      // scene options without detection
-        {false, false, false, false, 0x18, 0x1800},   // commercials and chapters
+        {true, false, false, false, 0, 0x1},         {true, true, true, false, 0, 0x7},
+        {false, true, false, true, 0, 0x0},          // a screen recording hears nothing
+        {true, false, false, true, 0, 0x200001},     // silent screen recording
+        {false, false, false, false, 0x20, 0x40000}, // scene detection
+        {false, false, false, false, 0x22, 0x40200}, // ... saved as takes
+        {false, false, false, false, 0x24, 0x40400}, // ... into the movie
+        {false, false, false, false, 0x06, 0x0},     // scene options without detection
+        {false, false, false, false, 0x18, 0x1800},  // commercials and chapters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -66,12 +65,8 @@ TEST(CaptureDialogRules, TheTimeLimitsMaximumFollowsTheDataRate) {
         uint32_t rate;
         int maximum;
     } cases[] = {
-        {false, 192000, 999},
-        {true, 192000, 186},  // 2 GiB of 48 kHz stereo sound: 186.4 minutes
-        {true, 0, 0},
-        {true, 1, 35791394},
-        {true, 35791394, 1},
-        {true, 35791395, 0},
+        {false, 192000, 999}, {true, 192000, 186}, // 2 GiB of 48 kHz stereo sound: 186.4 minutes
+        {true, 0, 0},         {true, 1, 35791394}, {true, 35791394, 1}, {true, 35791395, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.maximum, CaptureTimeLimitMaximum(c.have, c.rate)) << c.rate;
@@ -87,7 +82,7 @@ TEST(CaptureDialogRules, ARecordingStopsAtTheDrivesThreshold) {
         int64_t free, table;
         bool system, stops;
     } cases[] = {
-        {100 * mb, 0, true, false}, {100 * mb - 1, 0, true, true}, {25 * mb, 0, false, false},
+        {100 * mb, 0, true, false},    {100 * mb - 1, 0, true, true},      {25 * mb, 0, false, false},
         {25 * mb - 1, 0, false, true}, {30 * mb, 5 * mb + 1, false, true}, {99 * mb, 0, false, false},
     };
     for (const Case& c : cases)
@@ -102,12 +97,12 @@ TEST(CaptureDialogRules, FrameWarningsAfterATake) {
         int64_t skipped, inserted, captured;
         bool burn, skippedWarning, insertedWarning;
     } cases[] = {
-        {40, 100, 1000, false, false, true},   // 40 = 1000 / 25: no skip warning
+        {40, 100, 1000, false, false, true}, // 40 = 1000 / 25: no skip warning
         {41, 100, 1000, false, true, true},
-        {41, 0, 1000, false, false, false},    // no writer count: the skipped figure is limited to 0
-        {41, 10, 1000, false, false, false},   // 10 = 1 %: not above
+        {41, 0, 1000, false, false, false},  // no writer count: the skipped figure is limited to 0
+        {41, 10, 1000, false, false, false}, // 10 = 1 %: not above
         {41, 11, 1000, false, false, true},
-        {500, 500, 1000, true, false, false},  // burning after recording says nothing
+        {500, 500, 1000, true, false, false}, // burning after recording says nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skipped * 1000 + c.inserted);
@@ -145,9 +140,14 @@ TEST(CaptureDialogRules, TheTimedStartFiresOnceAtTheFirstTickAtOrAfterItsMoment)
 TEST(CaptureDialogRules, StatisticsTexts) {
     EXPECT_EQ("1hr: 1min: 5sec", CaptureElapsedText("%I64dhr: %I64dmin: %I64dsec", 3665));
     EXPECT_EQ("0hr: 0min: 0sec", CaptureElapsedText("%I64dhr: %I64dmin: %I64dsec", -2));
-    EXPECT_EQ("1\xC2\xA0" "234\xC2\xA0" "567", CaptureGroupedNumber(1234567));
+    EXPECT_EQ("1\xC2\xA0"
+              "234\xC2\xA0"
+              "567",
+              CaptureGroupedNumber(1234567));
     EXPECT_EQ("999", CaptureGroupedNumber(999));
-    EXPECT_EQ("-1\xC2\xA0" "000", CaptureGroupedNumber(-1000));
+    EXPECT_EQ("-1\xC2\xA0"
+              "000",
+              CaptureGroupedNumber(-1000));
     EXPECT_EQ(0, CaptureLevelDecibels(32768));
     EXPECT_EQ(-6, CaptureLevelDecibels(-16384));
     EXPECT_EQ("Enregistrement", CaptureDefaultName("Enregistrement..."));

@@ -207,11 +207,11 @@ TEST(RemoteNavigationMap, ThreePassesFindTheNearestNeighbourOnEachSide) {
     struct Case {
         int32_t id, up, down, left, right;
     } cases[] = {
-        {1, -1, 3, 3, 2},   // strict: 3 overlaps 1's columns, 2 its rows; left: pass 3 (3's centre)
-        {2, -1, 4, 1, 5},   // right: nothing overlaps; pass 2 finds 5 mostly along the axis
-        {3, 1, 4, -1, 4},   // down: pass 3 only, the nearer of 4 and 5 (both lie more to the right)
-        {4, 2, 5, 3, 5},    // down: 5 is mostly to the right; pass 3 takes it
-        {5, 4, -1, 4, -1},  // up: pass 2 has none mostly above, pass 3 the nearest above
+        {1, -1, 3, 3, 2},  // strict: 3 overlaps 1's columns, 2 its rows; left: pass 3 (3's centre)
+        {2, -1, 4, 1, 5},  // right: nothing overlaps; pass 2 finds 5 mostly along the axis
+        {3, 1, 4, -1, 4},  // down: pass 3 only, the nearer of 4 and 5 (both lie more to the right)
+        {4, 2, 5, 3, 5},   // down: 5 is mostly to the right; pass 3 takes it
+        {5, 4, -1, 4, -1}, // up: pass 2 has none mostly above, pass 3 the nearest above
     };
     for (const Case& c : cases) {
         const RemoteButtonListEntry* e = FindRemoteEntry(map, c.id, nullptr);
@@ -283,8 +283,8 @@ TEST(RemoteNavigationMap, TheCursorCommandsMoveTheFocusSpatially) {
         int focused;
     } steps[] = {
         {kRemoteCursorRight, 12}, {kRemoteCursorDown, 15}, // 14 below 12 is disabled: on to the edit
-        {kRemoteCursorUp, 13},    // the edit's nearest above (its caret is at 0, up cannot move it)
-        {kRemoteCursorLeft, 13},  // nothing to the left of 13
+        {kRemoteCursorUp, 13},   // the edit's nearest above (its caret is at 0, up cannot move it)
+        {kRemoteCursorLeft, 13}, // nothing to the left of 13
         {kRemoteCursorUp, 11},
     };
     for (const Step& s : steps) {
