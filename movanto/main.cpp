@@ -5,6 +5,7 @@
 #include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "capture/CaptureCommands.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
@@ -543,6 +544,8 @@ int main(int argc, char** argv) {
     // zoom tools.
     RegisterMonitorSizeCommands();
     SetProgramDocumentNeighbours();
+    // « Vidéo analogique » and « Écran » open the capture dialog, in front of the file preview's marks.
+    ConnectCaptureRecordingCommands(true);
     ConnectThumbStripsToViews();
     ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.

@@ -2913,6 +2913,22 @@ def online_dialog_texts():
     }
 
 
+def capture_dialog_texts():
+    """The capture dialogs and their neighbours: the skinned background over the template's
+    controls, which keep their places."""
+    dialogs = {
+        "CCaptureDlg.ini": "The capture dialog of the video devices.",
+        "CCaptureDlgScreencap.ini": "The capture dialog of the screen.",
+        "CStopMotionCaptureDlg.ini": "The capture dialog of single frames.",
+        "CScreenCapture.ini": "The screen-capture panel.",
+        "CCaptureOptions.ini": "The edit-after-recording options.",
+        "CRecordDecisionDlg.ini": "The recording source choice.",
+        "CCopyDecisionDlg.ini": "The disc copy choice.",
+    }
+    return {name: f"; {comment}\n[dialog]\ncontrolTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n"
+            for name, comment in dialogs.items()}
+
+
 def wait_for_server_picture():
     """The online album's waiting picture: a blue globe with two turning arrows on the key colour
     (magenta, transparent)."""
@@ -3029,6 +3045,7 @@ def main():
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())
+    texts.update(capture_dialog_texts())
     write_online_bitmaps(os.path.join(os.path.dirname(os.path.abspath(strip))))
     os.makedirs(os.path.join(out, "mainscreen", "easyfx"), exist_ok=True)
     texts.update(easyfx_texts())

@@ -296,9 +296,10 @@ STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int
         hr = direct ? graph->ConnectDirect(source, in, nullptr) : graph->Connect(source, in);
     else if (SUCCEEDED(hr))
         hr = E_FAIL;
-    // The connection's notice; a mode that needs none answers E_NOTIMPL.
+    // The connection-complete notice: the mode joins its own filters behind its input (a mode whose
+    // input is its renderer has nothing to join) and takes its window.
     if (SUCCEEDED(hr) && graphMode) {
-        const HRESULT notice = graphMode->Notify(0);
+        const HRESULT notice = graphMode->BuildGraph(0);
         if (notice != E_NOTIMPL)
             hr = notice;
     }
@@ -371,6 +372,34 @@ STDMETHODIMP CDirectShowController::TearDownPreview() {
         Drop(m_videoMode);
     }
     Drop(m_mediaEvents);
+    return hr;
+}
+
+void CDirectShowController::SetPreviewWindow(HWND window, const RECT& rect) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_previewOwner = window;
+    m_previewRect = rect;
+    SetVideoWindow(window);
+}
+
+HRESULT CDirectShowController::PushDisplayParameters() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    CCaptureControllerBase::PushDisplayParameters();
+    if (!m_videoMode || !m_previewOwner)
+        return E_FAIL;
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(m_videoMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) || !mode)
+        return E_FAIL;
+    VideoModeParams params{};
+    params.cbSize = sizeof params;
+    HRESULT hr = mode->GetParams(&params);
+    if (SUCCEEDED(hr)) {
+        params.validMask = VMP_WINDOW_RECT | VMP_OWNER_WINDOW;
+        params.ownerWindow = m_previewOwner;
+        params.windowRect = m_previewRect;
+        hr = mode->SetParams(&params);
+    }
+    mode->Release();
     return hr;
 }
 
@@ -582,7 +611,7 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
         InsertStatistics(m_graph, video, u"Statistics AVI", &m_videoStatistics);
         video->Release();
     }
-    const bool withAudio = (take.flags & 2u) && (m_audioCapturePin || m_audioPreviewPin || m_audioFilter);
+    const bool withAudio = (take.flags & 4u) && (m_audioCapturePin || m_audioPreviewPin || m_audioFilter);
     try {
         if (withAudio) {
             IPin* source = m_audioCapturePin ? m_audioCapturePin : m_audioPreviewPin;

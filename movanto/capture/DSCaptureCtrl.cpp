@@ -395,6 +395,10 @@ int CDirectShowController::IsGraphRunning() {
     return SUCCEEDED(hr) && state == State_Running ? 1 : 0;
 }
 
+CString CDirectShowController::GetDeviceDisplayName() const {
+    return m_moniker ? GetMonikerDisplayName(m_moniker) : CString();
+}
+
 bool CDirectShowController::IsScreenCaptureDevice() const {
     CString name = m_videoDeviceName;
     name.MakeUpper();

@@ -249,6 +249,8 @@ public:
     void WriteCorrection(int32_t audioRunningMs, int32_t videoRunningMs);
     static CString CorrectionSection(const char* device, int32_t rate);
     double CorrectedAudioRate() const { return m_correctedAudioRate; }
+    // The frame rate of the last record graph.
+    double RecordFrameRate() const { return m_frameRate; }
     void SetAudioCaptureFacts(const char* deviceName, int32_t sampleRate);
     void MeasureAudioRate(uint32_t samples, uint32_t runningMs);
 
@@ -257,9 +259,20 @@ public:
     CString DriverInfo() const { return m_driverInfo; }
     int GetDriverDialogFlags();
     HRESULT AddAudioRenderer();
+    // The window and the rectangle of its client area the preview shows in; the next
+    // PushDisplayParameters hands them to the preview's display mode.
+    void SetPreviewWindow(HWND window, const RECT& rect);
+    HRESULT PushDisplayParameters() override;
     int IsGraphRunning();
     bool IsScreenCaptureDevice() const;
     DWORD ControllerFlags() const { return m_flags; }
+
+    // The devices in use: the video device's friendly and display names and its moniker, the
+    // sound device's name.
+    CString VideoDeviceName() const { return m_videoDeviceName; }
+    CString AudioDeviceName() const { return m_audioDeviceName; }
+    CString GetDeviceDisplayName() const;
+    IMoniker* VideoMoniker() const { return m_moniker; }
 
     // Delete through the primary table.
     void Destroy() { delete this; }
@@ -300,6 +313,8 @@ protected:
     IBaseFilter* m_videoStatistics = nullptr;
     IBaseFilter* m_recordWriter = nullptr;
     IUnknown* m_videoMode = nullptr; // the display mode of the preview
+    HWND m_previewOwner = nullptr;
+    RECT m_previewRect{};
     IWOXInviteVideoExport* m_recordControl = nullptr;
     IBaseFilter* m_audioStatistics = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;

@@ -33,9 +33,9 @@ constexpr TextEntry kButtons[] = {
     {ID_RECDEC, 5721},      {ID_IMPORT_MEDIA, 5723},          {ID_RECORD_AV, 9236},
     {ID_DISCCOPYDEC, 5725}, {ID_VIDEO_RECORDER_LAYOUT, 5727},
 };
-// The buttons whose work (capture, disc copy, the recorder) this program does not do yet: greyed,
-// the texts beside them still saying what they are for.
-constexpr UINT kWithoutCapability[] = {ID_RECDEC, ID_RECORD_AV, ID_DISCCOPYDEC, ID_VIDEO_RECORDER_LAYOUT};
+// The button whose work (the recorder) this program does not do yet: greyed, the text beside it
+// still saying what it is for.
+constexpr UINT kWithoutCapability[] = {ID_VIDEO_RECORDER_LAYOUT};
 // The statics and their texts.
 constexpr TextEntry kStatics[] = {
     {IDC_STC_DESCRIPTION, IDS_IMPORT_DESCRIPTION_NONE},

@@ -1,6 +1,7 @@
 #include "Formate/import/VideoSound.h"
 
 #include "Formate/import/AudioReader.h"
+#include "Formate/import/FrameFetch.h"
 #include "Formate/import/ImportController.h"
 #include "Formate/import/SoundWriteProgress.h"
 #include "RuViCore/CoreFile.h"
@@ -95,6 +96,15 @@ bool WriteReaderSoundWave(IWOXBasicAudioReader* reader, const char* path, const 
                           int32_t rate) {
     if (!reader || !path || !*path || !wavePath || !*wavePath)
         return false;
+    // Readers that read for a host (the JPEG-frame reader among them) are told the program is one.
+    void* status = nullptr;
+    if (SUCCEEDED(reader->QueryInterface(IID_IWOXStatus, &status)) && status) {
+        WOXHostInfo host;
+        BITMAPINFOHEADER size;
+        BuildReaderHostInfo(nullptr, &host, &size);
+        static_cast<IWOXStatus*>(status)->SetHostInfo(&host);
+        static_cast<IWOXStatus*>(status)->Release();
+    }
     bool ok = SUCCEEDED(reader->OpenAudio(path, nullptr, 0, nullptr));
     WOXAudioReaderInfo info{};
     info.ari_Size = WOX_AUDIO_READER_INFO_SIZE;

@@ -884,7 +884,7 @@ Take RecordTake(CDirectShowController& c, const std::string& base, int seconds) 
     RecordItemBaseInfo* info = nullptr;
     item->GetBaseInfoPtr(&info);
     std::snprintf(info->basePath, sizeof info->basePath, "%s", base.c_str());
-    info->flags = 2; // with sound
+    info->flags = 4; // record the sound
     const HRESULT built = c.BuildRecordGraph(item);
     if (built == static_cast<HRESULT>(0x80080002L)) { // the module server could not make it
         item->Release();
@@ -1053,7 +1053,7 @@ TEST_F(CameraController, ASoundRateTheDeviceLacksEndsTheTakeWithOneMessage) {
     RecordItemBaseInfo* info = nullptr;
     item->GetBaseInfoPtr(&info);
     std::snprintf(info->basePath, sizeof info->basePath, "%s", dir.file("take").c_str());
-    info->flags = 2;
+    info->flags = 4;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const HRESULT hr = c.BuildRecordGraph(item);
         if (hr == static_cast<HRESULT>(0x80080002L)) {
@@ -1101,7 +1101,7 @@ TEST_F(CameraController, ADeviceLostDuringATakeKeepsWhatWasWritten) {
     RecordItemBaseInfo* info = nullptr;
     item->GetBaseInfoPtr(&info);
     std::snprintf(info->basePath, sizeof info->basePath, "%s", dir.file("lost").c_str());
-    info->flags = SUCCEEDED(sound) ? 2 : 0;
+    info->flags = SUCCEEDED(sound) ? 4 : 0;
     const HRESULT built = c.BuildRecordGraph(item);
     if (built == static_cast<HRESULT>(0x80080002L)) {
         item->Release();

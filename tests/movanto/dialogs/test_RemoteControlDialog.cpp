@@ -5,6 +5,8 @@
 #include "RequesterTestSupport.h"
 
 #include "dialogs/RemoteControlDialog.h"
+#include "win32/dialog.h"
+#include <afxwin.h>
 #include "dialogs/Req.h"
 #include "dialogs/SkinnedRequesters.h"
 #include "shell/RequesterShellServices.h"
@@ -181,6 +183,116 @@ TEST_F(RemoteControlDialogTest, OnlyTheKeysOfTheRemotesMessagesAreOffered) {
     EXPECT_EQ(recorder.calls, (Calls{{11, 0}, {11, -1}}));
     SetRemoteControlRegistry(nullptr);
     EXPECT_FALSE(OfferRemoteControlInput({nullptr, WM_KEYDOWN, VK_F9, 0, 0, {}}, false));
+}
+
+} // namespace
+
+namespace {
+
+RemoteButtonListEntry At(int32_t id, LONG left, LONG top, LONG right, LONG bottom) {
+    RemoteButtonListEntry e;
+    e.id = id;
+    e.rect = RECT{left, top, right, bottom};
+    return e;
+}
+
+// The neighbours of a small dialog, as the three passes find them:
+//   1 [0..100)x[0..20)      2 [120..220)x[0..20)
+//   3 [0..60)x[40..60)      4 [150..250)x[45..65)     (4 overlaps 2's columns, not 3's rows)
+//   5 [300..340)x[100..120)                            (overlaps nobody: passes 2 and 3 find it)
+TEST(RemoteNavigationMap, ThreePassesFindTheNearestNeighbourOnEachSide) {
+    std::vector<RemoteButtonListEntry> map{At(1, 0, 0, 100, 20), At(2, 120, 0, 220, 20), At(3, 0, 40, 60, 60),
+                                           At(4, 150, 45, 250, 65), At(5, 300, 100, 340, 120)};
+    ComputeRemoteNeighbours(map);
+    struct Case {
+        int32_t id, up, down, left, right;
+    } cases[] = {
+        {1, -1, 3, 3, 2},  // strict: 3 overlaps 1's columns, 2 its rows; left: pass 3 (3's centre)
+        {2, -1, 4, 1, 5},  // right: nothing overlaps; pass 2 finds 5 mostly along the axis
+        {3, 1, 4, -1, 4},  // down: pass 3 only, the nearer of 4 and 5 (both lie more to the right)
+        {4, 2, 5, 3, 5},   // down: 5 is mostly to the right; pass 3 takes it
+        {5, 4, -1, 4, -1}, // up: pass 2 has none mostly above, pass 3 the nearest above
+    };
+    for (const Case& c : cases) {
+        const RemoteButtonListEntry* e = FindRemoteEntry(map, c.id, nullptr);
+        ASSERT_NE(e, nullptr) << c.id;
+        EXPECT_EQ(c.up, e->neighbours[kRemoteNeighbourUp].id) << c.id << " up";
+        EXPECT_EQ(c.down, e->neighbours[kRemoteNeighbourDown].id) << c.id << " down";
+        EXPECT_EQ(c.left, e->neighbours[kRemoteNeighbourLeft].id) << c.id << " left";
+        EXPECT_EQ(c.right, e->neighbours[kRemoteNeighbourRight].id) << c.id << " right";
+    }
+}
+
+TEST(RemoteNavigationMap, FixedEntriesKeepTheirNeighboursAndFindEntryTellsOwnersApart) {
+    std::vector<RemoteButtonListEntry> map{At(1, 0, 0, 10, 10), At(2, 20, 0, 30, 10), At(2, 0, 20, 10, 30)};
+    map[0].kind = kRemoteEntryFixed;
+    map[0].neighbours[kRemoteNeighbourRight] = {7, 0, nullptr};
+    const HWND a = reinterpret_cast<HWND>(0x10), b = reinterpret_cast<HWND>(0x20);
+    map[1].owner = a;
+    map[2].owner = b;
+    ComputeRemoteNeighbours(map);
+    EXPECT_EQ(7, map[0].neighbours[kRemoteNeighbourRight].id) << "left alone";
+    EXPECT_EQ(-1, map[0].neighbours[kRemoteNeighbourDown].id);
+    EXPECT_EQ(&map[1], FindRemoteEntry(map, 2, a));
+    EXPECT_EQ(&map[2], FindRemoteEntry(map, 2, b));
+    EXPECT_EQ(nullptr, FindRemoteEntry(map, 2, nullptr)) << "two of that id and no owner";
+    EXPECT_EQ(&map[0], FindRemoteEntry(map, 1, b)) << "the only one of its id";
+    EXPECT_EQ(nullptr, FindRemoteEntry(map, -1, a));
+    std::vector<RemoteButtonListEntry> none;
+    ComputeRemoteNeighbours(none);
+    EXPECT_EQ(nullptr, FindRemoteEntry(none, 1, a));
+}
+
+} // namespace
+
+namespace {
+
+// A dialog of four buttons in two rows and an edit below them, over the remote-control template.
+class GridDialog : public CRemoteControlDialog<CDialog> {
+public:
+    GridDialog() : CRemoteControlDialog<CDialog>(kTemplate, nullptr) {}
+    static constexpr UINT kTemplate = 29871;
+    static void Register() {
+        win32::DialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+        t.cx = 200;
+        t.cy = 120;
+        const DWORD b = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+        t.AddItem("Button", "a", b, 11, 10, 10, 60, 14);
+        t.AddItem("Button", "b", b, 12, 100, 10, 60, 14);
+        t.AddItem("Button", "c", b, 13, 10, 40, 60, 14);
+        t.AddItem("Button", "d", b | WS_DISABLED, 14, 100, 40, 60, 14);
+        t.AddItem("Edit", "xyz", ES_AUTOHSCROLL | WS_TABSTOP | WS_VISIBLE | WS_BORDER, 15, 10, 70, 150, 14);
+        win32::RegisterDialogTemplate(kTemplate, t);
+    }
+};
+
+// The cursor commands move the focus to the nearest control on their side: a disabled one is
+// passed over towards the next in that direction, an edit moves its caret before the focus leaves.
+TEST(RemoteNavigationMap, TheCursorCommandsMoveTheFocusSpatially) {
+    GridDialog::Register();
+    GridDialog dialog;
+    ASSERT_TRUE(dialog.Create(GridDialog::kTemplate, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    ::SetActiveWindow(dialog.GetSafeHwnd());
+    ::SetFocus(::GetDlgItem(dialog.GetSafeHwnd(), 11));
+    if (::GetActiveWindow() != dialog.GetSafeHwnd())
+        GTEST_SKIP() << "the window system gives the dialog no activation here";
+    struct Step {
+        int32_t command;
+        int focused;
+    } steps[] = {
+        {kRemoteCursorRight, 12}, {kRemoteCursorDown, 15}, // 14 below 12 is disabled: on to the edit
+        {kRemoteCursorUp, 13},   // the edit's nearest above (its caret is at 0, up cannot move it)
+        {kRemoteCursorLeft, 13}, // nothing to the left of 13
+        {kRemoteCursorUp, 11},
+    };
+    for (const Step& s : steps) {
+        dialog.OnRemoteControlCommand(s.command, 0);
+        dialog.OnRemoteControlCommand(s.command, -1);
+        EXPECT_EQ(s.focused, ::GetDlgCtrlID(::GetFocus())) << s.command;
+    }
+    dialog.DestroyWindow();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Formate/import/vids_jpeg.h"
+#include "Formate/import/VideoSound.h"
 
 #include "TestSupport.h"
 #include "WoxvWriter.h"
@@ -596,3 +597,28 @@ TEST(JpegReaderAudio, ReportsLengthsBeyondTwoGigaSamples) {
 }
 
 } // namespace
+
+// A take's sound written into a WAVE file by the import's sound writer, which tells the reader it
+// reads for the program: sox reads back every sample of the file's audio frames.
+TEST_F(JpegReaderTest, TheImportWritesTheSoundOfAFileIntoAWave) {
+    if (testsupport::RunCommand("command -v sox >/dev/null") != 0)
+        GTEST_SKIP() << "sox is needed";
+    WoxvSpec spec;
+    spec.frames = 3;
+    spec.audioPerFrame = 300;
+    WoxvLayout file;
+    const std::string path = Write(spec, &file);
+    CJpegVideoStream* reader = new CJpegVideoStream;
+    reader->AddRef();
+    const std::string wave = dir.file("sound.wav");
+    ASSERT_TRUE(WriteReaderSoundWave(reader, path.c_str(), wave.c_str(), 0));
+    reader->Release();
+    const std::string raw = dir.file("sound.raw");
+    ASSERT_EQ(0, testsupport::RunCommand("sox '" + wave + "' -t raw -e signed -b 16 '" + raw + "'"));
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), file.samples.size() * sizeof(int16_t));
+    std::vector<int16_t> samples(file.samples.size());
+    std::memcpy(samples.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(samples, file.samples);
+}

@@ -1,0 +1,23 @@
+#include "capture/CaptureRecorderServices.h"
+
+#include "core/ServiceSeams.h"
+
+namespace {
+// GUI thread only.
+CaptureRecorderServices g_recorderServices;
+} // namespace
+
+void SetCaptureRecorderServices(const CaptureRecorderServices* services) {
+    g_recorderServices = services ? *services : CaptureRecorderServices{};
+    NoteServiceSeam("SetCaptureRecorderServices", services != nullptr);
+    NoteServiceTable("SetCaptureRecorderServices", &g_recorderServices);
+}
+
+bool RecorderSuppressesDeviceMessages() {
+    return g_recorderServices.suppressesDeviceMessages && g_recorderServices.suppressesDeviceMessages();
+}
+
+void SetRecorderAudioDeviceName(const char* name) {
+    if (g_recorderServices.setAudioDeviceName)
+        g_recorderServices.setAudioDeviceName(name);
+}

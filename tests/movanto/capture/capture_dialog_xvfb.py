@@ -1,0 +1,359 @@
+#!/usr/bin/python3
+"""Runs movanto as a person starts it (fresh home, openbox, the test-pattern camera
+MOVANTO_TEST_CAPTURE=1) and records a take through the capture dialog: the import screen's
+« Enregistrement » opens "Sélection de la source d'enregistrement", whose « Quitter » starts
+nothing and keeps no "AudioVideo Record" "RecMode" (crudini); « Enregistrement » again and
+« Vid. analogique » keep "RecMode" 1 and open "Enregistrement vidéo", whose preview area shows the camera's
+picture (the flat grey of its composite input below the frame-number bars, PSNR >= 30 dB beside
+that grey as the camera's description gives it); "Enregistrer", the duration line counting, "Stop"
+and "OK" insert the take into the movie: the take file passes ffprobe (or the JPEG-frame struct
+walker) with its frames at 25 per second within a frame of the time it ran, and crudini reads the
+dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
+preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
+analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
+
+Usage: capture_dialog_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+import configparser
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TESTS, "road"))
+sys.path.insert(0, os.path.join(TESTS, "tools"))
+
+import road_screen as rs  # noqa: E402
+from export_end_message import close_message, end_message_window  # noqa: E402
+from movanto_layout_start_xvfb import layout_windows  # noqa: E402
+from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
+from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
+from xvfb_support import report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini")
+WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
+IMPORT = 0x80          # the import screen's layout window
+RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
+CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
+PRESET_NAME = "WOXV"  # the camera's JPEG-frame preset "WOXV: qualité DVD"
+BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
+COMPOSITE_LUMA = 128        # the composite input's flat grey
+
+
+def window_named(env, pattern, seconds=30):
+    deadline, step = time.monotonic() + seconds, 0
+    while time.monotonic() < deadline:
+        found = xdo(env, "search", "--onlyvisible", "--name", pattern).stdout.split()
+        if found:
+            return found[0]
+        step += 1
+        xdo(env, "mousemove", str(300 + step % 20), "400")
+        time.sleep(0.2)
+    return None
+
+
+def dialog_controls(env, control, frame):
+    """The controls of the dialog that holds the activation: {id: (visible, rect)}."""
+    from movanto_mainframe_xvfb import ask_program
+    answer = ask_program(env, control, "windows-request", "windows.txt", window=frame)
+    controls = {}
+    if answer:
+        for line in open(answer, encoding="utf-8", errors="replace").read().splitlines():
+            f = line.split()
+            if f and f[0] == "control" and len(f) >= 7:
+                controls[int(f[1])] = (f[2] == "1", tuple(int(v) for v in f[3:7]))
+    return controls
+
+
+def click_rect(env, rect):
+    x, y = (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+    xdo(env, "mousemove", str(x), str(y), "click", "1")
+
+
+def screen(env, root, name):
+    path = os.path.join(root, name)
+    subprocess.run(["import", "-window", "root", path], env=env, capture_output=True, timeout=60)
+    return np.asarray(Image.open(path).convert("RGB")).astype(float) if os.path.exists(path) else None
+
+
+def preview_psnr(shot, rect):
+    """The preview area beside the camera's grey, below the scaled bar rows."""
+    left, top, right, bottom = rect
+    area = shot[top:bottom, left:right]
+    if area.size == 0:
+        return 0.0
+    skip = int(np.ceil((bottom - top) * BAR_ROWS / HEIGHT)) + 2
+    area = area[skip:-2, 2:-2]
+    grey = (COMPOSITE_LUMA - 16) * 255.0 / 219.0
+    # The white square of the first frame of each second may be in the picture: its pixels are left out.
+    keep = np.abs(area - grey).max(axis=2) < 60
+    if keep.mean() < 0.8:
+        return 0.0
+    mse = ((area[keep] - grey) ** 2).mean()
+    return 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+
+
+def saver_held(env):
+    code = ("from Xlib import display\nfrom Xlib.ext import screensaver\n"
+            "d = display.Display()\nprint(d.screen().root.screensaver_query_info().state)\n")
+    r = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=20)
+    return r.stdout.strip()
+
+
+def probe(path):
+    if path.upper().endswith(".WOXV"):
+        r = subprocess.run([sys.executable, WALKER, path], capture_output=True, text=True, timeout=60)
+        got = dict(re.findall(r"(\w+)=([-\d.]+)", r.stdout))
+        return (r.stdout.startswith("OK"), int(got.get("video", 0)), float(got.get("rate", 0)), r.stdout.strip(),
+                int(got.get("samples", 0)) / 48000.0)
+    r = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "default=nw=1", path],
+                       capture_output=True, text=True, timeout=120)
+    got = dict(line.split("=", 1) for line in r.stdout.split() if "=" in line)
+    num, _, den = got.get("r_frame_rate", "0/1").partition("/")
+    rate = float(num) / float(den or 1) if float(den or 1) else 0.0
+    frames = int(got.get("nb_read_frames", "0") or 0)
+    return r.returncode == 0 and frames > 0, frames, rate, r.stdout.strip(), None
+
+
+def main():
+    program = sys.argv[1]
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "MOVANTO_AUDIO"):
+            env.pop(name, None)
+        control = os.path.join(root, "control")
+        os.makedirs(control)
+        env.update(HOME=os.path.join(root, "home"), MOVANTO_SHARED_DIR=os.path.join(root, "shared"),
+                   XDG_RUNTIME_DIR=os.path.join(root, "run"), MOVANTO_CAPTURE_DIR=control,
+                   MOVANTO_TEST_CAPTURE="1")
+        os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
+        subprocess.run(["xset", "s", "2"], env=env, capture_output=True, timeout=20)
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        demo = None
+        try:
+            demo, frame = start(program, env)
+            if not frame:
+                failures.append("no main frame within 60 s")
+                return report(failures)
+            skin = os.path.join(os.path.dirname(os.path.abspath(program)), "..", "share", "movanto", "Bitmaps",
+                                "woxgui.4.0", "mainscreen", "CImportWindow.ini")
+            ini = configparser.ConfigParser(interpolation=None)
+            ini.read(skin, encoding="latin-1")
+            def import_button(name):
+                """The import screen's button on the screen, once the screen shows."""
+                rect = tuple(int(v) for v in ini[name]["rect"].split(","))
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline:
+                    answer = layout_windows(env, control, frame)
+                    panel = answer[0].get(IMPORT) if answer else None
+                    if panel and panel[0]:
+                        left, top = panel[1][0], panel[1][1]
+                        return (left + rect[0], top + rect[1], left + rect[2], top + rect[3])
+                    time.sleep(0.3)
+                return None
+
+            def source_choice():
+                """« Enregistrement » and its dialog's controls, or None."""
+                click_rect(env, import_button("ID_RECDEC"))
+                window = window_named(env, "lection de la source d", 15)
+                if not window:
+                    return None, {}
+                deadline, found = time.monotonic() + 15, {}
+                while time.monotonic() < deadline and CHOICE_ANALOG not in found:
+                    found = dialog_controls(env, control, window)
+                    time.sleep(0.2)
+                return window, found
+
+            ini_path = settings_file(env["MOVANTO_SHARED_DIR"])
+
+            def rec_mode():
+                r = subprocess.run(["crudini", "--get", ini_path or "", "AudioVideo Record", "RecMode"],
+                                   capture_output=True, text=True, timeout=20)
+                return r.stdout.strip()
+
+            # « Enregistrement », « Quitter »: nothing starts and no choice is kept.
+            choice, found = source_choice()
+            if not choice or 2 not in found:
+                failures.append("« Enregistrement » opened no \"Sélection de la source d'enregistrement\"")
+                return report(failures)
+            click_rect(env, found[2][1])
+            deadline = time.monotonic() + 15
+            while time.monotonic() < deadline and window_named(env, "lection de la source d", 0.3):
+                time.sleep(0.2)
+            if rec_mode():
+                failures.append(f"« Quitter » kept the choice {rec_mode()!r}")
+            if window_named(env, "^Enregistrement vid", 2):
+                failures.append("« Quitter » started a recording dialog")
+            # « Enregistrement », « Vid. analogique »: the choice 1 kept, the capture dialog opens.
+            choice, found = source_choice()
+            if not choice:
+                failures.append("« Enregistrement » did not open the source choice again")
+                return report(failures)
+            click_rect(env, found[CHOICE_ANALOG][1])
+            dialog = window_named(env, "^Enregistrement vid", 30)
+            if not dialog:
+                failures.append("« Vid. analogique » opened no \"Enregistrement vidéo\"")
+                print("its standard error ends:", demo.err()[-3000:])
+                return report(failures)
+            if rec_mode() != "1":
+                failures.append(f"« Vid. analogique » kept the choice {rec_mode()!r}, not 1")
+            print("« Enregistrement », « Vid. analogique » opened \"Enregistrement vidéo\"")
+            # The preview inside the dialog shows the camera's picture.
+            best, controls = 0.0, {}
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and best < 30:
+                controls = dialog_controls(env, control, dialog)
+                if PREVIEW in controls:
+                    shot = screen(env, root, "preview.png")
+                    if shot is not None:
+                        best = max(best, preview_psnr(shot, controls[PREVIEW][1]))
+                time.sleep(0.3)
+            print(f"the preview area beside the camera's grey: {best:.1f} dB")
+            if best < 30:
+                failures.append(f"the preview area shows no camera picture ({best:.1f} dB beside its grey)")
+            # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
+            deadline, states = time.monotonic() + 5, set()
+            while time.monotonic() < deadline:
+                states.add(saver_held(env))
+                time.sleep(0.2)
+            print("screen saver states during the preview:", sorted(states))
+            if "1" in states or not states:
+                failures.append(f"the screen saver came on while the preview ran ({sorted(states)})")
+            # The preset chosen in its list, as a person reads it there.
+            if PRESET in controls:
+                combo = controls[PRESET][1]
+                click_rect(env, combo)
+                box = (combo[0], combo[3], combo[2], combo[3] + 260)
+                entry, read = rs.find_word(env, root, box, PRESET_NAME + ":", "presets", light=False)
+                if not entry:
+                    failures.append(f"the preset list shows no {PRESET_NAME} entry ({rs.shown(read)})")
+                    return report(failures)
+                click_rect(env, (entry[0], entry[1], entry[2], entry[3]))
+                time.sleep(1.0)
+                controls = dialog_controls(env, control, dialog)
+            if RECORD not in controls or STOP not in controls:
+                failures.append(f"the dialog lists no record or stop button: {sorted(controls)}")
+                return report(failures)
+            started = time.monotonic()
+            click_rect(env, controls[RECORD][1])
+            # Recording: the stop button is enabled; four seconds later it stops the take.
+            time.sleep(4.0)
+            controls = dialog_controls(env, control, dialog)
+            if STOP not in controls:
+                failures.append("the recording did not start (a message holds the activation)")
+                return report(failures)
+            click_rect(env, controls[STOP][1])
+            ran = time.monotonic() - started
+            # The first take of a sound device says that its rate is measured from now on.
+            notice = end_message_window(env, 10)
+            if notice:
+                close_message(env, notice)
+            deadline, controls = time.monotonic() + 20, {}
+            while time.monotonic() < deadline and not (1 in controls and RECORD in controls):
+                notice = end_message_window(env, 0.3)
+                if notice:
+                    close_message(env, notice)
+                controls = dialog_controls(env, control, dialog)
+                time.sleep(0.3)
+            ok = controls.get(1) if RECORD in controls else None
+            if not ok:
+                failures.append("the dialog lists no OK button")
+                return report(failures)
+            click_rect(env, ok[1])
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.5):
+                time.sleep(0.2)
+            # With the dialog gone the saver is free again: it comes on once nothing moves.
+            deadline, state = time.monotonic() + 15, ""
+            while time.monotonic() < deadline and state != "1":
+                state = saver_held(env)
+                time.sleep(0.3)
+            print("screen saver state after OK:", state)
+            if state != "1":
+                failures.append("the screen saver stayed held off after the dialog closed")
+            xdo(env, "mousemove", "300", "401")
+            if os.environ.get("CAPTURE_CHECK_SHOTS"):
+                screen(env, os.environ["CAPTURE_CHECK_SHOTS"], "after-ok.png")
+            takes = [f for f in glob.glob(os.path.join(root, "**", "Enregistrement*.*"), recursive=True)
+                     if os.path.splitext(f)[1].upper() in (".WOXV", ".MPG", ".AVI")]
+            print("takes on disk:", takes)
+            if os.environ.get("CAPTURE_CHECK_SHOTS"):
+                for t in takes:
+                    shutil.copy(t, os.environ["CAPTURE_CHECK_SHOTS"])
+            if not takes:
+                failures.append("no take file was written")
+            else:
+                good, frames, rate, line, sound = probe(takes[0])
+                print("the take reads:", line)
+                if not good:
+                    failures.append(f"the take does not read: {line}")
+                elif abs(rate - 25.0) > 1e-6:
+                    failures.append(f"the take runs at {rate} frames per second, not 25")
+                elif not 25 <= frames <= (ran + 1.0) * 25:
+                    failures.append(f"the take holds {frames} frames for about {ran:.1f} s")
+                elif sound is not None and abs(frames - sound * 25) > 1.0:
+                    failures.append(f"the take holds {frames} frames beside {sound:.3f} s of its sound")
+            got = {}
+            for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
+                r = subprocess.run(["crudini", "--get", ini_path or "", "ANALOGRECORDVIDEO", key],
+                                   capture_output=True, text=True, timeout=20)
+                got[key] = r.stdout.strip()
+            print("settings:", got)
+            if not got["VideoDriver"] or got["X"] != "720" or got["Y"] != "576" or got["FLAGS"] != "5" or \
+                    abs(float(got["FRAMERATE"] or 0) - 0.04) > 1e-9:
+                failures.append(f"the dialog's settings read {got}")
+            # The program writes its log behind; the line of the inserted take is waited for.
+            deadline, log = time.monotonic() + 30, ""
+            while time.monotonic() < deadline and "capture take inserted" not in log:
+                logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
+                log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
+                xdo(env, "mousemove", "300", str(400 + int(time.monotonic() * 10) % 20))
+                time.sleep(0.3)
+            if "capture take inserted" not in log:
+                failures.append("the take was not inserted into the movie; the log ends: " +
+                                " | ".join(log.splitlines()[-12:]))
+            # The import screen's « Vidéo analogique » opens the dialog straight; « Annuler » closes it.
+            click_rect(env, import_button("ID_RECORD_AV"))
+            again = window_named(env, "^Enregistrement vid", 30)
+            if not again:
+                failures.append("« Vidéo analogique » opened no \"Enregistrement vidéo\"")
+            else:
+                deadline, found = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and not (2 in found and RECORD in found):
+                    found = dialog_controls(env, control, again)
+                    time.sleep(0.3)
+                if 2 in found:
+                    click_rect(env, found[2][1])
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.3):
+                    time.sleep(0.2)
+                print("« Vidéo analogique » opened \"Enregistrement vidéo\" again, « Annuler » closed it")
+            code = close_answering_non(env, demo, frame)
+            if code != 0:
+                failures.append(f"Alt+F4 and \"Non\" did not end the program with 0 ({code})")
+        finally:
+            if demo and demo.process.poll() is None:
+                demo.process.kill()
+            wm.kill()
+            xvfb.kill()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
