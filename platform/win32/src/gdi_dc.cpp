@@ -388,6 +388,22 @@ BOOL SetWindowSurfaceDCRegion(HDC hdc, HRGN surfaceRegion) {
     return TRUE;
 }
 
+BOOL SetWindowSurfaceDCRects(HDC hdc, const RECT* rects, size_t count) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window || (count && !rects)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    dc->hasVisRgn = true;
+    if (count == 1)
+        dc->visRgn.setRect(NormalRect(rects[0].left, rects[0].top, rects[0].right, rects[0].bottom));
+    else
+        dc->visRgn.setRects(std::vector<RECT>(rects, rects + count));
+    dc->invalidateClip();
+    return TRUE;
+}
+
 BOOL DeleteWindowSurfaceDC(HDC hdc) {
     auto dc = DCFromHandle(hdc);
     if (!dc || dc->kind != DC::Kind::Window) {

@@ -124,6 +124,17 @@ Window* FindIn(Window* w, ThreadQueue& q) {
     return nullptr;
 }
 
+// The DCs handed out (GetDC, BeginPaint, the background erase) until ReleaseDC.
+struct DCRecord {
+    HDC hdc;
+    HWND hwnd;
+    HRGN owned; // a GetDCEx region the system deletes on release
+};
+std::vector<DCRecord>& DCs() {
+    static auto* v = new std::vector<DCRecord>();
+    return *v;
+}
+
 // A DC on the window (whole window or client area), honouring its window region.
 HDC MakeWindowDC(Window* w, bool whole) {
     ResizeSurface(w);
@@ -143,9 +154,8 @@ HDC MakeWindowDC(Window* w, bool whole) {
         hdc = CreateWindowSurfaceDC(w->handle, w->surface, origin, visible);
     }
     if (hdc && w->hasRegion) {
-        HRGN r = w->region.ToHrgn();
-        SetWindowSurfaceDCRegion(hdc, r);
-        DeleteObject(r);
+        const auto& rects = w->region.Rects();
+        SetWindowSurfaceDCRects(hdc, rects.data(), rects.size());
     }
     return hdc;
 }
@@ -154,9 +164,8 @@ HDC MakeWindowDC(Window* w, bool whole) {
 void LimitDC(Window* w, HDC hdc, Region area) {
     if (w->hasRegion)
         area.Intersect(w->region);
-    HRGN r = area.ToHrgn();
-    SetWindowSurfaceDCRegion(hdc, r);
-    DeleteObject(r);
+    const auto& rects = area.Rects();
+    SetWindowSurfaceDCRects(hdc, rects.data(), rects.size());
 }
 
 void Erase(HWND hwnd) {
@@ -174,6 +183,7 @@ void Erase(HWND hwnd) {
         if (!hdc)
             return;
         LimitDC(w, hdc, area);
+        DCs().push_back({hdc, hwnd, nullptr}); // so that ReleaseDC frees it
     }
     SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     ReleaseDC(hwnd, hdc);
@@ -208,16 +218,6 @@ void PaintNow(const std::vector<HWND>& targets, bool eraseOnly) {
         if (Window* w = Lookup(h))
             w->internalPaint = false;
     }
-}
-
-struct DCRecord {
-    HDC hdc;
-    HWND hwnd;
-    HRGN owned; // a GetDCEx region the system deletes on release
-};
-std::vector<DCRecord>& DCs() {
-    static auto* v = new std::vector<DCRecord>();
-    return *v;
 }
 
 } // namespace

@@ -1002,6 +1002,9 @@ BOOL RetargetWindowSurfaceDC(HDC hdc, SurfacePtr surface, POINT origin, const RE
 // Narrows the visible area to a region given in surface coordinates (BeginPaint's update
 // region, a window region); null widens it back to the visible rectangle. The region is copied.
 BOOL SetWindowSurfaceDCRegion(HDC hdc, HRGN surfaceRegion);
+// The same from the region's disjoint rectangles, without a region object: the paint path's
+// form (BeginPaint and the background erase limit every DC they make this way).
+BOOL SetWindowSurfaceDCRects(HDC hdc, const RECT* rects, size_t count);
 // Destroys a window DC (ReleaseDC, EndPaint); FALSE for other DCs. DeleteDC refuses window DCs.
 BOOL DeleteWindowSurfaceDC(HDC hdc);
 // Resets a kept (own/class) DC to default attributes and objects, as at creation.
