@@ -74,6 +74,34 @@ TEST_F(UserPaint, ShowingPaintsFrameBackgroundAndClientInOrder) {
     EXPECT_EQ(Rec().Count(h, WM_PAINT), 0);
 }
 
+TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreFreedAfterThem) {
+    HWND h = MakeTop(0, 0, 40, 30);
+    UpdateWindow(h);
+    HDC erased = nullptr, painted = nullptr;
+    Rec().handlers[h] = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+        if (m == WM_ERASEBKGND)
+            erased = reinterpret_cast<HDC>(wp);
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        painted = BeginPaint(w, &ps);
+        EndPaint(w, &ps);
+        return true;
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i ? "updated now" : "from the queue");
+        erased = painted = nullptr;
+        InvalidateRect(h, nullptr, TRUE);
+        if (i)
+            UpdateWindow(h);
+        else
+            Pump();
+        ASSERT_TRUE(erased && painted);
+        EXPECT_EQ(GetObjectType(erased), 0u);
+        EXPECT_EQ(GetObjectType(painted), 0u);
+    }
+}
+
 TEST_F(UserPaint, PaintingIsLimitedToTheUpdateRegion) {
     HWND h = MakeTop(0, 0, 50, 50);
     UpdateWindow(h);
