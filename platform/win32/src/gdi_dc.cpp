@@ -414,6 +414,48 @@ BOOL DeleteWindowSurfaceDC(HDC hdc) {
     return TRUE;
 }
 
+BOOL ParkWindowSurfaceDC(HDC hdc) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    DCState defaults;
+    InitDCDefaults(defaults);
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    dc->st = std::move(defaults);
+    dc->saved.clear();
+    dc->path = Path{};
+    dc->surface.reset();
+    dc->hwnd = nullptr;
+    dc->origin = POINT{0, 0};
+    dc->visible = RECT{0, 0, 0, 0};
+    dc->hasVisRgn = false;
+    dc->visRgn.setEmpty();
+    dc->realisedFor.reset();
+    dc->realisedScale = 0;
+    dc->realised.reset();
+    dc->invalidateClip();
+    return TRUE;
+}
+
+BOOL ReuseWindowSurfaceDC(HDC hdc, HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window || !surface) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    if (dc->surface)
+        return FALSE; // not parked
+    dc->hwnd = hwnd;
+    dc->surface = std::move(surface);
+    dc->origin = origin;
+    dc->visible = visible;
+    dc->invalidateClip();
+    return TRUE;
+}
+
 BOOL ResetWindowSurfaceDC(HDC hdc) {
     auto dc = DCFromHandle(hdc);
     if (!dc || dc->kind != DC::Kind::Window) {

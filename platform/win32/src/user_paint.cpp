@@ -135,6 +135,39 @@ std::vector<DCRecord>& DCs() {
     return *v;
 }
 
+// Released DCs parked for the next one a window asks for (guarded by the window manager's
+// lock): a paint then costs no DC made and destroyed, for its background and for itself.
+constexpr size_t kSpareDCs = 8;
+std::vector<HDC>& SpareDCs() {
+    static auto* v = new std::vector<HDC>();
+    return *v;
+}
+
+// Caller holds the lock.
+HDC TakeWindowDC(HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible) {
+    auto& spare = SpareDCs();
+    while (!spare.empty()) {
+        HDC hdc = spare.back();
+        spare.pop_back();
+        if (ReuseWindowSurfaceDC(hdc, hwnd, surface, origin, visible))
+            return hdc;
+        DeleteWindowSurfaceDC(hdc);
+    }
+    return CreateWindowSurfaceDC(hwnd, std::move(surface), origin, visible);
+}
+
+// A released DC goes back to the spares, or is destroyed when they are enough.
+void GiveBackWindowDC(HDC hdc) {
+    if (ParkWindowSurfaceDC(hdc)) {
+        Lock l(UserLock());
+        if (SpareDCs().size() < kSpareDCs) {
+            SpareDCs().push_back(hdc);
+            return;
+        }
+    }
+    DeleteWindowSurfaceDC(hdc);
+}
+
 // A DC on the window (whole window or client area), honouring its window region.
 HDC MakeWindowDC(Window* w, bool whole) {
     ResizeSurface(w);
@@ -151,7 +184,7 @@ HDC MakeWindowDC(Window* w, bool whole) {
         if (hdc)
             SetWindowSurfaceDCRegion(hdc, nullptr);
     } else {
-        hdc = CreateWindowSurfaceDC(w->handle, w->surface, origin, visible);
+        hdc = TakeWindowDC(w->handle, w->surface, origin, visible);
     }
     if (hdc && w->hasRegion) {
         const auto& rects = w->region.Rects();
@@ -591,12 +624,11 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         hwnd = nullptr;
     if (!hwnd) {
         SurfacePtr screen = ScreenSurface();
-        HDC hdc = CreateWindowSurfaceDC(nullptr, screen, POINT{0, 0},
-                                        MakeRect(0, 0, screen->width(), screen->height()));
-        if (hdc) {
-            Lock l(UserLock());
+        Lock l(UserLock());
+        HDC hdc =
+            TakeWindowDC(nullptr, screen, POINT{0, 0}, MakeRect(0, 0, screen->width(), screen->height()));
+        if (hdc)
             DCs().push_back({hdc, nullptr, nullptr});
-        }
         return hdc;
     }
     Lock l(UserLock());
@@ -664,7 +696,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (own)
         SetWindowSurfaceDCRegion(dc, nullptr);
     else
-        DeleteWindowSurfaceDC(dc);
+        GiveBackWindowDC(dc);
     if (owned)
         DeleteObject(owned);
     if (of)

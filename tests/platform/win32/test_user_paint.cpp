@@ -2,6 +2,8 @@
 // window's surface, scrolling, the caret and the frame.
 #include "test_user_support.h"
 
+#include <set>
+
 using namespace usertest;
 
 namespace {
@@ -74,10 +76,11 @@ TEST_F(UserPaint, ShowingPaintsFrameBackgroundAndClientInOrder) {
     EXPECT_EQ(Rec().Count(h, WM_PAINT), 0);
 }
 
-TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreFreedAfterThem) {
+TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreHandedBackAndDrawNowhereAfterwards) {
     HWND h = MakeTop(0, 0, 40, 30);
     UpdateWindow(h);
     HDC erased = nullptr, painted = nullptr;
+    std::set<HDC> seen;
     Rec().handlers[h] = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT*) {
         if (m == WM_ERASEBKGND)
             erased = reinterpret_cast<HDC>(wp);
@@ -88,18 +91,27 @@ TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreFreedAfterThem) {
         EndPaint(w, &ps);
         return true;
     };
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i ? "updated now" : "from the queue");
+    for (int i = 0; i < 40; ++i) {
         erased = painted = nullptr;
         InvalidateRect(h, nullptr, TRUE);
-        if (i)
+        if (i % 2)
             UpdateWindow(h);
         else
             Pump();
-        ASSERT_TRUE(erased && painted);
-        EXPECT_EQ(GetObjectType(erased), 0u);
-        EXPECT_EQ(GetObjectType(painted), 0u);
+        ASSERT_TRUE(erased && painted) << "paint " << i;
+        seen.insert(erased);
+        seen.insert(painted);
     }
+    // Forty paints and their backgrounds took their DCs from a few handed back, not new ones.
+    EXPECT_LE(seen.size(), 2u);
+    // A released DC is no window's any more: drawing through it fails and changes nothing.
+    const uint32_t before = ClientPixel(h, 5, 5);
+    RECT all{0, 0, 40, 30};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_FALSE(FillRect(painted, &all, red));
+    EXPECT_EQ(WindowFromDC(painted), nullptr);
+    DeleteObject(red);
+    EXPECT_EQ(ClientPixel(h, 5, 5), before);
 }
 
 TEST_F(UserPaint, PaintingIsLimitedToTheUpdateRegion) {

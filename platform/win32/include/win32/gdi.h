@@ -1007,6 +1007,11 @@ BOOL SetWindowSurfaceDCRegion(HDC hdc, HRGN surfaceRegion);
 BOOL SetWindowSurfaceDCRects(HDC hdc, const RECT* rects, size_t count);
 // Destroys a window DC (ReleaseDC, EndPaint); FALSE for other DCs. DeleteDC refuses window DCs.
 BOOL DeleteWindowSurfaceDC(HDC hdc);
+// Window DCs kept for reuse (the window manager's cache of released DCs): a parked DC lets go
+// of its surface and window, is reset to default attributes and objects, and draws nowhere
+// until it is reused for a window, as a DC made then would be.
+BOOL ParkWindowSurfaceDC(HDC hdc);
+BOOL ReuseWindowSurfaceDC(HDC hdc, HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible);
 // Resets a kept (own/class) DC to default attributes and objects, as at creation.
 BOOL ResetWindowSurfaceDC(HDC hdc);
 HWND WindowFromSurfaceDC(HDC hdc);
