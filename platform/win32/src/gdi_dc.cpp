@@ -414,16 +414,42 @@ BOOL DeleteWindowSurfaceDC(HDC hdc) {
     return TRUE;
 }
 
+namespace {
+
+// Whether a DC's attributes and objects are still those it was made with (a paint that only
+// copied pixels leaves them so): parking it then resets nothing.
+bool IsDefaultState(const DCState& st) {
+    static const DCState d = [] {
+        DCState s;
+        InitDCDefaults(s);
+        return s;
+    }();
+    auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    auto sameSize = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
+    return st.pen == d.pen && st.brush == d.brush && st.font == d.font && st.bitmap == d.bitmap &&
+           st.palette == d.palette && st.textColor == d.textColor && st.bkColor == d.bkColor &&
+           st.bkMode == d.bkMode && st.rop2 == d.rop2 && st.stretchMode == d.stretchMode &&
+           st.polyFillMode == d.polyFillMode && st.textAlign == d.textAlign && st.charExtra == d.charExtra &&
+           st.mapMode == d.mapMode && st.graphicsMode == d.graphicsMode && same(st.vpOrg, d.vpOrg) &&
+           same(st.winOrg, d.winOrg) && sameSize(st.vpExt, d.vpExt) && sameSize(st.winExt, d.winExt) &&
+           same(st.brushOrg, d.brushOrg) && same(st.curPos, d.curPos) && st.dcBrushColor == d.dcBrushColor &&
+           st.dcPenColor == d.dcPenColor && !st.hasClip && st.clip.empty();
+}
+
+} // namespace
+
 BOOL ParkWindowSurfaceDC(HDC hdc) {
     auto dc = DCFromHandle(hdc);
     if (!dc || dc->kind != DC::Kind::Window) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    DCState defaults;
-    InitDCDefaults(defaults);
     std::lock_guard<std::recursive_mutex> g(dc->lock);
-    dc->st = std::move(defaults);
+    if (!IsDefaultState(dc->st)) {
+        DCState defaults;
+        InitDCDefaults(defaults);
+        dc->st = std::move(defaults);
+    }
     dc->saved.clear();
     dc->path = Path{};
     dc->surface.reset();

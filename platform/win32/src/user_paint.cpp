@@ -156,16 +156,13 @@ HDC TakeWindowDC(HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visibl
     return CreateWindowSurfaceDC(hwnd, std::move(surface), origin, visible);
 }
 
-// A released DC goes back to the spares, or is destroyed when they are enough.
-void GiveBackWindowDC(HDC hdc) {
-    if (ParkWindowSurfaceDC(hdc)) {
-        Lock l(UserLock());
-        if (SpareDCs().size() < kSpareDCs) {
-            SpareDCs().push_back(hdc);
-            return;
-        }
-    }
-    DeleteWindowSurfaceDC(hdc);
+// Caller holds the lock. A released DC goes back to the spares unless they are enough: false
+// then, the caller destroys it.
+bool GiveBackWindowDC(HDC hdc) {
+    if (SpareDCs().size() >= kSpareDCs || !ParkWindowSurfaceDC(hdc))
+        return false;
+    SpareDCs().push_back(hdc);
+    return true;
 }
 
 // A DC on the window (whole window or client area), honouring its window region.
@@ -669,7 +666,7 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc)
         return 0;
     HRGN owned = nullptr;
-    bool known = false, own = false;
+    bool known = false, own = false, parked = false;
     HWND of = nullptr;
     {
         Lock l(UserLock());
@@ -692,11 +689,13 @@ int ReleaseDC(HWND hwnd, HDC dc) {
         }
         Window* w = Lookup(of);
         own = w && w->ownDC == dc;
+        if (own)
+            SetWindowSurfaceDCRegion(dc, nullptr);
+        else
+            parked = GiveBackWindowDC(dc);
     }
-    if (own)
-        SetWindowSurfaceDCRegion(dc, nullptr);
-    else
-        GiveBackWindowDC(dc);
+    if (!own && !parked)
+        DeleteWindowSurfaceDC(dc);
     if (owned)
         DeleteObject(owned);
     if (of)
