@@ -72,6 +72,11 @@ void QV_Fader::DrawBackgroundPart(HDC dc, int x, int y, int width, int height, i
         m_borderBackground->DrawWithMargins(dc, dest, source, kept, 1, nullptr, nullptr, COLORREF(-1));
         return;
     }
+    if (m_wideBackground && width == sourceWidth && height == sourceHeight) {
+        // 1:1 the same pixels come from the 32-bit copy without being widened again.
+        m_wideBackground->StretchDraw(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
+        return;
+    }
     qv::DrawScaled(m_background, dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true);
 }
 

@@ -637,14 +637,14 @@ bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int wi
         return false;
     const LONG stride = GetStride();
     const BYTE* bits = GetBits();
-    const BYTE kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+    const uint32_t keyed =
+        (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     for (int i = 0; i < height; ++i) {
         const BYTE* row = bits + int64_t(sourceY + i) * stride + 3 * int64_t(sourceX);
         uint32_t* out = block.Row(height - 1 - i);
         for (int k = 0; k < width; ++k, row += 3) {
-            if (row[0] == kb && row[1] == kg && row[2] == kr)
-                continue;
-            out[k] = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
+            const uint32_t v = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
+            out[k] = v == keyed ? out[k] : v; // the key's pixels keep the device's
         }
     }
     return block.WriteBack();

@@ -119,6 +119,11 @@ void CopyDibToTarget(DrawScope& scope, const DibFormat& f, const uint8_t* data, 
     const int top = std::max(dy, dy - rq.sy), bottom = std::min(dy + rq.sh, dy - rq.sy + f.height);
     int n = 0;
     const pixman_box32_t* boxes = scope.clip().boxes(&n);
+    // Every pixel of the target written: pixels it shares with another surface need no copy.
+    if (n == 1 && boxes[0].x1 <= 0 && boxes[0].y1 <= 0 && boxes[0].x2 >= dst.width() &&
+        boxes[0].y2 >= dst.height() && left <= 0 && top <= 0 && right >= dst.width() &&
+        bottom >= dst.height())
+        dst.aboutToOverwrite();
     for (int b = 0; b < n; ++b) {
         const int xa = std::max({boxes[b].x1, left, 0}), xb = std::min({boxes[b].x2, right, dst.width()});
         const int ya = std::max({boxes[b].y1, top, 0}), yb = std::min({boxes[b].y2, bottom, dst.height()});
