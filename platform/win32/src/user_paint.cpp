@@ -672,7 +672,8 @@ int ReleaseDC(HWND hwnd, HDC dc) {
         Lock l(UserLock());
         auto& list = DCs();
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->hdc != dc)
+            // Released DCs are handed out again: a window releases only a DC it holds.
+            if (it->hdc != dc || (hwnd && it->hwnd && it->hwnd != hwnd))
                 continue;
             known = true;
             owned = it->owned;

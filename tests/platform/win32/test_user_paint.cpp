@@ -112,6 +112,13 @@ TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreHandedBackAndDrawNowhereAfterwa
     EXPECT_EQ(WindowFromDC(painted), nullptr);
     DeleteObject(red);
     EXPECT_EQ(ClientPixel(h, 5, 5), before);
+    // A window releasing a DC a second time, after another window got it, leaves the other's alone.
+    HWND other = MakeTop(50, 0, 20, 20);
+    HDC held = GetDC(other);
+    ASSERT_TRUE(held == painted || held == erased); // one handed back before
+    EXPECT_EQ(ReleaseDC(h, held), 0);
+    EXPECT_EQ(WindowFromDC(held), other);
+    EXPECT_EQ(ReleaseDC(other, held), 1);
 }
 
 TEST_F(UserPaint, PaintingIsLimitedToTheUpdateRegion) {
