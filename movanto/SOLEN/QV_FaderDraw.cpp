@@ -157,7 +157,9 @@ void QV_Fader::DrawFader(HDC dc, const RECT& client) {
                 if (m_levelHeadWidth && m_levelMiddleWidth) {
                     qv::DrawScaled(m_level, dc, L + d, draw.top, G - 2 * d - L, h, L + d, 0,
                                    m_levelMiddleWidth, std::min(h, int(m_level->GetHeight())), true);
-                    CopyPart(m_level, dc, G + d, draw.top, d, h, L, draw.top);
+                    // The tail closes the span at the thumb's centre (G - d .. G), where the
+                    // middle ends; at G + d it would leave a gap and stand out past a narrow thumb.
+                    CopyPart(m_level, dc, G - d, draw.top, d, h, L, draw.top);
                 }
             } else if (horizontal && G < L) {
                 CopyPart(m_level, dc, G, draw.top, L - G, h, G, draw.top);
