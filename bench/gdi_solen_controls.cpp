@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -36,19 +37,59 @@ void FillSheet(CDIB& dib, int w, int h, bool keyed) {
     dib.PixelsChanged();
 }
 
-// Rounds of ours and the peer taking turns; the median of the per-round ratios is printed.
+// Rounds of ours and the peer taking turns; the median of the per-round ratios is printed. With
+// a bound, a goal missed is printed beside what the bound alone costs beside the same peer.
 template <typename O, typename P>
-void Compare(benchmark::State& state, const char* what, double goal, int n, O ours, P peer) {
-    std::vector<double> ratios;
+void Compare(benchmark::State& state, const char* what, double goal, int n, O ours, P peer,
+             const char* boundWhat = nullptr, std::function<void()> bound = nullptr) {
+    std::vector<double> ratios, bounds;
     int round = 0;
     for (auto _ : state) {
         double o = 0, p = 0;
-        InterleavedRound(ours, peer, n, round++, o, p);
+        InterleavedRound(ours, peer, n, round, o, p);
         ratios.push_back(o / p);
+        if (bound) {
+            double b = 0, q = 0;
+            InterleavedRound(bound, peer, n, round, b, q);
+            bounds.push_back(b / q);
+        }
+        ++round;
     }
     const double ratio = Median(ratios);
     state.counters["ratio"] = ratio;
-    std::printf("%s: %.2fx (goal %.1fx)%s\n", what, ratio, goal, ratio <= goal ? "" : " (out of reach here)");
+    if (ratio <= goal)
+        std::printf("%s: %.2fx (goal %.1fx)\n", what, ratio, goal);
+    else if (bound)
+        std::printf("%s: %.2fx (goal %.1fx) (out of reach here: %s alone is %.2fx)\n", what, ratio, goal,
+                    boundWhat, Median(bounds));
+    else
+        std::printf("%s: %.2fx (goal %.1fx) (out of reach here)\n", what, ratio, goal);
+}
+
+// The platform's least repaint: a window whose background and paint draw nothing, invalidated
+// over a rectangle and updated at once.
+LRESULT CALLBACK EmptyPaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND)
+        return 1;
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        ::BeginPaint(hwnd, &ps);
+        ::EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeEmptyPainter(HWND parent, int width, int height) {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = EmptyPaintProc;
+        wc.lpszClassName = "BenchEmptyPaint";
+        return ::RegisterClassA(&wc) != 0;
+    }();
+    (void)registered;
+    return ::CreateWindowExA(0, "BenchEmptyPaint", "", WS_CHILD | WS_VISIBLE, 0, 40, width, height, parent,
+                             nullptr, nullptr, nullptr);
 }
 
 void BM_CopyDIBRect(benchmark::State& state) {
@@ -109,6 +150,8 @@ void BM_PeakMeterSetLevel(benchmark::State& state) {
     int level = 0;
     pixman_color_t green{0, 0xFFFF, 0, 0xFFFF};
     pixman_image_t* fill = pixman_image_create_solid_fill(&green);
+    HWND empty = MakeEmptyPainter(host.m_hWnd, 300, 20);
+    int emptyStep = 0;
     Compare(
         state, "QV_PeakMeterCtrl::SetLevel with its strip repaint / pixman_fill of the strip", 3.0, 500,
         [&] {
@@ -120,7 +163,15 @@ void BM_PeakMeterSetLevel(benchmark::State& state) {
             const int length = level * 300 / 1000;
             pixman_image_composite32(PIXMAN_OP_SRC, fill, nullptr, strip.pix, 0, 0, 0, 0, 0, 0,
                                      std::max(1, length), 20);
+        },
+        "an empty invalidate and repaint of a 300x20 window's strip",
+        [&] {
+            emptyStep = (emptyStep + 11) % 290;
+            const RECT strip{emptyStep, 0, emptyStep + 11, 20};
+            ::InvalidateRect(empty, &strip, TRUE);
+            ::UpdateWindow(empty);
         });
+    ::DestroyWindow(empty);
     pixman_image_unref(fill);
     meter.DestroyWindow();
     host.DestroyWindow();
@@ -140,8 +191,10 @@ void BM_FaderDragStep(benchmark::State& state) {
     fader.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab, 12));
     DibPixmanSurface client(300, 24), screen(300, 24);
     int x = grab, step = 3;
+    HWND empty = MakeEmptyPainter(host.m_hWnd, 300, 24);
     Compare(
-        state, "QV_Fader drag step (value, memory-DC paint, one blit) / pixman SRC blit of its client", 3.0, 300,
+        state, "QV_Fader drag step (value, memory-DC paint, one blit) / pixman SRC blit of its client", 3.0,
+        300,
         [&] {
             x += step;
             if (x > 280 || x < 20)
@@ -150,7 +203,13 @@ void BM_FaderDragStep(benchmark::State& state) {
         },
         [&] {
             pixman_image_composite32(PIXMAN_OP_SRC, client.pix, nullptr, screen.pix, 0, 0, 0, 0, 0, 0, 300, 24);
+        },
+        "an empty invalidate and repaint of a 300x24 window",
+        [&] {
+            ::InvalidateRect(empty, nullptr, TRUE);
+            ::UpdateWindow(empty);
         });
+    ::DestroyWindow(empty);
     fader.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 12));
     fader.DestroyWindow();
     host.DestroyWindow();

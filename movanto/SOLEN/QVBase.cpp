@@ -5,6 +5,7 @@
 #include "frames/bm_cdib.h"
 
 #include <cstdio>
+#include <cstring>
 
 void CNotifyCtrl::ShowStatusText() {
     if (m_statusWindow)
@@ -20,6 +21,67 @@ int CQV_Base::GetControlId() const {
 }
 
 namespace qv {
+
+ControlText::~ControlText() {
+    if (m_font)
+        ::DeleteObject(m_font);
+}
+
+COLORREF ControlText::SetColour(HWND window, COLORREF colour) {
+    const COLORREF old = m_colour;
+    m_colour = colour;
+    if (window)
+        ::InvalidateRect(window, nullptr, FALSE);
+    return old;
+}
+
+void ControlText::Take(HFONT made, HWND window) {
+    if (m_font)
+        ::DeleteObject(m_font);
+    m_font = made;
+    if (window)
+        ::SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
+}
+
+void ControlText::SetFont(HWND window, const LOGFONT& font) {
+    if (HFONT made = ::CreateFontIndirectA(&font)) {
+        Take(made, window);
+        m_height = font.lfHeight;
+    }
+}
+
+bool ControlText::MakeProgramFont(HWND window, int height, int weight) {
+    HFONT made =
+        ::CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
+    if (!made)
+        return false;
+    Take(made, window);
+    m_height = height;
+    return true;
+}
+
+void ControlText::SetHeight(int height) {
+    LOGFONTA look{};
+    if (m_font && ::GetObjectA(m_font, sizeof look, &look)) {
+        look.lfHeight = height;
+        if (HFONT made = ::CreateFontIndirectA(&look))
+            Take(made, nullptr);
+    } else {
+        MakeProgramFont(nullptr, height, FW_NORMAL);
+    }
+    m_height = height;
+}
+
+void ControlText::Draw(HDC dc, int x, int y, const char* text, bool embossed, COLORREF colour) {
+    const int length = int(std::strlen(text));
+    if (embossed) {
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        ::TextOutA(dc, x, y, text, length);
+    }
+    ::SetTextColor(dc, colour);
+    ::TextOutA(dc, x - 1, y - 1, text, length);
+}
 
 bool CutElement(CDIB*& element, const CDIB* sheet, const RECT& rect, const char* missingTrace) {
     if (!element)

@@ -60,6 +60,39 @@ public:
 
 namespace qv {
 
+// The text look the button and the text field share: the font the control owns, its height and
+// the text colour (a button's in its normal state), with the setters both controls answer.
+class ControlText {
+public:
+    explicit ControlText(int height = 0) : m_height(height) {}
+    ~ControlText();
+    ControlText(const ControlText&) = delete;
+    ControlText& operator=(const ControlText&) = delete;
+
+    HFONT Font() const { return m_font; }
+    int Height() const { return m_height; }
+    COLORREF Colour() const { return m_colour; }
+    // The colour; the window, when there is one, is redrawn. Answers the colour it had.
+    COLORREF SetColour(HWND window, COLORREF colour);
+    // The font from a description; the window, when there is one, is told (WM_SETFONT).
+    void SetFont(HWND window, const LOGFONT& font);
+    // The program's own font (name and quality from the shell) at a height and weight; false
+    // when it cannot be made (the old one stays). `window` is told when not null.
+    bool MakeProgramFont(HWND window, int height, int weight);
+    // The same description at another height (the program's font when there is none yet).
+    void SetHeight(int height);
+    // A line as the controls draw it: embossed, first in white at (x, y), then in the colour one
+    // pixel up and left.
+    static void Draw(HDC dc, int x, int y, const char* text, bool embossed, COLORREF colour);
+
+private:
+    void Take(HFONT made, HWND window);
+
+    HFONT m_font = nullptr;
+    int m_height = 0;
+    COLORREF m_colour = 0;
+};
+
 // Cuts the rectangle of the sheet into the element, making the element when it has none. Without
 // a sheet or element object the trace line is written and false returned; a rectangle outside the
 // sheet leaves the element empty without a trace line.

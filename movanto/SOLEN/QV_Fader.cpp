@@ -21,6 +21,7 @@ QV_Fader::QV_Fader() = default;
 QV_Fader::~QV_Fader() {
     FreeBuffer();
     delete m_background;
+    delete m_wideBackground;
     delete m_level;
     delete m_thumb;
     delete m_thumbDefault;
@@ -51,6 +52,28 @@ void QV_Fader::MakeBuffer() {
     ::ReleaseDC(m_hWnd, dc);
 }
 
+void QV_Fader::MakeWideBackground() {
+    delete m_wideBackground;
+    m_wideBackground = nullptr;
+    if (!m_background || m_background->IsEmpty() || m_background->GetHeader()->biBitCount != 24)
+        return;
+    const LONG w = m_background->GetWidth(), h = m_background->GetHeight();
+    auto* wide = new CDIB;
+    if (!wide->Create(w, h, 32, 0) || wide->GetHeader()->biBitCount != 32) {
+        delete wide;
+        return;
+    }
+    // Both keep their rows bottom-up: row r of one is row r of the other.
+    for (LONG r = 0; r < h; ++r) {
+        const BYTE* from = m_background->GetBits() + int64_t(r) * m_background->GetStride();
+        auto* to = reinterpret_cast<uint32_t*>(wide->GetBits() + int64_t(r) * wide->GetStride());
+        for (LONG x = 0; x < w; ++x, from += 3)
+            to[x] = uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16;
+    }
+    wide->PixelsChanged();
+    m_wideBackground = wide;
+}
+
 bool QV_Fader::Init(int id, int maximum, int defaultValue, int position, CWnd* notify, const CDIB* background,
                     const CDIB* thumbSheet, int flags, int left, int top, int right, int bottom,
                     int thumbWidth, int thumbHeight) {
@@ -68,9 +91,10 @@ bool QV_Fader::Init(int id, int maximum, int defaultValue, int position, CWnd* n
     m_flags = flags;
     const RECT element{left, top, right, bottom};
     m_client = RECT{0, 0, right - left, bottom - top};
-    if (!qv::CutElement(m_background, background, element, "Cannot load BackGroundBitmap\n"))
-        if (!background)
-            return true;
+    const bool cut = qv::CutElement(m_background, background, element, "Cannot load BackGroundBitmap\n");
+    MakeWideBackground();
+    if (!cut && !background)
+        return true;
     RECT thumb{left, top, left + thumbWidth, top + thumbHeight};
     if (flags & QVF_STRETCHED_THUMB)
         thumb = element;

@@ -99,6 +99,7 @@ private:
     void Notify(UINT message, LPARAM value);
     void FreeBuffer();
     void MakeBuffer();
+    void MakeWideBackground();
 
     int m_default = 0;
     int m_remembered = 0;
@@ -115,6 +116,8 @@ private:
     HDC m_memoryDC = nullptr;
     HBITMAP m_memoryBitmap = nullptr;
     CDIB* m_background = nullptr;
+    // The background's pixels in 32 bits, drawn 1:1 without widening them on every paint.
+    CDIB* m_wideBackground = nullptr;
     CDIB* m_level = nullptr;
     CDIB* m_thumb = nullptr;
     CDIB* m_thumbDefault = nullptr;

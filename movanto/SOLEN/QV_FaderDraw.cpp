@@ -72,6 +72,11 @@ void QV_Fader::DrawBackgroundPart(HDC dc, int x, int y, int width, int height, i
         m_borderBackground->DrawWithMargins(dc, dest, source, kept, 1, nullptr, nullptr, COLORREF(-1));
         return;
     }
+    if (m_wideBackground && width == sourceWidth && height == sourceHeight) {
+        // 1:1 the same pixels come from the 32-bit copy without being widened again.
+        m_wideBackground->StretchDraw(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight);
+        return;
+    }
     qv::DrawScaled(m_background, dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight, true);
 }
 
@@ -152,7 +157,9 @@ void QV_Fader::DrawFader(HDC dc, const RECT& client) {
                 if (m_levelHeadWidth && m_levelMiddleWidth) {
                     qv::DrawScaled(m_level, dc, L + d, draw.top, G - 2 * d - L, h, L + d, 0,
                                    m_levelMiddleWidth, std::min(h, int(m_level->GetHeight())), true);
-                    CopyPart(m_level, dc, G + d, draw.top, d, h, L, draw.top);
+                    // The tail closes the span at the thumb's centre (G - d .. G), where the
+                    // middle ends; at G + d it would leave a gap and stand out past a narrow thumb.
+                    CopyPart(m_level, dc, G - d, draw.top, d, h, L, draw.top);
                 }
             } else if (horizontal && G < L) {
                 CopyPart(m_level, dc, G, draw.top, L - G, h, G, draw.top);

@@ -30,8 +30,6 @@ QV_Static::~QV_Static() {
         ::DeleteDC(m_memoryDC);
     if (m_snapshot)
         ::DeleteObject(m_snapshot);
-    if (m_font)
-        ::DeleteObject(m_font);
     delete m_background;
 }
 
@@ -42,8 +40,7 @@ void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColo
         m_background = new CDIB;
     m_notify = notify ? notify : GetParent();
     m_id = id;
-    m_textColour = textColour;
-    m_fontHeight = fontHeight;
+    m_look.SetColour(nullptr, textColour);
     m_flags = flags;
     m_embossed = (flags & QVS_EMBOSSED) != 0;
     m_transparent = (flags & QVS_TRANSPARENT) != 0;
@@ -60,41 +57,13 @@ void QV_Static::Init(int id, const char* text, int fontHeight, COLORREF textColo
         qv::CopyText(m_text, text);
     else if ((flags & QVS_WINDOW_TEXT) && m_hWnd)
         CStatic::DefWindowProc(WM_GETTEXT, 256, reinterpret_cast<LPARAM>(m_text));
-    HFONT made = ::CreateFontA(fontHeight, 0, 0, 0, (flags & QVS_NORMAL_WEIGHT) ? FW_DONTCARE : FW_BOLD,
-                               FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                               DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
-    if (made) {
-        if (m_font)
-            ::DeleteObject(m_font);
-        m_font = made;
-        if (m_hWnd)
-            ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
-    }
+    m_look.MakeProgramFont(m_hWnd, fontHeight, (flags & QVS_NORMAL_WEIGHT) ? FW_DONTCARE : FW_BOLD);
 }
 
 void QV_Static::SetText(const char* text) {
     qv::CopyText(m_text, text);
     if (m_hWnd)
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
-}
-
-COLORREF QV_Static::SetTextColor(COLORREF colour) {
-    const COLORREF old = m_textColour;
-    m_textColour = colour;
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    return old;
-}
-
-void QV_Static::SetFont(const LOGFONT& font) {
-    HFONT made = ::CreateFontIndirectA(&font);
-    if (!made)
-        return;
-    if (m_font)
-        ::DeleteObject(m_font);
-    m_font = made;
-    if (m_hWnd)
-        ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
 }
 
 int QV_Static::SplitLines(const char* text, char lines[][256], int most) {
@@ -202,7 +171,7 @@ void QV_Static::Draw(HDC dc) {
     ::SetBkMode(dc, TRANSPARENT);
     HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
     if (!font)
-        font = m_font;
+        font = m_look.Font();
     HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
     char lines[64][256];
     const int n = SplitLines(m_text, lines, 64);
@@ -240,13 +209,7 @@ void QV_Static::Draw(HDC dc) {
                 x = c.left + m_textOffsetX;
             }
         }
-        const int length = int(std::strlen(lines[i]));
-        if (m_embossed) {
-            ::SetTextColor(dc, RGB(255, 255, 255));
-            ::TextOutA(dc, x, y, lines[i], length);
-        }
-        ::SetTextColor(dc, m_textColour);
-        ::TextOutA(dc, x - 1, y - 1, lines[i], length);
+        qv::ControlText::Draw(dc, x, y, lines[i], m_embossed, m_look.Colour());
     }
     if (oldFont)
         ::SelectObject(dc, oldFont);

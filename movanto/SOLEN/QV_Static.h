@@ -38,10 +38,10 @@ public:
     void Init(int id, const char* text, int fontHeight, COLORREF textColour, int flags, const CDIB* sheet,
               int left, int top, int right, int bottom, CWnd* notify);
     void SetText(const char* text);
-    COLORREF SetTextColor(COLORREF colour);
-    void SetFont(const LOGFONT& font);
     const char* GetText() const { return m_text; }
-    COLORREF GetTextColour() const { return m_textColour; }
+    COLORREF SetTextColor(COLORREF colour) { return m_look.SetColour(m_hWnd, colour); }
+    COLORREF GetTextColour() const { return m_look.Colour(); }
+    void SetFont(const LOGFONT& font) { m_look.SetFont(m_hWnd, font); }
     // The lines the text is drawn in (split at "\n"; a last empty part is no line).
     static int SplitLines(const char* text, char lines[][256], int most);
     // Shortens a one-line text in place while it is at least as wide as the limit.
@@ -69,13 +69,11 @@ private:
     RECT m_client{};
     char m_text[256] = {};
     int m_snapshotTaken = 0;
-    COLORREF m_textColour = 0;
     CDIB* m_background = nullptr;
     int m_id = -1;
-    int m_fontHeight = 0;
-    HFONT m_font = nullptr;
     CWnd* m_notify = nullptr;
     int m_frame = 0;
     int m_dragging = 0;
     int m_dragCursor = 0;
+    qv::ControlText m_look;
 };

@@ -35,22 +35,11 @@ QV_UniButton::~QV_UniButton() {
     delete m_disabled;
     delete m_pressedBitmap;
     delete m_hover;
-    if (m_font)
-        ::DeleteObject(m_font);
 }
 
 void QV_UniButton::MakeFont(int height) {
-    HFONT made =
-        ::CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DWORD(LegacyFontQuality()), FF_SWISS, LegacyProgramFontName());
-    if (!made) {
+    if (!m_look.MakeProgramFont(nullptr, height, FW_NORMAL))
         TraceLog("QV_UniButton : font creation failed\n");
-        return;
-    }
-    if (m_font)
-        ::DeleteObject(m_font);
-    m_font = made;
-    m_fontHeight = height;
 }
 
 void QV_UniButton::Init(int id, const CDIB* normal, const CDIB* pressed, const char* text, DWORD style,
@@ -134,47 +123,17 @@ void QV_UniButton::Release() {
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
 }
 
-COLORREF QV_UniButton::SetTextColor(COLORREF colour) {
-    const COLORREF old = m_normalColour;
-    m_normalColour = colour;
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    return old;
-}
-
 int QV_UniButton::SetFontHeight(int height) {
     const int old = GetFontHeight();
-    LOGFONTA look{};
-    if (m_font && ::GetObjectA(m_font, sizeof look, &look)) {
-        look.lfHeight = height;
-        if (HFONT made = ::CreateFontIndirectA(&look)) {
-            ::DeleteObject(m_font);
-            m_font = made;
-        }
-    } else {
-        MakeFont(height);
-    }
-    m_fontHeight = height;
+    m_look.SetHeight(height);
     return old;
 }
 
 int QV_UniButton::GetFontHeight() const {
     LOGFONTA look{};
-    if (m_font && ::GetObjectA(m_font, sizeof look, &look))
+    if (m_look.Font() && ::GetObjectA(m_look.Font(), sizeof look, &look))
         return look.lfHeight;
-    return m_fontHeight;
-}
-
-void QV_UniButton::SetFont(const LOGFONT& font) {
-    HFONT made = ::CreateFontIndirectA(&font);
-    if (!made)
-        return;
-    if (m_font)
-        ::DeleteObject(m_font);
-    m_font = made;
-    m_fontHeight = font.lfHeight;
-    if (m_hWnd)
-        ::SendMessageA(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
+    return m_look.Height();
 }
 
 CQV_Base* QV_UniButton::CloneInto(CWnd* parent) {
@@ -343,7 +302,7 @@ void QV_UniButton::DrawText(HDC dc) {
     if (!m_hasText)
         return;
     ::SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = m_font ? ::SelectObject(dc, m_font) : nullptr;
+    HGDIOBJ oldFont = m_look.Font() ? ::SelectObject(dc, m_look.Font()) : nullptr;
     char work[258];
     std::snprintf(work, sizeof work, "%s", m_text);
     const bool oneToOne = (m_extra & QVBX_ONE_TO_ONE) != 0;
@@ -370,19 +329,13 @@ void QV_UniButton::DrawText(HDC dc) {
     x += m_textOffsetX;
     y += m_textOffsetY + (m_pressed ? m_pressedTextShift : 0);
     COLORREF colour;
-    if (m_enabled) {
-        if (m_style & QVB_EMBOSSED) {
-            ::SetTextColor(dc, RGB(255, 255, 255));
-            ::TextOutA(dc, x, y, work, int(std::strlen(work)));
-        }
+    if (m_enabled)
         colour = (m_pressed && m_usePressedColour)    ? m_pressedColour
                  : (m_hoverState && m_useHoverColour) ? m_hoverColour
-                                                      : m_normalColour;
-    } else {
+                                                      : m_look.Colour();
+    else
         colour = m_disabledColour == COLORREF(-1) ? ::GetSysColor(COLOR_GRAYTEXT) : m_disabledColour;
-    }
-    ::SetTextColor(dc, colour);
-    ::TextOutA(dc, x - 1, y - 1, work, int(std::strlen(work)));
+    qv::ControlText::Draw(dc, x, y, work, m_enabled && (m_style & QVB_EMBOSSED), colour);
     if (oldFont)
         ::SelectObject(dc, oldFont);
 }

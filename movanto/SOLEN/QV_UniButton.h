@@ -56,10 +56,10 @@ public:
     void SetHighlight(bool on);
     void Press();
     void Release();
-    COLORREF SetTextColor(COLORREF colour);
+    COLORREF SetTextColor(COLORREF colour) { return m_look.SetColour(m_hWnd, colour); }
+    void SetFont(const LOGFONT& font) { m_look.SetFont(m_hWnd, font); }
     int SetFontHeight(int height);
     int GetFontHeight() const;
-    void SetFont(const LOGFONT& font);
     // Shortens the text in place to 95 % of the draw width, ending in three points.
     void ShortenText(HDC dc, char* text);
     bool IsPressed() const { return m_pressed != 0; }
@@ -126,7 +126,5 @@ private:
     const CDIB* m_hoverSheet = nullptr;
     char m_text[256] = {};
     int m_id = 0;
-    int m_fontHeight = 14;
-    HFONT m_font = nullptr;
-    COLORREF m_normalColour = 0;
+    qv::ControlText m_look{14};
 };

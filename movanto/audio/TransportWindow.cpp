@@ -634,6 +634,11 @@ bool CNewZavirWindowBase::CreateControl(const ZavirControlEntry& e, const RECT& 
         fader->InitWithBorders(int(e.id), 32000, 0, 0, host, sheets[0], QVF_HORIZONTAL | QVF_REDRAW_NOW,
                                source.left, source.top, source.right, source.bottom,
                                IsRectEmpty(&borders) ? nullptr : &borders);
+        // The played part, from the start to the thumb, in the down picture: an unscaled head of
+        // 5 pixels at each end and the middle stretched from 200 pixels of it.
+        fader->SetLevelBitmap(sheets[1], &design);
+        fader->m_levelHeadWidth = 5;
+        fader->m_levelMiddleWidth = 200;
         const RECT thumb = GetZavirSkinRect(name + ".thumb", RECT{0, 0, 0, 0});
         fader->SetThumbBitmaps(sheets[3], thumb, thumb);
         fader->SetAreaBitmap(sheets[1], source.left, source.top, source.right, source.bottom);

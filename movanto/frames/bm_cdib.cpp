@@ -540,50 +540,80 @@ int CDIB::DrawAt(HDC dc, int x, int y) {
 
 namespace {
 
+// The memory DC and 32-bit top-down DIB section a thread's keyed and greyed drawings work in,
+// kept between drawings and grown to the largest block asked for (this thread only).
+struct WorkSurface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int width = 0, height = 0;
+
+    ~WorkSurface() { Drop(); }
+    void Drop() {
+        if (bitmap) {
+            ::SelectObject(dc, old);
+            ::DeleteObject(bitmap);
+        }
+        if (dc)
+            ::DeleteDC(dc);
+        *this = WorkSurface{};
+    }
+    // At least width x height pixels; false when they cannot be made.
+    bool Fit(HDC like, int w, int h) {
+        if (bits && w <= width && h <= height)
+            return true;
+        const int nw = std::max(w, width), nh = std::max(h, height);
+        Drop();
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), nw, -nh, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        dc = ::CreateCompatibleDC(like);
+        void* made = nullptr;
+        bitmap = dc ? ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &made, nullptr, 0) : nullptr;
+        if (!bitmap) {
+            Drop();
+            return false;
+        }
+        old = ::SelectObject(dc, bitmap);
+        bits = static_cast<uint32_t*>(made);
+        width = nw;
+        height = nh;
+        return true;
+    }
+};
+
+WorkSurface& ThreadWorkSurface() {
+    thread_local WorkSurface work;
+    return work;
+}
+
 // The destination block of a keyed or greyed drawing as a 32-bit top-down work surface: the
 // device's pixels are read in one blit, changed in memory and written back in one blit.
 class DeviceBlock {
 public:
     DeviceBlock(HDC target, int x, int y, int width, int height)
-        : m_target(target), m_x(x), m_y(y), m_width(width), m_height(height) {
-        BITMAPINFO info{};
-        info.bmiHeader =
-            BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        m_dc = ::CreateCompatibleDC(target);
-        void* bits = nullptr;
-        m_bitmap = m_dc ? ::CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-        m_bits = static_cast<uint32_t*>(bits);
-        if (m_bitmap) {
-            m_old = ::SelectObject(m_dc, m_bitmap);
-            ::BitBlt(m_dc, 0, 0, width, height, target, x, y, SRCCOPY);
-            ::GdiFlush();
-        }
-    }
-    ~DeviceBlock() {
-        if (m_bitmap) {
-            ::SelectObject(m_dc, m_old);
-            ::DeleteObject(m_bitmap);
-        }
-        if (m_dc)
-            ::DeleteDC(m_dc);
+        : m_target(target), m_x(x), m_y(y), m_width(width), m_height(height), m_work(ThreadWorkSurface()) {
+        if (!m_work.Fit(target, width, height))
+            return;
+        m_bits = m_work.bits;
+        ::BitBlt(m_work.dc, 0, 0, width, height, target, x, y, SRCCOPY);
+        ::GdiFlush();
     }
     DeviceBlock(const DeviceBlock&) = delete;
     DeviceBlock& operator=(const DeviceBlock&) = delete;
 
     bool Ready() const { return m_bits != nullptr; }
     // Row i from the top.
-    uint32_t* Row(int i) const { return m_bits + int64_t(i) * m_width; }
+    uint32_t* Row(int i) const { return m_bits + int64_t(i) * m_work.width; }
     bool WriteBack() const {
         ::GdiFlush();
-        return ::BitBlt(m_target, m_x, m_y, m_width, m_height, m_dc, 0, 0, SRCCOPY) != FALSE;
+        return ::BitBlt(m_target, m_x, m_y, m_width, m_height, m_work.dc, 0, 0, SRCCOPY) != FALSE;
     }
 
 private:
     HDC m_target;
     int m_x, m_y, m_width, m_height;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
+    WorkSurface& m_work;
     uint32_t* m_bits = nullptr;
 };
 
@@ -607,14 +637,14 @@ bool CDIB::DrawColorKeyed(HDC dc, int x, int y, int sourceX, int sourceY, int wi
         return false;
     const LONG stride = GetStride();
     const BYTE* bits = GetBits();
-    const BYTE kb = GetBValue(key), kg = GetGValue(key), kr = GetRValue(key);
+    const uint32_t keyed =
+        (uint32_t(GetRValue(key)) << 16) | (uint32_t(GetGValue(key)) << 8) | GetBValue(key);
     for (int i = 0; i < height; ++i) {
         const BYTE* row = bits + int64_t(sourceY + i) * stride + 3 * int64_t(sourceX);
         uint32_t* out = block.Row(height - 1 - i);
         for (int k = 0; k < width; ++k, row += 3) {
-            if (row[0] == kb && row[1] == kg && row[2] == kr)
-                continue;
-            out[k] = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
+            const uint32_t v = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];
+            out[k] = v == keyed ? out[k] : v; // the key's pixels keep the device's
         }
     }
     return block.WriteBack();

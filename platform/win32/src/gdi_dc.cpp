@@ -388,6 +388,22 @@ BOOL SetWindowSurfaceDCRegion(HDC hdc, HRGN surfaceRegion) {
     return TRUE;
 }
 
+BOOL SetWindowSurfaceDCRects(HDC hdc, const RECT* rects, size_t count) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window || (count && !rects)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    dc->hasVisRgn = true;
+    if (count == 1)
+        dc->visRgn.setRect(NormalRect(rects[0].left, rects[0].top, rects[0].right, rects[0].bottom));
+    else
+        dc->visRgn.setRects(std::vector<RECT>(rects, rects + count));
+    dc->invalidateClip();
+    return TRUE;
+}
+
 BOOL DeleteWindowSurfaceDC(HDC hdc) {
     auto dc = DCFromHandle(hdc);
     if (!dc || dc->kind != DC::Kind::Window) {
@@ -395,6 +411,74 @@ BOOL DeleteWindowSurfaceDC(HDC hdc) {
         return FALSE;
     }
     Unregister(reinterpret_cast<HGDIOBJ>(hdc));
+    return TRUE;
+}
+
+namespace {
+
+// Whether a DC's attributes and objects are still those it was made with (a paint that only
+// copied pixels leaves them so): parking it then resets nothing.
+bool IsDefaultState(const DCState& st) {
+    static const DCState d = [] {
+        DCState s;
+        InitDCDefaults(s);
+        return s;
+    }();
+    auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+    auto sameSize = [](SIZE a, SIZE b) { return a.cx == b.cx && a.cy == b.cy; };
+    return st.pen == d.pen && st.brush == d.brush && st.font == d.font && st.bitmap == d.bitmap &&
+           st.palette == d.palette && st.textColor == d.textColor && st.bkColor == d.bkColor &&
+           st.bkMode == d.bkMode && st.rop2 == d.rop2 && st.stretchMode == d.stretchMode &&
+           st.polyFillMode == d.polyFillMode && st.textAlign == d.textAlign && st.charExtra == d.charExtra &&
+           st.mapMode == d.mapMode && st.graphicsMode == d.graphicsMode && same(st.vpOrg, d.vpOrg) &&
+           same(st.winOrg, d.winOrg) && sameSize(st.vpExt, d.vpExt) && sameSize(st.winExt, d.winExt) &&
+           same(st.brushOrg, d.brushOrg) && same(st.curPos, d.curPos) && st.dcBrushColor == d.dcBrushColor &&
+           st.dcPenColor == d.dcPenColor && !st.hasClip && st.clip.empty();
+}
+
+} // namespace
+
+BOOL ParkWindowSurfaceDC(HDC hdc) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    if (!IsDefaultState(dc->st)) {
+        DCState defaults;
+        InitDCDefaults(defaults);
+        dc->st = std::move(defaults);
+    }
+    dc->saved.clear();
+    dc->path = Path{};
+    dc->surface.reset();
+    dc->hwnd = nullptr;
+    dc->origin = POINT{0, 0};
+    dc->visible = RECT{0, 0, 0, 0};
+    dc->hasVisRgn = false;
+    dc->visRgn.setEmpty();
+    dc->realisedFor.reset();
+    dc->realisedScale = 0;
+    dc->realised.reset();
+    dc->invalidateClip();
+    return TRUE;
+}
+
+BOOL ReuseWindowSurfaceDC(HDC hdc, HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible) {
+    auto dc = DCFromHandle(hdc);
+    if (!dc || dc->kind != DC::Kind::Window || !surface) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    if (dc->surface)
+        return FALSE; // not parked
+    dc->hwnd = hwnd;
+    dc->surface = std::move(surface);
+    dc->origin = origin;
+    dc->visible = visible;
+    dc->invalidateClip();
     return TRUE;
 }
 

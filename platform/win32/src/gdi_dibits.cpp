@@ -37,14 +37,21 @@ std::vector<RGBQUAD> DefaultTable(int bpp) {
     return t;
 }
 
-// The pixels of a DIB's source rectangle as a surface: the DIB memory itself for standard
-// 32-bit rows, else converted. (sx, sy) is the top-left in top-down row order.
+// The pixels of a DIB as a surface: the DIB memory itself for standard 32-bit rows, else
+// converted. A copy that reads only part of the DIB (`part`, in top-down rows) gets only that
+// part converted, into memory the thread keeps for the next one; (left, top) is then the
+// part's corner in the DIB. An empty part checks the bits and makes no surface.
 struct DibSource {
     std::shared_ptr<Surface> surface;
     std::vector<uint8_t> rle;
+    int left = 0, top = 0;
 };
 
-bool MakeDibSource(const DibFormat& f0, const void* bits, size_t size, DibSource& out) {
+// Parts up to this many pixels are converted into the thread's scratch memory.
+constexpr size_t kScratchPixels = size_t{1} << 20;
+
+bool MakeDibSource(const DibFormat& f0, const void* bits, size_t size, DibSource& out,
+                   const RECT* part = nullptr) {
     DibFormat f = f0;
     const auto* data = static_cast<const uint8_t*>(bits);
     if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
@@ -55,6 +62,8 @@ bool MakeDibSource(const DibFormat& f0, const void* bits, size_t size, DibSource
     } else if (size < f.imageBytes()) {
         return false;
     }
+    if (part && (part->left >= part->right || part->top >= part->bottom))
+        return true; // an empty part: the bits are checked, nothing is read
     try {
         bool direct = f.bpp == 32 && f.masks[0] == 0xFF0000 && f.masks[1] == 0xFF00 && f.masks[2] == 0xFF &&
                       out.rle.empty();
@@ -64,19 +73,67 @@ bool MakeDibSource(const DibFormat& f0, const void* bits, size_t size, DibSource
                 f.bottomUp ? base + static_cast<size_t>(f.height - 1) * static_cast<size_t>(f.stride) : base;
             out.surface =
                 std::make_shared<Surface>(f.width, f.height, top, f.bottomUp ? -f.stride : f.stride);
+            return true;
+        }
+        RECT r{0, 0, f.width, f.height};
+        if (part) {
+            RECT p{std::max(part->left, LONG{0}), std::max(part->top, LONG{0}),
+                   std::min(part->right, LONG{f.width}), std::min(part->bottom, LONG{f.height})};
+            if (p.left < p.right && p.top < p.bottom)
+                r = p;
+        }
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (part && pixels <= kScratchPixels) {
+            thread_local std::vector<uint32_t> scratch;
+            if (scratch.size() < pixels)
+                scratch.resize(pixels);
+            out.surface = std::make_shared<Surface>(w, h, scratch.data(), w * 4);
         } else {
-            out.surface = std::make_shared<Surface>(f.width, f.height);
-            for (int y = 0; y < f.height; ++y) {
-                int r = f.bottomUp ? f.height - 1 - y : y;
-                ReadDibRow(f, data + static_cast<size_t>(r) * static_cast<size_t>(f.stride),
-                           out.surface->row(y), 0, f.width);
-            }
+            out.surface = std::make_shared<Surface>(w, h);
+        }
+        out.left = r.left;
+        out.top = r.top;
+        for (int y = 0; y < h; ++y) {
+            const int row = r.top + y;
+            const int stored = f.bottomUp ? f.height - 1 - row : row;
+            ReadDibRow(f, data + static_cast<size_t>(stored) * static_cast<size_t>(f.stride),
+                       out.surface->row(y), r.left, w);
         }
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     return true;
+}
+
+// An unscaled, unmirrored SRCCOPY of an uncompressed DIB: the rows under each clip box are
+// converted straight into the target, as Stretch would copy them from a converted source
+// (destination pixels whose source lies outside the DIB stay as they are).
+void CopyDibToTarget(DrawScope& scope, const DibFormat& f, const uint8_t* data, const StretchRequest& rq) {
+    Surface& dst = scope.surface();
+    const POINT o = scope.origin();
+    const int dx = rq.dx + o.x, dy = rq.dy + o.y;
+    // The destination area whose source lies inside the DIB, in surface coordinates.
+    const int left = std::max(dx, dx - rq.sx), right = std::min(dx + rq.sw, dx - rq.sx + f.width);
+    const int top = std::max(dy, dy - rq.sy), bottom = std::min(dy + rq.sh, dy - rq.sy + f.height);
+    int n = 0;
+    const pixman_box32_t* boxes = scope.clip().boxes(&n);
+    // Every pixel of the target written: pixels it shares with another surface need no copy.
+    if (n == 1 && boxes[0].x1 <= 0 && boxes[0].y1 <= 0 && boxes[0].x2 >= dst.width() &&
+        boxes[0].y2 >= dst.height() && left <= 0 && top <= 0 && right >= dst.width() &&
+        bottom >= dst.height())
+        dst.aboutToOverwrite();
+    for (int b = 0; b < n; ++b) {
+        const int xa = std::max({boxes[b].x1, left, 0}), xb = std::min({boxes[b].x2, right, dst.width()});
+        const int ya = std::max({boxes[b].y1, top, 0}), yb = std::min({boxes[b].y2, bottom, dst.height()});
+        for (int y = ya; y < yb && xa < xb; ++y) {
+            const int row = rq.sy + (y - dy);
+            const int stored = f.bottomUp ? f.height - 1 - row : row;
+            ReadDibRow(f, data + static_cast<size_t>(stored) * static_cast<size_t>(f.stride), dst.row(y) + xa,
+                       rq.sx + (xa - dx), xb - xa);
+        }
+    }
 }
 
 // Bytes a caller's DIB holds: biSizeImage when given for compressed data, else the rows.
@@ -258,11 +315,6 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    DibSource src;
-    if (!MakeDibSource(f, bits, DibDataSize(info, f), src)) {
-        SetLastError(ERROR_INVALID_DATA);
-        return 0;
-    }
     DrawScope scope(*dc);
     if (!scope.ok())
         return 0;
@@ -282,6 +334,36 @@ int StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int w
         rq.sy = f.height - ys;
     }
     rq.rop = static_cast<uint8_t>((rop >> 16) & 0xFF);
+    // An unscaled, unmirrored copy reads only the source pixels under the visible part of its
+    // destination: only those are converted.
+    RECT part{};
+    const bool partial = ws > 0 && hs > 0 && rq.dw == ws && rq.dh == hs;
+    if (partial) {
+        const RECT vis = scope.clip().bounds();
+        const POINT o = scope.origin();
+        part.left = std::max(xs, xs + static_cast<int>(vis.left) - (rq.dx + o.x));
+        part.right = std::min(xs + ws, xs + static_cast<int>(vis.right) - (rq.dx + o.x));
+        part.top = std::max(rq.sy, rq.sy + static_cast<int>(vis.top) - (rq.dy + o.y));
+        part.bottom = std::min(rq.sy + hs, rq.sy + static_cast<int>(vis.bottom) - (rq.dy + o.y));
+    }
+    if (partial && rq.rop == 0xCC && !dc->mono() && f.compression != BI_RLE8 && f.compression != BI_RLE4) {
+        // A plain copy: each visible row is read from the DIB straight into the target.
+        if (DibDataSize(info, f) < f.imageBytes()) {
+            SetLastError(ERROR_INVALID_DATA);
+            return 0;
+        }
+        CopyDibToTarget(scope, f, static_cast<const uint8_t*>(bits), rq);
+        return std::abs(hs);
+    }
+    DibSource src;
+    if (!MakeDibSource(f, bits, DibDataSize(info, f), src, partial ? &part : nullptr)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return 0;
+    }
+    if (!src.surface)
+        return std::abs(hs); // nothing of it is visible
+    rq.sx -= src.left;
+    rq.sy -= src.top;
     if (!Stretch(scope, src.surface.get(), false, 0, rq)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -124,6 +124,47 @@ Window* FindIn(Window* w, ThreadQueue& q) {
     return nullptr;
 }
 
+// The DCs handed out (GetDC, BeginPaint, the background erase) until ReleaseDC.
+struct DCRecord {
+    HDC hdc;
+    HWND hwnd;
+    HRGN owned; // a GetDCEx region the system deletes on release
+};
+std::vector<DCRecord>& DCs() {
+    static auto* v = new std::vector<DCRecord>();
+    return *v;
+}
+
+// Released DCs parked for the next one a window asks for (guarded by the window manager's
+// lock): a paint then costs no DC made and destroyed, for its background and for itself.
+constexpr size_t kSpareDCs = 8;
+std::vector<HDC>& SpareDCs() {
+    static auto* v = new std::vector<HDC>();
+    return *v;
+}
+
+// Caller holds the lock.
+HDC TakeWindowDC(HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible) {
+    auto& spare = SpareDCs();
+    while (!spare.empty()) {
+        HDC hdc = spare.back();
+        spare.pop_back();
+        if (ReuseWindowSurfaceDC(hdc, hwnd, surface, origin, visible))
+            return hdc;
+        DeleteWindowSurfaceDC(hdc);
+    }
+    return CreateWindowSurfaceDC(hwnd, std::move(surface), origin, visible);
+}
+
+// Caller holds the lock. A released DC goes back to the spares unless they are enough: false
+// then, the caller destroys it.
+bool GiveBackWindowDC(HDC hdc) {
+    if (SpareDCs().size() >= kSpareDCs || !ParkWindowSurfaceDC(hdc))
+        return false;
+    SpareDCs().push_back(hdc);
+    return true;
+}
+
 // A DC on the window (whole window or client area), honouring its window region.
 HDC MakeWindowDC(Window* w, bool whole) {
     ResizeSurface(w);
@@ -140,12 +181,11 @@ HDC MakeWindowDC(Window* w, bool whole) {
         if (hdc)
             SetWindowSurfaceDCRegion(hdc, nullptr);
     } else {
-        hdc = CreateWindowSurfaceDC(w->handle, w->surface, origin, visible);
+        hdc = TakeWindowDC(w->handle, w->surface, origin, visible);
     }
     if (hdc && w->hasRegion) {
-        HRGN r = w->region.ToHrgn();
-        SetWindowSurfaceDCRegion(hdc, r);
-        DeleteObject(r);
+        const auto& rects = w->region.Rects();
+        SetWindowSurfaceDCRects(hdc, rects.data(), rects.size());
     }
     return hdc;
 }
@@ -154,9 +194,8 @@ HDC MakeWindowDC(Window* w, bool whole) {
 void LimitDC(Window* w, HDC hdc, Region area) {
     if (w->hasRegion)
         area.Intersect(w->region);
-    HRGN r = area.ToHrgn();
-    SetWindowSurfaceDCRegion(hdc, r);
-    DeleteObject(r);
+    const auto& rects = area.Rects();
+    SetWindowSurfaceDCRects(hdc, rects.data(), rects.size());
 }
 
 void Erase(HWND hwnd) {
@@ -174,6 +213,7 @@ void Erase(HWND hwnd) {
         if (!hdc)
             return;
         LimitDC(w, hdc, area);
+        DCs().push_back({hdc, hwnd, nullptr}); // so that ReleaseDC frees it
     }
     SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
     ReleaseDC(hwnd, hdc);
@@ -208,16 +248,6 @@ void PaintNow(const std::vector<HWND>& targets, bool eraseOnly) {
         if (Window* w = Lookup(h))
             w->internalPaint = false;
     }
-}
-
-struct DCRecord {
-    HDC hdc;
-    HWND hwnd;
-    HRGN owned; // a GetDCEx region the system deletes on release
-};
-std::vector<DCRecord>& DCs() {
-    static auto* v = new std::vector<DCRecord>();
-    return *v;
 }
 
 } // namespace
@@ -591,12 +621,11 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         hwnd = nullptr;
     if (!hwnd) {
         SurfacePtr screen = ScreenSurface();
-        HDC hdc = CreateWindowSurfaceDC(nullptr, screen, POINT{0, 0},
-                                        MakeRect(0, 0, screen->width(), screen->height()));
-        if (hdc) {
-            Lock l(UserLock());
+        Lock l(UserLock());
+        HDC hdc =
+            TakeWindowDC(nullptr, screen, POINT{0, 0}, MakeRect(0, 0, screen->width(), screen->height()));
+        if (hdc)
             DCs().push_back({hdc, nullptr, nullptr});
-        }
         return hdc;
     }
     Lock l(UserLock());
@@ -637,13 +666,14 @@ int ReleaseDC(HWND hwnd, HDC dc) {
     if (!dc)
         return 0;
     HRGN owned = nullptr;
-    bool known = false, own = false;
+    bool known = false, own = false, parked = false;
     HWND of = nullptr;
     {
         Lock l(UserLock());
         auto& list = DCs();
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->hdc != dc)
+            // Released DCs are handed out again: a window releases only a DC it holds.
+            if (it->hdc != dc || (hwnd && it->hwnd && it->hwnd != hwnd))
                 continue;
             known = true;
             owned = it->owned;
@@ -660,10 +690,12 @@ int ReleaseDC(HWND hwnd, HDC dc) {
         }
         Window* w = Lookup(of);
         own = w && w->ownDC == dc;
+        if (own)
+            SetWindowSurfaceDCRegion(dc, nullptr);
+        else
+            parked = GiveBackWindowDC(dc);
     }
-    if (own)
-        SetWindowSurfaceDCRegion(dc, nullptr);
-    else
+    if (!own && !parked)
         DeleteWindowSurfaceDC(dc);
     if (owned)
         DeleteObject(owned);

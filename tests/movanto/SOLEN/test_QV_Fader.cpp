@@ -276,4 +276,26 @@ TEST_F(FaderTest, DrawingShowsTheThumbOfTheValueKeyedOverTheBackground) {
     EXPECT_EQ(at(89, 10), 0x204060u);
 }
 
+TEST_F(FaderTest, TheLevelDisplayFillsFromTheStartToTheThumbAndNoFurther) {
+    // A narrow thumb (6 pixels) so that a level past the thumb's centre would show beside it.
+    ASSERT_TRUE(fader.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, RECT{10, 10, 210, 30}, &parent, kId));
+    ASSERT_TRUE(fader.Init(kId, 180, 0, 90, &parent, &sheet, &thumbs, QVF_HORIZONTAL, 0, 0, 200, 20, 6, 20));
+    CDIB levels;
+    qvtest::MakeSheet(levels, 200, 20, [](int, int) { return 0xA0A000u; });
+    const RECT all{0, 0, 200, 20};
+    fader.SetLevelBitmap(&levels, &all);
+    fader.m_levelHeadWidth = 5;
+    fader.m_levelMiddleWidth = 100;
+    testsupport::DibSurface s(200, 20);
+    fader.DrawFader(s.dc, RECT{0, 0, 200, 20});
+    auto at = [&](int x) { return s.bits[10 * s.w + x] & 0xFFFFFF; };
+    const int G = fader.GetThumbCentre(), F = 3;
+    ASSERT_GT(G, 40);
+    for (int x = 0; x < G - F; ++x)
+        ASSERT_EQ(at(x), 0xA0A000u) << "the played part at " << x << " (thumb centre " << G << ")";
+    for (int x = G + F; x < 200; ++x)
+        ASSERT_EQ(at(x), 0x204060u) << "nothing played past the thumb at " << x << " (thumb centre " << G
+                                    << ")";
+}
+
 } // namespace

@@ -142,6 +142,59 @@ TEST(GdiBitmap, SetDIBitsAndStretchDIBitsCountBottomUpRowsFromTheBottom) {
     EXPECT_EQ(wide.at(2, 0), 0x060504u);
 }
 
+TEST(GdiBitmap, UnscaledDIBCopiesDrawTheVisibleSourceOnlyAtEveryDepth) {
+    // A 6x5 DIB drawn unscaled at (2, 1) from source (3, 1) with a width of 5: its last two
+    // columns lie outside the DIB, and a clip of two boxes hides the rest of the canvas. The
+    // canvas must show the DIB's pixel wherever the clip and the DIB allow, and keep its own
+    // elsewhere, whether the rows are copied straight or combined through a raster operation.
+    constexpr int W = 6, H = 5, xd = 2, yd = 1, xs = 3, ys = 1, ws = 5, hs = 3;
+    const uint32_t fill = 0x00204060;
+    auto colour = [](int x, int y) {
+        return uint32_t(0x10 * x + 1) << 16 | uint32_t(0x20 * y + 2) << 8 | 0x33;
+    };
+    for (int bpp : {8, 24})
+        for (bool bottomUp : {true, false})
+            for (DWORD rop : {DWORD(SRCCOPY), DWORD(SRCINVERT)}) {
+                SCOPED_TRACE(testing::Message() << bpp << " bits, bottom-up " << bottomUp << ", rop " << rop);
+                Info info = MakeInfo(W, bottomUp ? H : -H, bpp, bpp == 8 ? W * H : 0);
+                const int stride = (W * bpp / 8 + 3) & ~3;
+                std::vector<uint8_t> bits(size_t(stride) * H);
+                for (int y = 0; y < H; ++y) // y from the top
+                    for (int x = 0; x < W; ++x) {
+                        uint8_t* p = bits.data() + size_t(bottomUp ? H - 1 - y : y) * stride + x * bpp / 8;
+                        const uint32_t c = colour(x, y);
+                        if (bpp == 8) {
+                            *p = uint8_t(y * W + x);
+                            info.colors[y * W + x] = RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+                        } else {
+                            p[0] = BYTE(c), p[1] = BYTE(c >> 8), p[2] = BYTE(c >> 16);
+                        }
+                    }
+                Canvas canvas(10, 6, RGB(0x20, 0x40, 0x60));
+                HRGN clip = CreateRectRgn(0, 0, 4, 6), more = CreateRectRgn(5, 2, 10, 3);
+                CombineRgn(clip, clip, more, RGN_OR);
+                SelectClipRgn(canvas.dc, clip);
+                DeleteObject(clip);
+                DeleteObject(more);
+                ASSERT_EQ(StretchDIBits(canvas.dc, xd, yd, ws, hs, xs, ys, ws, hs, bits.data(), info.get(),
+                                        DIB_RGB_COLORS, rop),
+                          hs);
+                // Source rows count from the bottom for bottom-up DIBs.
+                const int topRow = bottomUp ? H - (ys + hs) : ys;
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x) {
+                        const bool clipped = !(x < 4 || (x >= 5 && y == 2));
+                        const int sx = xs + x - xd, sy = topRow + y - yd;
+                        const bool drawn = !clipped && x >= xd && x < xd + ws && y >= yd && y < yd + hs &&
+                                           sx < W && sy >= 0 && sy < H;
+                        const uint32_t want = !drawn           ? fill
+                                              : rop == SRCCOPY ? colour(sx, sy)
+                                                               : colour(sx, sy) ^ fill;
+                        ASSERT_EQ(canvas.at(x, y), want) << "at " << x << "," << y;
+                    }
+            }
+}
+
 TEST(GdiBitmap, SetDIBitsToDeviceDrawsBands) {
     Info info = MakeInfo(2, 4, 8, 4);
     for (int i = 0; i < 4; ++i)

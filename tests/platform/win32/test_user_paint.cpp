@@ -2,6 +2,8 @@
 // window's surface, scrolling, the caret and the frame.
 #include "test_user_support.h"
 
+#include <set>
+
 using namespace usertest;
 
 namespace {
@@ -72,6 +74,51 @@ TEST_F(UserPaint, ShowingPaintsFrameBackgroundAndClientInOrder) {
     Rec().log.clear();
     Pump();
     EXPECT_EQ(Rec().Count(h, WM_PAINT), 0);
+}
+
+TEST_F(UserPaint, TheDCsOfABackgroundAndAPaintAreHandedBackAndDrawNowhereAfterwards) {
+    HWND h = MakeTop(0, 0, 40, 30);
+    UpdateWindow(h);
+    HDC erased = nullptr, painted = nullptr;
+    std::set<HDC> seen;
+    Rec().handlers[h] = [&](HWND w, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+        if (m == WM_ERASEBKGND)
+            erased = reinterpret_cast<HDC>(wp);
+        if (m != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        painted = BeginPaint(w, &ps);
+        EndPaint(w, &ps);
+        return true;
+    };
+    for (int i = 0; i < 40; ++i) {
+        erased = painted = nullptr;
+        InvalidateRect(h, nullptr, TRUE);
+        if (i % 2)
+            UpdateWindow(h);
+        else
+            Pump();
+        ASSERT_TRUE(erased && painted) << "paint " << i;
+        seen.insert(erased);
+        seen.insert(painted);
+    }
+    // Forty paints and their backgrounds took their DCs from a few handed back, not new ones.
+    EXPECT_LE(seen.size(), 2u);
+    // A released DC is no window's any more: drawing through it fails and changes nothing.
+    const uint32_t before = ClientPixel(h, 5, 5);
+    RECT all{0, 0, 40, 30};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    EXPECT_FALSE(FillRect(painted, &all, red));
+    EXPECT_EQ(WindowFromDC(painted), nullptr);
+    DeleteObject(red);
+    EXPECT_EQ(ClientPixel(h, 5, 5), before);
+    // A window releasing a DC a second time, after another window got it, leaves the other's alone.
+    HWND other = MakeTop(50, 0, 20, 20);
+    HDC held = GetDC(other);
+    ASSERT_TRUE(held == painted || held == erased); // one handed back before
+    EXPECT_EQ(ReleaseDC(h, held), 0);
+    EXPECT_EQ(WindowFromDC(held), other);
+    EXPECT_EQ(ReleaseDC(other, held), 1);
 }
 
 TEST_F(UserPaint, PaintingIsLimitedToTheUpdateRegion) {

@@ -1002,8 +1002,16 @@ BOOL RetargetWindowSurfaceDC(HDC hdc, SurfacePtr surface, POINT origin, const RE
 // Narrows the visible area to a region given in surface coordinates (BeginPaint's update
 // region, a window region); null widens it back to the visible rectangle. The region is copied.
 BOOL SetWindowSurfaceDCRegion(HDC hdc, HRGN surfaceRegion);
+// The same from the region's disjoint rectangles, without a region object: the paint path's
+// form (BeginPaint and the background erase limit every DC they make this way).
+BOOL SetWindowSurfaceDCRects(HDC hdc, const RECT* rects, size_t count);
 // Destroys a window DC (ReleaseDC, EndPaint); FALSE for other DCs. DeleteDC refuses window DCs.
 BOOL DeleteWindowSurfaceDC(HDC hdc);
+// Window DCs kept for reuse (the window manager's cache of released DCs): a parked DC lets go
+// of its surface and window, is reset to default attributes and objects, and draws nowhere
+// until it is reused for a window, as a DC made then would be.
+BOOL ParkWindowSurfaceDC(HDC hdc);
+BOOL ReuseWindowSurfaceDC(HDC hdc, HWND hwnd, SurfacePtr surface, POINT origin, const RECT& visible);
 // Resets a kept (own/class) DC to default attributes and objects, as at creation.
 BOOL ResetWindowSurfaceDC(HDC hdc);
 HWND WindowFromSurfaceDC(HDC hdc);
