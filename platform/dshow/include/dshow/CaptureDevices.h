@@ -82,6 +82,18 @@ int BackgroundLuma(long videoInput, int x, int w);
 constexpr long kControlMinimum = 0, kControlMaximum = 255, kControlDefault = 128;
 int AdjustLuma(int luma, long brightness, long contrast);
 
+// The camera's television tuner (IAMTVTuner, IAMAnalogVideoDecoder and PROPSETID_TUNER on
+// its filter), set by MOVANTO_TEST_TUNER "first-last[:station,...][;nostrength]" when the
+// filter is made (default "1-69", no stations). Channel c lies at 48.25 MHz + (c - 1) x 8 MHz;
+// a station "21" sends there, "21+2" two tuning steps (62.5 kHz) above it. The band is 44 to
+// 870 MHz; the tuner reports its signal by strength (or, with "nostrength", that it cannot).
+constexpr long kTunerFirstFrequency = 48250000;
+constexpr long kTunerChannelSpacing = 8000000;
+constexpr long kTunerStep = 62500;
+constexpr long kTunerMinFrequency = 44000000;
+constexpr long kTunerMaxFrequency = 870000000;
+long TunerChannelFrequency(long channel);
+
 // Takes the test camera away while it runs: its filter reports EC_DEVICE_LOST and the
 // enumerator lists it no more, until plugged again.
 void SetUnplugged(bool unplugged);
