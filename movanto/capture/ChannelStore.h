@@ -8,8 +8,11 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <afx.h>
+
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct IWOXTuner;
 class CDirectShowController;
@@ -59,6 +62,30 @@ struct IWOXChannelStore : public IUnknown {
     STDMETHOD_(void, RefreshList)() PURE;
     STDMETHOD(SaveChannelMap)() PURE;
 };
+
+// One station name of the catalogue the channel page offers ("Bitmaps\Default\WOX_ChannelList.ini").
+struct ChannelCatalogueEntry {
+    uint32_t reserved[2] = {0, 0};
+    int32_t tvUid = 0;
+    int32_t svUid = 0;
+    char shortName[256] = {};
+    char longName[256] = {};
+};
+// Reads the catalogue file (created empty when missing): section "INTERNAL" "EntrySize", then
+// "INTERNAL%d" with "TVUID", "SVUID", "CH_SHORT", "CH_LONG" (default "-", 255 characters at most).
+std::vector<ChannelCatalogueEntry> ReadChannelCatalogue(const char* path);
+// The catalogue below the program folder.
+CString ChannelCataloguePath();
+
+// The station list file: "WOXArchiveAnalog", version, count, per channel six integers and the name.
+constexpr char kChannelArchiveHeader[] = "WOXArchiveAnalog";
+struct ChannelArchiveRecord {
+    uint32_t reserved, number, kind, flags, active, frequency;
+    CString name;
+};
+// Reads and checks a whole station list: false (nothing read) for another header, a count
+// beyond the file's size, a name longer than 259 characters or than what is left, or bytes cut.
+bool ParseChannelArchive(const BYTE* data, size_t size, std::vector<ChannelArchiveRecord>* records);
 
 // The DVB side's maker of the store; without one a store in memory is made.
 void SetChannelStoreFactory(std::function<IWOXChannelStore*()> factory);

@@ -22,6 +22,8 @@ struct IAMStreamConfig;
 struct IAMCrossbar;
 struct IAMDroppedFrames;
 class CJpegVideoExport;
+struct IWOXChannelStore;
+struct AnalogChannelEntry;
 
 // Where the controller's preset keys live: "...\Capture" + "\VCREngine" for the TV recorder,
 // else "\ACapture". Set by the factory; GUI thread only.
@@ -185,11 +187,49 @@ public:
     STDMETHODIMP GetPreviewPin(IPin** pin) override;
     STDMETHODIMP_(int) IsChannelArchiveFile(const char* path) override;
 
-    // IWOXTuner: the analogue tuner comes with the channel scan, which this controller lacks.
-    STDMETHODIMP SelectChannelEntry(const void*) override { return E_NOTIMPL; }
-    STDMETHODIMP ControlChannelScan(int32_t) override { return E_NOTIMPL; }
-    STDMETHODIMP GetTuningState(int32_t*) override { return E_NOTIMPL; }
-    STDMETHODIMP ShowChannelPage(HWND) override { return E_NOTIMPL; }
+    // IWOXTuner: the channel page's and the channel list's way to the tuner and its search.
+    STDMETHODIMP SelectChannelEntry(const ChannelSelection* selection) override;
+    STDMETHODIMP ControlChannelScan(const TunerScanCommand* command, int32_t value) override;
+    STDMETHODIMP GetTuningState(TunerTuningState* state, int32_t advance) override;
+    STDMETHODIMP ShowChannelPage(const ChannelPageRequest* request) override;
+
+    // The analogue tuner (the capture filter's IAMTVTuner upstream).
+    HRESULT GetChannelRange(long* first, long* last);
+    HRESULT GetTVChannel(long* channel);
+    HRESULT GetTunerCountryCode(long* code);
+    HRESULT SetTunerCountryCode(long code);
+    HRESULT GetTuningSpace(long* space);
+    HRESULT SetTuningSpace(long space);
+    HRESULT GetTunerInputType(long* type);
+    HRESULT SetTunerInputType(long type);
+    HRESULT EnsureTunerTvMode();
+    HRESULT FineTuneChannel(AnalogChannelEntry* entry, int direction);
+    long GetAnalogVideoStandard();
+    // The next or previous source: tuner channels min..max, composite, S-Video, round again. 1
+    // when a source was chosen, 0 when nothing changed.
+    int ChannelUp();
+    int ChannelDown();
+    // Whether the tuned channel carries a picture (fine-tuned when asked); the found frequency
+    // is kept.
+    int CheckTuning(bool fineTune);
+    // A Grabster AV 350 whose input switch stands on its own (a read of the device registers).
+    bool IsInputSwitchOnly();
+    int16_t ScanState() const { return m_scanState; }
+    long CurrentScanChannel() const { return m_currentChannel; }
+    long CurrentFrequency() const { return m_currentFrequency; }
+    // Milliseconds the search waits after tuning and between probes (500 and 200); tests shorten them.
+    void SetTuningWaits(DWORD afterTuning, DWORD betweenProbes) {
+        m_waitAfterTuning = afterTuning;
+        m_waitBetweenProbes = betweenProbes;
+    }
+
+    // The channels of the device in the channel store and the station list file.
+    HRESULT FillDeviceGroupEntry(AnalogChannelEntry* entry);
+    HRESULT AddInputChannels();
+    HRESULT AddScannedChannel(long channel, long frequency);
+    HRESULT RemoveSelectedChannel();
+    IWOXChannelStore* ChannelStore() const { return m_store; }
+    int InputChannelCount() const { return m_inputChannelCount; }
 
     // Presets, besides the table.
     int AddPresetIfSupported(int32_t width, int32_t height, double rate, uint32_t key, uint32_t nameId);
@@ -330,7 +370,24 @@ protected:
     int32_t m_quality = 0;
     long m_videoStandard = 0;
     IUnknown* m_channelStore = nullptr;
-    int32_t m_scanState[10];
+    IWOXChannelStore* m_store = nullptr; // the same store's channel interface
+    int16_t m_scanState = 0;
+    int16_t m_scanFlags = 0;
+    long m_firstChannel = -1;
+    long m_lastChannel = -1;
+    long m_currentChannel = -1;
+    long m_minFrequency = -1;
+    long m_maxFrequency = -1;
+    long m_frequencyStep = -1;
+    long m_previousFrequency = -1;
+    long m_currentFrequency = -1;
+    long m_nextFrequency = -1;
+    long m_probeFrequency = -1;
+    DWORD m_waitAfterTuning = 500;
+    DWORD m_waitBetweenProbes = 200;
+    int m_inputChannelCount = 0;
+    // A tuner source chosen without a tuner counts as the tuner from then on.
+    bool m_tunerSourceWithoutTuner = false;
     uint16_t m_archiveVersion = 1;
     DWORD m_flags = 0;
     uint32_t m_captureOption = 0;
