@@ -120,12 +120,6 @@ STDMETHODIMP CDirectShowController::SetTunerChannel(long channel) {
     return hr;
 }
 
-STDMETHODIMP CDirectShowController::GetDigitalStreamInfo(int32_t* out) {
-    if (out)
-        *out = 0;
-    return E_FAIL;
-}
-
 HRESULT CDirectShowController::EnsureTunerTvMode() {
     IAMTVTuner* tuner = GetTvTuner();
     if (!tuner)

@@ -323,7 +323,7 @@ public:
             field(28, static_cast<long>(AnalogVideo_NTSC_M | AnalogVideo_PAL_B));
             field(32, kTunerMinFrequency);
             field(36, kTunerMaxFrequency);
-            field(40, kTunerStep);
+            field(40, m_step);
             field(44, 1);
             field(48, 100);
             field(52, KS_TUNER_STRATEGY_SIGNAL_STRENGTH);
@@ -345,7 +345,7 @@ public:
                 return E_INVALIDARG;
             field(24, m_frequency);
             field(28, 0);
-            field(32, !m_noStrength && StationAt(m_frequency) ? 100 : 0);
+            field(32, StationAt(m_frequency) ? 100 : 0);
             field(36, 0);
         } else {
             return E_PROP_ID_UNSUPPORTED;
@@ -364,6 +364,8 @@ private:
         const size_t options = t.find(';');
         if (options != std::string::npos) {
             m_noStrength = t.find("nostrength", options) != std::string::npos;
+            if (t.find("step0", options) != std::string::npos)
+                m_step = 0;
             t.resize(options);
         }
         long first = 0, last = 0;
@@ -419,6 +421,7 @@ private:
     long m_first = 1, m_last = 69;
     std::vector<long> m_stations; // set at construction
     bool m_noStrength = false;
+    long m_step = kTunerStep;
     long m_channel = 1, m_frequency = 0;
     long m_country = 0, m_tuningSpace = 0, m_inputType = TunerInputCable, m_mode = AMTUNER_MODE_TV;
     long m_standard = static_cast<long>(AnalogVideo_PAL_B);

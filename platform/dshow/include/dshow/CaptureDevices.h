@@ -86,7 +86,8 @@ int AdjustLuma(int luma, long brightness, long contrast);
 // its filter), set by MOVANTO_TEST_TUNER "first-last[:station,...][;nostrength]" when the
 // filter is made (default "1-69", no stations). Channel c lies at 48.25 MHz + (c - 1) x 8 MHz;
 // a station "21" sends there, "21+2" two tuning steps (62.5 kHz) above it. The band is 44 to
-// 870 MHz; the tuner reports its signal by strength (or, with "nostrength", that it cannot).
+// 870 MHz; the tuner's status gives the strength at the tuned frequency, its SignalPresent the
+// same (or, with "nostrength", that it cannot tell); "step0" makes its granularity 0.
 constexpr long kTunerFirstFrequency = 48250000;
 constexpr long kTunerChannelSpacing = 8000000;
 constexpr long kTunerStep = 62500;
