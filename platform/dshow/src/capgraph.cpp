@@ -90,10 +90,10 @@ public:
         *object = nullptr;
         const bool upOnly = category && *category == LOOK_UPSTREAM_ONLY;
         const bool downOnly = category && *category == LOOK_DOWNSTREAM_ONLY;
+        std::set<IBaseFilter*> seen;
         for (PIN_DIRECTION way : {PINDIR_OUTPUT, PINDIR_INPUT}) {
             if ((upOnly && way == PINDIR_OUTPUT) || (downOnly && way == PINDIR_INPUT))
                 continue;
-            std::set<IBaseFilter*> seen;
             if (Search(filter, way, riid, object, seen, 0))
                 return S_OK;
         }
