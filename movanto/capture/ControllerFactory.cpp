@@ -217,6 +217,10 @@ bool IsSameDeviceKind(const CDirectShowController* controller, IMoniker* moniker
            GetUsbDeviceKind(moniker) == controller->UsbDeviceKind();
 }
 
+IWOXCaptureController* CreateSnapshotController() {
+    return new (std::nothrow) CSnapShotController(nullptr, nullptr, nullptr);
+}
+
 IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorder) {
     IWOXCaptureController* made = nullptr;
     if (IsDeviceMoniker(moniker)) {

@@ -312,6 +312,8 @@ public:
     void Destroy() { delete this; }
 
 protected:
+    // The name of a JPEG-frame device preset (the JPEG-frame video names; the snapshot mode has its own).
+    virtual uint32_t DevicePresetNameId(uint32_t /*key*/, uint32_t nameId) const { return nameId; }
     void UpdateDeviceDescriptionFromMoniker();
     HRESULT ChooseAudioFormat(IPin* source, const WAVEFORMATEX& desired);
     static int PinOffersMpeg2(IPin* pin);
@@ -413,6 +415,21 @@ public:
     STDMETHODIMP_(int) HasOwnAudioPin() override { return 1; }
     STDMETHODIMP_(int) TrySubtype(REFGUID) override { return 1; }
 };
+
+// The capture dialog's controller of its snapshot mode: the JPEG-frame presets carry the snapshot
+// names ("JPEG : serveur Web vidéo" ... "JPEG : défini par l'utilisateur...").
+class CSnapShotController : public CDirectShowController {
+public:
+    CSnapShotController(const char* name, IUnknown* outer, HRESULT* result)
+        : CDirectShowController(name, outer, result) {}
+
+protected:
+    uint32_t DevicePresetNameId(uint32_t key, uint32_t nameId) const override {
+        return key >= 34 && key <= 45 ? 8218 + (key - 34) : nameId;
+    }
+};
+// A snapshot controller for the device (null only when memory is short).
+IWOXCaptureController* CreateSnapshotController();
 
 // The controller that fits the device (null only when memory is short); g_ForRecorder becomes
 // forRecorder.
