@@ -295,7 +295,10 @@ public:
     // Driver information.
     void ReadDriverInfo(const char* instancePath);
     CString DriverInfo() const { return m_driverInfo; }
+    // Which driver dialogs the device offers (1 filter pages, 2 capture pin pages, 4 crossbar,
+    // 8 second crossbar upstream, 0x10 tuner), also kept in byte 24 of the device record.
     int GetDriverDialogFlags();
+    HRESULT ShowTunerPropertyPages(HWND owner);
     HRESULT AddAudioRenderer();
     int IsGraphRunning();
     bool IsScreenCaptureDevice() const;

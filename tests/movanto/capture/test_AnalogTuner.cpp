@@ -319,6 +319,12 @@ TEST(ChannelCatalogue, AMissingFileIsCreatedEmptyAndEntriesKeepTheirDefaults) {
     EXPECT_STREQ("-", entries[1].longName);
     EXPECT_STREQ("-", entries[2].shortName);
     std::filesystem::remove_all(dir);
+    // The catalogue the program ships.
+    const auto shipped = ReadChannelCatalogue(CHANNEL_CATALOGUE);
+    ASSERT_EQ(8u, shipped.size());
+    EXPECT_STREQ("TF1", shipped[0].shortName);
+    EXPECT_STREQ("Télévision Française 1", shipped[0].longName);
+    EXPECT_STREQ("TV5", shipped[7].shortName);
 }
 
 } // namespace
