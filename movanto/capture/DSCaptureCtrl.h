@@ -410,13 +410,17 @@ protected:
 };
 
 // The Hauppauge WinPVR: the generic controller that says it delivers sound itself and takes any
-// subtype the driver offers.
+// subtype the driver offers; its picture passes the card's colour converter ("HauppaugeColorConverter",
+// the card's driver brings it), and its recording takes the preview pin.
 class CHauppaugeWinPVR final : public CDirectShowController {
 public:
     CHauppaugeWinPVR(const char* name, IUnknown* outer, HRESULT* result)
         : CDirectShowController(name, outer, result) {}
     STDMETHODIMP_(int) HasOwnAudioPin() override { return 1; }
     STDMETHODIMP_(int) TrySubtype(REFGUID) override { return 1; }
+    // Without the colour converter the device does not open (the converter's error, the graph released).
+    STDMETHODIMP OpenVideoDevice(const WOXDeviceOpenRecord* record) override;
+    STDMETHODIMP BuildRecordGraph(IWOXRecordItem* item) override;
 };
 
 // The capture dialog's controller of its snapshot mode: the JPEG-frame presets carry the snapshot

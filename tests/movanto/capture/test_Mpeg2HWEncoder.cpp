@@ -179,3 +179,32 @@ TEST(Mpeg2HWEncoder, EachPresetProgramsTheCardAndTheCustomOneNothing) {
 }
 
 } // namespace
+
+#include <dshow/CaptureDevices.h>
+#include <dshow/graph.h>
+
+namespace {
+
+// The WinPVR's picture passes the card's colour converter, which only the card's driver brings:
+// on the test camera the opening fails with the converter's error and leaves no graph.
+TEST(HauppaugeWinPVR, WithoutTheCardsColourConverterTheDeviceDoesNotOpen) {
+    setenv("MOVANTO_TEST_CAPTURE", "1", 1);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    CHauppaugeWinPVR c("pvr", nullptr, nullptr);
+    int count = 0;
+    c.EnumerateDevices(&count, 2 | 8);
+    WOXVideoDevice d{};
+    d.size = WOX_VIDEO_DEVICE_SIZE;
+    ASSERT_EQ(S_OK, c.GetDevice(0, &d));
+    WOXDeviceOpenRecord open{};
+    open.size = 40;
+    open.flags = WOX_OPEN_MONIKER | 0x10u;
+    open.moniker = d.moniker;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, c.OpenVideoDevice(&open));
+    EXPECT_EQ(nullptr, c.Graph());
+    EXPECT_EQ(nullptr, c.CaptureFilter());
+    unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+} // namespace
