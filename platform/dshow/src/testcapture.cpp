@@ -67,6 +67,13 @@ long TunerChannelFrequency(long channel) {
     return kTunerFirstFrequency + (channel - 1) * kTunerChannelSpacing;
 }
 
+int TunerPictureLuma(long channel, int x, int w) {
+    if (channel <= 0)
+        return 16;
+    const int ramp = w > 1 ? 180 * x / (w - 1) : 0;
+    return 40 + static_cast<int>((ramp + 20 * channel) % 181);
+}
+
 } // namespace testpattern
 
 namespace {
@@ -91,6 +98,9 @@ std::vector<CMediaType> VideoTypes() {
 struct Picture {
     long input = kCrossbarComposite;
     long brightness = kControlDefault, contrast = kControlDefault;
+    // With a set tuner: the channel whose station the tuner receives (0: none, no signal); -1
+    // without one (the tuner input shows its ramp).
+    long tunerChannel = -1;
 };
 
 // One frame of the pattern into the buffer in the layout of the type; the bytes written.
@@ -111,7 +121,9 @@ long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, 
     const bool plain = picture.brightness == kControlDefault && picture.contrast == kControlDefault;
     BYTE background[1024];
     for (int x = 0; x < w && x < 1024; ++x) {
-        const int luma = BackgroundLuma(picture.input, x, w);
+        const int luma = picture.input == kCrossbarVideoTuner && picture.tunerChannel >= 0
+                             ? TunerPictureLuma(picture.tunerChannel, x, w)
+                             : BackgroundLuma(picture.input, x, w);
         background[x] =
             static_cast<BYTE>(plain ? luma : AdjustLuma(luma, picture.brightness, picture.contrast));
     }
@@ -171,10 +183,16 @@ long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, 
 class CTestTuner final : public IAMTVTuner, public IAMAnalogVideoDecoder, public IKsPropertySet {
 public:
     explicit CTestTuner(IUnknown* outer) : m_outer(outer) {
-        Parse(std::getenv("MOVANTO_TEST_TUNER"));
+        const char* set = std::getenv("MOVANTO_TEST_TUNER");
+        m_configured = set && *set;
+        Parse(set);
         m_channel = m_first;
         m_frequency = TunerChannelFrequency(m_channel);
+        UpdatePicture();
     }
+
+    // For the device thread: the channel the picture shows (see Picture::tunerChannel).
+    long PictureChannel() const { return m_configured ? m_pictureChannel.load(std::memory_order_acquire) : -1; }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return m_outer->QueryInterface(riid, object); }
     STDMETHODIMP_(ULONG) AddRef() override { return m_outer->AddRef(); }
@@ -187,6 +205,7 @@ public:
             return E_INVALIDARG;
         m_channel = channel;
         m_frequency = TunerChannelFrequency(channel);
+        UpdatePicture();
         return S_OK;
     }
     STDMETHODIMP get_Channel(long* channel, long* video, long* audio) override {
@@ -303,7 +322,10 @@ public:
         std::memcpy(&frequency, static_cast<BYTE*>(data) + 24, 4);
         if (frequency < kTunerMinFrequency || frequency > kTunerMaxFrequency)
             return E_INVALIDARG;
-        return WriteField(&m_frequency, frequency);
+        WriteField(&m_frequency, frequency);
+        std::lock_guard<std::mutex> hold(m_lock);
+        UpdatePicture();
+        return S_OK;
     }
     STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length, DWORD* returned) override {
         if (set != PROPSETID_TUNER)
@@ -394,6 +416,10 @@ private:
                 ++p;
         }
     }
+    // The tuned channel when a station sends at the tuned frequency, else 0; m_lock held.
+    void UpdatePicture() {
+        m_pictureChannel.store(StationAt(m_frequency) ? m_channel : 0, std::memory_order_release);
+    }
     bool StationAt(long frequency) const {
         return std::find(m_stations.begin(), m_stations.end(), frequency) != m_stations.end();
     }
@@ -422,6 +448,8 @@ private:
     std::vector<long> m_stations; // set at construction
     bool m_noStrength = false;
     long m_step = kTunerStep;
+    bool m_configured = false;              // set at construction
+    std::atomic<long> m_pictureChannel{0}; // ordered by itself: written under m_lock, read by the device thread
     long m_channel = 1, m_frequency = 0;
     long m_country = 0, m_tuningSpace = 0, m_inputType = TunerInputCable, m_mode = AMTUNER_MODE_TV;
     long m_standard = static_cast<long>(AnalogVideo_PAL_B);
@@ -551,6 +579,7 @@ private:
             picture.input = RoutedVideoInput();
             picture.brightness = ControlValue(VideoProcAmp_Brightness, kControlDefault);
             picture.contrast = ControlValue(VideoProcAmp_Contrast, kControlDefault);
+            picture.tunerChannel = m_tuner.PictureChannel();
             for (const CCapturePin* p : pins) {
                 auto* pin = const_cast<CCapturePin*>(p);
                 const CMediaType& own = pin->CurrentMediaType();

@@ -9,6 +9,7 @@
 #include "dshow/graph.h"
 #include "dshow/streams.h"
 #include "olectl.h"
+#include "strmif.h"
 #include "uuids.h"
 #include "win32/commctrl.h"
 #include "win32/messagebox.h"
@@ -1322,6 +1323,80 @@ TEST(CaptureNodeFormats, EveryNodesTypesAreThoseV4l2CtlLists) {
         filter->Release();
     }
     monikers->Release();
+}
+
+// The camera's tuner with stations on channels 2 and 3 (two steps above its frequency): the
+// signal where a station sends, the tuner property set's records at their offsets, and the
+// tuner input's picture showing the channel it receives.
+class TunedCamera : public CaptureConfig {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_TEST_TUNER", "1-3:2,3+2", 1);
+        CaptureConfig::SetUp();
+    }
+    void TearDown() override {
+        CaptureConfig::TearDown();
+        unsetenv("MOVANTO_TEST_TUNER");
+    }
+};
+
+TEST_F(TunedCamera, TheTunerFindsItsStationsAndThePictureShowsTheChannel) {
+    using namespace dshow::testpattern;
+    IAMTVTuner* tuner = FilterInterface<IAMTVTuner>(IID_IAMTVTuner);
+    IKsPropertySet* ks = FilterInterface<IKsPropertySet>(IID_IKsPropertySet);
+    IAMCrossbar* crossbar = FilterInterface<IAMCrossbar>(IID_IAMCrossbar);
+    ASSERT_TRUE(tuner && ks && crossbar);
+    long low = 0, high = 0;
+    ASSERT_EQ(S_OK, tuner->ChannelMinMax(&low, &high));
+    EXPECT_EQ(1, low);
+    EXPECT_EQ(3, high);
+    EXPECT_EQ(E_INVALIDARG, tuner->put_Channel(4, -1, -1));
+    BYTE caps[56] = {};
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, ks->Get(PROPSETID_TUNER, KSPROPERTY_TUNER_MODE_CAPS, caps + 24, 32, caps, 56, &got));
+    EXPECT_EQ(56u, got);
+    auto field = [](const BYTE* b, int at) {
+        int32_t v = 0;
+        std::memcpy(&v, b + at, 4);
+        return v;
+    };
+    EXPECT_EQ(kTunerMinFrequency, field(caps, 32));
+    EXPECT_EQ(kTunerMaxFrequency, field(caps, 36));
+    EXPECT_EQ(kTunerStep, field(caps, 40));
+    EXPECT_EQ(KS_TUNER_STRATEGY_SIGNAL_STRENGTH, field(caps, 52));
+    ASSERT_EQ(S_OK, crossbar->Route(0, kCrossbarVideoTuner));
+    struct Tuned {
+        long channel, steps;
+        long signal;
+        int luma10, luma700; // the background of row 300 at x = 10 and 700
+    } tuned[] = {
+        {2, 0, AMTUNER_SIGNALPRESENT, TunerPictureLuma(2, 10, 720), TunerPictureLuma(2, 700, 720)},
+        {1, 0, AMTUNER_NOSIGNAL, 16, 16},
+        {3, 0, AMTUNER_NOSIGNAL, 16, 16},
+        {3, 2, AMTUNER_SIGNALPRESENT, TunerPictureLuma(3, 10, 720), TunerPictureLuma(3, 700, 720)},
+    };
+    for (const Tuned& t : tuned) {
+        ASSERT_EQ(S_OK, tuner->put_Channel(t.channel, -1, -1));
+        if (t.steps) {
+            BYTE frequency[56] = {};
+            const int32_t hz = static_cast<int32_t>(TunerChannelFrequency(t.channel) + t.steps * kTunerStep);
+            std::memcpy(frequency + 24, &hz, 4);
+            ASSERT_EQ(S_OK, ks->Set(PROPSETID_TUNER, KSPROPERTY_TUNER_FREQUENCY, frequency + 24, 32, frequency, 56));
+        }
+        long signal = -5;
+        ASSERT_EQ(S_OK, tuner->SignalPresent(&signal));
+        EXPECT_EQ(t.signal, signal) << t.channel;
+        BYTE status[40] = {};
+        ASSERT_EQ(S_OK, ks->Get(PROPSETID_TUNER, KSPROPERTY_TUNER_STATUS, status + 24, 16, status, 40, &got));
+        EXPECT_EQ(t.signal == AMTUNER_SIGNALPRESENT ? 100 : 0, field(status, 32)) << t.channel;
+        const auto frames = RunFrames(u"Capture", 2, 400000);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_NEAR(t.luma10, frames[1][(300 * 720 + 10) * 2], 2) << t.channel;
+        EXPECT_NEAR(t.luma700, frames[1][(300 * 720 + 700) * 2], 2) << t.channel;
+    }
+    tuner->Release();
+    ks->Release();
+    crossbar->Release();
 }
 
 } // namespace

@@ -94,6 +94,10 @@ constexpr long kTunerStep = 62500;
 constexpr long kTunerMinFrequency = 44000000;
 constexpr long kTunerMaxFrequency = 870000000;
 long TunerChannelFrequency(long channel);
+// With MOVANTO_TEST_TUNER set, the tuner input's background shows the channel it receives: luma
+// 40 + ((180 x / (w - 1) + 20 c) mod 181) for channel c when a station sends at the tuned
+// frequency, flat 16 (no signal) otherwise.
+int TunerPictureLuma(long channel, int x, int w);
 
 // Takes the test camera away while it runs: its filter reports EC_DEVICE_LOST and the
 // enumerator lists it no more, until plugged again.
