@@ -9,6 +9,7 @@
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/graph.h>
+#include <win32/timeapi.h>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,64 @@ TEST_F(CaptureEngineSettings, TheEngineOpensTheCameraRoutesItsInputsAndKeepsNoSo
     EXPECT_EQ("2", Crudini("VideoInput")) << "closing keeps the settings";
     engine->Release();
     unsetenv("MOVANTO_TEST_TUNER");
+    unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+} // namespace
+
+
+namespace {
+
+// A take through the engine on the manual clock: its file is named by the time in the capture
+// folder and the take list holds it.
+TEST_F(CaptureEngineSettings, ARecordingBecomesATakeNamedByTheTime) {
+    setenv("MOVANTO_TEST_CAPTURE", "1", 1);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    {
+        std::ofstream out(m_file);
+        out << "[VCR]\nVideoDriver=Movanto Test Pattern Camera\nAudioDriver=Aucun enregistrement\nVideoInput=2\n";
+    }
+    win32::SetManualTickCount(true, 100000);
+    CCaptureEngine* engine = new CCaptureEngine;
+    engine->SetCurrentFileName((m_dir.str() + "/take.avi").c_str());
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    if (engine->RecordPreset() < 0) {
+        engine->Release();
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "the platform's camera offers no record preset here";
+    }
+    const HRESULT started = engine->StartRecording(0x100);
+    if (started != S_OK) {
+        engine->Release();
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "no record writer module";
+    }
+    EXPECT_TRUE(engine->IsRecording());
+    for (int i = 0; i < 25; ++i) {
+        win32::AdvanceTickCount(40);
+        Sleep(2);
+    }
+    EXPECT_EQ(S_OK, engine->StopRecordingEx(FALSE));
+    EXPECT_FALSE(engine->IsRecording());
+    ASSERT_EQ(1, engine->Count());
+    RecordItem* take = nullptr;
+    ASSERT_TRUE(engine->GetTake(0, &take));
+    RecordItemBaseInfo* info = nullptr;
+    take->GetBaseInfoPtr(&info);
+    const std::string path = info->basePath;
+    ASSERT_EQ(0u, path.rfind(m_dir.str() + "/", 0)) << path;
+    const std::string file = path.substr(m_dir.str().size() + 1);
+    const std::string stamp = file.substr(0, file.rfind('.'));
+    std::string parsed;
+    EXPECT_EQ(0, testsupport::RunCommand("/usr/bin/python3 -c 'import sys, datetime; "
+                                         "datetime.datetime.strptime(sys.argv[1], \"%d-%m-%Y_%HHeure%M-%S\")' '" +
+                                             stamp + "'",
+                                         &parsed))
+        << file;
+    engine->CloseCaptureDevice();
+    engine->Release();
+    win32::SetManualTickCount(false);
     unsetenv("MOVANTO_TEST_CAPTURE");
 }
 
