@@ -2116,6 +2116,15 @@ def capture_adv_ini():
     return "\n".join(lines) + "\n"
 
 
+def channel_page_ini():
+    """The channel page of an analogue tuner channel: the caption; the template's controls dressed."""
+    lines = ["; The channel page of an analogue tuner channel.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 65535, (10, 4, 440, 20),
+                          text="Émetteur")
+    return "\n".join(lines) + "\n"
+
+
 def scene_detection_texts():
     return {"CSceneRecognitionDialog.ini": scene_recognition_ini(), "CSceneFourReq.ini": scene_four_req_ini()}
 
@@ -3011,6 +3020,7 @@ def main():
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
     texts["CCaptureAdv.ini"] = capture_adv_ini()
+    texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())

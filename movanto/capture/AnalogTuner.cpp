@@ -4,6 +4,7 @@
 // for a picture (fine-tuning by the tuner's property set when asked) and adds what it finds to the
 // channel store. GUI thread only.
 
+#include "capture/CChannelPropertyPage_Analog.h"
 #include "capture/CaptureRecorderServices.h"
 #include "capture/ChannelStore.h"
 #include "capture/ControllerFactory.h"
@@ -18,7 +19,10 @@
 #include <devenum.h>
 #include <strmif.h>
 
+#include <afxwin.h>
+
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace {
@@ -461,14 +465,39 @@ STDMETHODIMP CDirectShowController::SelectChannelEntry(const ChannelSelection* s
     return S_OK;
 }
 
-// The channel page lives in the TV recorder's channel list; without the recorder there is none.
+// The channel page, a child of the window that hosts it (the TV recorder's channel list, or the
+// capture dialog's tuner settings: the tuner input is selected either way).
 STDMETHODIMP CDirectShowController::ShowChannelPage(const ChannelPageRequest* request) {
     m_firstChannel = m_lastChannel = -1;
-    if (request && request->hide)
+    if (!request)
+        return E_POINTER;
+    if (request->hide) {
+        if (m_channelPage) {
+            if (m_channelPage->GetSafeHwnd())
+                m_channelPage->DestroyWindow();
+            delete m_channelPage;
+            m_channelPage = nullptr;
+        }
         return S_OK;
-    if (!GetActiveRecorder())
+    }
+    if (m_channelPage && m_channelPage->GetSafeHwnd())
+        return S_OK;
+    delete m_channelPage;
+    m_channelPage = nullptr;
+    SelectInput(this, PHYSCONN_VIDEO_TUNER, 0);
+    CWnd* parent = request->parent ? CWnd::FromHandle(request->parent) : nullptr;
+    auto* page = new (std::nothrow) CChannelPropertyPage_Analog(this, parent);
+    if (!page)
+        return E_OUTOFMEMORY;
+    if (!page->Create(CChannelPropertyPage_Analog::kTemplate, parent)) {
+        delete page;
         return E_FAIL;
-    return E_NOTIMPL;
+    }
+    m_channelPage = page;
+    page->MoveWindow(request->left, request->top, request->right - request->left, request->bottom - request->top);
+    page->ShowWindow(SW_SHOW);
+    page->ShowEntry(request->entry);
+    return S_OK;
 }
 
 bool CDirectShowController::IsInputSwitchOnly() {

@@ -93,6 +93,9 @@ CDirectShowController::~CDirectShowController() {
     SavePresetSelection();
     SavePresetExporterSettings();
     ReleaseExporter();
+    ChannelPageRequest hide{};
+    hide.hide = 1;
+    ShowChannelPage(&hide);
     Drop(m_store);
     Drop(m_channelStore);
     m_presets.clear();

@@ -24,6 +24,7 @@ struct IAMDroppedFrames;
 class CJpegVideoExport;
 struct IWOXChannelStore;
 struct AnalogChannelEntry;
+class CChannelPropertyPage_Analog;
 
 // Where the controller's preset keys live: "...\Capture" + "\VCREngine" for the TV recorder,
 // else "\ACapture". Set by the factory; GUI thread only.
@@ -229,6 +230,8 @@ public:
     HRESULT AddScannedChannel(long channel, long frequency);
     HRESULT RemoveSelectedChannel();
     IWOXChannelStore* ChannelStore() const { return m_store; }
+    // The open channel page (ShowChannelPage), or null.
+    CChannelPropertyPage_Analog* ChannelPage() const { return m_channelPage; }
     int InputChannelCount() const { return m_inputChannelCount; }
 
     // Presets, besides the table.
@@ -391,6 +394,7 @@ protected:
     DWORD m_waitAfterTuning = 500;
     DWORD m_waitBetweenProbes = 200;
     int m_inputChannelCount = 0;
+    CChannelPropertyPage_Analog* m_channelPage = nullptr; // owned
     // A tuner source chosen without a tuner counts as the tuner from then on.
     bool m_tunerSourceWithoutTuner = false;
     uint16_t m_archiveVersion = 1;

@@ -3,13 +3,16 @@
 // neighbour probe), channel up and down through channels and inputs, and the station list file
 // beside a struct walker, imported again and refused whole when damaged.
 #include "TestSupport.h"
+#include "capture/CChannelPropertyPage_Analog.h"
 #include "capture/ChannelStore.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/graph.h>
+#include <afxwin.h>
 #include <strmif.h>
+#include <win32/messagebox.h>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +298,65 @@ TEST_F(TunerOnCamera, StationListsGoOutAsTheTableSaysAndComeBackWhole) {
                                   {{{0, 10002, 4, 1, 1, 0}, "S-Vidéo"}, tuner, {{0, 10012, 4, 2, 1, 0}, "Composite"}}));
     ASSERT_EQ(S_OK, c.ImportChannelArchive(mixed.c_str()));
     EXPECT_EQ((std::vector<std::string>{"10002 S-Vidéo 0", "10012 Composite 0", "7 Sept 0"}), Channels(c));
+}
+
+// The channel page as a person uses it: the search button starts the search, each second's
+// tick tests a channel and moves the progress, at exactly 100 the search stops and the page's
+// controls come back; a damaged station list is named in the message 8071.
+TEST_F(TunerOnCamera, TheChannelPageSearchesToOneHundredAndNamesADamagedList) {
+    CDirectShowController& c = Open("1-6:2,5");
+    HWND host = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, host);
+    ChannelPageRequest request{0, host, 0, 10, 10, 610, 410, nullptr};
+    ASSERT_EQ(S_OK, c.ShowChannelPage(&request));
+    ASSERT_NE(nullptr, c.ChannelPage());
+    CChannelPropertyPage_Analog& page = *c.ChannelPage();
+    EXPECT_FALSE(page.GetDlgItem(CChannelPropertyPage_Analog::kProgress)->GetStyle() & WS_VISIBLE);
+    EXPECT_EQ(6, page.SendDlgItemMessage(CChannelPropertyPage_Analog::kChannelNumber, CB_GETCOUNT, 0, 0));
+    page.OnSearch();
+    ASSERT_EQ(CChannelPropertyPage_Analog::kStarted, page.SearchState());
+    EXPECT_FALSE(page.GetDlgItem(CChannelPropertyPage_Analog::kImport)->IsWindowEnabled());
+    CString label;
+    page.GetDlgItemText(CChannelPropertyPage_Analog::kSearch, label);
+    EXPECT_EQ(CString("Arrêter la recherche d'émetteurs"), label);
+    std::vector<int> progress;
+    for (int tick = 0; tick < 20 && page.SearchState() != CChannelPropertyPage_Analog::kIdle; ++tick) {
+        page.OnSearchTick();
+        progress.push_back(page.Progress());
+    }
+    EXPECT_EQ(100, page.Progress());
+    page.OnSearchTick(); // the tick after the stop ends the search
+    EXPECT_EQ(CChannelPropertyPage_Analog::kIdle, page.SearchState());
+    EXPECT_EQ(0, c.ScanState());
+    EXPECT_TRUE(page.GetDlgItem(CChannelPropertyPage_Analog::kImport)->IsWindowEnabled());
+    page.GetDlgItemText(CChannelPropertyPage_Analog::kSearch, label);
+    EXPECT_EQ(CString("Recherche"), label);
+    EXPECT_EQ((std::vector<std::string>{"10002 S-Vidéo 0", "10012 Composite 0", "2 Émetteur 2 " + Frequency(2),
+                                        "5 Émetteur 3 " + Frequency(5)}),
+              Channels(c));
+    // A list cut short: the list stays, the message names the file.
+    const std::string exported = Path("ma liste.dat");
+    ASSERT_TRUE(page.ExportTo(exported.c_str()));
+    std::vector<BYTE> bytes = ReadBytes(exported);
+    bytes.pop_back();
+    WriteBytes(exported, bytes);
+    std::vector<std::string> asked;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q.text);
+        return q.defaultAnswer;
+    });
+    const std::vector<std::string> before = Channels(c);
+    EXPECT_FALSE(page.ImportFrom(exported.c_str()));
+    win32::SetAnswerHook({});
+    EXPECT_EQ(before, Channels(c));
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("Une erreur est survenue. Le fichier ma liste est peut être endommagé ou contient une liste de "
+              "stations non valide.",
+              asked[0]);
+    request.hide = 1;
+    EXPECT_EQ(S_OK, c.ShowChannelPage(&request));
+    EXPECT_EQ(nullptr, c.ChannelPage());
+    DestroyWindow(host);
 }
 
 TEST(ChannelCatalogue, AMissingFileIsCreatedEmptyAndEntriesKeepTheirDefaults) {
