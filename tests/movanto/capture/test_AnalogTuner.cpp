@@ -300,6 +300,33 @@ TEST_F(TunerOnCamera, StationListsGoOutAsTheTableSaysAndComeBackWhole) {
     EXPECT_EQ((std::vector<std::string>{"10002 S-Vidéo 0", "10012 Composite 0", "7 Sept 0"}), Channels(c));
 }
 
+// Fine-tuning moves a station by the tuner's step; outside the band the entry keeps the value
+// asked but the tuner stays where it was.
+TEST_F(TunerOnCamera, FineTuningStepsWithinTheBandOnly) {
+    using namespace dshow::testpattern;
+    CDirectShowController& c = Open("1-3:2");
+    ASSERT_EQ(1, c.SetVideoSource(PHYSCONN_VIDEO_TUNER, 0));
+    AnalogChannelEntry entry;
+    entry.kind = kChannelKindAnalog;
+    entry.number = 2;
+    ASSERT_EQ(S_OK, c.FineTuneChannel(&entry, +1));
+    EXPECT_EQ(static_cast<uint32_t>(TunerChannelFrequency(2) + kTunerStep), entry.frequency);
+    ASSERT_EQ(S_OK, c.FineTuneChannel(&entry, -1));
+    EXPECT_EQ(static_cast<uint32_t>(TunerChannelFrequency(2)), entry.frequency);
+    IAMTVTuner* tuner = c.GetTvTuner();
+    ASSERT_NE(nullptr, tuner);
+    long before = 0;
+    tuner->get_VideoFrequency(&before);
+    entry.frequency = static_cast<uint32_t>(kTunerMaxFrequency);
+    EXPECT_EQ(E_INVALIDARG, c.FineTuneChannel(&entry, +1));
+    EXPECT_EQ(static_cast<uint32_t>(kTunerMaxFrequency + kTunerStep), entry.frequency) << "the entry keeps it";
+    long after = 0;
+    tuner->get_VideoFrequency(&after);
+    EXPECT_EQ(TunerChannelFrequency(2), after) << "the tuner was not set outside its band";
+    tuner->Release();
+    EXPECT_EQ(E_POINTER, c.FineTuneChannel(nullptr, 1));
+}
+
 // The channel page as a person uses it: the search button starts the search, each second's
 // tick tests a channel and moves the progress, at exactly 100 the search stops and the page's
 // controls come back; a damaged station list is named in the message 8071.
