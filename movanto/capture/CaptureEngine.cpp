@@ -17,6 +17,7 @@
 #include <uuids.h>
 
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -24,6 +25,7 @@
 namespace {
 
 TSettings g_captureSettings{}; // GUI thread only
+std::mutex g_snapshotLock;      // guarded by itself: one snapshot of any engine at a time
 
 constexpr uint32_t kTakeNameId = 4230;
 constexpr char kTakeNameForm[] = "%d-%m-%Y_%HHeure%M-%S";
@@ -724,4 +726,31 @@ CString CCaptureEngine::GetCaptureInfoText() {
         text.Format("%ix%i, %.2f fps, %i%s", width, height, fps, rate, static_cast<const char*>(unit));
     }
     return text;
+}
+
+HRESULT CCaptureEngine::TakeSnapshot(const char* path) {
+    if (!m_controller)
+        return E_FAIL;
+    std::lock_guard<std::mutex> hold(g_snapshotLock);
+    m_fileName = path ? path : "";
+    PathParts p = Split(MakeCaptureFileName(m_fileName, true, true));
+    const std::string picture = p.folder + p.name + ".jpg";
+    if (FAILED(m_controller->TakeSnapshot(picture.c_str(), 5000))) {
+        m_recording = false;
+        ShowMessageByID(3521, MB_OK | MB_ICONWARNING);
+        return E_FAIL;
+    }
+    if (CoreFileExists(picture.c_str())) {
+        if (RecordItem* take = CreateRecordItem()) {
+            RecordItemBaseInfo* info = nullptr;
+            take->GetBaseInfoPtr(&info);
+            CopyText(info->basePath, sizeof info->basePath, picture.c_str());
+            info->freeBytes = static_cast<uint64_t>(GetDiskFreeBytes(p.folder.c_str()));
+            take->AddPhysFile(picture.c_str(), 0);
+            AddTake(take);
+            take->Release();
+        }
+    }
+    m_fileName = MakeCaptureFileName(m_fileName, true, true);
+    return S_OK;
 }

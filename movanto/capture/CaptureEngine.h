@@ -131,6 +131,9 @@ public:
     int SetMute(int state);
     int MuteState() const { return m_muteState; }
     CString GetCaptureInfoText();
+    // The preview's next picture as a JPEG take named by the time (the path's name is replaced);
+    // E_FAIL and message 3521 when no picture came.
+    HRESULT TakeSnapshot(const char* path);
 
     CDirectShowController* Controller() const { return m_controller; }
     IWOXChannelStore* ChannelStore() const { return m_store; }

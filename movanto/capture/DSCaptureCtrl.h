@@ -8,6 +8,7 @@
 
 #include "Formate/ExportInterfaces.h"
 #include "capture/CaptureControllerInterface.h"
+#include "capture/SubFileWriter.h"
 
 #include <windows.h>
 #include <afx.h>
@@ -230,6 +231,10 @@ public:
     HRESULT AddScannedChannel(long channel, long frequency);
     HRESULT RemoveSelectedChannel();
     IWOXChannelStore* ChannelStore() const { return m_store; }
+    // The next picture of the preview into a JPEG file (the preview's snapshot branch, set up
+    // unless its flags hold 0x40); waits at most timeoutMs. E_FAIL without a branch or a picture.
+    HRESULT TakeSnapshot(const char* path, DWORD timeoutMs = 5000);
+    bool HasSnapshotBranch() const { return m_frameGrabber != nullptr; }
     // The open channel page (ShowChannelPage), or null.
     CChannelPropertyPage_Analog* ChannelPage() const { return m_channelPage; }
     int InputChannelCount() const { return m_inputChannelCount; }
@@ -395,6 +400,8 @@ protected:
     DWORD m_waitBetweenProbes = 200;
     int m_inputChannelCount = 0;
     CChannelPropertyPage_Analog* m_channelPage = nullptr; // owned
+    IBaseFilter* m_frameGrabber = nullptr;
+    CSnapShot m_snapShot;
     // A tuner source chosen without a tuner counts as the tuner from then on.
     bool m_tunerSourceWithoutTuner = false;
     uint16_t m_archiveVersion = 1;

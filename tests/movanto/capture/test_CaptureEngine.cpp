@@ -9,6 +9,7 @@
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/graph.h>
+#include <win32/messagebox.h>
 #include <win32/timeapi.h>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,62 @@ TEST_F(CaptureEngineSettings, ARecordingBecomesATakeNamedByTheTime) {
     engine->CloseCaptureDevice();
     engine->Release();
     win32::SetManualTickCount(false);
+    unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+} // namespace
+
+namespace {
+
+// A snapshot of the preview on the real clock passes jpeginfo and becomes a take; a preview
+// without the snapshot branch gives no picture and the message 3521.
+TEST_F(CaptureEngineSettings, ASnapshotOfThePreviewIsAJpegTake) {
+    setenv("MOVANTO_TEST_CAPTURE", "1", 1);
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    {
+        std::ofstream out(m_file);
+        out << "[VCR]\nVideoDriver=Movanto Test Pattern Camera\nAudioDriver=Aucun enregistrement\nVideoInput=2\n";
+    }
+    CCaptureEngine* engine = new CCaptureEngine;
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    struct Case {
+        DWORD mode;
+        bool picture;
+    } cases[] = {{0x81, true}, {193, false}};
+    for (const Case& k : cases) {
+        engine->StopCapture();
+        if (FAILED(engine->StartPreview(k.mode))) {
+            engine->Release();
+            GTEST_SKIP() << "no preview on this platform";
+        }
+        const int before = engine->Count();
+        std::vector<std::string> asked;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            asked.push_back(q.text);
+            return q.defaultAnswer;
+        });
+        const HRESULT hr = engine->TakeSnapshot((m_dir.str() + "/snap.jpg").c_str());
+        win32::SetAnswerHook({});
+        if (!k.picture) {
+            EXPECT_EQ(E_FAIL, hr);
+            ASSERT_EQ(1u, asked.size());
+            EXPECT_EQ(0u, asked[0].rfind("Impossible de créer un instantané.", 0)) << asked[0];
+            EXPECT_EQ(before, engine->Count());
+            continue;
+        }
+        ASSERT_EQ(S_OK, hr);
+        ASSERT_EQ(before + 1, engine->Count());
+        RecordItem* take = nullptr;
+        ASSERT_TRUE(engine->GetTake(0, &take));
+        RecordItemBaseInfo* info = nullptr;
+        take->GetBaseInfoPtr(&info);
+        const std::string picture = info->basePath;
+        EXPECT_EQ(".jpg", picture.substr(picture.size() - 4));
+        EXPECT_EQ(0, testsupport::RunCommand("jpeginfo -c '" + picture + "'")) << picture;
+    }
+    engine->CloseCaptureDevice();
+    engine->Release();
     unsetenv("MOVANTO_TEST_CAPTURE");
 }
 
