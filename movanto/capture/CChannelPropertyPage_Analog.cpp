@@ -98,6 +98,8 @@ BOOL CChannelPropertyPage_Analog::OnInitDialog() {
     }
     GetDlgItem(kProgress)->ShowWindow(SW_HIDE);
     GetDlgItem(kHidden)->ShowWindow(SW_HIDE);
+    GetDlgItem(kUp)->EnableWindow(FALSE);
+    GetDlgItem(kDown)->EnableWindow(FALSE);
     SendDlgItemMessage(kProgress, PBM_SETRANGE32, 0, 100);
     char country[128] = "";
     long code = 0;
@@ -138,10 +140,14 @@ void CChannelPropertyPage_Analog::ShowFrequency() {
 }
 
 void CChannelPropertyPage_Analog::EnableControls(BOOL enable) {
-    for (int id : {kUp, kDown, kAdd, kChannelNumber, kRemove, kFineTuneCheck, kStationName, kEntryName, kImport, kExport,
-                   kFinePlus, kFineMinus})
+    for (int id : {kAdd, kChannelNumber, kRemove, kFineTuneCheck, kStationName, kEntryName, kImport, kExport, kFinePlus,
+                   kFineMinus})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(enable);
+    // Moving a station belongs to the TV recorder's channel list, which is not there yet.
+    for (int id : {kUp, kDown})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(FALSE);
 }
 
 void CChannelPropertyPage_Analog::OnSearch() {

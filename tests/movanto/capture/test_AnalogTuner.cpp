@@ -340,6 +340,7 @@ TEST_F(TunerOnCamera, TheChannelPageSearchesToOneHundredAndNamesADamagedList) {
     CChannelPropertyPage_Analog& page = *c.ChannelPage();
     EXPECT_FALSE(page.GetDlgItem(CChannelPropertyPage_Analog::kProgress)->GetStyle() & WS_VISIBLE);
     EXPECT_EQ(6, page.SendDlgItemMessage(CChannelPropertyPage_Analog::kChannelNumber, CB_GETCOUNT, 0, 0));
+    EXPECT_FALSE(page.GetDlgItem(CChannelPropertyPage_Analog::kUp)->IsWindowEnabled()) << "no channel list to move in";
     page.OnSearch();
     ASSERT_EQ(CChannelPropertyPage_Analog::kStarted, page.SearchState());
     EXPECT_FALSE(page.GetDlgItem(CChannelPropertyPage_Analog::kImport)->IsWindowEnabled());
