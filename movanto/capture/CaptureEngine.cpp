@@ -9,12 +9,16 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
+#include "core/ProgramOptionBits.h"
+#include "core/ProgramPaths.h"
 #include "model/records/CountedList.h"
 #include "model/records/ProjektInfo.h"
 #include "RuViCore/CoreFile.h"
 
 #include <dshow.h>
 #include <uuids.h>
+#include <win32/mmsystem.h>
+#include <win32/shellfolders.h>
 
 #include <cstdio>
 #include <mutex>
@@ -740,6 +744,8 @@ HRESULT CCaptureEngine::TakeSnapshot(const char* path) {
         ShowMessageByID(3521, MB_OK | MB_ICONWARNING);
         return E_FAIL;
     }
+    if (ProgramOptionWord & PROGRAM_OPTION_SNAPSHOT_CLICK)
+        PlayClickSound();
     if (CoreFileExists(picture.c_str())) {
         if (RecordItem* take = CreateRecordItem()) {
             RecordItemBaseInfo* info = nullptr;
@@ -753,4 +759,21 @@ HRESULT CCaptureEngine::TakeSnapshot(const char* path) {
     }
     m_fileName = MakeCaptureFileName(m_fileName, true, true);
     return S_OK;
+}
+
+void CCaptureEngine::PlayClickSound() {
+    char path[MAX_PATH] = "";
+    GetProgramFolderPath(path, "Default", "click.wav", false);
+    PlaySoundA(path, nullptr, SND_ASYNC | SND_NODEFAULT | SND_FILENAME);
+    char fonts[MAX_PATH] = "";
+    if (SHGetSpecialFolderPathA(nullptr, fonts, CSIDL_FONTS, FALSE)) {
+        std::string system = fonts;
+        while (!system.empty() && (system.back() == '\\' || system.back() == '/'))
+            system.pop_back();
+        const size_t cut = system.find_last_of("/\\");
+        if (cut != std::string::npos) {
+            system = system.substr(0, cut) + "\\Media\\click.wav";
+            PlaySoundA(system.c_str(), nullptr, SND_ASYNC | SND_NODEFAULT | SND_FILENAME);
+        }
+    }
 }

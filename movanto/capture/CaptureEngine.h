@@ -134,6 +134,8 @@ public:
     // The preview's next picture as a JPEG take named by the time (the path's name is replaced);
     // E_FAIL and message 3521 when no picture came.
     HRESULT TakeSnapshot(const char* path);
+    // The program's click ("Default\click.wav"), then the system's, without waiting.
+    void PlayClickSound();
 
     CDirectShowController* Controller() const { return m_controller; }
     IWOXChannelStore* ChannelStore() const { return m_store; }
