@@ -1,6 +1,6 @@
 // The controller of a capture card that encodes MPEG-2 itself: its presets are the card's DVD,
 // SVCD and custom MPEG presets, programmed through the card's encoder property set, and its
-// format is read back from the card. The stream pieces its preview and recording need (the
+// format is read back from the card. The stream filters its preview and recording need (the
 // MPEG-2 demultiplexer, the codec kit's decoders, the stream writer and the hardware-encoder
 // export module) are not part of the program yet: the preview and the recording answer that
 // they cannot be built. GUI thread only.
@@ -39,7 +39,7 @@ public:
     STDMETHODIMP SetAudioDevice(IMoniker* device) override;
     STDMETHODIMP GetVideoStatistics(CaptureProgress* out) override;
     STDMETHODIMP GetAudioStatistics(CaptureProgress*) override { return S_OK; }
-    // The stream pieces are missing: no preview and no recording of the card's stream yet.
+    // The stream filters are missing: no preview and no recording of the card's stream yet.
     STDMETHODIMP SetupPreview(DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP BuildRecordGraph(IWOXRecordItem*) override { return E_NOTIMPL; }
 
