@@ -600,6 +600,10 @@ private:
 
 } // namespace
 
+long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity) {
+    return DrawFrame(mt, frame, out, capacity, Picture{});
+}
+
 HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts&, IBaseFilter** filter) {
     return QueryNewObject(new CTestCaptureFilter, IID_IBaseFilter, reinterpret_cast<void**>(filter));
 }

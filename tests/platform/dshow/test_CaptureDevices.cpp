@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <fstream>
 #include <sstream>
 #include <cstdlib>
 #include <chrono>
@@ -540,8 +541,9 @@ protected:
     }
     // Runs the camera's pin into a sink on the manual clock for the frames (of interval perFrame)
     // and gives back what arrived; the pin is connected with its current type.
+    // stepWaitMs: how long each step waits for its sample (a stream's bytes need not come every frame).
     std::vector<std::vector<BYTE>> RunFrames(const char16_t* pinName, int frames, REFERENCE_TIME perFrame,
-                                             IGraphBuilder** keepGraph = nullptr) {
+                                             IGraphBuilder** keepGraph = nullptr, int stepWaitMs = 2000) {
         win32::SetManualTickCount(true, 1000);
         IGraphBuilder* graph = nullptr;
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -563,7 +565,7 @@ protected:
             for (int step = 0; step < frames; ++step) {
                 if (sound)
                     win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
-                for (int wait = 0; wait < 2000; ++wait) {
+                for (int wait = 0; wait < stepWaitMs; ++wait) {
                     std::lock_guard<std::mutex> l(sink->pin.lock);
                     if (sink->pin.samples.size() > static_cast<size_t>(step))
                         break;
@@ -1397,6 +1399,105 @@ TEST_F(TunedCamera, TheTunerFindsItsStationsAndThePictureShowsTheChannel) {
     tuner->Release();
     ks->Release();
     crossbar->Release();
+}
+
+// The test encoder card, listed after the camera: its stream of the size and bit rate its
+// encoder property set asks, read by ffprobe (MPEG-2 video on 0xE0, MPEG-1 layer II on 0xC0).
+class EncoderCard : public CaptureConfig {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_TEST_ENCODER", "1", 1);
+        CaptureConfig::SetUp();
+        cam->Release();
+        cam = nullptr;
+        ICreateDevEnum* devEnum = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                         reinterpret_cast<void**>(&devEnum)));
+        IEnumMoniker* list = nullptr;
+        ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &list, 0));
+        IMoniker* m = nullptr;
+        while (!cam && list->Next(1, &m, nullptr) == S_OK) {
+            if (Name(m) == "Movanto Test MPEG-2 Encoder")
+                m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&cam));
+            m->Release();
+        }
+        list->Release();
+        devEnum->Release();
+        ASSERT_NE(nullptr, cam);
+    }
+    void TearDown() override {
+        CaptureConfig::TearDown();
+        unsetenv("MOVANTO_TEST_ENCODER");
+    }
+};
+
+TEST_F(EncoderCard, TheStreamFollowsTheEncoderSettings) {
+    testsupport::ScopedTempDir dir;
+    const GUID settings = {0xD2185A40, 0x0398, 0x11D3, {0xA5, 0x3E, 0x00, 0xA0, 0xC9, 0xEF, 0x50, 0x6A}};
+    IKsPropertySet* ks = FilterInterface<IKsPropertySet>(IID_IKsPropertySet);
+    ASSERT_NE(nullptr, ks);
+    struct Case {
+        uint32_t resolution, rate, audio;
+        int width, sampleRate;
+    } cases[] = {{0, 6000000, 1, 720, 48000}, {1, 2500000, 0, 480, 44100}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(S_OK, ks->Set(settings, 3, nullptr, 0, const_cast<uint32_t*>(&c.resolution), 4));
+        BYTE rate[10] = {};
+        const uint32_t units = c.rate / 2700;
+        std::memcpy(rate + 4, &units, 2);
+        std::memcpy(rate + 6, &units, 4);
+        ASSERT_EQ(S_OK, ks->Set(settings, 1, nullptr, 0, rate, sizeof rate));
+        ASSERT_EQ(S_OK, ks->Set(settings, 11, nullptr, 0, const_cast<uint32_t*>(&c.audio), 4));
+        const auto pieces = RunFrames(u"Capture", 100, 400000, nullptr, 100);
+        std::vector<BYTE> stream;
+        for (const auto& p : pieces)
+            stream.insert(stream.end(), p.begin(), p.end());
+        ASSERT_GT(stream.size(), 10000u) << c.width;
+        const std::string file = dir.file("encoder.mpg");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                                    static_cast<std::streamsize>(stream.size()));
+        std::string probe;
+        ASSERT_EQ(0, testsupport::RunCommand("ffprobe -v error -show_entries "
+                                             "stream=id,codec_name,width,height,sample_rate,bit_rate -of csv=p=0 '" +
+                                                 file + "'",
+                                             &probe));
+        std::istringstream lines(probe);
+        std::string line;
+        bool video = false, sound = false;
+        while (std::getline(lines, line)) {
+            if (line.find("mpeg2video") != std::string::npos) {
+                video = true;
+                EXPECT_NE(std::string::npos, line.find("0x1e0")) << line;
+                EXPECT_NE(std::string::npos, line.find("," + std::to_string(c.width) + ",576")) << line;
+
+            } else if (line.find("mp2") != std::string::npos) {
+                sound = true;
+                EXPECT_NE(std::string::npos, line.find("0x1c0")) << line;
+                EXPECT_NE(std::string::npos, line.find(std::to_string(c.sampleRate))) << line;
+            }
+        }
+        EXPECT_TRUE(video && sound) << probe;
+        // The video's bit rate: its packets' bytes over its duration.
+        std::string sizes;
+        ASSERT_EQ(0, testsupport::RunCommand("ffprobe -v error -select_streams v -show_entries packet=size,pts_time "
+                                             "-of csv=p=0 '" + file + "'",
+                                             &sizes));
+        std::istringstream packets(sizes);
+        double bytes = 0, first = 1e9, last = -1;
+        while (std::getline(packets, line)) {
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const double t = std::atof(line.substr(0, comma).c_str());
+            bytes += std::atof(line.substr(comma + 1).c_str());
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+        ASSERT_GT(last, first);
+        const double measured = bytes * 8 / (last - first + 0.04);
+        EXPECT_NEAR(static_cast<double>(c.rate), measured, c.rate * 0.1) << c.width;
+    }
+    ks->Release();
 }
 
 } // namespace
