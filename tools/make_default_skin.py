@@ -2099,6 +2099,34 @@ def db_search_ini():
     return "\n".join(lines) + "\n"
 
 
+def capture_adv_ini():
+    """The advanced capture settings: the caption; the template's driver information and its six
+    buttons dressed in place."""
+    lines = ["; The advanced settings of the capture driver.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 65535, (10, 4, 380, 20),
+                          text="Paramètres avancés")
+    lines += skin_control("IDC_STATIC_CAPTUREADV_DRIVERINFO", "CWOX_Edit", "editDefault", 1224, (12, 30, 378, 120),
+                          create=0)
+    for name, cid, rect in (("IDC_DV_REC_FILPROPS", 104, (12, 132, 124, 152)),
+                            ("IDC_DV_REC_PINPROPS", 105, (138, 132, 250, 152)),
+                            ("IDC_DV_REC_VIDEOCROSSB", 106, (264, 132, 376, 152)),
+                            ("IDC_DV_REC_AUDIOCROSSB", 107, (12, 162, 124, 182)),
+                            ("IDC_DV_REC_TVTUNER", 1449, (138, 162, 250, 182)),
+                            ("IDC_DV_REC_ENCODER", 1450, (264, 162, 376, 182))):
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", cid, rect, create=0)
+    return "\n".join(lines) + "\n"
+
+
+def channel_page_ini():
+    """The channel page of an analogue tuner channel: the caption; the template's controls dressed."""
+    lines = ["; The channel page of an analogue tuner channel.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 65535, (10, 4, 440, 20),
+                          text="Émetteur")
+    return "\n".join(lines) + "\n"
+
+
 def scene_detection_texts():
     return {"CSceneRecognitionDialog.ini": scene_recognition_ini(), "CSceneFourReq.ini": scene_four_req_ini()}
 
@@ -3042,6 +3070,8 @@ def main():
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
+    texts["CCaptureAdv.ini"] = capture_adv_ini()
+    texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())

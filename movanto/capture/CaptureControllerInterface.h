@@ -40,11 +40,42 @@ struct CaptureProgress {
 #define CAPTURE_FORMAT_CAPTURE 2
 #define CAPTURE_FORMAT_RENDERER 0x8000
 
+struct AnalogChannelEntry;
+
+// The records of IWOXTuner. The scan command and the tuning state start with their size, 20.
+struct TunerScanCommand {
+    uint32_t size;
+    uint32_t reserved;
+    uint32_t command; // 0 idle, 1 start, 3 finish, 4 request
+    uint32_t extra[2];
+};
+struct TunerTuningState {
+    uint32_t size;
+    float progress; // percent
+    uint32_t state;
+    uint32_t extra[2];
+};
+struct ChannelSelection {
+    uint32_t reserved[2];
+    AnalogChannelEntry* entry;
+};
+struct ChannelPageRequest {
+    uint32_t reserved;
+    HWND parent;
+    uint32_t hide;
+    int32_t left, top, right, bottom;
+    AnalogChannelEntry* entry;
+};
+#define TUNER_SCAN_IDLE 0u
+#define TUNER_SCAN_START 1u
+#define TUNER_SCAN_FINISH 3u
+#define TUNER_SCAN_REQUEST 4u
+
 struct IWOXTuner : public IUnknown {
-    STDMETHOD(SelectChannelEntry)(const void* entry) PURE;
-    STDMETHOD(ControlChannelScan)(int32_t command) PURE;
-    STDMETHOD(GetTuningState)(int32_t* state) PURE;
-    STDMETHOD(ShowChannelPage)(HWND owner) PURE;
+    STDMETHOD(SelectChannelEntry)(const ChannelSelection* selection) PURE;
+    STDMETHOD(ControlChannelScan)(const TunerScanCommand* command, int32_t value) PURE;
+    STDMETHOD(GetTuningState)(TunerTuningState* state, int32_t advance) PURE;
+    STDMETHOD(ShowChannelPage)(const ChannelPageRequest* request) PURE;
 };
 
 // Slots 0 to 5 are IWOXStatus' (SetHostInfo is the status record of slot 5).

@@ -276,6 +276,8 @@ IMoniker* FindDeviceMonikerInCategory(const char* wantedName, REFGUID category, 
     const bool bda = category == KSCATEGORY_BDA_NETWORK_TUNER;
     IMoniker* found = nullptr;
     IMoniker* m = nullptr;
+    // Two devices of one name are told apart by the display name the settings keep; without one
+    // kept, the name alone decides.
     while (!found && list->Next(1, &m, nullptr) == S_OK) {
         CString screen = kScreenCaptureDisplayName;
         bool usable = bda || IsDevicePresent(m, category, filters ? &screen : nullptr);
@@ -288,7 +290,8 @@ IMoniker* FindDeviceMonikerInCategory(const char* wantedName, REFGUID category, 
             ++*count;
         const CString friendly = Trimmed(GetMonikerFriendlyName(m));
         const CString display = Trimmed(GetMonikerDisplayName(m));
-        if (wanted.IsEmpty() || (Contains(wanted, friendly) && (wanted != reference || display == wantedDisplay)))
+        if (wanted.IsEmpty() ||
+            (Contains(wanted, friendly) && (wanted != reference || wantedDisplay.IsEmpty() || display == wantedDisplay)))
             found = m;
         else
             m->Release();

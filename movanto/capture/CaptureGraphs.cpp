@@ -3,6 +3,8 @@
 
 #include "capture/DSCaptureCtrl.h"
 
+#include <framegrab/FrameGrab.h>
+
 #include "Formate/ExportFiles.h"
 #include "Formate/JpegVideoExport.h"
 #include "capture/DeviceIdentification.h"
@@ -187,6 +189,33 @@ STDMETHODIMP CDirectShowController::SetupPreview(DWORD flags) {
                     if (out)
                         out->Release();
                 }
+                // The snapshot branch: the frame grabber passes the picture on in place.
+                if (m_frameGrabber) {
+                    dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+                    Drop(m_frameGrabber);
+                }
+                if (!(flags & 0x40u) &&
+                    SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
+                                                                 &m_frameGrabber, u"FrameGrab", IID_IBaseFilter,
+                                                                 nullptr)) &&
+                    m_frameGrabber) {
+                    IPin* in = nullptr;
+                    IPin* out = nullptr;
+                    dshow::FindInputPin(m_frameGrabber, &in, TRUE);
+                    if (in && SUCCEEDED(m_graph->ConnectDirect(pin, in, nullptr)) &&
+                        dshow::FindUnconnectedOutputPin(m_frameGrabber, &out) == 0 && out) {
+                        pin->Release();
+                        pin = out;
+                        out = nullptr;
+                    } else {
+                        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+                        Drop(m_frameGrabber);
+                    }
+                    if (in)
+                        in->Release();
+                    if (out)
+                        out->Release();
+                }
                 for (const int mode : modes) {
                     IUnknown* renderer = nullptr;
                     result = CreateVideoRenderer(&renderer, mode, m_graph, pin, &subtypes[k], &source,
@@ -206,6 +235,15 @@ STDMETHODIMP CDirectShowController::SetupPreview(DWORD flags) {
     }
     if (!done)
         return E_FAIL;
+    if (m_frameGrabber) {
+        IQZGrabberCallbackControl* control = nullptr;
+        if (SUCCEEDED(m_frameGrabber->QueryInterface(IID_IQZGrabberCallbackControl,
+                                                     reinterpret_cast<void**>(&control))) &&
+            control) {
+            m_snapShot.SetGrabber(control);
+            control->Release();
+        }
+    }
     OpenMediaEvents();
     if (m_usbKind == 8 || m_usbKind == 10)
         LoadRemoteDll();
@@ -345,7 +383,17 @@ STDMETHODIMP CDirectShowController::RemoveRendererChain() {
     return S_OK;
 }
 
+HRESULT CDirectShowController::TakeSnapshot(const char* path, DWORD timeoutMs) {
+    if (!m_frameGrabber || !path)
+        return E_FAIL;
+    return m_snapShot.TakeSnapshot(path, timeoutMs);
+}
+
 STDMETHODIMP CDirectShowController::TearDownPreview() {
+    m_snapShot.SetGrabber(nullptr);
+    if (m_graph && m_frameGrabber)
+        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+    Drop(m_frameGrabber);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     UnloadRemoteDll();
     if (m_graph && m_audioStatistics) {

@@ -106,12 +106,13 @@ CDirectShowController::BuildDevicePresets(int32_t width, int32_t lines, int32_t 
     for (const DevicePresetRow& row : kDevicePresetRows) {
         const int32_t w = PresetRowWidth(row, width), h = PresetRowHeight(row, lines);
         const double rate = row.rate == PresetRate::Half ? half : full;
+        const uint32_t nameId = DevicePresetNameId(row.key, row.nameId);
         if (row.key == PRESET_KEY_CUSTOM) {
-            AddPresetOrFallback(w, h, rate, row.key, row.nameId);
+            AddPresetOrFallback(w, h, rate, row.key, nameId);
             continue;
         }
-        if (!AddPresetIfSupported(w, h, rate, row.key, row.nameId) && row.fallbackRate > 0)
-            AddPresetIfSupported(w, h, row.fallbackRate, row.key, row.nameId);
+        if (!AddPresetIfSupported(w, h, rate, row.key, nameId) && row.fallbackRate > 0)
+            AddPresetIfSupported(w, h, row.fallbackRate, row.key, nameId);
     }
 }
 

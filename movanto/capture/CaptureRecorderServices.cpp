@@ -21,3 +21,7 @@ void SetRecorderAudioDeviceName(const char* name) {
     if (g_recorderServices.setAudioDeviceName)
         g_recorderServices.setAudioDeviceName(name);
 }
+
+bool RecorderSelectsInput(int kind, int number) {
+    return g_recorderServices.selectInput && g_recorderServices.selectInput(kind, number);
+}

@@ -10,9 +10,13 @@ struct CaptureRecorderServices {
     bool (*suppressesDeviceMessages)() = nullptr;
     // The program-wide name of the recorder's sound device.
     void (*setAudioDeviceName)(const char* name) = nullptr;
+    // The recorder's capture session selects an input (1 tuner, 2 composite, 3 S-Video, with
+    // the input's number); false when it did not.
+    bool (*selectInput)(int kind, int number) = nullptr;
 };
 // A copy is kept; null empties the table. GUI thread only.
 void SetCaptureRecorderServices(const CaptureRecorderServices* services);
 
 bool RecorderSuppressesDeviceMessages();
 void SetRecorderAudioDeviceName(const char* name);
+bool RecorderSelectsInput(int kind, int number);

@@ -1,6 +1,7 @@
 // The controller factory and the product tests behind it.
 
 #include "capture/ControllerFactory.h"
+#include "capture/CMPEG2HWEncoderController.h"
 
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
@@ -217,6 +218,10 @@ bool IsSameDeviceKind(const CDirectShowController* controller, IMoniker* moniker
            GetUsbDeviceKind(moniker) == controller->UsbDeviceKind();
 }
 
+IWOXCaptureController* CreateSnapshotController() {
+    return new (std::nothrow) CSnapShotController(nullptr, nullptr, nullptr);
+}
+
 IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorder) {
     IWOXCaptureController* made = nullptr;
     if (IsDeviceMoniker(moniker)) {
@@ -226,7 +231,9 @@ IWOXCaptureController* CreateCaptureController(IMoniker* moniker, int forRecorde
                    IsUsbDvbTuner(moniker)) {
             made = CaptureHooks().createBdaController ? CaptureHooks().createBdaController() : nullptr;
         } else if (IsMpeg2EncoderDevice(moniker)) {
-            made = CaptureHooks().createMpeg2Controller ? CaptureHooks().createMpeg2Controller() : nullptr;
+            made = CaptureHooks().createMpeg2Controller
+                       ? CaptureHooks().createMpeg2Controller()
+                       : new (std::nothrow) CMPEG2HWEncoderController(nullptr, nullptr, nullptr);
         }
     }
     if (!made)

@@ -10,6 +10,7 @@
 #include <devenum.h>
 #include <dshow/DirectShowUtilities.h>
 #include <olectl.h>
+#include <strmif.h>
 
 #include <chrono>
 #include <cstring>
@@ -416,5 +417,23 @@ int CDirectShowController::GetDriverDialogFlags() {
             flags |= 8;
         up->Release();
     }
+    if (IAMTVTuner* tuner = GetTvTuner()) {
+        if (OffersPages(tuner))
+            flags |= 0x10;
+        tuner->Release();
+    }
+    // The device record keeps them for the advanced settings (byte 24).
+    m_deviceRecord[24] = static_cast<BYTE>(flags);
     return flags;
+}
+
+HRESULT CDirectShowController::ShowTunerPropertyPages(HWND owner) {
+    if (!owner)
+        return E_FAIL;
+    IAMTVTuner* tuner = GetTvTuner();
+    if (!tuner)
+        return E_FAIL;
+    const HRESULT hr = ShowPagesOf(tuner, owner, m_deviceName);
+    tuner->Release();
+    return hr;
 }

@@ -2,6 +2,7 @@
 // device, the driver facts and the small queries of its table.
 
 #include "capture/DSCaptureCtrl.h"
+#include "capture/ChannelStore.h"
 
 #include "Formate/JpegVideoExport.h"
 #include "capture/ControllerFactory.h"
@@ -76,8 +77,6 @@ CDirectShowController::CDirectShowController(const char* name, IUnknown* outer, 
     : CWOXUnknown(name ? name : "CDirectShowController", outer) {
     if (result)
         *result = S_OK;
-    for (int32_t& v : m_scanState)
-        v = -1;
     // The factory sets the recorder flag after construction.
     g_ForRecorder = 0;
     // One reference for the creator.
@@ -94,6 +93,10 @@ CDirectShowController::~CDirectShowController() {
     SavePresetSelection();
     SavePresetExporterSettings();
     ReleaseExporter();
+    ChannelPageRequest hide{};
+    hide.hide = 1;
+    ShowChannelPage(&hide);
+    Drop(m_store);
     Drop(m_channelStore);
     m_presets.clear();
     ClearFormatRecord(&m_currentFormat);
@@ -501,42 +504,3 @@ STDMETHODIMP CDirectShowController::RemoveFilterStuff() {
     return S_OK;
 }
 
-STDMETHODIMP CDirectShowController::SetChannelStore(IUnknown* store) {
-    if (!store)
-        return E_FAIL;
-    Drop(m_channelStore);
-    (m_channelStore = store)->AddRef();
-    return S_OK;
-}
-
-STDMETHODIMP_(void) CDirectShowController::ResetChannelState() {
-    for (int32_t& v : m_scanState)
-        v = -1;
-}
-
-// The analogue tuner, its channel scan and the channel archive are not part of this controller
-// yet: they answer that they cannot work.
-STDMETHODIMP_(IAMTVTuner*) CDirectShowController::GetTvTuner() {
-    return nullptr;
-}
-STDMETHODIMP CDirectShowController::SetTunerChannel(long) {
-    return E_NOTIMPL;
-}
-STDMETHODIMP CDirectShowController::PrepareChannelScan() {
-    return E_NOTIMPL;
-}
-STDMETHODIMP CDirectShowController::ImportChannelArchive(const char*) {
-    return E_NOTIMPL;
-}
-STDMETHODIMP CDirectShowController::ExportChannelArchive(const char*) {
-    return E_NOTIMPL;
-}
-STDMETHODIMP_(int) CDirectShowController::IsChannelArchiveFile(const char*) {
-    return 0;
-}
-STDMETHODIMP CDirectShowController::SetVideoStandard(long standard) {
-    // Without a tuner's decoder interface the standard is only kept for the presets.
-    if (standard)
-        m_videoStandard = standard;
-    return S_OK;
-}

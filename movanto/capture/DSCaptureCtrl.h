@@ -8,6 +8,7 @@
 
 #include "Formate/ExportInterfaces.h"
 #include "capture/CaptureControllerInterface.h"
+#include "capture/SubFileWriter.h"
 
 #include <windows.h>
 #include <afx.h>
@@ -22,6 +23,9 @@ struct IAMStreamConfig;
 struct IAMCrossbar;
 struct IAMDroppedFrames;
 class CJpegVideoExport;
+struct IWOXChannelStore;
+struct AnalogChannelEntry;
+class CChannelPropertyPage_Analog;
 
 // Where the controller's preset keys live: "...\Capture" + "\VCREngine" for the TV recorder,
 // else "\ACapture". Set by the factory; GUI thread only.
@@ -185,11 +189,55 @@ public:
     STDMETHODIMP GetPreviewPin(IPin** pin) override;
     STDMETHODIMP_(int) IsChannelArchiveFile(const char* path) override;
 
-    // IWOXTuner: the analogue tuner comes with the channel scan, which this controller lacks.
-    STDMETHODIMP SelectChannelEntry(const void*) override { return E_NOTIMPL; }
-    STDMETHODIMP ControlChannelScan(int32_t) override { return E_NOTIMPL; }
-    STDMETHODIMP GetTuningState(int32_t*) override { return E_NOTIMPL; }
-    STDMETHODIMP ShowChannelPage(HWND) override { return E_NOTIMPL; }
+    // IWOXTuner: the channel page's and the channel list's way to the tuner and its search.
+    STDMETHODIMP SelectChannelEntry(const ChannelSelection* selection) override;
+    STDMETHODIMP ControlChannelScan(const TunerScanCommand* command, int32_t value) override;
+    STDMETHODIMP GetTuningState(TunerTuningState* state, int32_t advance) override;
+    STDMETHODIMP ShowChannelPage(const ChannelPageRequest* request) override;
+
+    // The analogue tuner (the capture filter's IAMTVTuner upstream).
+    HRESULT GetChannelRange(long* first, long* last);
+    HRESULT GetTVChannel(long* channel);
+    HRESULT GetTunerCountryCode(long* code);
+    HRESULT SetTunerCountryCode(long code);
+    HRESULT GetTuningSpace(long* space);
+    HRESULT SetTuningSpace(long space);
+    HRESULT GetTunerInputType(long* type);
+    HRESULT SetTunerInputType(long type);
+    HRESULT EnsureTunerTvMode();
+    HRESULT FineTuneChannel(AnalogChannelEntry* entry, int direction);
+    long GetAnalogVideoStandard();
+    // The next or previous source: tuner channels min..max, composite, S-Video, round again. 1
+    // when a source was chosen, 0 when nothing changed.
+    int ChannelUp();
+    int ChannelDown();
+    // Whether the tuned channel carries a picture (fine-tuned when asked); the found frequency
+    // is kept.
+    int CheckTuning(bool fineTune);
+    // A Grabster AV 350 whose input switch stands on its own (a read of the device registers).
+    bool IsInputSwitchOnly();
+    int16_t ScanState() const { return m_scanState; }
+    long CurrentScanChannel() const { return m_currentChannel; }
+    long CurrentFrequency() const { return m_currentFrequency; }
+    // Milliseconds the search waits after tuning and between probes (500 and 200); tests shorten them.
+    void SetTuningWaits(DWORD afterTuning, DWORD betweenProbes) {
+        m_waitAfterTuning = afterTuning;
+        m_waitBetweenProbes = betweenProbes;
+    }
+
+    // The channels of the device in the channel store and the station list file.
+    HRESULT FillDeviceGroupEntry(AnalogChannelEntry* entry);
+    HRESULT AddInputChannels();
+    HRESULT AddScannedChannel(long channel, long frequency);
+    HRESULT RemoveSelectedChannel();
+    IWOXChannelStore* ChannelStore() const { return m_store; }
+    // The next picture of the preview into a JPEG file (the preview's snapshot branch, set up
+    // unless its flags hold 0x40); waits at most timeoutMs. E_FAIL without a branch or a picture.
+    HRESULT TakeSnapshot(const char* path, DWORD timeoutMs = 5000);
+    bool HasSnapshotBranch() const { return m_frameGrabber != nullptr; }
+    // The open channel page (ShowChannelPage), or null.
+    CChannelPropertyPage_Analog* ChannelPage() const { return m_channelPage; }
+    int InputChannelCount() const { return m_inputChannelCount; }
 
     // Presets, besides the table.
     int AddPresetIfSupported(int32_t width, int32_t height, double rate, uint32_t key, uint32_t nameId);
@@ -257,7 +305,10 @@ public:
     // Driver information.
     void ReadDriverInfo(const char* instancePath);
     CString DriverInfo() const { return m_driverInfo; }
+    // Which driver dialogs the device offers (1 filter pages, 2 capture pin pages, 4 crossbar,
+    // 8 second crossbar upstream, 0x10 tuner), also kept in byte 24 of the device record.
     int GetDriverDialogFlags();
+    HRESULT ShowTunerPropertyPages(HWND owner);
     HRESULT AddAudioRenderer();
     // The window and the rectangle of its client area the preview shows in; the next
     // PushDisplayParameters hands them to the preview's display mode.
@@ -278,6 +329,8 @@ public:
     void Destroy() { delete this; }
 
 protected:
+    // The name of a JPEG-frame device preset (the JPEG-frame video names; the snapshot mode has its own).
+    virtual uint32_t DevicePresetNameId(uint32_t /*key*/, uint32_t nameId) const { return nameId; }
     void UpdateDeviceDescriptionFromMoniker();
     HRESULT ChooseAudioFormat(IPin* source, const WAVEFORMATEX& desired);
     static int PinOffersMpeg2(IPin* pin);
@@ -338,7 +391,27 @@ protected:
     int32_t m_quality = 0;
     long m_videoStandard = 0;
     IUnknown* m_channelStore = nullptr;
-    int32_t m_scanState[10];
+    IWOXChannelStore* m_store = nullptr; // the same store's channel interface
+    int16_t m_scanState = 0;
+    int16_t m_scanFlags = 0;
+    long m_firstChannel = -1;
+    long m_lastChannel = -1;
+    long m_currentChannel = -1;
+    long m_minFrequency = -1;
+    long m_maxFrequency = -1;
+    long m_frequencyStep = -1;
+    long m_previousFrequency = -1;
+    long m_currentFrequency = -1;
+    long m_nextFrequency = -1;
+    long m_probeFrequency = -1;
+    DWORD m_waitAfterTuning = 500;
+    DWORD m_waitBetweenProbes = 200;
+    int m_inputChannelCount = 0;
+    CChannelPropertyPage_Analog* m_channelPage = nullptr; // owned
+    IBaseFilter* m_frameGrabber = nullptr;
+    CSnapShot m_snapShot;
+    // A tuner source chosen without a tuner counts as the tuner from then on.
+    bool m_tunerSourceWithoutTuner = false;
     uint16_t m_archiveVersion = 1;
     DWORD m_flags = 0;
     uint32_t m_captureOption = 0;
@@ -356,14 +429,33 @@ protected:
 };
 
 // The Hauppauge WinPVR: the generic controller that says it delivers sound itself and takes any
-// subtype the driver offers.
+// subtype the driver offers; its picture passes the card's colour converter ("HauppaugeColorConverter",
+// the card's driver brings it), and its recording takes the preview pin.
 class CHauppaugeWinPVR final : public CDirectShowController {
 public:
     CHauppaugeWinPVR(const char* name, IUnknown* outer, HRESULT* result)
         : CDirectShowController(name, outer, result) {}
     STDMETHODIMP_(int) HasOwnAudioPin() override { return 1; }
     STDMETHODIMP_(int) TrySubtype(REFGUID) override { return 1; }
+    // Without the colour converter the device does not open (the converter's error, the graph released).
+    STDMETHODIMP OpenVideoDevice(const WOXDeviceOpenRecord* record) override;
+    STDMETHODIMP BuildRecordGraph(IWOXRecordItem* item) override;
 };
+
+// The capture dialog's controller of its snapshot mode: the JPEG-frame presets carry the snapshot
+// names ("JPEG : serveur Web vidéo" ... "JPEG : défini par l'utilisateur...").
+class CSnapShotController : public CDirectShowController {
+public:
+    CSnapShotController(const char* name, IUnknown* outer, HRESULT* result)
+        : CDirectShowController(name, outer, result) {}
+
+protected:
+    uint32_t DevicePresetNameId(uint32_t key, uint32_t nameId) const override {
+        return key >= 34 && key <= 45 ? 8218 + (key - 34) : nameId;
+    }
+};
+// A snapshot controller for the device (null only when memory is short).
+IWOXCaptureController* CreateSnapshotController();
 
 // The controller that fits the device (null only when memory is short); g_ForRecorder becomes
 // forRecorder.

@@ -722,3 +722,102 @@ struct IAMTVAudio : public IUnknown {
 protected:
     ~IAMTVAudio() = default;
 };
+
+// ---------------------------------------------------------------------------------------------
+// The analogue television tuner and the video decoder behind it.
+DEFINE_GUID(IID_IAMTuner, 0x211A8761, 0x03AC, 0x11D1, 0x8D, 0x13, 0x00, 0xAA, 0x00, 0xBD, 0x83, 0x39);
+DEFINE_GUID(IID_IAMTVTuner, 0x211A8766, 0x03AC, 0x11D1, 0x8D, 0x13, 0x00, 0xAA, 0x00, 0xBD, 0x83, 0x39);
+DEFINE_GUID(IID_IAMAnalogVideoDecoder, 0xC6E13350, 0x30AC, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89,
+            0x56);
+// The tuner's property set (IKsPropertySet on the tuner's filter).
+DEFINE_GUID(PROPSETID_TUNER, 0x6A2E0605, 0x28E4, 0x11D0, 0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56);
+
+#define AMTUNER_SUBCHAN_NO_TUNE (-2)
+#define AMTUNER_SUBCHAN_DEFAULT (-1)
+#define AMTUNER_HASNOSIGNALSTRENGTH (-1)
+#define AMTUNER_NOSIGNAL 0
+#define AMTUNER_SIGNALPRESENT 1
+#define AMTUNER_MODE_DEFAULT 0x0000L
+#define AMTUNER_MODE_TV 0x0001L
+#define AMTUNER_MODE_FM_RADIO 0x0002L
+#define AMTUNER_MODE_AM_RADIO 0x0004L
+#define AMTUNER_MODE_DSS 0x0008L
+#define TunerInputCable 0L
+#define TunerInputAntenna 1L
+
+// The property ids of PROPSETID_TUNER and the fields of their records (a 24-byte property
+// header first): mode caps {mode, standards, min Hz, max Hz, granularity Hz, inputs, settling
+// ms, strategy} 56 bytes; frequency {Hz, last Hz, tuning flags, video and audio sub-channel,
+// channel, country, reserved} 56 bytes; status {current Hz, PLL offset, signal strength, busy}
+// 40 bytes.
+#define KSPROPERTY_TUNER_CAPS 0
+#define KSPROPERTY_TUNER_MODE_CAPS 1
+#define KSPROPERTY_TUNER_MODE 2
+#define KSPROPERTY_TUNER_STANDARD 3
+#define KSPROPERTY_TUNER_FREQUENCY 4
+#define KSPROPERTY_TUNER_INPUT 5
+#define KSPROPERTY_TUNER_STATUS 6
+#define KSPROPERTY_TUNER_MODE_TV 0x0001
+#define KS_TUNER_TUNING_EXACT 1
+#define KS_TUNER_TUNING_FINE 2
+#define KS_TUNER_TUNING_COARSE 3
+#define KS_TUNER_STRATEGY_PLL 0x01
+#define KS_TUNER_STRATEGY_SIGNAL_STRENGTH 0x02
+#define KS_TUNER_STRATEGY_DRIVER_TUNES 0x04
+
+struct IAMTuner : public IUnknown {
+    // Channel and sub-channels; E_INVALIDARG outside ChannelMinMax.
+    STDMETHOD(put_Channel)(long channel, long videoSubChannel, long audioSubChannel) PURE;
+    STDMETHOD(get_Channel)(long* channel, long* videoSubChannel, long* audioSubChannel) PURE;
+    STDMETHOD(ChannelMinMax)(long* minimum, long* maximum) PURE;
+    STDMETHOD(put_CountryCode)(long code) PURE;
+    STDMETHOD(get_CountryCode)(long* code) PURE;
+    STDMETHOD(put_TuningSpace)(long space) PURE;
+    STDMETHOD(get_TuningSpace)(long* space) PURE;
+    STDMETHOD(Logon)(HANDLE current) PURE;
+    STDMETHOD(Logout)() PURE;
+    // AMTUNER_SIGNALPRESENT, AMTUNER_NOSIGNAL or AMTUNER_HASNOSIGNALSTRENGTH.
+    STDMETHOD(SignalPresent)(long* strength) PURE;
+    STDMETHOD(put_Mode)(long mode) PURE;
+    STDMETHOD(get_Mode)(long* mode) PURE;
+    STDMETHOD(GetAvailableModes)(long* modes) PURE;
+    STDMETHOD(RegisterNotificationCallBack)(IAMTunerNotification* notify, long events) PURE;
+    STDMETHOD(UnRegisterNotificationCallBack)(IAMTunerNotification* notify) PURE;
+
+protected:
+    ~IAMTuner() = default;
+};
+
+struct IAMTVTuner : public IAMTuner {
+    STDMETHOD(get_AvailableTVFormats)(long* standards) PURE;
+    STDMETHOD(get_TVFormat)(long* standard) PURE;
+    // found: 1 when a picture was found near the channel's frequency.
+    STDMETHOD(AutoTune)(long channel, long* found) PURE;
+    STDMETHOD(StoreAutoTune)() PURE;
+    STDMETHOD(get_NumInputConnections)(long* count) PURE;
+    STDMETHOD(put_InputType)(long index, long type) PURE;
+    STDMETHOD(get_InputType)(long index, long* type) PURE;
+    STDMETHOD(put_ConnectInput)(long index) PURE;
+    STDMETHOD(get_ConnectInput)(long* index) PURE;
+    STDMETHOD(get_VideoFrequency)(long* frequency) PURE;
+    STDMETHOD(get_AudioFrequency)(long* frequency) PURE;
+
+protected:
+    ~IAMTVTuner() = default;
+};
+
+struct IAMAnalogVideoDecoder : public IUnknown {
+    STDMETHOD(get_AvailableTVFormats)(long* standards) PURE;
+    // E_INVALIDARG for a standard not offered.
+    STDMETHOD(put_TVFormat)(long standard) PURE;
+    STDMETHOD(get_TVFormat)(long* standard) PURE;
+    STDMETHOD(get_HorizontalLocked)(long* locked) PURE;
+    STDMETHOD(put_VCRHorizontalLocking)(long locking) PURE;
+    STDMETHOD(get_VCRHorizontalLocking)(long* locking) PURE;
+    STDMETHOD(get_NumberOfLines)(long* lines) PURE;
+    STDMETHOD(put_OutputEnable)(long enable) PURE;
+    STDMETHOD(get_OutputEnable)(long* enable) PURE;
+
+protected:
+    ~IAMAnalogVideoDecoder() = default;
+};

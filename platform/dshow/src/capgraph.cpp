@@ -82,16 +82,21 @@ public:
     }
 
     // The filter's own interface, else one of its pins', else one of the filters downstream and
-    // then upstream of it.
-    STDMETHODIMP FindInterface(const GUID*, const GUID*, IBaseFilter* filter, REFIID riid,
+    // then upstream of it (only upstream or only downstream for the LOOK_ categories).
+    STDMETHODIMP FindInterface(const GUID* category, const GUID*, IBaseFilter* filter, REFIID riid,
                                void** object) override {
         if (!filter || !object)
             return E_POINTER;
         *object = nullptr;
+        const bool upOnly = category && *category == LOOK_UPSTREAM_ONLY;
+        const bool downOnly = category && *category == LOOK_DOWNSTREAM_ONLY;
         std::set<IBaseFilter*> seen;
-        for (PIN_DIRECTION way : {PINDIR_OUTPUT, PINDIR_INPUT})
+        for (PIN_DIRECTION way : {PINDIR_OUTPUT, PINDIR_INPUT}) {
+            if ((upOnly && way == PINDIR_OUTPUT) || (downOnly && way == PINDIR_INPUT))
+                continue;
             if (Search(filter, way, riid, object, seen, 0))
                 return S_OK;
+        }
         return E_NOINTERFACE;
     }
     STDMETHODIMP RenderStream(const GUID* category, const GUID* type, IUnknown* source,

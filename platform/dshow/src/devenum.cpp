@@ -251,6 +251,21 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             d.driverVersion = "1.0.0";
             d.driverDate = "1-4-2027";
             out.push_back(std::move(d));
+            const char* encoder = std::getenv("MOVANTO_TEST_ENCODER");
+            if (encoder && std::strcmp(encoder, "1") == 0) {
+                CaptureDeviceFacts e;
+                e.kind = CaptureDeviceKind::TestEncoder;
+                e.category = category;
+                e.friendlyName = "Movanto Test MPEG-2 Encoder";
+                e.deviceInstance = "USB\\VID_0CCD&PID_0039\\0001";
+                e.bus = "usb-virtual";
+                e.displayName = PnpDisplayName("usb#vid_0ccd&pid_0039#0001", KSCATEGORY_CAPTURE);
+                e.driver = "movanto_testencoder";
+                e.card = e.friendlyName;
+                e.driverVersion = "1.0.0";
+                e.driverDate = "1-4-2027";
+                out.push_back(std::move(e));
+            }
         }
         for (CaptureDeviceFacts& d : ListVideo4LinuxNodes("/dev", "/sys/class/video4linux"))
             out.push_back(std::move(d));
@@ -351,6 +366,10 @@ public:
         case CaptureDeviceKind::TestPattern:
             hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST)
                                         : MakeTestCaptureFilter(m_device, &filter);
+            break;
+        case CaptureDeviceKind::TestEncoder:
+            hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST)
+                                        : MakeTestEncoderFilter(m_device, &filter);
             break;
         case CaptureDeviceKind::Video4Linux:
             hr = MakeVideo4LinuxFilter(m_device, &filter);

@@ -12,7 +12,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace dshow {
 
@@ -59,6 +63,17 @@ double AudioClockRate() {
     return g_audioRate.load();
 }
 
+long TunerChannelFrequency(long channel) {
+    return kTunerFirstFrequency + (channel - 1) * kTunerChannelSpacing;
+}
+
+int TunerPictureLuma(long channel, int x, int w) {
+    if (channel <= 0)
+        return 16;
+    const int ramp = w > 1 ? 180 * x / (w - 1) : 0;
+    return 40 + static_cast<int>((ramp + 20 * channel) % 181);
+}
+
 } // namespace testpattern
 
 namespace {
@@ -83,6 +98,9 @@ std::vector<CMediaType> VideoTypes() {
 struct Picture {
     long input = kCrossbarComposite;
     long brightness = kControlDefault, contrast = kControlDefault;
+    // With a set tuner: the channel whose station the tuner receives (0: none, no signal); -1
+    // without one (the tuner input shows its ramp).
+    long tunerChannel = -1;
 };
 
 // One frame of the pattern into the buffer in the layout of the type; the bytes written.
@@ -103,7 +121,9 @@ long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, 
     const bool plain = picture.brightness == kControlDefault && picture.contrast == kControlDefault;
     BYTE background[1024];
     for (int x = 0; x < w && x < 1024; ++x) {
-        const int luma = BackgroundLuma(picture.input, x, w);
+        const int luma = picture.input == kCrossbarVideoTuner && picture.tunerChannel >= 0
+                             ? TunerPictureLuma(picture.tunerChannel, x, w)
+                             : BackgroundLuma(picture.input, x, w);
         background[x] =
             static_cast<BYTE>(plain ? luma : AdjustLuma(luma, picture.brightness, picture.contrast));
     }
@@ -159,13 +179,290 @@ long DrawFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity, 
     return size;
 }
 
+// The tuner of the camera, a part of its filter (its IUnknown is the filter's).
+class CTestTuner final : public IAMTVTuner, public IAMAnalogVideoDecoder, public IKsPropertySet {
+public:
+    explicit CTestTuner(IUnknown* outer) : m_outer(outer) {
+        const char* set = std::getenv("MOVANTO_TEST_TUNER");
+        m_configured = set && *set;
+        Parse(set);
+        m_channel = m_first;
+        m_frequency = TunerChannelFrequency(m_channel);
+        UpdatePicture();
+    }
+
+    // For the device thread: the channel the picture shows (see Picture::tunerChannel).
+    long PictureChannel() const { return m_configured ? m_pictureChannel.load(std::memory_order_acquire) : -1; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return m_outer->QueryInterface(riid, object); }
+    STDMETHODIMP_(ULONG) AddRef() override { return m_outer->AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return m_outer->Release(); }
+
+    // IAMTuner
+    STDMETHODIMP put_Channel(long channel, long, long) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (channel < m_first || channel > m_last)
+            return E_INVALIDARG;
+        m_channel = channel;
+        m_frequency = TunerChannelFrequency(channel);
+        UpdatePicture();
+        return S_OK;
+    }
+    STDMETHODIMP get_Channel(long* channel, long* video, long* audio) override {
+        if (!channel || !video || !audio)
+            return E_POINTER;
+        std::lock_guard<std::mutex> hold(m_lock);
+        *channel = m_channel;
+        *video = *audio = AMTUNER_SUBCHAN_DEFAULT;
+        return S_OK;
+    }
+    STDMETHODIMP ChannelMinMax(long* minimum, long* maximum) override {
+        if (!minimum || !maximum)
+            return E_POINTER;
+        *minimum = m_first;
+        *maximum = m_last;
+        return S_OK;
+    }
+    STDMETHODIMP put_CountryCode(long code) override { return WriteField(&m_country, code); }
+    STDMETHODIMP get_CountryCode(long* code) override { return ReadField(m_country, code); }
+    STDMETHODIMP put_TuningSpace(long space) override { return WriteField(&m_tuningSpace, space); }
+    STDMETHODIMP get_TuningSpace(long* space) override { return ReadField(m_tuningSpace, space); }
+    STDMETHODIMP Logon(HANDLE) override { return S_OK; }
+    STDMETHODIMP Logout() override { return S_OK; }
+    STDMETHODIMP SignalPresent(long* strength) override {
+        if (!strength)
+            return E_POINTER;
+        std::lock_guard<std::mutex> hold(m_lock);
+        *strength = m_noStrength ? AMTUNER_HASNOSIGNALSTRENGTH
+                                 : StationAt(m_frequency) ? AMTUNER_SIGNALPRESENT : AMTUNER_NOSIGNAL;
+        return S_OK;
+    }
+    STDMETHODIMP put_Mode(long mode) override {
+        if (mode != AMTUNER_MODE_TV)
+            return E_INVALIDARG;
+        return WriteField(&m_mode, mode);
+    }
+    STDMETHODIMP get_Mode(long* mode) override { return ReadField(m_mode, mode); }
+    STDMETHODIMP GetAvailableModes(long* modes) override { return Answer(AMTUNER_MODE_TV, modes); }
+    STDMETHODIMP RegisterNotificationCallBack(IAMTunerNotification*, long) override { return E_NOTIMPL; }
+    STDMETHODIMP UnRegisterNotificationCallBack(IAMTunerNotification*) override { return E_NOTIMPL; }
+
+    // IAMTVTuner (and the decoder's formats)
+    STDMETHODIMP get_AvailableTVFormats(long* standards) override {
+        return Answer(static_cast<long>(AnalogVideo_NTSC_M | AnalogVideo_PAL_B | AnalogVideo_PAL_G | AnalogVideo_PAL_I |
+                                     AnalogVideo_SECAM_L),
+                   standards);
+    }
+    STDMETHODIMP get_TVFormat(long* standard) override { return ReadField(m_standard, standard); }
+    // The camera finds no more than the channel's own frequency gives.
+    STDMETHODIMP AutoTune(long channel, long* found) override {
+        if (!found)
+            return E_POINTER;
+        const HRESULT hr = put_Channel(channel, AMTUNER_SUBCHAN_DEFAULT, AMTUNER_SUBCHAN_DEFAULT);
+        std::lock_guard<std::mutex> hold(m_lock);
+        *found = SUCCEEDED(hr) && StationAt(m_frequency) ? 1 : 0;
+        return hr;
+    }
+    STDMETHODIMP StoreAutoTune() override { return S_OK; }
+    STDMETHODIMP get_NumInputConnections(long* count) override { return Answer(1, count); }
+    STDMETHODIMP put_InputType(long index, long type) override {
+        if (index != 0 || (type != TunerInputCable && type != TunerInputAntenna))
+            return E_INVALIDARG;
+        return WriteField(&m_inputType, type);
+    }
+    STDMETHODIMP get_InputType(long index, long* type) override {
+        return index != 0 ? E_INVALIDARG : ReadField(m_inputType, type);
+    }
+    STDMETHODIMP put_ConnectInput(long index) override { return index == 0 ? S_OK : E_INVALIDARG; }
+    STDMETHODIMP get_ConnectInput(long* index) override { return Answer(0, index); }
+    STDMETHODIMP get_VideoFrequency(long* frequency) override { return ReadField(m_frequency, frequency); }
+    STDMETHODIMP get_AudioFrequency(long* frequency) override {
+        long video = 0;
+        ReadField(m_frequency, &video);
+        return Answer(video + 5500000, frequency);
+    }
+
+    // IAMAnalogVideoDecoder
+    STDMETHODIMP put_TVFormat(long standard) override {
+        long offered = 0;
+        get_AvailableTVFormats(&offered);
+        if (!standard || (standard & ~offered))
+            return E_INVALIDARG;
+        return WriteField(&m_standard, standard);
+    }
+    STDMETHODIMP get_HorizontalLocked(long* locked) override { return Answer(1, locked); }
+    STDMETHODIMP put_VCRHorizontalLocking(long) override { return S_OK; }
+    STDMETHODIMP get_VCRHorizontalLocking(long* locking) override { return Answer(0, locking); }
+    STDMETHODIMP get_NumberOfLines(long* lines) override {
+        long standard = 0;
+        ReadField(m_standard, &standard);
+        return Answer(standard == static_cast<long>(AnalogVideo_NTSC_M) ? 525 : 625, lines);
+    }
+    STDMETHODIMP put_OutputEnable(long) override { return S_OK; }
+    STDMETHODIMP get_OutputEnable(long* enable) override { return Answer(1, enable); }
+
+    // IKsPropertySet: PROPSETID_TUNER's mode caps, frequency and status.
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override {
+        if (set != PROPSETID_TUNER)
+            return E_PROP_SET_UNSUPPORTED;
+        if (id != KSPROPERTY_TUNER_MODE_CAPS && id != KSPROPERTY_TUNER_FREQUENCY && id != KSPROPERTY_TUNER_STATUS)
+            return E_PROP_ID_UNSUPPORTED;
+        if (support)
+            *support = KSPROPERTY_SUPPORT_GET | (id == KSPROPERTY_TUNER_FREQUENCY ? KSPROPERTY_SUPPORT_SET : 0);
+        return S_OK;
+    }
+    STDMETHODIMP Set(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length) override {
+        if (set != PROPSETID_TUNER)
+            return E_PROP_SET_UNSUPPORTED;
+        if (id != KSPROPERTY_TUNER_FREQUENCY)
+            return E_PROP_ID_UNSUPPORTED;
+        if (!data || length < 56)
+            return E_INVALIDARG;
+        long frequency = 0;
+        std::memcpy(&frequency, static_cast<BYTE*>(data) + 24, 4);
+        if (frequency < kTunerMinFrequency || frequency > kTunerMaxFrequency)
+            return E_INVALIDARG;
+        WriteField(&m_frequency, frequency);
+        std::lock_guard<std::mutex> hold(m_lock);
+        UpdatePicture();
+        return S_OK;
+    }
+    STDMETHODIMP Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD length, DWORD* returned) override {
+        if (set != PROPSETID_TUNER)
+            return E_PROP_SET_UNSUPPORTED;
+        auto* out = static_cast<BYTE*>(data);
+        auto field = [&](int offset, long value) {
+            const int32_t v = static_cast<int32_t>(value);
+            std::memcpy(out + offset, &v, 4);
+        };
+        std::lock_guard<std::mutex> hold(m_lock);
+        DWORD size = 0;
+        if (id == KSPROPERTY_TUNER_MODE_CAPS) {
+            size = 56;
+            if (!out || length < size)
+                return E_INVALIDARG;
+            field(24, KSPROPERTY_TUNER_MODE_TV);
+            field(28, static_cast<long>(AnalogVideo_NTSC_M | AnalogVideo_PAL_B));
+            field(32, kTunerMinFrequency);
+            field(36, kTunerMaxFrequency);
+            field(40, m_step);
+            field(44, 1);
+            field(48, 100);
+            field(52, KS_TUNER_STRATEGY_SIGNAL_STRENGTH);
+        } else if (id == KSPROPERTY_TUNER_FREQUENCY) {
+            size = 56;
+            if (!out || length < size)
+                return E_INVALIDARG;
+            field(24, m_frequency);
+            field(28, m_frequency);
+            field(32, KS_TUNER_TUNING_EXACT);
+            field(36, AMTUNER_SUBCHAN_DEFAULT);
+            field(40, AMTUNER_SUBCHAN_DEFAULT);
+            field(44, m_channel);
+            field(48, m_country);
+            field(52, 0);
+        } else if (id == KSPROPERTY_TUNER_STATUS) {
+            size = 40;
+            if (!out || length < size)
+                return E_INVALIDARG;
+            field(24, m_frequency);
+            field(28, 0);
+            field(32, StationAt(m_frequency) ? 100 : 0);
+            field(36, 0);
+        } else {
+            return E_PROP_ID_UNSUPPORTED;
+        }
+        if (returned)
+            *returned = size;
+        return S_OK;
+    }
+
+private:
+    // "first-last[:station,...][;nostrength]"; anything unreadable keeps the defaults.
+    void Parse(const char* text) {
+        if (!text || !*text)
+            return;
+        std::string t = text;
+        const size_t options = t.find(';');
+        if (options != std::string::npos) {
+            m_noStrength = t.find("nostrength", options) != std::string::npos;
+            if (t.find("step0", options) != std::string::npos)
+                m_step = 0;
+            t.resize(options);
+        }
+        long first = 0, last = 0;
+        if (std::sscanf(t.c_str(), "%ld-%ld", &first, &last) == 2 && first >= 1 && last >= first &&
+            TunerChannelFrequency(last) <= kTunerMaxFrequency) {
+            m_first = first;
+            m_last = last;
+        }
+        const size_t colon = t.find(':');
+        if (colon == std::string::npos)
+            return;
+        const char* p = t.c_str() + colon + 1;
+        while (*p) {
+            char* end = nullptr;
+            const long channel = std::strtol(p, &end, 10);
+            if (end == p)
+                break;
+            long offset = 0;
+            p = end;
+            if (*p == '+' || *p == '-') {
+                offset = std::strtol(p, &end, 10);
+                p = end;
+            }
+            m_stations.push_back(TunerChannelFrequency(channel) + offset * kTunerStep);
+            while (*p == ',' || *p == ' ')
+                ++p;
+        }
+    }
+    // The tuned channel when a station sends at the tuned frequency, else 0; m_lock held.
+    void UpdatePicture() {
+        m_pictureChannel.store(StationAt(m_frequency) ? m_channel : 0, std::memory_order_release);
+    }
+    bool StationAt(long frequency) const {
+        return std::find(m_stations.begin(), m_stations.end(), frequency) != m_stations.end();
+    }
+    HRESULT WriteField(long* field, long value) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        *field = value;
+        return S_OK;
+    }
+    static HRESULT Answer(long value, long* out) {
+        if (!out)
+            return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
+    HRESULT ReadField(const long& field, long* out) const {
+        if (!out)
+            return E_POINTER;
+        std::lock_guard<std::mutex> hold(m_lock);
+        *out = field;
+        return S_OK;
+    }
+
+    IUnknown* m_outer;
+    mutable std::mutex m_lock; // guards the tuner's state below
+    long m_first = 1, m_last = 69;
+    std::vector<long> m_stations; // set at construction
+    bool m_noStrength = false;
+    long m_step = kTunerStep;
+    bool m_configured = false;              // set at construction
+    std::atomic<long> m_pictureChannel{0}; // ordered by itself: written under m_lock, read by the device thread
+    long m_channel = 1, m_frequency = 0;
+    long m_country = 0, m_tuningSpace = 0, m_inputType = TunerInputCable, m_mode = AMTUNER_MODE_TV;
+    long m_standard = static_cast<long>(AnalogVideo_PAL_B);
+};
+
 class CTestCaptureFilter final : public CCaptureSourceFilter {
 public:
     CTestCaptureFilter()
         : CCaptureSourceFilter("CTestCaptureFilter", CLSID_MovantoTestCapture),
           m_capture(this, &m_filterLock, &m_hr, u"Capture", PIN_CATEGORY_CAPTURE, VideoTypes()),
           m_preview(this, &m_filterLock, &m_hr, u"Preview", PIN_CATEGORY_PREVIEW, VideoTypes()),
-          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()) {
+          m_audio(this, &m_filterLock, &m_hr, u"Audio", PIN_CATEGORY_CAPTURE, CaptureSoundTypes()),
+          m_tuner(GetOwner()) {
         SetCrossbar({{PhysConn_Video_Tuner, kCrossbarAudioTuner},
                      {PhysConn_Video_Composite, kCrossbarAudioLine},
                      {PhysConn_Video_SVideo, kCrossbarAudioLine},
@@ -180,6 +477,18 @@ public:
              {VideoProcAmp_Contrast, kControlMinimum, kControlMaximum, 1, kControlDefault, kControlDefault}});
     }
     ~CTestCaptureFilter() override { StopThread(); }
+
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IAMTVTuner || riid == IID_IAMTuner)
+            return GetInterface(static_cast<IAMTVTuner*>(&m_tuner), object);
+        if (riid == IID_IAMAnalogVideoDecoder)
+            return GetInterface(static_cast<IAMAnalogVideoDecoder*>(&m_tuner), object);
+        if (riid == IID_IKsPropertySet)
+            return GetInterface(static_cast<IKsPropertySet*>(&m_tuner), object);
+        return CCaptureSourceFilter::NonDelegatingQueryInterface(riid, object);
+    }
 
     int GetPinCount() override { return 3; }
     CBasePin* GetPin(int index) override {
@@ -270,6 +579,7 @@ private:
             picture.input = RoutedVideoInput();
             picture.brightness = ControlValue(VideoProcAmp_Brightness, kControlDefault);
             picture.contrast = ControlValue(VideoProcAmp_Contrast, kControlDefault);
+            picture.tunerChannel = m_tuner.PictureChannel();
             for (const CCapturePin* p : pins) {
                 auto* pin = const_cast<CCapturePin*>(p);
                 const CMediaType& own = pin->CurrentMediaType();
@@ -285,9 +595,14 @@ private:
     CCapturePin m_capture;
     CCapturePin m_preview;
     CCapturePin m_audio;
+    CTestTuner m_tuner;
 };
 
 } // namespace
+
+long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity) {
+    return DrawFrame(mt, frame, out, capacity, Picture{});
+}
 
 HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts&, IBaseFilter** filter) {
     return QueryNewObject(new CTestCaptureFilter, IID_IBaseFilter, reinterpret_cast<void**>(filter));

@@ -9,6 +9,7 @@
 #include "dshow/graph.h"
 #include "dshow/streams.h"
 #include "olectl.h"
+#include "strmif.h"
 #include "uuids.h"
 #include "win32/commctrl.h"
 #include "win32/messagebox.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <fstream>
 #include <sstream>
 #include <cstdlib>
 #include <chrono>
@@ -539,8 +541,9 @@ protected:
     }
     // Runs the camera's pin into a sink on the manual clock for the frames (of interval perFrame)
     // and gives back what arrived; the pin is connected with its current type.
+    // stepWaitMs: how long each step waits for its sample (a stream's bytes need not come every frame).
     std::vector<std::vector<BYTE>> RunFrames(const char16_t* pinName, int frames, REFERENCE_TIME perFrame,
-                                             IGraphBuilder** keepGraph = nullptr) {
+                                             IGraphBuilder** keepGraph = nullptr, int stepWaitMs = 2000) {
         win32::SetManualTickCount(true, 1000);
         IGraphBuilder* graph = nullptr;
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -562,7 +565,7 @@ protected:
             for (int step = 0; step < frames; ++step) {
                 if (sound)
                     win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
-                for (int wait = 0; wait < 2000; ++wait) {
+                for (int wait = 0; wait < stepWaitMs; ++wait) {
                     std::lock_guard<std::mutex> l(sink->pin.lock);
                     if (sink->pin.samples.size() > static_cast<size_t>(step))
                         break;
@@ -1321,6 +1324,179 @@ TEST(CaptureNodeFormats, EveryNodesTypesAreThoseV4l2CtlLists) {
         filter->Release();
     }
     monikers->Release();
+}
+
+// The camera's tuner with stations on channels 2 and 3 (two steps above its frequency): the
+// signal where a station sends, the tuner property set's records at their offsets, and the
+// tuner input's picture showing the channel it receives.
+class TunedCamera : public CaptureConfig {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_TEST_TUNER", "1-3:2,3+2", 1);
+        CaptureConfig::SetUp();
+    }
+    void TearDown() override {
+        CaptureConfig::TearDown();
+        unsetenv("MOVANTO_TEST_TUNER");
+    }
+};
+
+TEST_F(TunedCamera, TheTunerFindsItsStationsAndThePictureShowsTheChannel) {
+    using namespace dshow::testpattern;
+    IAMTVTuner* tuner = FilterInterface<IAMTVTuner>(IID_IAMTVTuner);
+    IKsPropertySet* ks = FilterInterface<IKsPropertySet>(IID_IKsPropertySet);
+    IAMCrossbar* crossbar = FilterInterface<IAMCrossbar>(IID_IAMCrossbar);
+    ASSERT_TRUE(tuner && ks && crossbar);
+    long low = 0, high = 0;
+    ASSERT_EQ(S_OK, tuner->ChannelMinMax(&low, &high));
+    EXPECT_EQ(1, low);
+    EXPECT_EQ(3, high);
+    EXPECT_EQ(E_INVALIDARG, tuner->put_Channel(4, -1, -1));
+    BYTE caps[56] = {};
+    DWORD got = 0;
+    ASSERT_EQ(S_OK, ks->Get(PROPSETID_TUNER, KSPROPERTY_TUNER_MODE_CAPS, caps + 24, 32, caps, 56, &got));
+    EXPECT_EQ(56u, got);
+    auto field = [](const BYTE* b, int at) {
+        int32_t v = 0;
+        std::memcpy(&v, b + at, 4);
+        return v;
+    };
+    EXPECT_EQ(kTunerMinFrequency, field(caps, 32));
+    EXPECT_EQ(kTunerMaxFrequency, field(caps, 36));
+    EXPECT_EQ(kTunerStep, field(caps, 40));
+    EXPECT_EQ(KS_TUNER_STRATEGY_SIGNAL_STRENGTH, field(caps, 52));
+    ASSERT_EQ(S_OK, crossbar->Route(0, kCrossbarVideoTuner));
+    struct Tuned {
+        long channel, steps;
+        long signal;
+        int luma10, luma700; // the background of row 300 at x = 10 and 700
+    } tuned[] = {
+        {2, 0, AMTUNER_SIGNALPRESENT, TunerPictureLuma(2, 10, 720), TunerPictureLuma(2, 700, 720)},
+        {1, 0, AMTUNER_NOSIGNAL, 16, 16},
+        {3, 0, AMTUNER_NOSIGNAL, 16, 16},
+        {3, 2, AMTUNER_SIGNALPRESENT, TunerPictureLuma(3, 10, 720), TunerPictureLuma(3, 700, 720)},
+    };
+    for (const Tuned& t : tuned) {
+        ASSERT_EQ(S_OK, tuner->put_Channel(t.channel, -1, -1));
+        if (t.steps) {
+            BYTE frequency[56] = {};
+            const int32_t hz = static_cast<int32_t>(TunerChannelFrequency(t.channel) + t.steps * kTunerStep);
+            std::memcpy(frequency + 24, &hz, 4);
+            ASSERT_EQ(S_OK, ks->Set(PROPSETID_TUNER, KSPROPERTY_TUNER_FREQUENCY, frequency + 24, 32, frequency, 56));
+        }
+        long signal = -5;
+        ASSERT_EQ(S_OK, tuner->SignalPresent(&signal));
+        EXPECT_EQ(t.signal, signal) << t.channel;
+        BYTE status[40] = {};
+        ASSERT_EQ(S_OK, ks->Get(PROPSETID_TUNER, KSPROPERTY_TUNER_STATUS, status + 24, 16, status, 40, &got));
+        EXPECT_EQ(t.signal == AMTUNER_SIGNALPRESENT ? 100 : 0, field(status, 32)) << t.channel;
+        const auto frames = RunFrames(u"Capture", 2, 400000);
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_NEAR(t.luma10, frames[1][(300 * 720 + 10) * 2], 2) << t.channel;
+        EXPECT_NEAR(t.luma700, frames[1][(300 * 720 + 700) * 2], 2) << t.channel;
+    }
+    tuner->Release();
+    ks->Release();
+    crossbar->Release();
+}
+
+// The test encoder card, listed after the camera: its stream of the size and bit rate its
+// encoder property set asks, read by ffprobe (MPEG-2 video on 0xE0, MPEG-1 layer II on 0xC0).
+class EncoderCard : public CaptureConfig {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_TEST_ENCODER", "1", 1);
+        CaptureConfig::SetUp();
+        cam->Release();
+        cam = nullptr;
+        ICreateDevEnum* devEnum = nullptr;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                         reinterpret_cast<void**>(&devEnum)));
+        IEnumMoniker* list = nullptr;
+        ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &list, 0));
+        IMoniker* m = nullptr;
+        while (!cam && list->Next(1, &m, nullptr) == S_OK) {
+            if (Name(m) == "Movanto Test MPEG-2 Encoder")
+                m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&cam));
+            m->Release();
+        }
+        list->Release();
+        devEnum->Release();
+        ASSERT_NE(nullptr, cam);
+    }
+    void TearDown() override {
+        CaptureConfig::TearDown();
+        unsetenv("MOVANTO_TEST_ENCODER");
+    }
+};
+
+TEST_F(EncoderCard, TheStreamFollowsTheEncoderSettings) {
+    testsupport::ScopedTempDir dir;
+    const GUID settings = {0xD2185A40, 0x0398, 0x11D3, {0xA5, 0x3E, 0x00, 0xA0, 0xC9, 0xEF, 0x50, 0x6A}};
+    IKsPropertySet* ks = FilterInterface<IKsPropertySet>(IID_IKsPropertySet);
+    ASSERT_NE(nullptr, ks);
+    struct Case {
+        uint32_t resolution, rate, audio;
+        int width, sampleRate;
+    } cases[] = {{0, 6000000, 1, 720, 48000}, {1, 2500000, 0, 480, 44100}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(S_OK, ks->Set(settings, 3, nullptr, 0, const_cast<uint32_t*>(&c.resolution), 4));
+        BYTE rate[10] = {};
+        const uint32_t units = c.rate / 2700;
+        std::memcpy(rate + 4, &units, 2);
+        std::memcpy(rate + 6, &units, 4);
+        ASSERT_EQ(S_OK, ks->Set(settings, 1, nullptr, 0, rate, sizeof rate));
+        ASSERT_EQ(S_OK, ks->Set(settings, 11, nullptr, 0, const_cast<uint32_t*>(&c.audio), 4));
+        const auto pieces = RunFrames(u"Capture", 100, 400000, nullptr, 100);
+        std::vector<BYTE> stream;
+        for (const auto& p : pieces)
+            stream.insert(stream.end(), p.begin(), p.end());
+        ASSERT_GT(stream.size(), 10000u) << c.width;
+        const std::string file = dir.file("encoder.mpg");
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                                    static_cast<std::streamsize>(stream.size()));
+        std::string probe;
+        ASSERT_EQ(0, testsupport::RunCommand("ffprobe -v error -show_entries "
+                                             "stream=id,codec_name,width,height,sample_rate,bit_rate -of csv=p=0 '" +
+                                                 file + "'",
+                                             &probe));
+        std::istringstream lines(probe);
+        std::string line;
+        bool video = false, sound = false;
+        while (std::getline(lines, line)) {
+            if (line.find("mpeg2video") != std::string::npos) {
+                video = true;
+                EXPECT_NE(std::string::npos, line.find("0x1e0")) << line;
+                EXPECT_NE(std::string::npos, line.find("," + std::to_string(c.width) + ",576")) << line;
+
+            } else if (line.find("mp2") != std::string::npos) {
+                sound = true;
+                EXPECT_NE(std::string::npos, line.find("0x1c0")) << line;
+                EXPECT_NE(std::string::npos, line.find(std::to_string(c.sampleRate))) << line;
+            }
+        }
+        EXPECT_TRUE(video && sound) << probe;
+        // The video's bit rate: its packets' bytes over its duration.
+        std::string sizes;
+        ASSERT_EQ(0, testsupport::RunCommand("ffprobe -v error -select_streams v -show_entries packet=size,pts_time "
+                                             "-of csv=p=0 '" + file + "'",
+                                             &sizes));
+        std::istringstream packets(sizes);
+        double bytes = 0, first = 1e9, last = -1;
+        while (std::getline(packets, line)) {
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const double t = std::atof(line.substr(0, comma).c_str());
+            bytes += std::atof(line.substr(comma + 1).c_str());
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+        ASSERT_GT(last, first);
+        const double measured = bytes * 8 / (last - first + 0.04);
+        EXPECT_NEAR(static_cast<double>(c.rate), measured, c.rate * 0.1) << c.width;
+    }
+    ks->Release();
 }
 
 } // namespace

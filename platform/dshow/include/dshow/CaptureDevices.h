@@ -16,7 +16,7 @@
 
 namespace dshow {
 
-enum class CaptureDeviceKind { TestPattern, Video4Linux, WaveIn };
+enum class CaptureDeviceKind { TestPattern, TestEncoder, Video4Linux, WaveIn };
 
 struct CaptureDeviceFacts {
     CaptureDeviceKind kind = CaptureDeviceKind::TestPattern;
@@ -81,6 +81,31 @@ int BackgroundLuma(long videoInput, int x, int w);
 // the luma moves by brightness - 128 and scales by contrast / 128 around 128.
 constexpr long kControlMinimum = 0, kControlMaximum = 255, kControlDefault = 128;
 int AdjustLuma(int luma, long brightness, long contrast);
+
+// The camera's television tuner (IAMTVTuner, IAMAnalogVideoDecoder and PROPSETID_TUNER on
+// its filter), set by MOVANTO_TEST_TUNER "first-last[:station,...][;nostrength]" when the
+// filter is made (default "1-69", no stations). Channel c lies at 48.25 MHz + (c - 1) x 8 MHz;
+// a station "21" sends there, "21+2" two tuning steps (62.5 kHz) above it. The band is 44 to
+// 870 MHz; the tuner's status gives the strength at the tuned frequency, its SignalPresent the
+// same (or, with "nostrength", that it cannot tell); "step0" makes its granularity 0.
+constexpr long kTunerFirstFrequency = 48250000;
+constexpr long kTunerChannelSpacing = 8000000;
+constexpr long kTunerStep = 62500;
+constexpr long kTunerMinFrequency = 44000000;
+constexpr long kTunerMaxFrequency = 870000000;
+long TunerChannelFrequency(long channel);
+// With MOVANTO_TEST_TUNER set, the tuner input's background shows the channel it receives: luma
+// 40 + ((180 x / (w - 1) + 20 c) mod 181) for channel c when a station sends at the tuned
+// frequency, flat 16 (no signal) otherwise.
+int TunerPictureLuma(long channel, int x, int w);
+
+// The test encoder card (with MOVANTO_TEST_CAPTURE=1 and MOVANTO_TEST_ENCODER=1, listed after the
+// camera): "Movanto Test MPEG-2 Encoder", a USB device of the ids VID_0CCD&PID_0039, whose one
+// capture pin delivers an MPEG-2 program stream (MEDIATYPE_Stream) of the camera's pattern and
+// its beep, encoded as its encoder property set {D2185A40-0398-11D3-A53E-00A0C9EF506A} asks:
+// resolution index 0/1/2 (720, 480, 352 wide at 576 or 288 lines), bit rate in units of 2700
+// bit/s, audio rate index 0/1/2 (44100, 48000, 32000 Hz); MPEG-2 video, MPEG-1 layer II sound,
+// the DVD program stream.
 
 // Takes the test camera away while it runs: its filter reports EC_DEVICE_LOST and the
 // enumerator lists it no more, until plugged again.

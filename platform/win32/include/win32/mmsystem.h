@@ -198,6 +198,17 @@ typedef WAVEINCAPSA WAVEINCAPS;
 typedef LPWAVEINCAPSA LPWAVEINCAPS;
 
 // ---------------------------------------------------------------------------------------------
+// A sound file played on the default wave output: SND_FILENAME names a RIFF WAVE file of PCM;
+// SND_ASYNC returns at once while it plays; SND_NODEFAULT plays nothing when the file is missing
+// or unreadable (no default sound is played either way). FALSE when nothing plays.
+#define SND_SYNC 0x0000u
+#define SND_ASYNC 0x0001u
+#define SND_NODEFAULT 0x0002u
+#define SND_FILENAME 0x00020000u
+BOOL PlaySoundA(LPCSTR sound, HMODULE module, DWORD flags);
+#define PlaySound PlaySoundA
+
+// ---------------------------------------------------------------------------------------------
 // Wave output. Devices play what is written in order; a device starts playing with the first
 // write unless paused. waveOutReset returns every queued buffer done and sets the position to 0.
 // Device ids are 0 .. waveOutGetNumDevs() - 1, or WAVE_MAPPER for the default device.
