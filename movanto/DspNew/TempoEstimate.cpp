@@ -206,8 +206,18 @@ GridFit FitBeatGrid(const std::vector<int32_t>& beatPositions, double bpm) {
     fit.bpm = bpm;
     if (n >= 4 && det > 0) {
         const double refined = (n * skp - sk * sp) / det;
-        if (refined > 0 && std::fabs(refined - period) < 0.02 * period)
+        if (refined > 0 && std::fabs(refined - period) < 0.02 * period) {
             fit.bpm = kBeatSamples / refined;
+            // The phase: the first beat on the refined line.
+            const double origin = (sp - refined * sk) / n;
+            for (int32_t b : beatPositions) {
+                const double k = std::round((b - origin) / refined);
+                if (std::fabs(b - (origin + k * refined)) < kTolerance) {
+                    fit.phase = b;
+                    break;
+                }
+            }
+        }
     }
     return fit;
 }

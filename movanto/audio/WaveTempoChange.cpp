@@ -290,6 +290,16 @@ void ScaleMarkersAfterStretch(ProjektInfo* target, double factor, int32_t offset
             m->mle_StartSample = p + offset;
         m = next;
     }
+    // A marker that stood past the end may now lie before scaled ones: the list is kept sorted.
+    std::vector<MarkerListEntry*> all;
+    for (auto* m = CountedListFirst<MarkerListEntry>(target->pi_CursorList); m; m = CountedListNext(m))
+        all.push_back(m);
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i]->mle_StartSample < all[i - 1]->mle_StartSample) {
+            for (MarkerListEntry* m : all)
+                ResortMarker(target, m);
+            break;
+        }
     if (std::fabs(factor - 1.0) >= kEpsilon)
         for (auto* d = CountedListFirst<DspMarkerEntry>(target->pi_DspMarkerList); d; d = CountedListNext(d))
             if (!(d->dme_Status & 0x10u))

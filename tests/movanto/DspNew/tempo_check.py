@@ -26,7 +26,7 @@ def run(*args):
 
 
 def sox(*args):
-    subprocess.run(["sox", *args], check=True, capture_output=True)
+    subprocess.run(["sox", "-R", *args], check=True, capture_output=True)
 
 
 def values(path):
