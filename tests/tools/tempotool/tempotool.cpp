@@ -4,6 +4,8 @@
 //                                            RunStretch by the type into a WAVE file
 //   tempotool command <wav> <factor> <out.wav>
 //                                            the tempo command's order of algorithms
+//   tempotool resample <wav> <factor> <out.wav>
+//                                            the wave tempo change's resample
 //   tempotool attack <wav> <frame> <next|previous>
 // Sound files are read and written through the program's project loader and writer.
 #include "DspNew/AttackFinder.h"
@@ -158,6 +160,18 @@ int main(int argc, char** argv) {
         SpeedCommandRecord command{SPEED_COMMAND_TIME_STRETCH, static_cast<float>(factor), 0};
         if (ChangeWaveProjectSpeedNow(p, target, &command, 0) != 1) {
             std::fprintf(stderr, "tempotool: the tempo command did not run\n");
+            return 1;
+        }
+        return Save(target, argv[4]);
+    }
+    if (verb == "resample" && argc == 5) {
+        const double factor = std::atof(argv[3]);
+        ProjektInfo* target = StretchTarget(p, factor, argv[4]);
+        if (!target)
+            return 1;
+        SpeedCommandRecord command{SPEED_COMMAND_RESAMPLE, static_cast<float>(factor), 0};
+        if (ChangeWaveProjectSpeedNow(p, target, &command, 0) != 1) {
+            std::fprintf(stderr, "tempotool: the resample did not run\n");
             return 1;
         }
         return Save(target, argv[4]);
