@@ -6,6 +6,7 @@
 #include "audio/WaveTempoChange.h"
 #include "audio/samples/StatusProgress.h"
 #include "audio/samples/SubSampleBuilder.h"
+#include "core/Logger.h"
 #include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -392,6 +393,7 @@ int32_t AnalyseBeats(ProjektInfo* source, ProjektInfo* target, int32_t type, int
     if (target && !cancelled) {
         AddBeatMarkerAt(to);
         FillBeatArray();
+        TraceLog("TempoModule: %d beats found in %s\n", CountBeatMarkers(target, 0), source->pi_FileName);
     }
     SetOfflineBusy(false);
     SetContinueFlag(true);
@@ -593,6 +595,8 @@ int32_t RunTempoCommand(ProjektInfo* source, ProjektInfo* target, double factor)
         ConfigureTempoModule(source, target, factor, 1.0, 1);
         done = RunStretch(source, target, 0, 0, 1);
     }
+    TraceLog("TempoModule: %s stretched by %.6f with algorithm %d: %d\n", source->pi_FileName, factor,
+             g_module.grainAlgorithm, done);
     return done;
 }
 
