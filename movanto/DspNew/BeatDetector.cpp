@@ -264,7 +264,8 @@ bool DetectBeats(BeatTracker* t, const BeatBlock& b) {
                 if (skipTest || !InList(list, beat)) {
                     list->positions[list->writeIndex] = beat;
                     if (!b.markerMode) {
-                        if (t->outsideRing && (t->mode == 0 || t->mode == 1 || t->mode == 4 || t->mode == 6)) {
+                        if (t->outsideRing &&
+                            (t->mode == 0 || t->mode == 1 || t->mode == 4 || t->mode == 6)) {
                             t->outsideRing[t->outsideIndex] = beat;
                             if (++t->outsideIndex >= list->ringSize)
                                 t->outsideIndex = 0;

@@ -180,7 +180,7 @@ void ConfigureTempoModule(ProjektInfo* source, ProjektInfo* target, double facto
     m.settingsMode = type;
     m.sensitivity = 50.0f;
     static const int32_t kRows[6][5] = {{-1, 1, 1, 1, 0}, {3, 3, 2, 2, 1}, {0, 0, 1, 0, 0},
-                                        {3, 3, 2, 3, 1}, {4, 4, 1, 4, 0}, {6, 6, 1, 6, 0}};
+                                        {3, 3, 2, 3, 1},  {4, 4, 1, 4, 0}, {6, 6, 1, 6, 0}};
     if (type >= 1 && type <= 6) {
         const int32_t* r = kRows[type - 1];
         if (r[0] >= 0)
@@ -329,7 +329,8 @@ bool AnalyseFrames(const float* frames, int64_t count, bool mono, BeatAnalysis* 
         int32_t ordered[beats::kAnalysisRing];
         const int32_t n = beats::UnrollBeatList(*list, ordered, beats::kAnalysisRing);
         for (int32_t i = 0; i < n; ++i)
-            if (ordered[i] > 0 && ordered[i] < count && (out->beats.empty() || ordered[i] > out->beats.back()))
+            if (ordered[i] > 0 && ordered[i] < count &&
+                (out->beats.empty() || ordered[i] > out->beats.back()))
                 out->beats.push_back(ordered[i]);
         beats::EvaluateTempo(*tracker, *list, status.get(), b.length, index == 13);
     }
@@ -355,7 +356,8 @@ int32_t AnalyseBeats(ProjektInfo* source, ProjektInfo* target, int32_t type, int
         return kNothingRan;
     const int32_t ch = mono ? 1 : 2;
     const int64_t first = std::min<int64_t>(from, static_cast<int64_t>(frames.size()) / ch);
-    const int64_t count = std::max<int64_t>(0, std::min<int64_t>(to, static_cast<int64_t>(frames.size()) / ch) - first);
+    const int64_t count =
+        std::max<int64_t>(0, std::min<int64_t>(to, static_cast<int64_t>(frames.size()) / ch) - first);
     auto tracker = std::make_unique<beats::BeatTracker>();
     auto list = std::make_unique<beats::BeatList>();
     beats::ResetBeatTracker(tracker.get(), g_module.sliceMode);
@@ -427,7 +429,8 @@ bool RenderBeatSlice(const std::vector<float>& in, int32_t ch, const std::vector
         for (int64_t k = 0; k < n && place + k < outFrames; ++k) {
             const float g = k >= n - fade ? static_cast<float>(n - k) / static_cast<float>(fade + 1) : 1.0f;
             for (int32_t c = 0; c < ch; ++c)
-                (*out)[static_cast<size_t>((place + k) * ch + c)] += g * in[static_cast<size_t>((s + k) * ch + c)];
+                (*out)[static_cast<size_t>((place + k) * ch + c)] +=
+                    g * in[static_cast<size_t>((s + k) * ch + c)];
         }
     }
     return true;
@@ -450,7 +453,8 @@ bool RenderBeatSlot(const std::vector<float>& in, int32_t ch, int32_t rate,
             return false;
         const int64_t s = starts[i], e = starts[i + 1];
         const int64_t place = static_cast<int64_t>(std::trunc(s * factor));
-        const int64_t room = (i + 2 == starts.size() ? outFrames : static_cast<int64_t>(std::trunc(e * factor))) - place;
+        const int64_t room =
+            (i + 2 == starts.size() ? outFrames : static_cast<int64_t>(std::trunc(e * factor))) - place;
         if (room <= 0)
             continue;
         // Each segment is stretched on its own to fill its place: its attack stays at its start.
@@ -460,8 +464,8 @@ bool RenderBeatSlot(const std::vector<float>& in, int32_t ch, int32_t rate,
         const int64_t tail = std::min<int64_t>({kSlotTail, length / 4, room / 4});
         segment.assign(in.begin() + s * ch, in.begin() + (e - tail) * ch);
         if (!StretchFrames(segment, ch, rate,
-                           static_cast<double>(room - tail) / static_cast<double>(length - tail), 1.0, &stretched,
-                           kEffectCorrelation))
+                           static_cast<double>(room - tail) / static_cast<double>(length - tail), 1.0,
+                           &stretched, kEffectCorrelation))
             return false;
         stretched.resize(static_cast<size_t>((room - tail) * ch), 0.0f);
         const int64_t mix = std::min<int64_t>(kJoinFade, tail);
@@ -487,7 +491,8 @@ bool RenderBeatSlot(const std::vector<float>& in, int32_t ch, int32_t rate,
             if (i + 2 < starts.size() && k >= n - fade)
                 g = std::min(g, static_cast<float>(n - k) / static_cast<float>(fade + 1));
             for (int32_t c = 0; c < ch; ++c)
-                (*out)[static_cast<size_t>((place + k) * ch + c)] = g * stretched[static_cast<size_t>(k * ch + c)];
+                (*out)[static_cast<size_t>((place + k) * ch + c)] =
+                    g * stretched[static_cast<size_t>(k * ch + c)];
         }
     }
     return true;
@@ -522,7 +527,8 @@ int32_t RunStretch(ProjektInfo* source, ProjektInfo* target, int32_t, int32_t, i
         Progress bar(total, kStretchText);
         int32_t done = 0;
         for (size_t i = 0; i < from.size(); ++i) {
-            result = StretchTrack(from[i], to[i], RateOf(source), m.factor, m, beatPositions, &bar, &done, total);
+            result =
+                StretchTrack(from[i], to[i], RateOf(source), m.factor, m, beatPositions, &bar, &done, total);
             if (result != kDone)
                 break;
         }
@@ -560,7 +566,8 @@ int32_t RunTempoCommand(ProjektInfo* source, ProjektInfo* target, double factor)
         if (!beatFlag) {
             saved = SaveMarkerPositions();
             if (saved && CheckBeatGrid(source, target, false))
-                done = state == 0 ? RunStretch(source, target, 0, 0, 5) : RunBeatSyncStretch(source, target, 0, 0);
+                done = state == 0 ? RunStretch(source, target, 0, 0, 5)
+                                  : RunBeatSyncStretch(source, target, 0, 0);
         } else if (CheckBeatGrid(source, target, true)) {
             done = RunStretch(source, target, 0, 0, 5);
             if (done == kDone)
@@ -574,7 +581,8 @@ int32_t RunTempoCommand(ProjektInfo* source, ProjektInfo* target, double factor)
     if (done == kNothingRan && (state == 0 || state == 1)) {
         ConfigureTempoModule(source, target, factor, 1.0, 5);
         if (CountBeatMarkers(target, 0) == 0)
-            done = AnalyseBeats(source, target, 0, 1, nullptr, nullptr, 0) == kCancelled ? kCancelled : kNothingRan;
+            done = AnalyseBeats(source, target, 0, 1, nullptr, nullptr, 0) == kCancelled ? kCancelled
+                                                                                         : kNothingRan;
         if (done != kCancelled && CheckBeatGrid(source, target, true))
             done = RunStretch(source, target, 0, 0, 5);
     }

@@ -87,8 +87,9 @@ bool AnalyseFrames(const float* frames, int64_t count, bool mono, BeatAnalysis* 
 // stretches each segment to fill its place. outFrames frames; false when step (asked with the
 // segment and the count) answers false.
 using SegmentStep = std::function<bool(int32_t, int32_t)>;
-bool RenderBeatSlice(const std::vector<float>& in, int32_t channels, const std::vector<int32_t>& beatPositions,
-                     double factor, int64_t outFrames, std::vector<float>* out, const SegmentStep& step = {});
+bool RenderBeatSlice(const std::vector<float>& in, int32_t channels,
+                     const std::vector<int32_t>& beatPositions, double factor, int64_t outFrames,
+                     std::vector<float>* out, const SegmentStep& step = {});
 bool RenderBeatSlot(const std::vector<float>& in, int32_t channels, int32_t rate,
                     const std::vector<int32_t>& beatPositions, double factor, int64_t outFrames,
                     std::vector<float>* out, const SegmentStep& step = {});

@@ -217,7 +217,7 @@ bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject,
     // The wave tempo change: a resample, or a time stretch through the tempo module's order of
     // algorithms; nothing changed (a cancel included) leaves the objects on their source.
     SpeedCommandRecord command{params->cop_Command == CHANGE_COMMAND_RESAMPLE ? SPEED_COMMAND_RESAMPLE
-                                                                             : SPEED_COMMAND_TIME_STRETCH,
+                                                                              : SPEED_COMMAND_TIME_STRETCH,
                                params->cop_Factor, 0};
     return ChangeWaveProjectSpeed(oldProject, newProject, &command, 0) == 1;
 }

@@ -46,7 +46,8 @@ std::vector<float> Clicks(double bpm, double seconds, float level = 26000.0f) {
     return x;
 }
 
-std::vector<int32_t> DetectAll(const std::vector<float>& mono, int32_t block, bool realTime, bool* ok = nullptr) {
+std::vector<int32_t> DetectAll(const std::vector<float>& mono, int32_t block, bool realTime,
+                               bool* ok = nullptr) {
     auto t = std::make_unique<beats::BeatTracker>();
     auto list = std::make_unique<beats::BeatList>();
     beats::ResetBeatTracker(t.get(), 1);
@@ -63,10 +64,12 @@ std::vector<int32_t> DetectAll(const std::vector<float>& mono, int32_t block, bo
         b.list = list.get();
         b.endBound = std::numeric_limits<int32_t>::max() - 1;
         if (realTime)
-            all = win32::RunRealTime("beat block", [&] {
-                      beats::DetectBeats(t.get(), b);
-                      return true;
-                  }) && all;
+            all = win32::RunRealTime("beat block",
+                                     [&] {
+                                         beats::DetectBeats(t.get(), b);
+                                         return true;
+                                     }) &&
+                  all;
         else
             beats::DetectBeats(t.get(), b);
     }
@@ -85,8 +88,9 @@ TEST(BeatDetector, ThresholdAndDistanceFollowTheSearchAndSensitivity) {
         bool search;
         float sensitivity;
         int32_t threshold, distance;
-    } cases[] = {{false, 48, 4000, 2500}, {true, 48, 2600, 2500}, {true, 93, 350, 1600}, {true, 90, 500, 1900},
-                 {true, 97, 150, 1300},   {true, 98.5f, 75, 1000},  {true, 99.5f, 25, 750},  {true, 99.875f, 6, 450}};
+    } cases[] = {{false, 48, 4000, 2500}, {true, 48, 2600, 2500}, {true, 93, 350, 1600},
+                 {true, 90, 500, 1900},   {true, 97, 150, 1300},  {true, 98.5f, 75, 1000},
+                 {true, 99.5f, 25, 750},  {true, 99.875f, 6, 450}};
     for (const Case& c : cases) {
         beats::BeatTracker t;
         t.searchFlag = c.search;
@@ -168,8 +172,7 @@ TEST(TempoEstimate, HarmonicChoice) {
     } cases[] = {
         {{120, 60, 80, 96}, 120}, // x2, x1.5 and x1.25 support 120
         {{150, 100, 0, 0}, 0},    // one support fails the first pass; 100 then has none
-        {{0, 0, 0, 0}, 0},
-        {{180, 90, 135, 0}, 135}, // 180 has one support; then 135 finds 90 (x1.5)
+        {{0, 0, 0, 0}, 0},        {{180, 90, 135, 0}, 135}, // 180 has one support; then 135 finds 90 (x1.5)
         {{100, 0, 0, 0}, 0},
     };
     for (const Case& c : cases)
@@ -180,7 +183,8 @@ TEST(TempoEstimate, TapsAndStatusLines) {
     struct Tap {
         int32_t taps, span;
         float want;
-    } taps[] = {{5, 2000, 120}, {2, 500, 120}, {1, 500, 0}, {0, 0, 0}, {2, 0, 0}, {5, 100, 300}, {3, -1000, 120}};
+    } taps[] = {{5, 2000, 120}, {2, 500, 120}, {1, 500, 0},    {0, 0, 0},
+                {2, 0, 0},      {5, 100, 300}, {3, -1000, 120}};
     for (const Tap& t : taps)
         EXPECT_FLOAT_EQ(beats::TappedTempo(t.taps, t.span), t.want) << t.taps << " " << t.span;
     struct Line {
@@ -321,8 +325,10 @@ TEST_F(TempoProjects, BeatGridTests) {
     const Case cases[] = {
         {"no markers", {}, false, false},
         {"a beat grid", every22050, true, true},
-        {"two in some windows", {10, 40010, 80010, 120010, 150010, 190010, 230010, 260010, 300010, 340010, 370010},
-         true, false},
+        {"two in some windows",
+         {10, 40010, 80010, 120010, 150010, 190010, 230010, 260010, 300010, 340010, 370010},
+         true,
+         false},
         {"a gap above 50000", {10, 20000, 90000, 110000}, false, false},
         {"more than 15 in a window", sixteen, false, false},
     };
@@ -441,7 +447,8 @@ TEST_F(TempoProjects, AttacksInNoise) {
         v = u(rng);
     const int32_t burst = 54419;
     for (int32_t k = 0; k < 2000; ++k)
-        x[static_cast<size_t>(burst + k)] += 20000.0f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * k / kRate));
+        x[static_cast<size_t>(burst + k)] +=
+            20000.0f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * k / kRate));
     ProjektInfo* p = Wave(x);
     SampleInfo* s = CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
     const int32_t next = FindNextAttackIn(p, s, 13230);

@@ -103,7 +103,8 @@ int Beats(ProjektInfo* p) {
     std::printf("beats");
     for (int32_t b : r.beats)
         std::printf(" %d", b);
-    std::printf("\ntempo %.2f\nphase %d\nstatus %d\nalternatives", r.tempo.bpm, r.tempo.phase, r.tempo.status);
+    std::printf("\ntempo %.2f\nphase %d\nstatus %d\nalternatives", r.tempo.bpm, r.tempo.phase,
+                r.tempo.status);
     for (double t : r.tempo.alternatives)
         std::printf(" %.2f", t);
     std::printf("\npeaks");
