@@ -173,51 +173,53 @@ std::string TempoStatusLine(float locked, int32_t taps, float tapped) {
 
 GridFit FitBeatGrid(const std::vector<int32_t>& beatPositions, double bpm) {
     GridFit fit;
-    if (!(bpm > 0.0) || beatPositions.empty())
+    const size_t n = beatPositions.size();
+    if (!(bpm > 0.0) || n == 0)
         return fit;
     const double period = kBeatSamples / bpm;
     constexpr double kTolerance = 441.0; // 10 ms at 44100 Hz
-    // The phase: the beat whose grid the most beats meet (the first beats are tried).
-    for (size_t a = 0; a < beatPositions.size() && a < 64; ++a) {
-        int32_t hits = 0;
-        for (int32_t b : beatPositions) {
-            const double k = (b - beatPositions[a]) / period;
-            hits += std::fabs(k - std::round(k)) * period < kTolerance ? 1 : 0;
+    constexpr int32_t kSpan = 8 * 44100; // how far a beat's grid is followed for the score
+    auto onGrid = [&](double distance) {
+        const double k = std::round(distance / period);
+        return k >= 1 && std::fabs(distance / period - k) * period < kTolerance;
+    };
+    // The score: pairs of beats a whole number of periods apart within a few seconds, so that a
+    // tempo a little off does not drift out of its grid over a long piece.
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 1; b < n && beatPositions[b] - beatPositions[a] <= kSpan; ++b)
+            fit.hits += onGrid(beatPositions[b] - beatPositions[a]) ? 1 : 0;
+    // The chain: from a start among the first beats, each next beat a whole number of periods
+    // after the last one taken; the longest chain gives the phase and the refined tempo.
+    std::vector<std::pair<double, double>> best, chain;
+    for (size_t start = 0; start < n && start < 16; ++start) {
+        chain.clear();
+        chain.emplace_back(0.0, beatPositions[start]);
+        double k = 0, last = beatPositions[start];
+        for (size_t i = start + 1; i < n; ++i) {
+            const double d = beatPositions[i] - last;
+            if (!onGrid(d))
+                continue;
+            k += std::round(d / period);
+            last = beatPositions[i];
+            chain.emplace_back(k, last);
         }
-        if (hits > fit.hits) {
-            fit.hits = hits;
-            fit.phase = beatPositions[a];
-        }
+        if (chain.size() > best.size())
+            best.swap(chain);
     }
-    // The tempo refined by a line through the beats on the grid: position = phase + k x period.
+    fit.phase = static_cast<int32_t>(best.front().second);
+    fit.bpm = bpm;
     double sk = 0, sp = 0, skk = 0, skp = 0;
-    int32_t n = 0;
-    for (int32_t b : beatPositions) {
-        const double k = std::round((b - fit.phase) / period);
-        if (std::fabs((b - fit.phase) / period - k) * period >= kTolerance)
-            continue;
+    for (const auto& [k, b] : best) {
         sk += k;
         sp += b;
         skk += k * k;
         skp += k * b;
-        ++n;
     }
-    const double det = n * skk - sk * sk;
-    fit.bpm = bpm;
-    if (n >= 4 && det > 0) {
-        const double refined = (n * skp - sk * sp) / det;
-        if (refined > 0 && std::fabs(refined - period) < 0.02 * period) {
+    const double m = static_cast<double>(best.size()), det = m * skk - sk * sk;
+    if (best.size() >= 4 && det > 0) {
+        const double refined = (m * skp - sk * sp) / det;
+        if (refined > 0 && std::fabs(refined - period) < 0.02 * period)
             fit.bpm = kBeatSamples / refined;
-            // The phase: the first beat on the refined line.
-            const double origin = (sp - refined * sk) / n;
-            for (int32_t b : beatPositions) {
-                const double k = std::round((b - origin) / refined);
-                if (std::fabs(b - (origin + k * refined)) < kTolerance) {
-                    fit.phase = b;
-                    break;
-                }
-            }
-        }
     }
     return fit;
 }
@@ -237,7 +239,7 @@ TempoResult FinishTempoAnalysis(const TempoStatus& s, const std::vector<int32_t>
         if (peak <= 0.0f)
             continue;
         const GridFit f = FitBeatGrid(beatPositions, peak);
-        if (f.hits > best.hits + static_cast<int32_t>(beatPositions.size() / 50))
+        if (f.hits > best.hits + best.hits / 20)
             best = f;
     }
     r.bpm = best.bpm;

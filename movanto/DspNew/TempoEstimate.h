@@ -53,8 +53,9 @@ struct TempoResult {
     std::vector<double> alternatives;
     float peaks[7] = {}, masses[7] = {}; // the histogram's strongest clusters
 };
-// How a grid of the tempo fits the beats: the beats on it (within 10 ms), its phase, and the
-// tempo refined by a line through them.
+// How a grid of the tempo fits the beats: its score (pairs of beats a few seconds apart that lie
+// a whole number of beats apart, within 10 ms), its phase (the start of the longest chain of beats
+// on the grid) and the tempo refined by a line through that chain.
 struct GridFit {
     int32_t hits = 0;
     int32_t phase = -999;
