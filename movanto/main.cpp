@@ -6,6 +6,7 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "capture/CaptureCommands.h"
+#include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
@@ -560,6 +561,8 @@ int main(int argc, char** argv) {
     spectral::RegisterSpectralEngineServices();
     // The tempo-pitch effect's grain time-stretch engine.
     stretch::RegisterStretchEngineServices();
+    // A wave project's time stretch runs the tempo module's order of algorithms.
+    tempo::RegisterTempoModuleServices();
     // Samples without a file of their own read through the reader their file's kind chooses.
     audiokinds::RegisterAudioReaderSelection();
     // The disc host: the disc-maker component bound at start and released at exit, the burn tab

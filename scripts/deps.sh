@@ -48,6 +48,8 @@ PACKAGES=(
   libjack-jackd2-dev valgrind
   # time stretch of wave projects; tempo, and DVD title sets, of the mixdown and disc-copy checks
   librubberband-dev aubio-tools dvdauthor
+  # the beat analysis's benchmark peer (aubio_tempo_do)
+  libaubio-dev
   # the disc-maker component's images and burning, and the readers of the authored discs
   genisoimage xorriso growisofs lsdvd dvdbackup
   # Ogg Vorbis import (libvorbisfile) and its outside peers oggenc and oggdec

@@ -4,8 +4,10 @@
 #include "audio/WaveTempoChange.h"
 
 #include "audio/MixRoutines.h"
+#include "audio/TransportServices.h"
 #include "audio/samples/SubSampleBuilder.h"
 #include "audio/samples/VPointer.h"
+#include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectListServices.h"
@@ -27,6 +29,8 @@ constexpr double kEpsilon = 0.000001;
 // Factors outside this span are refused: nothing sensible is stretched a thousandfold.
 constexpr double kMinFactor = 0.01;
 constexpr double kMaxFactor = 100.0;
+// The tempo module's stretch (set at start-up).
+TempoCommandHook g_tempoCommand = nullptr;
 
 bool UsableTrack(const SampleInfo* s, int32_t bytes) {
     return s && s->si_BytesPerSample == bytes && (s->si_Channels == 1 || s->si_Channels == 2) &&
@@ -37,8 +41,9 @@ bool UsableFactor(double factor) {
     return std::isfinite(factor) && factor >= kMinFactor && factor <= kMaxFactor;
 }
 
-// Every value of the sample as a float of full scale 1.0.
-bool ReadValues(SampleInfo* s, std::vector<float>* out) {
+} // namespace
+
+bool ReadTrackValues(SampleInfo* s, std::vector<float>* out) {
     const int64_t n = s->si_Size;
     out->assign(static_cast<size_t>(n), 0.0f);
     if (n == 0)
@@ -67,8 +72,7 @@ bool ReadValues(SampleInfo* s, std::vector<float>* out) {
     return ok;
 }
 
-// Writes the destination's whole length: the values given, then silence.
-bool WriteValues(SampleInfo* s, const std::vector<float>& values) {
+bool WriteTrackValues(SampleInfo* s, const std::vector<float>& values) {
     const int64_t n = s->si_Size;
     if (n == 0)
         return true;
@@ -96,6 +100,15 @@ bool WriteValues(SampleInfo* s, const std::vector<float>& values) {
     }
     FreeVPointer(p, kUnit, __LINE__);
     return ok;
+}
+
+namespace {
+
+bool ReadValues(SampleInfo* s, std::vector<float>* out) {
+    return ReadTrackValues(s, out);
+}
+bool WriteValues(SampleInfo* s, const std::vector<float>& values) {
+    return WriteTrackValues(s, values);
 }
 
 // Linear resampling by the mix routines' resampler, on 16-bit frames.
@@ -146,10 +159,6 @@ SampleInfo* FirstTrack(ProjektInfo* p) {
     return CountedListFirst<SampleInfo>(p->pi_SampleInfoList);
 }
 
-bool IsBeatMarker(const MarkerListEntry* m) {
-    return strcasecmp(m->mle_Name, "Beat") == 0;
-}
-
 } // namespace
 
 namespace {
@@ -188,7 +197,8 @@ int32_t FillRenderFrames(TAsynchFillRecord* record) {
 } // namespace
 
 bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampleRate, double timeRatio,
-                   double pitchScale, std::vector<float>* out) {
+                   double pitchScale, std::vector<float>* out, int32_t algorithm,
+                   const std::function<bool(size_t, size_t)>& step) {
     out->clear();
     if (channels < 1 || channels > 2 || sampleRate <= 0 || !UsableFactor(timeRatio) ||
         !(pitchScale > 0.0625 && pitchScale < 16.0) || !GetStretchEngineServices())
@@ -210,7 +220,7 @@ bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampl
     e->SetActive(true);
     e->SetParameterValueById(TP_TEMPO, static_cast<float>(1.0 / timeRatio), true, false);
     e->SetParameterValueById(TP_PITCH, static_cast<float>(12.0 * std::log2(pitchScale)), true, false);
-    e->SetParameterValueById(TP_ALGORITHM, 1.0f, true, false);
+    e->SetParameterValueById(TP_ALGORITHM, static_cast<float>(algorithm), true, false);
     RenderSource src{&stereo};
     RenderSource* holder = &src;
     TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof holder), 0, nullptr};
@@ -224,6 +234,10 @@ bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampl
     out->reserve(wanted * static_cast<size_t>(channels));
     bool ok = true;
     for (size_t done = 0; done < wanted && ok; done += kBlock) {
+        if (step && !step(done, wanted)) {
+            ok = false;
+            break;
+        }
         ok = e->FillAudioBufferAsynchron(block.data(), kBlock * 8, &owner, 0, 0, 7, 7, FillRenderFrames) >= 0;
         const size_t n = std::min<size_t>(kBlock, wanted - done);
         for (size_t i = 0; i < n; ++i)
@@ -255,13 +269,45 @@ int32_t StretchTrack8(SampleInfo* source, SampleInfo* destination, int32_t, int3
     return RecomputeTrack(source, destination, 1, factor, true);
 }
 
-void ScaleBeatMarkers(ProjektInfo* project, double factor) {
-    if (!project || !(factor > 0.0) || std::fabs(factor - 1.0) < kEpsilon)
+void ScaleMarkersAfterStretch(ProjektInfo* target, double factor, int32_t offset) {
+    if (const auto count = TransportShell().countUsage)
+        count("TimeStretch&Pitch", "MODULES", 1, 1, 1);
+    if (!target || offset > 0 || !(factor > 0.0) || !std::isfinite(factor))
         return;
-    for (auto* m = CountedListFirst<MarkerListEntry>(project->pi_CursorList); m; m = CountedListNext(m))
-        if (IsBeatMarker(m))
-            m->mle_StartSample = static_cast<int32_t>(std::clamp(
-                std::floor(m->mle_StartSample * factor + 0.5), 0.0, static_cast<double>(INT32_MAX)));
+    // Each marker keeps its type and name: only the position changes. The markers stand where
+    // they stood in the material before the stretch: those past its end keep their position
+    // (moved by the offset); negative positions are dropped.
+    const double length = std::floor(target->pi_Size / factor + 0.5);
+    for (auto* m = CountedListFirst<MarkerListEntry>(target->pi_CursorList); m;) {
+        auto* next = CountedListNext(m);
+        const int32_t p = m->mle_StartSample;
+        if (p < 0)
+            DeleteCursorEntry(target, m);
+        else if (p <= length)
+            m->mle_StartSample = static_cast<int32_t>(
+                std::clamp(std::trunc(p * factor) + offset, 0.0, static_cast<double>(INT32_MAX)));
+        else
+            m->mle_StartSample = p + offset;
+        m = next;
+    }
+    // A marker that stood past the end may now lie before scaled ones: the list is kept sorted.
+    std::vector<MarkerListEntry*> all;
+    for (auto* m = CountedListFirst<MarkerListEntry>(target->pi_CursorList); m; m = CountedListNext(m))
+        all.push_back(m);
+    for (size_t i = 1; i < all.size(); ++i)
+        if (all[i]->mle_StartSample < all[i - 1]->mle_StartSample) {
+            for (MarkerListEntry* m : all)
+                ResortMarker(target, m);
+            break;
+        }
+    if (std::fabs(factor - 1.0) >= kEpsilon)
+        for (auto* d = CountedListFirst<DspMarkerEntry>(target->pi_DspMarkerList); d; d = CountedListNext(d))
+            if (!(d->dme_Status & 0x10u))
+                d->dme_Position = static_cast<uint32_t>(std::trunc(d->dme_Position * factor));
+}
+
+void SetTempoCommandHook(TempoCommandHook hook) {
+    g_tempoCommand = hook;
 }
 
 int32_t ChangeWaveProjectSpeedNow(ProjektInfo* source, ProjektInfo* destination, SpeedCommandRecord* command,
@@ -278,11 +324,26 @@ int32_t ChangeWaveProjectSpeedNow(ProjektInfo* source, ProjektInfo* destination,
     double factor = command->sc_Factor;
     if (cmd != SPEED_COMMAND_RESAMPLE && GetBeatInfoValue(source, 0) < 2.0)
         factor = 1.0;
-    // The grain engine would run here (status 2); without it the plain path follows.
     command->sc_Status = 2;
     SampleInfo* first = FirstTrack(source);
     if (!first || source->pi_SampleInfoList.count != destination->pi_SampleInfoList.count)
         return 0;
+    // A time stretch runs the tempo module's order of algorithms first; the per-channel
+    // stretchers below are the last fallback. A cancel leaves the destination to be discarded.
+    if (cmd == SPEED_COMMAND_TIME_STRETCH && g_tempoCommand) {
+        const int32_t r = g_tempoCommand(source, destination, factor);
+        if (r < 0) {
+            command->sc_Status = 3;
+            return 0;
+        }
+        if (r == 1) {
+            ScaleMarkersAfterStretch(destination, factor, 0);
+            const double tempo = GetBeatInfoValue(destination, 0);
+            if (tempo >= 2.0)
+                destination->pi_BPM = tempo / factor;
+            return 1;
+        }
+    }
     const bool wide = first->si_BytesPerSample == 2;
     const int32_t count = source->pi_SampleInfoList.count;
     int32_t index = 0;
@@ -303,7 +364,7 @@ int32_t ChangeWaveProjectSpeedNow(ProjektInfo* source, ProjektInfo* destination,
     destination->pi_ChangeCount = source->pi_ChangeCount + 1;
     if (cmd == SPEED_COMMAND_RESAMPLE)
         BuildAllSubSamples(destination, 0);
-    ScaleBeatMarkers(destination, factor);
+    ScaleMarkersAfterStretch(destination, factor, 0);
     if (factor > 0.0) {
         if (cmd == SPEED_COMMAND_RESAMPLE && setRate)
             destination->pi_Periods = static_cast<int32_t>(source->pi_Periods * factor + 0.5);
@@ -348,7 +409,7 @@ int32_t RenderTempoPitchEffectNow(ProjektInfo* source, ProjektInfo* destination,
     }
     BuildAllSubSamples(destination, 0);
     if (factor > 0.0) {
-        ScaleBeatMarkers(destination, factor);
+        ScaleMarkersAfterStretch(destination, factor, 0);
         if (!tempoMode)
             destination->pi_Periods = static_cast<int32_t>(source->pi_Periods * factor + 0.5);
         const double tempo = GetBeatInfoValue(destination, 0);

@@ -8,6 +8,7 @@
 #include "project/WaveTempoHooks.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The block resampler and time stretcher of one track: destination's values are recomputed from
@@ -25,11 +26,28 @@ int32_t StretchTrack8(SampleInfo* source, SampleInfo* destination, int32_t index
 
 // Interleaved float frames (full scale 1.0) stretched by timeRatio and pitched by pitchScale at
 // once, offline at the best quality; false when the stretcher refuses the input.
+// algorithm is the tempo-pitch effect's (1 correlation, 5 phase vocoder); step, when given, is
+// asked before each block with the frames done and wanted and stops the run by answering false.
 bool StretchFrames(const std::vector<float>& in, int32_t channels, int32_t sampleRate, double timeRatio,
-                   double pitchScale, std::vector<float>* out);
+                   double pitchScale, std::vector<float>* out, int32_t algorithm = 1,
+                   const std::function<bool(size_t, size_t)>& step = {});
 
-// Beat markers' positions multiplied by factor.
-void ScaleBeatMarkers(ProjektInfo* project, double factor);
+// Every value of a track as a float of full scale 1.0; false when it cannot be read.
+bool ReadTrackValues(SampleInfo* track, std::vector<float>* out);
+// Writes the track's whole length: the values given, then silence.
+bool WriteTrackValues(SampleInfo* track, const std::vector<float>& values);
+
+// The markers after a stretch of the target by factor: each keeps its type and name at the
+// truncation of its position times the factor plus offset (markers past the end only move by
+// the offset, negative ones go); DSP markers without bit 0x10 scaled likewise. Counts one use of
+// "TimeStretch&Pitch" (group "MODULES"); an offset above 0 only counts.
+void ScaleMarkersAfterStretch(ProjektInfo* target, double factor, int32_t offset);
+
+// The tempo module's stretch of a whole wave project into destination by the length factor:
+// 1 done, 0 nothing ran (the per-channel stretchers follow), -1 cancelled (the destination is
+// to be discarded). Null takes it away.
+using TempoCommandHook = int32_t (*)(ProjektInfo* source, ProjektInfo* destination, double factor);
+void SetTempoCommandHook(TempoCommandHook hook);
 
 // The engine's side of the hooks.
 int32_t ChangeWaveProjectSpeedNow(ProjektInfo* source, ProjektInfo* destination, SpeedCommandRecord* command,

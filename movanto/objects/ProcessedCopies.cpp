@@ -78,16 +78,8 @@ SampleInfo* SampleAt(ProjektInfo* p, int32_t index) {
 }
 
 bool StretchProjectKeepingKey(ProjektInfo* oldProject, ProjektInfo* newProject, double factor) {
-    bool ok = true;
-    SampleInfo* t = modelwalk::FirstTrack(newProject);
-    int32_t index = 0;
-    const int32_t count = oldProject->pi_SampleInfoList.count;
-    for (SampleInfo* s = modelwalk::FirstTrack(oldProject); s && t;
-         s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t), ++index)
-        ok = (s->si_BytesPerSample == 2 ? StretchTrack16(s, t, index, count, factor)
-                                        : StretchTrack8(s, t, index, count, factor)) == 1 &&
-             ok;
-    return ok;
+    const ChangeObjectsParams stretch{nullptr, CHANGE_COMMAND_STRETCH, static_cast<float>(factor), 0};
+    return ResampleOrStretchProject(oldProject, newProject, &stretch);
 }
 
 // Runs the command's processing on the new project. False when it did not run: the objects stay.
@@ -222,25 +214,12 @@ bool ResampleOrStretchProject(ProjektInfo* oldProject, ProjektInfo* newProject,
                               const ChangeObjectsParams* params) {
     if (!oldProject || !newProject || !params)
         return false;
-    bool ok = true;
-    SampleInfo* t = modelwalk::FirstTrack(newProject);
-    int32_t index = 0;
-    for (SampleInfo* s = modelwalk::FirstTrack(oldProject); s && t;
-         s = modelwalk::NextTrack(s), t = modelwalk::NextTrack(t), ++index) {
-        const bool wide = s->si_BytesPerSample == 2;
-        if (params->cop_Command == CHANGE_COMMAND_RESAMPLE)
-            ok =
-                (wide ? ResampleLinear16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
-                      : ResampleLinear8(s, t, index, oldProject->pi_SampleInfoList.count,
-                                        params->cop_Factor)) &&
-                ok;
-        else
-            ok =
-                (wide ? TimeStretch16(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)
-                      : TimeStretch8(s, t, index, oldProject->pi_SampleInfoList.count, params->cop_Factor)) &&
-                ok;
-    }
-    return ok;
+    // The wave tempo change: a resample, or a time stretch through the tempo module's order of
+    // algorithms; nothing changed (a cancel included) leaves the objects on their source.
+    SpeedCommandRecord command{params->cop_Command == CHANGE_COMMAND_RESAMPLE ? SPEED_COMMAND_RESAMPLE
+                                                                              : SPEED_COMMAND_TIME_STRETCH,
+                               params->cop_Factor, 0};
+    return ChangeWaveProjectSpeed(oldProject, newProject, &command, 0) == 1;
 }
 
 int32_t ChangeObjectSource(PlayListEntry* o, ProjektInfo* newProject, const ChangeObjectsParams* params) {

@@ -5,6 +5,7 @@
 // a position as the video engine renders it, as a PNG file. A line that cannot be run ends the
 // tool with its reason before anything is written.
 #include "DspNew/StretchEngine.h"
+#include "DspNew/TempoModule.h"
 #include "audio/Mixdown.h"
 #include "DocumentCommand.h"
 #include "TransitionOps.h"
@@ -841,6 +842,7 @@ int main(int argc, char** argv) {
     RegisterObjectServices();
     // The tempo and pitch commands stretch through the program's grain engine.
     stretch::RegisterStretchEngineServices();
+    tempo::RegisterTempoModuleServices();
     // Video and picture files are read through the import modules' readers: the controller starts
     // before anything classifies a file.
     StartFileImportController();

@@ -28,6 +28,8 @@ DWORD g_lastRedraw = 0;
 std::mutex g_stateLock;
 // Cleared by the GUI thread to stop a processing run, which asks it between its blocks.
 std::atomic<bool> g_continue{true};
+// Set and cleared by the GUI thread around an offline beat analysis; read by any thread.
+std::atomic<bool> g_offlineBusy{false};
 // "Special"/"RemoveTimerMessages", read at each start: pumping runs once per page.
 std::atomic<int> g_removeTimers{-1};
 
@@ -228,4 +230,12 @@ void SetContinueFlag(bool on) {
 
 bool GetContinueFlag() {
     return g_continue;
+}
+
+void SetOfflineBusy(bool on) {
+    g_offlineBusy = on;
+}
+
+bool GetOfflineBusy() {
+    return g_offlineBusy;
 }

@@ -64,3 +64,7 @@ bool IsStatusProgressRunning();
 // operations test it between steps.
 void SetContinueFlag(bool on);
 bool GetContinueFlag();
+// The program-wide flag set while an offline beat analysis runs (the beat finder's playback
+// leaves the shared analysis alone meanwhile).
+void SetOfflineBusy(bool on);
+bool GetOfflineBusy();
