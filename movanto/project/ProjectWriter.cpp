@@ -308,6 +308,19 @@ int SaveArrangementWithMedia(ProjektInfo* arrangement, uint32_t flags) {
                 return 0;
             SetVIPHasDiscProject(p);
         }
+        // A hard-disk project the program made and never wrote (a processed copy of a sound): its
+        // pages and its header go to its own file, which the movie then names.
+        for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
+             p = CountedListNext(p)) {
+            if (!(p->pi_SampleFlags & PI_SAMPLE_HARDDISK) || (p->pi_SampleFlags & PI_SAMPLE_MIDI) ||
+                VIPHasDiscProject(p) || !IsProjectReferencedByVIP(arrangement, p))
+                continue;
+            char own[MAX_PATH];
+            CombinePath(own, p->pi_DirName, p->pi_FileName);
+            if (!SaveProjektFile(p, own, 1, 0))
+                return 0;
+            SetVIPHasDiscProject(p);
+        }
     }
     for (SampleInfo* t = CountedListFirst<SampleInfo>(arrangement->pi_SampleInfoList); t;
          t = CountedListNext(t))

@@ -27,7 +27,6 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -35,9 +34,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
-sys.path.insert(0, os.path.join(HERE, "..", "movanto", "project", "data"))
 
-import riff_walk  # noqa: E402  (the movie format's walker)
+from movie_chunks import movie_chunks  # noqa: E402  (the movie format's walker, the time of writing aside)
 from movanto_mainframe_xvfb import (ask_program, click_edit_tab, focus, select_all_in_tracks, start,  # noqa: E402
                                     start_on_edit_screen, testsrc_movie, wait_windows, windows, xdo)
 from xvfb_support import differing_pixels, start_display  # noqa: E402
@@ -68,35 +66,6 @@ def known_idle():
             key, reason = line.split(None, 1)
             known[key] = reason
     return known
-
-
-WRITE_TIME = 484  # the arrangement record's time of writing, in seconds: left out of the comparison
-
-
-def payloads(data, start, end, out):
-    """Every chunk's (id, payload) in [start, end) and below, as the file nests them."""
-    at = start
-    while at + 8 <= end:
-        cid, size = struct.unpack_from("<4sI", data, at)
-        body = data[at + 8:at + 8 + size]
-        if cid in (b"RIFF", b"LIST"):
-            out.append((cid, body[:4]))
-            payloads(data, at + 12, at + 8 + size, out)
-        else:
-            if cid == b"PROI" and len(body) >= WRITE_TIME + 4:
-                body = body[:WRITE_TIME] + bytes(4) + body[WRITE_TIME + 4:]
-            out.append((cid, body))
-        at += 8 + size + (size & 1)
-    return out
-
-
-def movie_chunks(path):
-    """The movie file as the walker reads it: (its bytes, its chunks with their payloads but the
-    time of writing, the walker's faults)."""
-    data = open(path, "rb").read()
-    faults, lines = [], []
-    riff_walk.walk(data, 0, len(data), 0, faults, lines, "")
-    return data, payloads(data, 0, len(data), []) if not faults else lines, faults
 
 
 class Program:

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <unordered_map>
 
 using namespace audiocleaning;
 
@@ -812,11 +813,22 @@ bool OpenAudioCleaningDialog(ProjektInfo* a, PlayListEntry* object) {
     const int32_t left = a->RangeInfo.ri_Left, right = a->RangeInfo.ri_Right;
     TransportMoveCursor(a, o->ple_StartZeit >= startAt || startAt >= o->ple_EndZeit ? o->ple_StartZeit
                                                                                     : startAt);
+    // What Cancel gives back beside the effect chains: the objects' flag words as the dialog found
+    // them (stepping, playing and selecting leave their marks there), the redraw mark excepted.
+    std::unordered_map<PlayListEntry*, uint32_t> flags;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* x = modelwalk::FirstObject(t); x; x = modelwalk::NextObject(x))
+            flags.emplace(x, x->ple_Flags);
     CDlgAudioCleaning dialog(AfxGetMainWnd());
     g_open = &dialog;
     dialog.InitPrevNext(a, o, AC_STEP_MASK, PREVNEXT_MULTI_MODE, nullptr);
-    dialog.DoModal();
+    const INT_PTR result = dialog.DoModal();
     g_open = nullptr;
+    if (result == IDCANCEL)
+        for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* x = modelwalk::FirstObject(t); x; x = modelwalk::NextObject(x))
+                if (const auto kept = flags.find(x); kept != flags.end())
+                    x->ple_Flags = kept->second | (x->ple_Flags & kObjectEdited);
     if ((start = FindCursorEntry(a, 1, nullptr)) != nullptr)
         MoveCursorEntry(a, start, startAt, -1, MCE_NO_LINKED, nullptr);
     if ((end = FindCursorEntry(a, 2, nullptr)) != nullptr)
