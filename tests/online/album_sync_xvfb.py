@@ -7,7 +7,9 @@ by sox and ffmpeg, the folder "Voyages" with "Rome", and a folder and album of h
 - "Services" > "ORVEL Album en ligne" asks the access data (typed with xdotool); while the tree
   loads the media list shows the waiting picture and text 5162 (screenshot); the tree then lists
   "Vacances" (folder 0's album) at its top;
-- "Vacances" clicked, its two media checked ("Sélectionner tous les médias"), "Télécharger
+- the waiting picture goes once the tree is filled;
+- "Vacances" clicked, its two media checked ("Sélectionner tous les médias", pressed once the
+  fill has ended: while a fill or a download runs the button reads "Annuler"), "Télécharger
   médias choisis": the files below the download folder equal the served ones (cmp); "photo.png"
   of kind 1 lands as "photo.jpg" with the served picture in it (identify);
 - a second run over the same media asks question 6089 once; "Télécharger uniquement les nouveaux
@@ -136,6 +138,59 @@ def answer_question(env, root, known, word, timeout=30, key=None):
     return None
 
 
+def button_box(rect):
+    """The inside of the select-all button's face (the left of the dialog's bottom row): its
+    text alone, without the dark frame around the face."""
+    left, top, right, bottom = rect
+    w, h = right - left, bottom - top
+    return left + int(w * 0.025), top + int(h * 0.941), left + int(w * 0.30), top + int(h * 0.969)
+
+
+def button_words(env, root, dialog, name):
+    """The words read on the select-all button (dark text on its light face)."""
+    rect = rs.window_rect(env, dialog)
+    if not rect:
+        return []
+    return rs.find_words(env, root, button_box(rect), name, False)
+
+
+def reads(read, word):
+    """The rectangle of the first word read that ends as the word does (accents and case aside)."""
+    for text, rect in read:
+        if rs.loose(text).endswith(rs.loose(word)):
+            return rect
+    return None
+
+
+def wait_for_button(env, root, dialog, word, what, timeout=120):
+    """Waits until the dialog's select-all button reads the word: "Sélectionner" (nothing runs and
+    nothing is checked) or "sélection" ("Annuler la sélection": nothing runs, all is checked);
+    while a fill or a download runs the button reads "Annuler" alone. The word's rectangle."""
+    deadline = time.monotonic() + timeout
+    read = []
+    while time.monotonic() < deadline:
+        read = button_words(env, root, dialog, what)
+        found = reads(read, word)
+        if found:
+            return found, read
+        time.sleep(0.3)
+    return None, read
+
+
+def orange_pixels(shot, rect):
+    """The pixels of the waiting picture's ring (orange over white at any of its opacities)."""
+    region = shot[rect[1]:rect[3], rect[0]:rect[2]]
+    r, g, b = region[..., 0], region[..., 1], region[..., 2]
+    return int(((r > 235) & (g > 140) & (g < 215) & (b < 150)).sum())
+
+
+def media_box(rect):
+    """The inside of the media list (right of the tree, above the download folder's row)."""
+    left, top, right, bottom = rect
+    w, h = right - left, bottom - top
+    return left + int(w * 0.43), top + int(h * 0.10), left + int(w * 0.92), top + int(h * 0.72)
+
+
 def files_below(folder):
     out = {}
     for base, dirs, files in os.walk(folder):
@@ -239,29 +294,56 @@ def main(program):
                 return report(failures + [f"the tree does not list the fixture ({rs.shown(read)})"])
             if vacances[1] > voyages[1]:
                 failures.append("folder 0's album is not at the top of the tree")
+            # The tree is filled when the waiting picture has gone (its pulse never fades below half).
+            def picture_gone():
+                return all(orange_pixels(rs.screen(env, root, f"gone{i}.png"), rect) < 30 for i in range(2))
+            if not wait_for(picture_gone, 120):
+                failures.append("the waiting picture stays after the tree was filled")
             documents = glob.glob(os.path.join(home, "**", "Mon Album en ligne"), recursive=True)
             if len(documents) != 1:
                 return report(failures + [f"no download folder was made ({documents})"])
             target = documents[0]
             print("download folder", target)
 
-            def download(album, count, what):
+            def download(album, what):
+                """The album clicked; once its media fill the list (the button reads "Sélectionner"
+                again, not "Annuler"), all checked ("Annuler la sélection"), then downloaded."""
                 word, read = find_in(env, root, rs.window_rect(env, dialog), album, what, 20)
                 if not word:
                     failures.append(f"{what}: no \"{album}\" in the tree ({rs.shown(read)})")
                     return False
+                box = media_box(rs.window_rect(env, dialog))
+                cut = lambda shot: shot[box[1]:box[3], box[0]:box[2]]
+                before = cut(rs.screen(env, root, "before-fill.png"))
                 rs.click(env, *rs.centre(word))
-                time.sleep(1.0)
-                wait_for(lambda: not find_in(env, root, rs.window_rect(env, dialog), "patienter", "w", 1)[0], 30)
-                time.sleep(1.0)
-                if not press_button(env, root, dialog, "Sélectionner", failures, what):
+                # The list changes once the click is handled; the fill has ended when the button
+                # then reads "Sélectionner".
+                if not wait_for(lambda: rs.changed_box(before, cut(rs.screen(env, root, "fill.png"))), 60):
+                    failures.append(f"{what}: the media list did not change after \"{album}\" was clicked")
                     return False
-                time.sleep(0.5)
+                select, read = wait_for_button(env, root, dialog, "Sélectionner", what)
+                if not select:
+                    failures.append(f"{what}: the button never read \"Sélectionner\" ({rs.shown(read)})")
+                    return False
+                rs.click(env, *rs.centre(select))
+                checked, read = wait_for_button(env, root, dialog, "sélection", what, 30)
+                if not checked:
+                    failures.append(f"{what}: select-all did not check the media ({rs.shown(read)})")
+                    return False
                 return press_button(env, root, dialog, "Télécharger", failures, what)
 
-            if download("Vacances", 2, "the first run"):
+            def run_ended(what):
+                """The download run has ended: the button reads "Annuler la sélection" again."""
+                if not wait_for_button(env, root, dialog, "sélection", what)[0]:
+                    failures.append(f"{what}: the run did not end (the button still reads \"Annuler\")")
+                    return False
+                return True
+
+            if download("Vacances", "the first run"):
                 got = lambda: files_below(target)
                 wait_for(lambda: {"Vacances/photo.jpg", "Vacances/chant.mp3"} <= set(got()), 60)
+                # Both files are there, so the run has run: its end shows on the button.
+                run_ended("the first run")
                 files = got()
                 print("files", sorted(files))
                 for name, served in (("Vacances/photo.jpg", photo), ("Vacances/chant.mp3", song)):
@@ -276,7 +358,6 @@ def main(program):
                         failures.append(f"identify reads {shown!r} in photo.jpg, not the served PNG")
                 before = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files.items()}
                 # Again: question 6089 once, "new media only" keeps every file.
-                time.sleep(1.0)
                 press_button(env, root, dialog, "Télécharger", failures, "the second run")
                 # Its first button, the default, is "Télécharger uniquement les nouveaux médias".
                 asked = answer_question(env, root, {dialog, frame}, "nouveaux", key="Return")
@@ -286,12 +367,19 @@ def main(program):
                     wait_for(lambda: not rs.window_rect(env, asked), 10)
                     if answer_question(env, root, {dialog, frame}, "nouveaux", timeout=4, key="Return"):
                         failures.append("question 6089 came twice in one run")
+                    run_ended("the second run")
                 after = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files_below(target).items()}
                 if after != before:
                     failures.append(f"\"new media only\" changed the files: {before} -> {after}")
             # The hostile names: everything stays below the download folder.
-            if download("Paris", 5, "the hostile album") or True:
-                time.sleep(5.0)
+            # Of its five media two have names that make a file ("c:d" and "../../../evil.jpg").
+            made = lambda: len({os.path.realpath(p) for p in files_below(os.path.dirname(target)).values()} |
+                               {os.path.realpath(p) for p in glob.glob(os.path.join(root, "**", "evil*"), recursive=True)})
+            made_before = made()
+            if download("Paris", "the hostile album"):
+                if not wait_for(lambda: made() >= made_before + 2, 60):
+                    failures.append(f"the hostile album made {made() - made_before} files, not 2")
+                run_ended("the hostile album")
                 real = os.path.realpath(target)
                 for base, dirs, files in os.walk(os.path.dirname(real)):
                     for name in dirs + files:
@@ -304,7 +392,7 @@ def main(program):
                 print("after the hostile album:", sorted(files_below(target)))
             # A cut transfer: no file, message 6436.
             open(os.path.join(service, "cut"), "w").close()
-            if download("Rome", 1, "the cut transfer"):
+            if download("Rome", "the cut transfer"):
                 told = answer_question(env, root, {dialog, frame}, "Erreur", timeout=60, key="Return")
                 if not told:
                     failures.append("a cut transfer showed no message 6436")

@@ -147,10 +147,7 @@ public:
         p.generation = m_generation;
         m_dialog->Post(std::move(p));
     }
-    bool Cancelled() override {
-        return m_dialog->m_closing.load() || !m_dialog->m_running.load() ||
-               m_dialog->m_generation.load() != m_generation;
-    }
+    bool Cancelled() override { return m_dialog->FillCancelled(m_generation); }
 
 private:
     CWoxOXUSyncDlg* m_dialog;
@@ -512,7 +509,7 @@ void CWoxOXUSyncDlg::DrainQueue() {
             AddRecord(p.record);
             break;
         case Posted::Row:
-            if (p.generation == m_generation.load())
+            if (!FillCancelled(p.generation))
                 AddRow(p.row);
             break;
         case Posted::PopulationEnded:
@@ -523,6 +520,7 @@ void CWoxOXUSyncDlg::DrainQueue() {
             if (p.generation == m_generation.load()) {
                 m_running = false;
                 StopAnimation();
+                UpdateSelectAllText();
             }
             break;
         case Posted::RunEnded:
@@ -583,7 +581,7 @@ void CWoxOXUSyncDlg::AddRecord(const AlbumTreeRecord& record) {
 void CWoxOXUSyncDlg::AddRow(const AlbumListRow& row) {
     auto* album = reinterpret_cast<CWoxOXUSyncDlgTreeViewItem*>(static_cast<uintptr_t>(row.albumToken));
     const auto it = m_mediaItems.find({album, row.mediaId});
-    if (it == m_mediaItems.end() || !m_media || !m_running.load())
+    if (it == m_mediaItems.end() || !m_media)
         return;
     std::unique_lock<std::mutex> g(m_listLock, std::try_to_lock);
     if (!g.owns_lock())
@@ -670,6 +668,7 @@ void CWoxOXUSyncDlg::StartLoader(CWoxOXUSyncDlgTreeViewItem* selected) {
                 addAlbum(c);
     }
     m_running = true;
+    UpdateSelectAllText();
     StartAnimation();
     m_loader = std::thread([this, job = std::move(job)]() mutable {
         ComScope com;
@@ -708,11 +707,22 @@ void CWoxOXUSyncDlg::OnItemHover(const CWOX_Sender& sender, CWOX_WOXTLCViewItem*
         m_mediaTip.UpdateTipText(text.c_str(), m_media->GetView()->GetControl());
 }
 
+bool CWoxOXUSyncDlg::FillCancelled(uint64_t generation) const {
+    return m_closing.load() || m_generation.load() != generation || m_cancelledFill.load() >= generation;
+}
+
+void CWoxOXUSyncDlg::CancelJob() {
+    // The running fill stays cancelled even when a download sets the running flag again.
+    m_cancelledFill = m_generation.load();
+    m_running = false;
+    m_asked.notify_all();
+    UpdateSelectAllText();
+}
+
 void CWoxOXUSyncDlg::ToggleAll() {
     if (m_running.load()) {
-        // A running fill or download is cancelled.
-        m_running = false;
-        m_asked.notify_all();
+        // While a fill or download runs the button reads "Annuler" and cancels it.
+        CancelJob();
         return;
     }
     {
@@ -728,8 +738,7 @@ void CWoxOXUSyncDlg::ToggleAll() {
 }
 
 void CWoxOXUSyncDlg::UpdateSelectAllText() {
-    SetDlgItemText(IDC_SYNC_SELECT_ALL, m_allChecked ? LoadResStringDefault(6551, "Annuler la sélection")
-                                                     : LoadResStringDefault(6550, "Sélectionner tous les médias"));
+    SetDlgItemText(IDC_SYNC_SELECT_ALL, SelectAllButtonText(m_running.load(), m_allChecked).c_str());
 }
 
 // ---- downloads --------------------------------------------------------------------------------
@@ -762,6 +771,7 @@ void CWoxOXUSyncDlg::StartDownload() {
         m_download.join();
     m_running = true;
     m_downloading = true;
+    UpdateSelectAllText();
     m_download = std::thread([this, entries = std::move(entries)] {
         ComScope com;
         Posted end;
@@ -780,6 +790,7 @@ void CWoxOXUSyncDlg::RunEnded(const AlbumDownloadResult& result) {
         m_download.join();
     m_running = false;
     m_downloading = false;
+    UpdateSelectAllText();
     if (!result.lastFolder.empty()) {
         m_lastDownloadFolder = result.lastFolder;
         SetLastDownloadDirectory(result.lastFolder.c_str());
@@ -897,10 +908,8 @@ void CWoxOXUSyncDlg::StopAnimation() {
         KillTimer(m_timer);
         m_timer = 0;
     }
-    if (m_media) {
-        m_media->SetWaitPicture(nullptr, RGB(255, 0, 255), RGB(255, 255, 255), 1.0);
-        m_media->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
+    if (m_media)
+        m_media->RemoveWaitPicture();
 }
 
 void CWoxOXUSyncDlg::AnimationTick() {
@@ -926,8 +935,7 @@ BOOL CWoxOXUSyncDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         ToggleAll();
         return TRUE;
     case IDC_SYNC_CLOSE:
-        m_running = false;
-        m_asked.notify_all();
+        CancelJob();
         EndDialog(0);
         return TRUE;
     case IDC_SYNC_FOLDER:
@@ -940,8 +948,7 @@ BOOL CWoxOXUSyncDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CWoxOXUSyncDlg::OnCancel() {
     // Escape cancels a running job; the dialog stays.
-    m_running = false;
-    m_asked.notify_all();
+    CancelJob();
 }
 
 LRESULT CWoxOXUSyncDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -972,8 +979,7 @@ LRESULT CWoxOXUSyncDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_CLOSE:
-        m_running = false;
-        m_asked.notify_all();
+        CancelJob();
         EndDialog(0);
         return 0;
     case WM_GETMINMAXINFO: {

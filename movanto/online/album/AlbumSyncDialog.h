@@ -107,6 +107,8 @@ private:
     void StartDownload();
     void RunEnded(const AlbumDownloadResult& result);
     void ToggleAll();
+    void CancelJob();
+    bool FillCancelled(uint64_t generation) const;
     void UpdateSelectAllText();
     void ChooseDownloadFolder();
     void UpdateFolderLabel();
@@ -160,6 +162,8 @@ private:
     // changes the media list.
     std::mutex m_listLock;
     std::atomic<uint64_t> m_generation{0};
+    // The last fill generation cancelled by the user (button 6080, Escape, closing).
+    std::atomic<uint64_t> m_cancelledFill{0};
     std::thread m_population, m_loader, m_download;
 
     // The download run's question and progress, shared with the download thread.
