@@ -16,6 +16,7 @@ by sox and ffmpeg, the folder "Voyages" with "Rome", and a folder and album of h
   médias" keeps every file (same sha256 and mtime);
 - the hostile album's media: every file and folder made lies below the download folder;
 - a service that cuts the transfer leaves no file and shows 6436;
+- the skin's title buttons maximise the dialog over the screen and restore it;
 - a file placed in the cache root survives the dialog.
 
 Usage: album_sync_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
@@ -400,6 +401,18 @@ def main(program):
                 if leftovers:
                     failures.append(f"a cut transfer left {leftovers}")
             os.unlink(os.path.join(service, "cut"))
+            # The skin's title buttons: "+" maximises the dialog over the work area (the whole
+            # screen under openbox) and gives way to "-", which restores it.
+            before = rs.window_rect(env, dialog)
+            title_button = lambda r: (r[0] + 578, r[1] + 38)  # the skin's rectangle 566,8 - 584,24
+            rs.click(env, *title_button(before))
+            if not wait_for(lambda: (rs.window_rect(env, dialog) or before)[2:] == (1280, 1024)
+                            and (rs.window_rect(env, dialog) or before)[:2] == (0, 0), 20):
+                failures.append(f"the title's \"+\" did not maximise the dialog ({rs.window_rect(env, dialog)})")
+            else:
+                rs.click(env, *title_button(rs.window_rect(env, dialog)))
+                if not wait_for(lambda: rs.window_rect(env, dialog) == before, 20):
+                    failures.append(f"the title's \"-\" did not restore the dialog ({rs.window_rect(env, dialog)})")
             press_button(env, root, dialog, "Fermer", failures, "closing")
             wait_for(lambda: not rs.window_rect(env, dialog), 20)
             if not os.path.exists(placed):

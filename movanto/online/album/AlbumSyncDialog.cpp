@@ -40,6 +40,8 @@ enum : int {
     IDC_SYNC_TREE_GROUP = 6092,
     IDC_SYNC_MEDIA_GROUP = 6093,
     IDC_SYNC_STATUS = 6561,
+    IDC_TITLE_MAXIMIZE = 4856,
+    IDC_TITLE_RESTORE = 4857,
 };
 
 constexpr UINT kMsgQueue = WM_APP + 61;
@@ -445,6 +447,12 @@ BOOL CWoxOXUSyncDlg::OnInitDialog() {
     UpdateFolderLabel();
     if (LoadDialogDescription("CWoxOXUSyncDlg.ini", TRUE, nullptr, TRUE))
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    ShowTitleButtons(IsZoomed());
+    // The folder button shows the main window's icon, as the program's other folder buttons do.
+    if (CWnd* button = GetDlgItem(IDC_SYNC_FOLDER))
+        if (CWnd* main = AfxGetMainWnd())
+            button->SendMessage(BM_SETIMAGE, IMAGE_ICON,
+                                static_cast<LPARAM>(main->SendMessage(WM_GETICON, ICON_SMALL, 0)));
     if (!CreateLists()) {
         EndDialog(-1);
         return FALSE;
@@ -855,6 +863,13 @@ void CWoxOXUSyncDlg::ChooseDownloadFolder() {
     UpdateFolderLabel();
 }
 
+void CWoxOXUSyncDlg::ShowTitleButtons(bool maximised) {
+    if (CWnd* maximise = GetDlgItem(IDC_TITLE_MAXIMIZE))
+        maximise->ShowWindow(maximised ? SW_HIDE : SW_SHOW);
+    if (CWnd* restore = GetDlgItem(IDC_TITLE_RESTORE))
+        restore->ShowWindow(maximised ? SW_SHOW : SW_HIDE);
+}
+
 void CWoxOXUSyncDlg::UpdateFolderLabel() {
     CWnd* label = GetDlgItem(IDC_SYNC_PATH);
     if (!label)
@@ -941,6 +956,12 @@ BOOL CWoxOXUSyncDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_SYNC_FOLDER:
         ChooseDownloadFolder();
         return TRUE;
+    case IDC_TITLE_MAXIMIZE:
+        ShowWindow(SW_MAXIMIZE);
+        return TRUE;
+    case IDC_TITLE_RESTORE:
+        ShowWindow(SW_RESTORE);
+        return TRUE;
     default:
         return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
     }
@@ -986,11 +1007,21 @@ LRESULT CWoxOXUSyncDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = kSyncDlgMinTrackSize.cx;
         info->ptMinTrackSize.y = kSyncDlgMinTrackSize.cy;
+        // Maximised, the dialog covers the screen's work area.
+        RECT work{};
+        if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
+            info->ptMaxPosition = {work.left, work.top};
+            info->ptMaxSize = {work.right - work.left, work.bottom - work.top};
+        }
         return 0;
     }
     case WM_SIZE:
     case WM_SYSCOMMAND: {
         const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+        // However the size changed (the skin's title buttons, the window's own), the title shows
+        // the button that undoes it.
+        if (message == WM_SIZE && (wParam == SIZE_MAXIMIZED || wParam == SIZE_RESTORED))
+            ShowTitleButtons(wParam == SIZE_MAXIMIZED);
         UpdateFolderLabel();
         return r;
     }

@@ -112,6 +112,7 @@ private:
     void UpdateSelectAllText();
     void ChooseDownloadFolder();
     void UpdateFolderLabel();
+    void ShowTitleButtons(bool maximised);
     void ShowProgress();
     void RememberSelectedNode();
     void RestoreRememberedNode();
