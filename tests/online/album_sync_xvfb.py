@@ -12,6 +12,7 @@ by sox and ffmpeg, the folder "Voyages" with "Rome", and a folder and album of h
   fill has ended: while a fill or a download runs the button reads "Annuler"), "Télécharger
   médias choisis": the files below the download folder equal the served ones (cmp); "photo.png"
   of kind 1 lands as "photo.jpg" with the served picture in it (identify);
+- the pointer resting on "chant.mp3" shows its tool tip with its size;
 - a second run over the same media asks question 6089 once; "Télécharger uniquement les nouveaux
   médias" keeps every file (same sha256 and mtime);
 - the hostile album's media: every file and folder made lies below the download folder;
@@ -358,6 +359,29 @@ def main(program):
                     if shown != "PNG 320 240":
                         failures.append(f"identify reads {shown!r} in photo.jpg, not the served PNG")
                 before = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files.items()}
+                # The pointer resting on a media shows its tool tip: name, description, size.
+                name, read = find_in(env, root, media_box(rs.window_rect(env, dialog)), "chant.mp3", "media", 20)
+                if not name:
+                    failures.append(f"the media list shows no \"chant.mp3\" ({rs.shown(read)})")
+                else:
+                    xdo(env, "mousemove", str(rs.centre(name)[0]), str(rs.centre(name)[1] - 30))
+                    size = os.path.getsize(song) / 1024.0
+                    # The tip's window carries its text as its name; the screen shows it too.
+                    tips = lambda: [w for w in xdo(env, "search", "--onlyvisible", "--name", "chant").stdout.split()
+                                    if w not in (dialog, frame)]
+                    wait_for(tips, 30)
+                    told = [xdo(env, "getwindowname", w).stdout.strip() for w in tips()]
+                    print("tool tip:", told)
+                    if not told or not told[0].startswith("chant.mp3\n") or not told[0].endswith(f"{size:.2f} KB"):
+                        failures.append(f"no tool tip telling chant.mp3 and {size:.2f} KB ({told})")
+                    else:
+                        box = rs.window_rect(env, tips()[0])
+                        print("tool tip at", box)
+                        read = rs.find_words(env, root, (box[0] + 2, box[1] + 2, box[2] - 2, box[3] - 2), "tip", False)
+                        lines = sorted({r[1] for t, r in read})
+                        if not any(rs.loose(t).startswith("chantmp") for t, _ in read) or len(lines) < 2:
+                            failures.append(f"the tool tip's window does not show its text in lines ({rs.shown(read)})")
+                    xdo(env, "mousemove", "5", "5")
                 # Again: question 6089 once, "new media only" keeps every file.
                 press_button(env, root, dialog, "Télécharger", failures, "the second run")
                 # Its first button, the default, is "Télécharger uniquement les nouveaux médias".

@@ -53,6 +53,7 @@ constexpr int kAlbumService = 2;
 // Records handed to the lists per turn of the GUI thread: the queue drains in slices that keep
 // each pause of the GUI thread short.
 constexpr size_t kRecordsPerTurn = 400;
+constexpr int kSyncDlgToolTipWidth = 400;
 
 void RegisterTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_OXU_SYNC_DIALOG)))
@@ -410,6 +411,8 @@ bool CWoxOXUSyncDlg::CreateLists() {
         if (list && tip->Create(this)) {
             tip->AddTool(list, "");
             tip->SetDelayTime(TTDT_INITIAL, 1000);
+            // Name, description and size each on a line of their own.
+            tip->SetMaxTipWidth(kSyncDlgToolTipWidth);
             tip->Activate(TRUE);
         }
     }
@@ -709,10 +712,38 @@ void CWoxOXUSyncDlg::OnItemHover(const CWOX_Sender& sender, CWOX_WOXTLCViewItem*
     if (!item || !item->GetNode())
         return;
     const std::string text = AlbumToolTipText(*item->GetNode());
-    if (m_tree && sender.GetId() == IDC_SYNC_TREE && m_treeTip.m_hWnd)
-        m_treeTip.UpdateTipText(text.c_str(), m_tree->GetView()->GetControl());
-    else if (m_media && sender.GetId() == IDC_SYNC_MEDIA && m_mediaTip.m_hWnd)
-        m_mediaTip.UpdateTipText(text.c_str(), m_media->GetView()->GetControl());
+    CToolTipCtrl* tip = nullptr;
+    CWnd* control = nullptr;
+    if (m_tree && sender.GetId() == IDC_SYNC_TREE && m_treeTip.m_hWnd) {
+        tip = &m_treeTip;
+        control = m_tree->GetView()->GetControl();
+    } else if (m_media && sender.GetId() == IDC_SYNC_MEDIA && m_mediaTip.m_hWnd) {
+        tip = &m_mediaTip;
+        control = m_media->GetView()->GetControl();
+    }
+    if (!tip || !control || !control->m_hWnd)
+        return;
+    tip->UpdateTipText(text.c_str(), control);
+    // The list tells the hover after the pointer rested its second: the tip shows at once, where
+    // the pointer is.
+    MSG move{};
+    move.hwnd = control->m_hWnd;
+    move.message = WM_MOUSEMOVE;
+    ::GetCursorPos(&move.pt);
+    POINT client = move.pt;
+    ::ScreenToClient(control->m_hWnd, &client);
+    move.lParam = MAKELPARAM(client.x, client.y);
+    tip->RelayEvent(&move);
+    tip->Popup();
+}
+
+BOOL CWoxOXUSyncDlg::PreTranslateMessage(MSG* message) {
+    // The lists' tips follow the pointer: moves and presses reach them before the lists.
+    if (message->message >= WM_MOUSEFIRST && message->message <= WM_MOUSELAST)
+        for (CToolTipCtrl* tip : {&m_treeTip, &m_mediaTip})
+            if (tip->m_hWnd)
+                tip->RelayEvent(message);
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(message);
 }
 
 bool CWoxOXUSyncDlg::FillCancelled(uint64_t generation) const {

@@ -78,6 +78,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* message) override;
     void OnCancel() override;
     void OnOK() override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
