@@ -277,17 +277,20 @@ def main(program):
             rect = rs.window_rect(env, dialog)
             print("album dialog at", rect)
             # While the service answers slowly: the waiting picture and its text.
-            waiting, read = find_in(env, root, rect, "patienter", "waiting", 6)
+            # While the service answers slowly (each listing held 2 s): the waiting picture, which
+            # fades in and then pulses, and its text 5162 ("Veuillez patienter. Chargement ...").
+            waiting, read, ring = None, [], 0
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not (waiting and ring >= 100):
+                ring = max(ring, orange_pixels(rs.screen(env, root, "waiting.png"), rect))
+                if not waiting:
+                    for word in ("patienter", "Chargement"):
+                        waiting, read = rs.find_word(env, root, rect, word, "waiting", attempts=1, light=False)
+                        if waiting:
+                            break
+            print("waiting picture's ring pixels:", ring)
             if not waiting:
                 failures.append(f"no waiting text while loading ({rs.shown(read)})")
-            # The picture pulses: the strongest of a few shots.
-            ring = 0
-            for i in range(6):
-                shot = rs.screen(env, root, f"waiting{i}.png")
-                region = shot[rect[1]:rect[3], rect[0]:rect[2]].astype(int)
-                ring = max(ring, int(rs.near(region, (255, 160, 20), 100).sum()))
-                time.sleep(0.3)
-            print("waiting picture's ring pixels:", ring)
             if ring < 100:
                 failures.append(f"the waiting picture is not shown ({ring} pixels of its ring)")
             vacances, read = find_in(env, root, rect, "Vacances", "tree", 60)

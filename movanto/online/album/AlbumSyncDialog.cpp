@@ -49,6 +49,7 @@ constexpr UINT kMsgAsk = WM_APP + 62;
 constexpr UINT kMsgProgress = WM_APP + 63;
 constexpr UINT kMsgMessage = WM_APP + 64;
 constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT kAnimationTickMs = 50;
 constexpr int kAlbumService = 2;
 // Records handed to the lists per turn of the GUI thread: the queue drains in slices that keep
 // each pause of the GUI thread short.
@@ -942,8 +943,9 @@ void CWoxOXUSyncDlg::StartAnimation() {
     if (m_loadsRunning++ > 0)
         return;
     m_step = 0;
+    m_animationStart = GetTickCount();
     if (!m_timer)
-        m_timer = SetTimer(kAnimationTimer, 50, nullptr);
+        m_timer = SetTimer(kAnimationTimer, kAnimationTickMs, nullptr);
 }
 
 void CWoxOXUSyncDlg::StopAnimation() {
@@ -965,7 +967,9 @@ void CWoxOXUSyncDlg::AnimationTick() {
         m_media->SetWaitPicture(nullptr, RGB(255, 0, 255), RGB(255, 255, 255), 1.0);
         return;
     }
-    ++m_step;
+    // The steps follow the clock: on a busy machine late ticks do not stretch the fade-in.
+    const int elapsed = static_cast<int>((GetTickCount() - m_animationStart) / kAnimationTickMs);
+    m_step = std::max(m_step + 1, elapsed);
     m_media->SetWaitPicture(m_waitPicture.get(), RGB(255, 0, 255), RGB(255, 255, 255), WaitPictureOpacity(m_step));
     m_media->RedrawWaitPicture();
 }

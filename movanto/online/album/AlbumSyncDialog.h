@@ -146,6 +146,7 @@ private:
     HFONT m_treeFont = nullptr, m_mediaFont = nullptr;
     std::unique_ptr<CDIB> m_waitPicture;
     int m_step = -1;
+    DWORD m_animationStart = 0; // when the step counter started from 0
     UINT_PTR m_timer = 0;
     int m_loadsRunning = 0;
 
