@@ -16,6 +16,7 @@ by sox and ffmpeg, the folder "Voyages" with "Rome", and a folder and album of h
 - a second run over the same media asks question 6089 once; "Télécharger uniquement les nouveaux
   médias" keeps every file (same sha256 and mtime);
 - the hostile album's media: every file and folder made lies below the download folder;
+- while "Rome" fills (its thumbnail held 6 s) the select-all button reads "Annuler";
 - a service that cuts the transfer leaves no file and shows 6436;
 - the skin's title buttons maximise the dialog over the screen and restore it;
 - a file placed in the cache root survives the dialog.
@@ -72,7 +73,8 @@ def make_fixture(root):
             {"id": 101, "name": "photo.png", "kind": 1, "file": photo, "thumbnail": thumbs[0]},
             {"id": 102, "name": "chant.mp3", "kind": 2, "file": song, "thumbnail": thumbs[1]}]}]},
         {"id": 5, "name": "Voyages", "albums": [{"id": 12, "name": "Rome", "media": [
-            {"id": 103, "name": "rome.jpg", "kind": 1, "file": other, "thumbnail": thumbs[2]}]}]},
+            {"id": 103, "name": "rome.jpg", "kind": 1, "file": other, "thumbnail": thumbs[2],
+             "thumbnail_delay": 6}]}]},
         {"id": 7, "name": "../../x", "albums": [{"id": 13, "name": "a/b Paris", "media": [
             {"id": 104, "name": "c:d", "kind": 1, "file": other, "thumbnail": thumbs[3]},
             {"id": 105, "name": ".", "kind": 1, "file": other},
@@ -310,7 +312,7 @@ def main(program):
             target = documents[0]
             print("download folder", target)
 
-            def download(album, what):
+            def download(album, what, slow=False):
                 """The album clicked; once its media fill the list (the button reads "Sélectionner"
                 again, not "Annuler"), all checked ("Annuler la sélection"), then downloaded."""
                 word, read = find_in(env, root, rs.window_rect(env, dialog), album, what, 20)
@@ -326,6 +328,16 @@ def main(program):
                 if not wait_for(lambda: rs.changed_box(before, cut(rs.screen(env, root, "fill.png"))), 60):
                     failures.append(f"{what}: the media list did not change after \"{album}\" was clicked")
                     return False
+                if slow:
+                    # Its thumbnail is held: while the list fills the button says it cancels.
+                    deadline, running = time.monotonic() + 6, False
+                    while time.monotonic() < deadline and not running:
+                        read = button_words(env, root, dialog, what)
+                        running = reads(read, "Annuler") and not reads(read, "sélection") and \
+                            not reads(read, "Sélectionner")
+                    if not running:
+                        failures.append(f"{what}: while the list filled the button did not read \"Annuler\" "
+                                        f"({rs.shown(read)})")
                 select, read = wait_for_button(env, root, dialog, "Sélectionner", what)
                 if not select:
                     failures.append(f"{what}: the button never read \"Sélectionner\" ({rs.shown(read)})")
@@ -420,7 +432,7 @@ def main(program):
                 print("after the hostile album:", sorted(files_below(target)))
             # A cut transfer: no file, message 6436.
             open(os.path.join(service, "cut"), "w").close()
-            if download("Rome", "the cut transfer"):
+            if download("Rome", "the cut transfer", slow=True):
                 told = answer_question(env, root, {dialog, frame}, "Erreur", timeout=60, key="Return")
                 if not told:
                     failures.append("a cut transfer showed no message 6436")
