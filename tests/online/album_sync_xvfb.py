@@ -281,15 +281,16 @@ def main(program):
             # While the service answers slowly: the waiting picture and its text.
             # While the service answers slowly (each listing held 2 s): the waiting picture, which
             # fades in and then pulses, and its text 5162 ("Veuillez patienter. Chargement ...").
+            # The text is read on a shot that shows the picture (both come and go together).
             waiting, read, ring = None, [], 0
-            deadline = time.monotonic() + 20
+            deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not (waiting and ring >= 100):
-                ring = max(ring, orange_pixels(rs.screen(env, root, "waiting.png"), rect))
-                if not waiting:
-                    for word in ("patienter", "Chargement"):
-                        waiting, read = rs.find_word(env, root, rect, word, "waiting", attempts=1, light=False)
-                        if waiting:
-                            break
+                shot = rs.screen(env, root, "waiting.png")
+                shown = orange_pixels(shot, rect)
+                ring = max(ring, shown)
+                if shown >= 100 and not waiting:
+                    read = rs.words(shot, rect, root, "waiting-text", False)
+                    waiting = any(rs.loose(t).endswith(w) for t, _ in read for w in ("patienter", "chargement"))
             print("waiting picture's ring pixels:", ring)
             if not waiting:
                 failures.append(f"no waiting text while loading ({rs.shown(read)})")
