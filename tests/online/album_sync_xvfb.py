@@ -285,11 +285,14 @@ def main(program):
             waiting, read, ring = None, [], 0
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not (waiting and ring >= 100):
+                # Where the dialog is now (the window manager may still place it).
+                rect = rs.window_rect(env, dialog) or rect
                 shot = rs.screen(env, root, "waiting.png")
                 shown = orange_pixels(shot, rect)
                 ring = max(ring, shown)
                 if shown >= 100 and not waiting:
-                    read = rs.words(shot, rect, root, "waiting-text", False)
+                    # The text fades with the picture: at half opacity it is mid grey on white.
+                    read = rs.words(shot, rect, root, "waiting-text", False, 180)
                     waiting = any(rs.loose(t).endswith(w) for t, _ in read for w in ("patienter", "chargement"))
             print("waiting picture's ring pixels:", ring)
             if not waiting:
