@@ -2930,10 +2930,19 @@ def caption_only_dialog_ini(comment, caption, width):
     return "\n".join(lines) + "\n"
 
 
+def album_dialog_ini():
+    """The online album: the caption and the title's maximise and restore buttons (one shown)."""
+    text = caption_only_dialog_ini("The online album: the caption in the skin, its title buttons.",
+                                   "ORVEL Album en ligne", 560)
+    lines = skin_control("IDC_TITLE_MAXIMIZE", "CWOX_UniButton", "btnSmall", 4856, (566, 8, 584, 24), text="+")
+    lines += skin_control("IDC_TITLE_RESTORE", "CWOX_UniButton", "btnSmall", 4857, (566, 8, 584, 24), text="-",
+                          style="0")
+    return text + "\n".join(lines) + "\n"
+
+
 def online_dialog_texts():
     return {
-        "CWoxOXUSyncDlg.ini": caption_only_dialog_ini("The online album: the caption in the skin.",
-                                                      "ORVEL Album en ligne", 590),
+        "CWoxOXUSyncDlg.ini": album_dialog_ini(),
         "CWoxOXUMyWebpageDlg.ini": caption_only_dialog_ini("The user's web page: the caption in the skin.",
                                                            "Mon site Web ORVEL", 410),
         "CWoxKnowledgeDialog.ini": caption_only_dialog_ini("The knowledge question: the caption in the skin.",

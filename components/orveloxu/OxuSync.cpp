@@ -116,18 +116,30 @@ HRESULT AlbumSession::Logout() {
     return S_OK;
 }
 
-bool AlbumSession::LoadFolders() {
-    if (foldersLoaded_)
-        return true;
+bool AlbumSession::FetchRows(const char* list, const std::string& query, const char* row,
+                             const std::function<void(const Element&)>& take) {
     if (token_.empty())
         return false;
     Connection connection(album_);
     Element answer;
-    if (!connection.Get("/folders?token=" + Escape(token_), &answer) || answer.name != "folders")
+    if (!connection.Get("/" + std::string(list) + "?token=" + Escape(token_) + query, &answer) ||
+        answer.name != list)
         return false;
     for (const Element& e : answer.children)
-        if (e.name == "folder")
-            folders_.push_back({Int32(e, "id"), Int32(e, "albums"), e.Attr("name"), e.Attr("description")});
+        if (e.name == row)
+            take(e);
+    return true;
+}
+
+bool AlbumSession::LoadFolders() {
+    if (foldersLoaded_)
+        return true;
+    std::vector<FolderEntry> read;
+    if (!FetchRows("folders", "", "folder", [&read](const Element& e) {
+            read.push_back({Int32(e, "id"), Int32(e, "albums"), e.Attr("name"), e.Attr("description")});
+        }))
+        return false;
+    folders_ = std::move(read);
     foldersLoaded_ = true;
     return true;
 }
@@ -135,34 +147,20 @@ bool AlbumSession::LoadFolders() {
 bool AlbumSession::LoadAlbums(int32_t folder) {
     if (albums_.count(folder))
         return true;
-    if (token_.empty())
+    std::vector<AlbumEntry> read;
+    if (!FetchRows("albums", "&folder=" + std::to_string(folder), "album", [&read, folder](const Element& e) {
+            read.push_back({Int32(e, "id"), folder, Int32(e, "media"), e.Attr("name"), e.Attr("description")});
+        }))
         return false;
-    Connection connection(album_);
-    Element answer;
-    if (!connection.Get("/albums?token=" + Escape(token_) + "&folder=" + std::to_string(folder), &answer) ||
-        answer.name != "albums")
-        return false;
-    auto& list = albums_[folder];
-    for (const Element& e : answer.children)
-        if (e.name == "album")
-            list.push_back(
-                {Int32(e, "id"), folder, Int32(e, "media"), e.Attr("name"), e.Attr("description")});
+    albums_[folder] = std::move(read);
     return true;
 }
 
 bool AlbumSession::LoadMedia(int32_t album) {
     if (media_.count(album))
         return true;
-    if (token_.empty())
-        return false;
-    Connection connection(album_);
-    Element answer;
-    if (!connection.Get("/media?token=" + Escape(token_) + "&album=" + std::to_string(album), &answer) ||
-        answer.name != "media")
-        return false;
-    auto& list = media_[album];
-    for (const Element& e : answer.children)
-        if (e.name == "item") {
+    std::vector<MediaEntry> read;
+    if (!FetchRows("media", "&album=" + std::to_string(album), "item", [&read](const Element& e) {
             MediaEntry m;
             m.id = Int32(e, "id");
             m.kind = Int32(e, "kind");
@@ -170,8 +168,10 @@ bool AlbumSession::LoadMedia(int32_t album) {
             m.modified = e.Int("modified");
             m.name = e.Attr("name");
             m.description = e.Attr("description");
-            list.push_back(m);
-        }
+            read.push_back(std::move(m));
+        }))
+        return false;
+    media_[album] = std::move(read);
     return true;
 }
 

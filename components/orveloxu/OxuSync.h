@@ -7,6 +7,7 @@
 #include "OxuHttp.h"
 #include "orveloxu.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,6 +53,10 @@ private:
         int32_t id = 0, albumCount = 0;
         std::string name, description;
     };
+    // One listing of the album service ("/<list>?token=...<query>", answered by an element named
+    // list): each child named row goes to take. False without a log-in or for another answer.
+    bool FetchRows(const char* list, const std::string& query, const char* row,
+                   const std::function<void(const Element&)>& take);
     bool LoadFolders();
     bool LoadAlbums(int32_t folder);
     bool LoadMedia(int32_t album);

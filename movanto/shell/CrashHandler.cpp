@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
+#include "dialogs/SkinnedRequesters.h"
 
 #include "win32/timeapi.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kMaxExceptions = 100;
 constexpr unsigned kBackupSeconds = 20;
+constexpr unsigned kQuestionSeconds = 600;
 constexpr const char* kCheckSection = "COMMON";
 constexpr const char* kCheckKey = "CrashFilesChecked";
 
@@ -108,24 +110,22 @@ void HandleCrash(DWORD exceptionCode, void* exceptionPointers) {
     alarm(0);
     GlobalLogPrintfOwnLevel("crash: exception 0x%.8x, report %s", static_cast<unsigned>(exceptionCode),
                             report.empty() ? "not written" : report.c_str());
-    win32::Question q;
-    q.kind = "CrashDialog";
-    q.caption = "movanto";
-    q.text = "Sorry, Internal Error! The program must end.\n" + report;
-    q.type = MB_OK | MB_ICONERROR;
-    q.buttons = {"OK"};
-    q.defaultAnswer = IDOK;
+    std::string text = "Sorry, Internal Error! The program must end.\n" + report;
+    UINT type = MB_OK | MB_ICONERROR;
     const CrashReportSender sender = g_reportSender.load();
     if (sender && !report.empty()) {
         // With the online services the report may go to the service first.
-        q.text += "\n\nVoulez-vous envoyer le rapport d'erreur au service ORVEL ?";
-        q.type = MB_YESNO | MB_ICONERROR;
-        q.buttons = {"Oui", "Non"};
-        q.defaultAnswer = IDNO;
+        text += "\n\nVoulez-vous envoyer le rapport d'erreur au service ORVEL ?";
+        type = MB_YESNO | MB_DEFBUTTON2 | MB_ICONERROR;
     }
-    const int answer = win32::Ask(q);
+    // The crash dialog is the program's own requester, on the screen like every other question
+    // (a crash on a worker thread shows it through the GUI thread). Should the failed program
+    // hang in it, the process ends after a while; the report stays for the next start.
+    alarm(kQuestionSeconds);
+    const int answer = reqdlg::SkinnedMessageBox(text.c_str(), type, 0);
     if (sender && !report.empty() && answer == IDYES)
         sender(report.c_str());
+    alarm(0);
     Terminate(-1);
 }
 

@@ -1,6 +1,6 @@
 // The crash handling: a report "Crash.log" and crash backups of the open projects in the folder
-// "Crash", the crash dialog (OK ends the process with -1), and an immediate end after more than
-// 100 exceptions.
+// "Crash", the crash dialog (the program's own requester on the screen; OK ends the process with
+// -1), and an immediate end after more than 100 exceptions.
 #pragma once
 
 #include <windows.h>

@@ -7,13 +7,18 @@ by sox and ffmpeg, the folder "Voyages" with "Rome", and a folder and album of h
 - "Services" > "ORVEL Album en ligne" asks the access data (typed with xdotool); while the tree
   loads the media list shows the waiting picture and text 5162 (screenshot); the tree then lists
   "Vacances" (folder 0's album) at its top;
-- "Vacances" clicked, its two media checked ("Sélectionner tous les médias"), "Télécharger
+- the waiting picture goes once the tree is filled;
+- "Vacances" clicked, its two media checked ("Sélectionner tous les médias", pressed once the
+  fill has ended: while a fill or a download runs the button reads "Annuler"), "Télécharger
   médias choisis": the files below the download folder equal the served ones (cmp); "photo.png"
   of kind 1 lands as "photo.jpg" with the served picture in it (identify);
+- the pointer resting on "chant.mp3" shows its tool tip with its size;
 - a second run over the same media asks question 6089 once; "Télécharger uniquement les nouveaux
   médias" keeps every file (same sha256 and mtime);
 - the hostile album's media: every file and folder made lies below the download folder;
+- while "Rome" fills (its thumbnail held 6 s) the select-all button reads "Annuler";
 - a service that cuts the transfer leaves no file and shows 6436;
+- the skin's title buttons maximise the dialog over the screen and restore it;
 - a file placed in the cache root survives the dialog.
 
 Usage: album_sync_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
@@ -68,7 +73,8 @@ def make_fixture(root):
             {"id": 101, "name": "photo.png", "kind": 1, "file": photo, "thumbnail": thumbs[0]},
             {"id": 102, "name": "chant.mp3", "kind": 2, "file": song, "thumbnail": thumbs[1]}]}]},
         {"id": 5, "name": "Voyages", "albums": [{"id": 12, "name": "Rome", "media": [
-            {"id": 103, "name": "rome.jpg", "kind": 1, "file": other, "thumbnail": thumbs[2]}]}]},
+            {"id": 103, "name": "rome.jpg", "kind": 1, "file": other, "thumbnail": thumbs[2],
+             "thumbnail_delay": 6}]}]},
         {"id": 7, "name": "../../x", "albums": [{"id": 13, "name": "a/b Paris", "media": [
             {"id": 104, "name": "c:d", "kind": 1, "file": other, "thumbnail": thumbs[3]},
             {"id": 105, "name": ".", "kind": 1, "file": other},
@@ -134,6 +140,59 @@ def answer_question(env, root, known, word, timeout=30, key=None):
                 return window
         time.sleep(0.5)
     return None
+
+
+def button_box(rect):
+    """The inside of the select-all button's face (the left of the dialog's bottom row): its
+    text alone, without the dark frame around the face."""
+    left, top, right, bottom = rect
+    w, h = right - left, bottom - top
+    return left + int(w * 0.025), top + int(h * 0.941), left + int(w * 0.30), top + int(h * 0.969)
+
+
+def button_words(env, root, dialog, name):
+    """The words read on the select-all button (dark text on its light face)."""
+    rect = rs.window_rect(env, dialog)
+    if not rect:
+        return []
+    return rs.find_words(env, root, button_box(rect), name, False)
+
+
+def reads(read, word):
+    """The rectangle of the first word read that ends as the word does (accents and case aside)."""
+    for text, rect in read:
+        if rs.loose(text).endswith(rs.loose(word)):
+            return rect
+    return None
+
+
+def wait_for_button(env, root, dialog, word, what, timeout=120):
+    """Waits until the dialog's select-all button reads the word: "Sélectionner" (nothing runs and
+    nothing is checked) or "sélection" ("Annuler la sélection": nothing runs, all is checked);
+    while a fill or a download runs the button reads "Annuler" alone. The word's rectangle."""
+    deadline = time.monotonic() + timeout
+    read = []
+    while time.monotonic() < deadline:
+        read = button_words(env, root, dialog, what)
+        found = reads(read, word)
+        if found:
+            return found, read
+        time.sleep(0.3)
+    return None, read
+
+
+def orange_pixels(shot, rect):
+    """The pixels of the waiting picture's ring (orange over white at any of its opacities)."""
+    region = shot[rect[1]:rect[3], rect[0]:rect[2]]
+    r, g, b = region[..., 0], region[..., 1], region[..., 2]
+    return int(((r > 235) & (g > 140) & (g < 215) & (b < 150)).sum())
+
+
+def media_box(rect):
+    """The inside of the media list (right of the tree, above the download folder's row)."""
+    left, top, right, bottom = rect
+    w, h = right - left, bottom - top
+    return left + int(w * 0.43), top + int(h * 0.10), left + int(w * 0.92), top + int(h * 0.72)
 
 
 def files_below(folder):
@@ -220,17 +279,24 @@ def main(program):
             rect = rs.window_rect(env, dialog)
             print("album dialog at", rect)
             # While the service answers slowly: the waiting picture and its text.
-            waiting, read = find_in(env, root, rect, "patienter", "waiting", 6)
+            # While the service answers slowly (each listing held 2 s): the waiting picture, which
+            # fades in and then pulses, and its text 5162 ("Veuillez patienter. Chargement ...").
+            # The text is read on a shot that shows the picture (both come and go together).
+            waiting, read, ring = None, [], 0
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not (waiting and ring >= 100):
+                # Where the dialog is now (the window manager may still place it).
+                rect = rs.window_rect(env, dialog) or rect
+                shot = rs.screen(env, root, "waiting.png")
+                shown = orange_pixels(shot, rect)
+                ring = max(ring, shown)
+                if shown >= 100 and not waiting:
+                    # The text fades with the picture: at half opacity it is mid grey on white.
+                    read = rs.words(shot, rect, root, "waiting-text", False, 180)
+                    waiting = any(rs.loose(t).endswith(w) for t, _ in read for w in ("patienter", "chargement"))
+            print("waiting picture's ring pixels:", ring)
             if not waiting:
                 failures.append(f"no waiting text while loading ({rs.shown(read)})")
-            # The picture pulses: the strongest of a few shots.
-            ring = 0
-            for i in range(6):
-                shot = rs.screen(env, root, f"waiting{i}.png")
-                region = shot[rect[1]:rect[3], rect[0]:rect[2]].astype(int)
-                ring = max(ring, int(rs.near(region, (255, 160, 20), 100).sum()))
-                time.sleep(0.3)
-            print("waiting picture's ring pixels:", ring)
             if ring < 100:
                 failures.append(f"the waiting picture is not shown ({ring} pixels of its ring)")
             vacances, read = find_in(env, root, rect, "Vacances", "tree", 60)
@@ -239,29 +305,66 @@ def main(program):
                 return report(failures + [f"the tree does not list the fixture ({rs.shown(read)})"])
             if vacances[1] > voyages[1]:
                 failures.append("folder 0's album is not at the top of the tree")
+            # The tree is filled when the waiting picture has gone (its pulse never fades below half).
+            def picture_gone():
+                return all(orange_pixels(rs.screen(env, root, f"gone{i}.png"), rect) < 30 for i in range(2))
+            if not wait_for(picture_gone, 120):
+                failures.append("the waiting picture stays after the tree was filled")
             documents = glob.glob(os.path.join(home, "**", "Mon Album en ligne"), recursive=True)
             if len(documents) != 1:
                 return report(failures + [f"no download folder was made ({documents})"])
             target = documents[0]
             print("download folder", target)
 
-            def download(album, count, what):
+            def download(album, what, slow=False):
+                """The album clicked; once its media fill the list (the button reads "Sélectionner"
+                again, not "Annuler"), all checked ("Annuler la sélection"), then downloaded."""
                 word, read = find_in(env, root, rs.window_rect(env, dialog), album, what, 20)
                 if not word:
                     failures.append(f"{what}: no \"{album}\" in the tree ({rs.shown(read)})")
                     return False
+                box = media_box(rs.window_rect(env, dialog))
+                cut = lambda shot: shot[box[1]:box[3], box[0]:box[2]]
+                before = cut(rs.screen(env, root, "before-fill.png"))
                 rs.click(env, *rs.centre(word))
-                time.sleep(1.0)
-                wait_for(lambda: not find_in(env, root, rs.window_rect(env, dialog), "patienter", "w", 1)[0], 30)
-                time.sleep(1.0)
-                if not press_button(env, root, dialog, "Sélectionner", failures, what):
+                # The list changes once the click is handled; the fill has ended when the button
+                # then reads "Sélectionner".
+                if not wait_for(lambda: rs.changed_box(before, cut(rs.screen(env, root, "fill.png"))), 60):
+                    failures.append(f"{what}: the media list did not change after \"{album}\" was clicked")
                     return False
-                time.sleep(0.5)
+                if slow:
+                    # Its thumbnail is held: while the list fills the button says it cancels.
+                    deadline, running = time.monotonic() + 6, False
+                    while time.monotonic() < deadline and not running:
+                        read = button_words(env, root, dialog, what)
+                        running = reads(read, "Annuler") and not reads(read, "sélection") and \
+                            not reads(read, "Sélectionner")
+                    if not running:
+                        failures.append(f"{what}: while the list filled the button did not read \"Annuler\" "
+                                        f"({rs.shown(read)})")
+                select, read = wait_for_button(env, root, dialog, "Sélectionner", what)
+                if not select:
+                    failures.append(f"{what}: the button never read \"Sélectionner\" ({rs.shown(read)})")
+                    return False
+                rs.click(env, *rs.centre(select))
+                checked, read = wait_for_button(env, root, dialog, "sélection", what, 30)
+                if not checked:
+                    failures.append(f"{what}: select-all did not check the media ({rs.shown(read)})")
+                    return False
                 return press_button(env, root, dialog, "Télécharger", failures, what)
 
-            if download("Vacances", 2, "the first run"):
+            def run_ended(what):
+                """The download run has ended: the button reads "Annuler la sélection" again."""
+                if not wait_for_button(env, root, dialog, "sélection", what)[0]:
+                    failures.append(f"{what}: the run did not end (the button still reads \"Annuler\")")
+                    return False
+                return True
+
+            if download("Vacances", "the first run"):
                 got = lambda: files_below(target)
                 wait_for(lambda: {"Vacances/photo.jpg", "Vacances/chant.mp3"} <= set(got()), 60)
+                # Both files are there, so the run has run: its end shows on the button.
+                run_ended("the first run")
                 files = got()
                 print("files", sorted(files))
                 for name, served in (("Vacances/photo.jpg", photo), ("Vacances/chant.mp3", song)):
@@ -275,8 +378,30 @@ def main(program):
                     if shown != "PNG 320 240":
                         failures.append(f"identify reads {shown!r} in photo.jpg, not the served PNG")
                 before = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files.items()}
+                # The pointer resting on a media shows its tool tip: name, description, size.
+                name, read = find_in(env, root, media_box(rs.window_rect(env, dialog)), "chant.mp3", "media", 20)
+                if not name:
+                    failures.append(f"the media list shows no \"chant.mp3\" ({rs.shown(read)})")
+                else:
+                    xdo(env, "mousemove", str(rs.centre(name)[0]), str(rs.centre(name)[1] - 30))
+                    size = os.path.getsize(song) / 1024.0
+                    # The tip's window carries its text as its name; the screen shows it too.
+                    tips = lambda: [w for w in xdo(env, "search", "--onlyvisible", "--name", "chant").stdout.split()
+                                    if w not in (dialog, frame)]
+                    wait_for(tips, 30)
+                    told = [xdo(env, "getwindowname", w).stdout.strip() for w in tips()]
+                    print("tool tip:", told)
+                    if not told or not told[0].startswith("chant.mp3\n") or not told[0].endswith(f"{size:.2f} KB"):
+                        failures.append(f"no tool tip telling chant.mp3 and {size:.2f} KB ({told})")
+                    else:
+                        box = rs.window_rect(env, tips()[0])
+                        print("tool tip at", box)
+                        read = rs.find_words(env, root, (box[0] + 2, box[1] + 2, box[2] - 2, box[3] - 2), "tip", False)
+                        lines = sorted({r[1] for t, r in read})
+                        if not any(rs.loose(t).startswith("chantmp") for t, _ in read) or len(lines) < 2:
+                            failures.append(f"the tool tip's window does not show its text in lines ({rs.shown(read)})")
+                    xdo(env, "mousemove", "5", "5")
                 # Again: question 6089 once, "new media only" keeps every file.
-                time.sleep(1.0)
                 press_button(env, root, dialog, "Télécharger", failures, "the second run")
                 # Its first button, the default, is "Télécharger uniquement les nouveaux médias".
                 asked = answer_question(env, root, {dialog, frame}, "nouveaux", key="Return")
@@ -286,12 +411,19 @@ def main(program):
                     wait_for(lambda: not rs.window_rect(env, asked), 10)
                     if answer_question(env, root, {dialog, frame}, "nouveaux", timeout=4, key="Return"):
                         failures.append("question 6089 came twice in one run")
+                    run_ended("the second run")
                 after = {n: (sha256(p), os.stat(p).st_mtime_ns) for n, p in files_below(target).items()}
                 if after != before:
                     failures.append(f"\"new media only\" changed the files: {before} -> {after}")
             # The hostile names: everything stays below the download folder.
-            if download("Paris", 5, "the hostile album") or True:
-                time.sleep(5.0)
+            # Of its five media two have names that make a file ("c:d" and "../../../evil.jpg").
+            made = lambda: len({os.path.realpath(p) for p in files_below(os.path.dirname(target)).values()} |
+                               {os.path.realpath(p) for p in glob.glob(os.path.join(root, "**", "evil*"), recursive=True)})
+            made_before = made()
+            if download("Paris", "the hostile album"):
+                if not wait_for(lambda: made() >= made_before + 2, 60):
+                    failures.append(f"the hostile album made {made() - made_before} files, not 2")
+                run_ended("the hostile album")
                 real = os.path.realpath(target)
                 for base, dirs, files in os.walk(os.path.dirname(real)):
                     for name in dirs + files:
@@ -304,7 +436,7 @@ def main(program):
                 print("after the hostile album:", sorted(files_below(target)))
             # A cut transfer: no file, message 6436.
             open(os.path.join(service, "cut"), "w").close()
-            if download("Rome", 1, "the cut transfer"):
+            if download("Rome", "the cut transfer", slow=True):
                 told = answer_question(env, root, {dialog, frame}, "Erreur", timeout=60, key="Return")
                 if not told:
                     failures.append("a cut transfer showed no message 6436")
@@ -312,6 +444,18 @@ def main(program):
                 if leftovers:
                     failures.append(f"a cut transfer left {leftovers}")
             os.unlink(os.path.join(service, "cut"))
+            # The skin's title buttons: "+" maximises the dialog over the work area (the whole
+            # screen under openbox) and gives way to "-", which restores it.
+            before = rs.window_rect(env, dialog)
+            title_button = lambda r: (r[0] + 578, r[1] + 38)  # the skin's rectangle 566,8 - 584,24
+            rs.click(env, *title_button(before))
+            if not wait_for(lambda: (rs.window_rect(env, dialog) or before)[2:] == (1280, 1024)
+                            and (rs.window_rect(env, dialog) or before)[:2] == (0, 0), 20):
+                failures.append(f"the title's \"+\" did not maximise the dialog ({rs.window_rect(env, dialog)})")
+            else:
+                rs.click(env, *title_button(rs.window_rect(env, dialog)))
+                if not wait_for(lambda: rs.window_rect(env, dialog) == before, 20):
+                    failures.append(f"the title's \"-\" did not restore the dialog ({rs.window_rect(env, dialog)})")
             press_button(env, root, dialog, "Fermer", failures, "closing")
             wait_for(lambda: not rs.window_rect(env, dialog), 20)
             if not os.path.exists(placed):

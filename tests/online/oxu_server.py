@@ -15,7 +15,8 @@ With --album FILE (JSON) it serves an online album below /xml:
    "folders": [{"id": 0, "name": "", "description": "", "albums": [
        {"id": 11, "name": "Vacances", "description": "", "media": [
            {"id": 101, "name": "photo.png", "kind": 1, "file": "/path", "thumbnail": "/path",
-            "size": 123 (optional: the file's size)}]}]}]}
+            "size": 123 (optional: the file's size),
+            "thumbnail_delay": 4 (optional: seconds its thumbnail is held)}]}]}]}
 --cut-transfers (or a file DIR/cut while it exists) sends half of every file and closes the
 connection; --delay S holds each folder, album and media listing S seconds. A report sent with its file
 (PUT /report) is kept as DIR/reports/<name>; a knowledge question (GET /knowledge) is logged like
@@ -120,6 +121,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 for a in f["albums"]:
                     for m in a["media"]:
                         if m["id"] == media:
+                            if kind == "1" and m.get("thumbnail_delay"):
+                                time.sleep(float(m["thumbnail_delay"]))
                             source = m.get("thumbnail") if kind == "1" else m.get("file")
                             if not source:
                                 return self.answer("<error/>", 404)

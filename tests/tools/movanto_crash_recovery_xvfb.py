@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own on a movie of a testsrc picture that movanto-edit made,
-drops a sox-made WAVE file on it from the desktop (xdnd_source.py) and ends it with SIGSEGV: the
+drops a sox-made WAVE file on it from the desktop (xdnd_source.py) and ends it with SIGSEGV (its
+crash dialog answered with Return): the
 crash handling writes the modified movie into the folder "Crash" ("Backups.ini" names it). The
 next start asks in a requester whether to reopen the movie; "Oui" reopens it as it was, with both
 objects, beside the start's empty movie.
@@ -22,7 +23,7 @@ import tempfile
 import time
 
 from movanto_layout_start_xvfb import layout_windows
-from movanto_mainframe_xvfb import settings_file, start, start_on_edit_screen, testsrc_movie, windows
+from movanto_mainframe_xvfb import settings_file, start, start_on_edit_screen, testsrc_movie, windows, xdo
 from movanto_modified_close_xvfb import click_button, close_answering_non
 from xvfb_support import report, start_display
 
@@ -147,10 +148,17 @@ def main(program, edit):
 
             # The crash: the handling writes the modified movie into the crash folder.
             demo.process.send_signal(signal.SIGSEGV)
+            # The crash dialog comes on the screen; the person takes its default answer (Return).
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and demo.process.poll() is None:
+                for window in [w for w in windows(env, ".") if w != frame]:
+                    xdo(env, "windowactivate", "--sync", window)
+                    xdo(env, "key", "Return")
+                time.sleep(1.0)
             try:
                 code = demo.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                return report(failures + ["the program did not end within 30 s of SIGSEGV"])
+                return report(failures + ["the program did not end after its crash dialog was answered"])
             demo.killed = True  # its end is the crash's
             entries = backup_index(root, 0)
             if code == 0 or len(entries) != 1:

@@ -40,6 +40,8 @@ enum : int {
     IDC_SYNC_TREE_GROUP = 6092,
     IDC_SYNC_MEDIA_GROUP = 6093,
     IDC_SYNC_STATUS = 6561,
+    IDC_TITLE_MAXIMIZE = 4856,
+    IDC_TITLE_RESTORE = 4857,
 };
 
 constexpr UINT kMsgQueue = WM_APP + 61;
@@ -47,10 +49,12 @@ constexpr UINT kMsgAsk = WM_APP + 62;
 constexpr UINT kMsgProgress = WM_APP + 63;
 constexpr UINT kMsgMessage = WM_APP + 64;
 constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT kAnimationTickMs = 50;
 constexpr int kAlbumService = 2;
 // Records handed to the lists per turn of the GUI thread: the queue drains in slices that keep
 // each pause of the GUI thread short.
 constexpr size_t kRecordsPerTurn = 400;
+constexpr int kSyncDlgToolTipWidth = 400;
 
 void RegisterTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_OXU_SYNC_DIALOG)))
@@ -147,10 +151,7 @@ public:
         p.generation = m_generation;
         m_dialog->Post(std::move(p));
     }
-    bool Cancelled() override {
-        return m_dialog->m_closing.load() || !m_dialog->m_running.load() ||
-               m_dialog->m_generation.load() != m_generation;
-    }
+    bool Cancelled() override { return m_dialog->FillCancelled(m_generation); }
 
 private:
     CWoxOXUSyncDlg* m_dialog;
@@ -411,6 +412,8 @@ bool CWoxOXUSyncDlg::CreateLists() {
         if (list && tip->Create(this)) {
             tip->AddTool(list, "");
             tip->SetDelayTime(TTDT_INITIAL, 1000);
+            // Name, description and size each on a line of their own.
+            tip->SetMaxTipWidth(kSyncDlgToolTipWidth);
             tip->Activate(TRUE);
         }
     }
@@ -448,6 +451,12 @@ BOOL CWoxOXUSyncDlg::OnInitDialog() {
     UpdateFolderLabel();
     if (LoadDialogDescription("CWoxOXUSyncDlg.ini", TRUE, nullptr, TRUE))
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    ShowTitleButtons(IsZoomed());
+    // The folder button shows the main window's icon, as the program's other folder buttons do.
+    if (CWnd* button = GetDlgItem(IDC_SYNC_FOLDER))
+        if (CWnd* main = AfxGetMainWnd())
+            button->SendMessage(BM_SETIMAGE, IMAGE_ICON,
+                                static_cast<LPARAM>(main->SendMessage(WM_GETICON, ICON_SMALL, 0)));
     if (!CreateLists()) {
         EndDialog(-1);
         return FALSE;
@@ -512,7 +521,7 @@ void CWoxOXUSyncDlg::DrainQueue() {
             AddRecord(p.record);
             break;
         case Posted::Row:
-            if (p.generation == m_generation.load())
+            if (!FillCancelled(p.generation))
                 AddRow(p.row);
             break;
         case Posted::PopulationEnded:
@@ -523,6 +532,7 @@ void CWoxOXUSyncDlg::DrainQueue() {
             if (p.generation == m_generation.load()) {
                 m_running = false;
                 StopAnimation();
+                UpdateSelectAllText();
             }
             break;
         case Posted::RunEnded:
@@ -583,7 +593,7 @@ void CWoxOXUSyncDlg::AddRecord(const AlbumTreeRecord& record) {
 void CWoxOXUSyncDlg::AddRow(const AlbumListRow& row) {
     auto* album = reinterpret_cast<CWoxOXUSyncDlgTreeViewItem*>(static_cast<uintptr_t>(row.albumToken));
     const auto it = m_mediaItems.find({album, row.mediaId});
-    if (it == m_mediaItems.end() || !m_media || !m_running.load())
+    if (it == m_mediaItems.end() || !m_media)
         return;
     std::unique_lock<std::mutex> g(m_listLock, std::try_to_lock);
     if (!g.owns_lock())
@@ -670,6 +680,7 @@ void CWoxOXUSyncDlg::StartLoader(CWoxOXUSyncDlgTreeViewItem* selected) {
                 addAlbum(c);
     }
     m_running = true;
+    UpdateSelectAllText();
     StartAnimation();
     m_loader = std::thread([this, job = std::move(job)]() mutable {
         ComScope com;
@@ -702,17 +713,56 @@ void CWoxOXUSyncDlg::OnItemHover(const CWOX_Sender& sender, CWOX_WOXTLCViewItem*
     if (!item || !item->GetNode())
         return;
     const std::string text = AlbumToolTipText(*item->GetNode());
-    if (m_tree && sender.GetId() == IDC_SYNC_TREE && m_treeTip.m_hWnd)
-        m_treeTip.UpdateTipText(text.c_str(), m_tree->GetView()->GetControl());
-    else if (m_media && sender.GetId() == IDC_SYNC_MEDIA && m_mediaTip.m_hWnd)
-        m_mediaTip.UpdateTipText(text.c_str(), m_media->GetView()->GetControl());
+    CToolTipCtrl* tip = nullptr;
+    CWnd* control = nullptr;
+    if (m_tree && sender.GetId() == IDC_SYNC_TREE && m_treeTip.m_hWnd) {
+        tip = &m_treeTip;
+        control = m_tree->GetView()->GetControl();
+    } else if (m_media && sender.GetId() == IDC_SYNC_MEDIA && m_mediaTip.m_hWnd) {
+        tip = &m_mediaTip;
+        control = m_media->GetView()->GetControl();
+    }
+    if (!tip || !control || !control->m_hWnd)
+        return;
+    tip->UpdateTipText(text.c_str(), control);
+    // The list tells the hover after the pointer rested its second: the tip shows at once, where
+    // the pointer is.
+    MSG move{};
+    move.hwnd = control->m_hWnd;
+    move.message = WM_MOUSEMOVE;
+    ::GetCursorPos(&move.pt);
+    POINT client = move.pt;
+    ::ScreenToClient(control->m_hWnd, &client);
+    move.lParam = MAKELPARAM(client.x, client.y);
+    tip->RelayEvent(&move);
+    tip->Popup();
+}
+
+BOOL CWoxOXUSyncDlg::PreTranslateMessage(MSG* message) {
+    // The lists' tips follow the pointer: moves and presses reach them before the lists.
+    if (message->message >= WM_MOUSEFIRST && message->message <= WM_MOUSELAST)
+        for (CToolTipCtrl* tip : {&m_treeTip, &m_mediaTip})
+            if (tip->m_hWnd)
+                tip->RelayEvent(message);
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(message);
+}
+
+bool CWoxOXUSyncDlg::FillCancelled(uint64_t generation) const {
+    return m_closing.load() || m_generation.load() != generation || m_cancelledFill.load() >= generation;
+}
+
+void CWoxOXUSyncDlg::CancelJob() {
+    // The running fill stays cancelled even when a download sets the running flag again.
+    m_cancelledFill = m_generation.load();
+    m_running = false;
+    m_asked.notify_all();
+    UpdateSelectAllText();
 }
 
 void CWoxOXUSyncDlg::ToggleAll() {
     if (m_running.load()) {
-        // A running fill or download is cancelled.
-        m_running = false;
-        m_asked.notify_all();
+        // While a fill or download runs the button reads "Annuler" and cancels it.
+        CancelJob();
         return;
     }
     {
@@ -728,8 +778,7 @@ void CWoxOXUSyncDlg::ToggleAll() {
 }
 
 void CWoxOXUSyncDlg::UpdateSelectAllText() {
-    SetDlgItemText(IDC_SYNC_SELECT_ALL, m_allChecked ? LoadResStringDefault(6551, "Annuler la sélection")
-                                                     : LoadResStringDefault(6550, "Sélectionner tous les médias"));
+    SetDlgItemText(IDC_SYNC_SELECT_ALL, SelectAllButtonText(m_running.load(), m_allChecked).c_str());
 }
 
 // ---- downloads --------------------------------------------------------------------------------
@@ -762,6 +811,7 @@ void CWoxOXUSyncDlg::StartDownload() {
         m_download.join();
     m_running = true;
     m_downloading = true;
+    UpdateSelectAllText();
     m_download = std::thread([this, entries = std::move(entries)] {
         ComScope com;
         Posted end;
@@ -780,6 +830,7 @@ void CWoxOXUSyncDlg::RunEnded(const AlbumDownloadResult& result) {
         m_download.join();
     m_running = false;
     m_downloading = false;
+    UpdateSelectAllText();
     if (!result.lastFolder.empty()) {
         m_lastDownloadFolder = result.lastFolder;
         SetLastDownloadDirectory(result.lastFolder.c_str());
@@ -844,6 +895,13 @@ void CWoxOXUSyncDlg::ChooseDownloadFolder() {
     UpdateFolderLabel();
 }
 
+void CWoxOXUSyncDlg::ShowTitleButtons(bool maximised) {
+    if (CWnd* maximise = GetDlgItem(IDC_TITLE_MAXIMIZE))
+        maximise->ShowWindow(maximised ? SW_HIDE : SW_SHOW);
+    if (CWnd* restore = GetDlgItem(IDC_TITLE_RESTORE))
+        restore->ShowWindow(maximised ? SW_SHOW : SW_HIDE);
+}
+
 void CWoxOXUSyncDlg::UpdateFolderLabel() {
     CWnd* label = GetDlgItem(IDC_SYNC_PATH);
     if (!label)
@@ -885,8 +943,9 @@ void CWoxOXUSyncDlg::StartAnimation() {
     if (m_loadsRunning++ > 0)
         return;
     m_step = 0;
+    m_animationStart = GetTickCount();
     if (!m_timer)
-        m_timer = SetTimer(kAnimationTimer, 50, nullptr);
+        m_timer = SetTimer(kAnimationTimer, kAnimationTickMs, nullptr);
 }
 
 void CWoxOXUSyncDlg::StopAnimation() {
@@ -897,10 +956,8 @@ void CWoxOXUSyncDlg::StopAnimation() {
         KillTimer(m_timer);
         m_timer = 0;
     }
-    if (m_media) {
-        m_media->SetWaitPicture(nullptr, RGB(255, 0, 255), RGB(255, 255, 255), 1.0);
-        m_media->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
+    if (m_media)
+        m_media->RemoveWaitPicture();
 }
 
 void CWoxOXUSyncDlg::AnimationTick() {
@@ -910,7 +967,9 @@ void CWoxOXUSyncDlg::AnimationTick() {
         m_media->SetWaitPicture(nullptr, RGB(255, 0, 255), RGB(255, 255, 255), 1.0);
         return;
     }
-    ++m_step;
+    // The steps follow the clock: on a busy machine late ticks do not stretch the fade-in.
+    const int elapsed = static_cast<int>((GetTickCount() - m_animationStart) / kAnimationTickMs);
+    m_step = std::max(m_step + 1, elapsed);
     m_media->SetWaitPicture(m_waitPicture.get(), RGB(255, 0, 255), RGB(255, 255, 255), WaitPictureOpacity(m_step));
     m_media->RedrawWaitPicture();
 }
@@ -926,12 +985,17 @@ BOOL CWoxOXUSyncDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         ToggleAll();
         return TRUE;
     case IDC_SYNC_CLOSE:
-        m_running = false;
-        m_asked.notify_all();
+        CancelJob();
         EndDialog(0);
         return TRUE;
     case IDC_SYNC_FOLDER:
         ChooseDownloadFolder();
+        return TRUE;
+    case IDC_TITLE_MAXIMIZE:
+        ShowWindow(SW_MAXIMIZE);
+        return TRUE;
+    case IDC_TITLE_RESTORE:
+        ShowWindow(SW_RESTORE);
         return TRUE;
     default:
         return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
@@ -940,8 +1004,7 @@ BOOL CWoxOXUSyncDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CWoxOXUSyncDlg::OnCancel() {
     // Escape cancels a running job; the dialog stays.
-    m_running = false;
-    m_asked.notify_all();
+    CancelJob();
 }
 
 LRESULT CWoxOXUSyncDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -972,19 +1035,28 @@ LRESULT CWoxOXUSyncDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_CLOSE:
-        m_running = false;
-        m_asked.notify_all();
+        CancelJob();
         EndDialog(0);
         return 0;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = kSyncDlgMinTrackSize.cx;
         info->ptMinTrackSize.y = kSyncDlgMinTrackSize.cy;
+        // Maximised, the dialog covers the screen's work area.
+        RECT work{};
+        if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left) {
+            info->ptMaxPosition = {work.left, work.top};
+            info->ptMaxSize = {work.right - work.left, work.bottom - work.top};
+        }
         return 0;
     }
     case WM_SIZE:
     case WM_SYSCOMMAND: {
         const LRESULT r = CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+        // However the size changed (the skin's title buttons, the window's own), the title shows
+        // the button that undoes it.
+        if (message == WM_SIZE && (wParam == SIZE_MAXIMIZED || wParam == SIZE_RESTORED))
+            ShowTitleButtons(wParam == SIZE_MAXIMIZED);
         UpdateFolderLabel();
         return r;
     }

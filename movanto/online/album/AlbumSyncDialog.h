@@ -78,6 +78,7 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* message) override;
     void OnCancel() override;
     void OnOK() override {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -107,9 +108,12 @@ private:
     void StartDownload();
     void RunEnded(const AlbumDownloadResult& result);
     void ToggleAll();
+    void CancelJob();
+    bool FillCancelled(uint64_t generation) const;
     void UpdateSelectAllText();
     void ChooseDownloadFolder();
     void UpdateFolderLabel();
+    void ShowTitleButtons(bool maximised);
     void ShowProgress();
     void RememberSelectedNode();
     void RestoreRememberedNode();
@@ -142,6 +146,7 @@ private:
     HFONT m_treeFont = nullptr, m_mediaFont = nullptr;
     std::unique_ptr<CDIB> m_waitPicture;
     int m_step = -1;
+    DWORD m_animationStart = 0; // when the step counter started from 0
     UINT_PTR m_timer = 0;
     int m_loadsRunning = 0;
 
@@ -160,6 +165,8 @@ private:
     // changes the media list.
     std::mutex m_listLock;
     std::atomic<uint64_t> m_generation{0};
+    // The last fill generation cancelled by the user (button 6080, Escape, closing).
+    std::atomic<uint64_t> m_cancelledFill{0};
     std::thread m_population, m_loader, m_download;
 
     // The download run's question and progress, shared with the download thread.

@@ -309,6 +309,13 @@ std::string FormatDownloadStatus(const std::string& name, uint64_t done, uint64_
     return static_cast<const char*>(text);
 }
 
+std::string SelectAllButtonText(bool running, bool allChecked) {
+    if (running)
+        return static_cast<const char*>(LoadResStringDefault(1583, "Annuler"));
+    return static_cast<const char*>(allChecked ? LoadResStringDefault(6551, "Annuler la sélection")
+                                               : LoadResStringDefault(6550, "Sélectionner tous les médias"));
+}
+
 double WaitPictureOpacity(int step) {
     if (step <= 20)
         return 0.05 * step;

@@ -90,6 +90,10 @@ std::string FormatAlbumSize(int64_t size);
 // The status line of a running download (string 6562), empty when nothing can be told.
 std::string FormatDownloadStatus(const std::string& name, uint64_t done, uint64_t total, int64_t elapsed,
                                  int64_t fileSize);
+// What button 6080 reads and does: while a fill or a download runs it cancels it ("Annuler");
+// otherwise it checks everything ("Sélectionner tous les médias") or, once anything is checked,
+// unchecks everything ("Annuler la sélection").
+std::string SelectAllButtonText(bool running, bool allChecked);
 // The waiting picture's opacity at step n (from 1): a one-second fade in, then a two-second pulse.
 double WaitPictureOpacity(int step);
 // The tool tip of a node: name, description and, for a media with a size, the size; at most 1023

@@ -213,6 +213,15 @@ void CWoxOXUSyncDlgBaseListbox::RedrawWaitPicture() {
     ::ReleaseDC(tree, dc);
 }
 
+void CWoxOXUSyncDlgBaseListbox::RemoveWaitPicture() {
+    SetWaitPicture(nullptr, m_blendKey, m_blendBackground, 1.0);
+    // The picture was drawn straight into the control, beside its own painting: the control
+    // paints itself again over all of it.
+    if (m_view && m_view->GetControl() && m_view->GetControl()->m_hWnd)
+        ::RedrawWindow(m_view->GetControl()->m_hWnd, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
 LRESULT CWoxOXUSyncDlgBaseListbox::OnTreeListNotify(WPARAM code, LPARAM record) {
     if (code == TLCN_PAINTFINISHED)
         RedrawWaitPicture();

@@ -72,6 +72,8 @@ public:
     RECT GetWaitPictureRect();
     void DrawWaitPicture(HDC dc, const RECT& rect);
     void RedrawWaitPicture();
+    // Takes the picture and its text away: the list's control draws its rows again where they lay.
+    void RemoveWaitPicture();
     bool HasWaitPicture() const { return m_wait != nullptr; }
     // The blended copies kept for the picture in use (one per opacity of the pulse).
     size_t BlendedCopies() const { return m_blended.size(); }

@@ -335,6 +335,19 @@ TEST(AlbumSyncRules, SizesAndStatusLines) {
             << c.done << "/" << c.total;
 }
 
+TEST(AlbumSyncRules, TheSelectAllButtonSaysWhatAPressDoes) {
+    // A press cancels a running fill or download: the button says so whatever is checked.
+    struct Case {
+        bool running, allChecked;
+        const char* text;
+    } cases[] = {{true, false, "Annuler"},
+                 {true, true, "Annuler"},
+                 {false, false, "Sélectionner tous les médias"},
+                 {false, true, "Annuler la sélection"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectAllButtonText(c.running, c.allChecked), c.text) << c.running << c.allChecked;
+}
+
 TEST(AlbumSyncRules, TheWaitingPictureFadesInThenPulses) {
     struct Case {
         int step;

@@ -44,8 +44,11 @@ TEST(CrashHandler, ReportBackupsDialogAndExitCode) {
     EXPECT_EQ(std::filesystem::path(folder).parent_path().filename(), "Crash");
     HandleCrash(0xC0000005u, nullptr);
     ASSERT_EQ(g_exits, std::vector<int>{-1});
+    // The program's requester with its one button.
     ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_EQ(answers.asked[0].kind, "CrashDialog");
+    EXPECT_EQ(answers.asked[0].kind, "CReqWOXGUI");
+    EXPECT_EQ(answers.asked[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_NE(answers.asked[0].text.find(folder + "Crash.log"), std::string::npos) << answers.asked[0].text;
     const std::string log = testsupport::ReadFileText(folder + "Crash.log");
     EXPECT_NE(log.find("exception 0xc0000005"), std::string::npos) << log;
     EXPECT_EQ(g_backups, 1);
@@ -106,11 +109,12 @@ TEST(CrashHandler, RecoveryOfferedForFilesNewerThanTheLastCheck) {
     EXPECT_TRUE(IsCrashRecoveryDue());
 }
 
-// With a sender the crash dialog offers the report's sending: "Oui" sends the written report,
-// "Non" sends nothing; the process ends in both.
+// With a sender the crash dialog offers the report's sending: "Oui" (the requester's first
+// button) sends the written report, "Non" (its second, the default) sends nothing; the process
+// ends in both.
 TEST(CrashHandler, TheDialogOffersTheSendingAndSendsOnlyOnYes) {
     static std::vector<std::string> sent;
-    for (const int answer : {IDYES, IDNO}) {
+    for (const int answer : {1, 2}) {
         CrashFixture f;
         sent.clear();
         SetCrashReportSender([](const char* report) {
@@ -121,9 +125,12 @@ TEST(CrashHandler, TheDialogOffersTheSendingAndSendsOnlyOnYes) {
         HandleCrash(0xC0000005u, nullptr);
         SetCrashReportSender(nullptr);
         ASSERT_EQ(answers.asked.size(), 1u);
-        EXPECT_EQ(answers.asked[0].type & 0xF, static_cast<UINT>(MB_YESNO));
+        EXPECT_EQ(answers.asked[0].kind, "CReqWOXGUI");
+        EXPECT_EQ(answers.asked[0].buttons, (std::vector<std::string>{"Oui", "Non"}));
+        EXPECT_EQ(answers.asked[0].defaultAnswer, 2);
+        EXPECT_NE(answers.asked[0].text.find("envoyer le rapport"), std::string::npos);
         EXPECT_EQ(g_exits, std::vector<int>{-1});
-        if (answer == IDYES) {
+        if (answer == 1) {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(std::filesystem::path(sent[0]).filename(), "Crash.log");
         } else {
