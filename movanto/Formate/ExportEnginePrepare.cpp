@@ -398,7 +398,9 @@ void CExportEngine::CheckMediaFiles() {
             if (o->ple_EndZeit <= from || o->ple_StartZeit >= to)
                 continue;
             anything = true;
-            picture = picture || modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE | SI_TITLE | SI_EFFECTLIB) ||
+            // Anything but a plain sound (or MIDI) object may show a picture.
+            picture = picture || !modelwalk::IsKind(o, SI_AUDIO_MASK | SI_MIDI) ||
+                      modelwalk::IsKind(o, SI_VIDEO | SI_PICTURE | SI_TITLE | SI_EFFECTLIB) ||
                       modelwalk::IsTransition(o);
             if (!o->ple_SourceFileName[0] || FileExists(o->ple_SourceFileName))
                 continue;

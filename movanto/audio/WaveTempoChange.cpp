@@ -2,6 +2,7 @@
 // resampler), and the time stretch through the tempo-pitch effect and its grain engine, run
 // offline block by block.
 #include "audio/WaveTempoChange.h"
+#include "core/ServiceSeams.h"
 
 #include "audio/MixRoutines.h"
 #include "audio/TransportServices.h"
@@ -307,6 +308,7 @@ void ScaleMarkersAfterStretch(ProjektInfo* target, double factor, int32_t offset
 }
 
 void SetTempoCommandHook(TempoCommandHook hook) {
+    NoteServiceSeam("SetTempoCommandHook", hook != nullptr);
     g_tempoCommand = hook;
 }
 

@@ -12,7 +12,9 @@
 #include "model/ObjectsFromWaveProjekt.h"
 #include "model/PlayListEntry.h"
 #include "model/EffectPointsServices.h"
+#include "model/ArrangementLength.h"
 #include "model/MediaPlacement.h"
+#include "model/ModelWalk.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -294,10 +296,25 @@ protected:
         SampleBase->sb_HandOverWaveProjekt = nullptr;
         return o;
     }
-    // The tone movie with a picture on its second track: a movie a video file can show.
-    ProjektInfo* PictureToneMovie(const std::string& effects) {
+    // A picture on the track from the start to `end`, the movie's length fitted to its objects.
+    PlayListEntry* CoverWithPicture(ProjektInfo* a, int32_t track, int32_t end) {
+        PlayListEntry* picture = PlacePicture(a, track, 0);
+        if (picture) {
+            picture->ple_EndZeit = end;
+            UpdateArrangementLength(a, 1, 1, 0);
+        }
+        return picture;
+    }
+    // The tone movie with a picture on its second track: a movie a video file can show. With
+    // toneLength the picture lasts as long as the tone, the movie keeps the tone's length.
+    ProjektInfo* PictureToneMovie(const std::string& effects, bool toneLength = false) {
         ProjektInfo* a = ToneMovie(effects);
-        return a && PlacePicture(a, 1, 0) ? a : nullptr;
+        if (!a)
+            return nullptr;
+        PlayListEntry* picture =
+            toneLength ? CoverWithPicture(a, 1, modelwalk::FirstObject(modelwalk::FirstTrack(a))->ple_EndZeit)
+                       : PlacePicture(a, 1, 0);
+        return picture ? a : nullptr;
     }
     // After a failed or cancelled export: no files count and the arrangement is out of export mode.
     static void ExpectFailedAndRestored(const CExport& run, const ProjektInfo* a) {

@@ -1,6 +1,7 @@
 // The batch export's encoder list, the kit exporter of the H.264 module, and a batch over the
 // objects of track 1: its items, their lines, their results and the statistics of the run.
 #include "ExportFixture.h"
+#include "video/MediaProjectBuilders.h"
 
 #include "DialogScript.h"
 #include "Formate/BatchConfigDialog.h"
@@ -167,6 +168,7 @@ TEST_F(BatchTest, ObjectsOfTheFirstTrack) {
         ASSERT_NE(o, nullptr);
         position = o->ple_EndZeit + 4410;
     }
+    ASSERT_NE(CoverWithPicture(a, 1, position - 4410), nullptr) << "a picture over the objects";
     CBatchExporter batch;
     int32_t id = -1;
     for (int32_t n = 1; n <= 3; ++n) {
@@ -549,12 +551,14 @@ TEST_F(BatchTest, ItemSettingsThroughTheDialog) {
 // movie, "project::movie" one for that movie, a movie it does not hold is reported and skipped;
 // each item loads its own movie from the project and writes a file of that movie's length.
 TEST_F(BatchTest, MoviesOfAProjectFile) {
+    // The movies come back from the project file with their pictures, as in the program.
+    RegisterMediaProjectBuilders();
     int view = 0;
     std::vector<ProjektInfo*> shown;
     for (const auto& [name, seconds] : {std::pair{"Court.OVQ", 0.4}, std::pair{"Long.OVQ", 0.8}}) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
-        d.pd_TrackCount = 1;
+        d.pd_TrackCount = 2;
         d.pd_Sample.sd_Length = 1;
         d.pd_SampleRate = 44100;
         d.pd_FileName = name;
@@ -562,8 +566,10 @@ TEST_F(BatchTest, MoviesOfAProjectFile) {
         ProjektInfo* a = NewProjekt(&d, NP_NO_MASTER);
         ASSERT_NE(a, nullptr);
         a->pi_FrameRate = 25.0;
-        ASSERT_NE(Place(a, Sox(std::string(name) + ".wav", 2, "synth " + std::to_string(seconds) + " sine 440"), 0, 0),
-                  nullptr);
+        PlayListEntry* tone = Place(
+            a, Sox(std::string(name) + ".wav", 2, "synth " + std::to_string(seconds) + " sine 440"), 0, 0);
+        ASSERT_NE(tone, nullptr);
+        ASSERT_NE(CoverWithPicture(a, 1, tone->ple_EndZeit), nullptr);
         a->pi_View = &view; // shown: the movie file keeps it
         shown.push_back(a);
     }

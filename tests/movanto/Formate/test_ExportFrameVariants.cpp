@@ -135,7 +135,7 @@ TEST_F(VariantExport, StillPictureSegments) {
         {"the picture fails", true, E_ACCESSDENIED, size_t(-1), S_OK, E_ACCESSDENIED, "S5"},
         {"a frame fails", true, S_OK, 1, E_UNEXPECTED, E_UNEXPECTED, "S5 W A W"},
     };
-    ProjektInfo* a = ToneMovie("synth 0.2 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 0.2 sine 440", true);
     ASSERT_NE(a, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST_F(VariantExport, StillPictureSegments) {
 
 // Four seconds of one still: one picture for its 100 frames, then the 100 frames, each with its sound.
 TEST_F(VariantExport, AHundredFrameStillIsHandedOverOnce) {
-    ProjektInfo* a = ToneMovie("synth 4 sine 440");
+    ProjektInfo* a = PictureToneMovie("synth 4 sine 440", true);
     ASSERT_NE(a, nullptr);
     VariantExporter e;
     ASSERT_EQ(Export(a, e, 4 * 44100, VSI_CAP_MODULE_1000), S_OK);
@@ -179,6 +179,13 @@ TEST_F(VariantExport, StillPicturesPerSegmentAndPass) {
     const std::string tone = Sox("a.wav", 2, "synth 0.12 sine 440");
     ASSERT_NE(Place(a, tone, 0, 0), nullptr);
     ASSERT_NE(Place(a, tone, 0, 5292), nullptr);
+    // A picture over each: something to show, cut where the tones are.
+    for (const int32_t at : {0, 5292}) {
+        PlayListEntry* picture = PlacePicture(a, 1, at);
+        ASSERT_NE(picture, nullptr);
+        picture->ple_EndZeit = at + 5292;
+    }
+    UpdateArrangementLength(a, 1, 1, 0);
     {
         VariantExporter e;
         ASSERT_EQ(Export(a, e, 10584, VSI_CAP_MODULE_1000), S_OK);

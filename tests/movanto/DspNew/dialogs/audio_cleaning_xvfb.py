@@ -10,7 +10,7 @@ effect's values (configparser). Space plays the object before and after a drag o
 slider: the captured tone's SNR (numpy, against the clean tone) is better after (the gain is printed
 beside the 15 dB asked for).
 Cancel then Ctrl+S leaves the movie as it was (the movie format's walker, its time of writing
-aside).
+and the objects' selection aside).
 
 Usage: audio_cleaning_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -19,6 +19,7 @@ import configparser
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -229,7 +230,7 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
     if plain is None or cleaned is None or cleaned < plain + 1:
         failures.append(f"the drag of the denoiser's slider did not clean the sound: {plain} -> {cleaned}")
     # Cancel, then Ctrl+S: the movie is as it was.
-    digest = movie_chunks(film)[1]
+    digest = without_selection(movie_chunks(film)[1])
     shutil.copy(film, film + ".before")
     cancel = find(env, root, box, "Annuler", "cancel", failures, "the dialog's buttons", light=False)
     if not cancel:
@@ -248,8 +249,23 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline and os.stat(film).st_mtime_ns == written:
         time.sleep(0.2)
-    if movie_chunks(film)[1] != digest:
+    if without_selection(movie_chunks(film)[1]) != digest:
         failures.append("Cancel, then Ctrl+S changed the movie's file")
+
+
+OBJECT_FLAGS = 172  # the object record's flag word (selected 0x1, selection set aside 0x400)
+
+
+def without_selection(chunks):
+    """The movie's chunks with the objects' selection bits cleared: which object is selected is the
+    screen's state, not the movie's."""
+    out = []
+    for cid, body in chunks:
+        if cid == b"objc" and len(body) >= OBJECT_FLAGS + 4:
+            flags = struct.unpack_from("<I", body, OBJECT_FLAGS)[0] & ~0x401
+            body = body[:OBJECT_FLAGS] + struct.pack("<I", flags) + body[OBJECT_FLAGS + 4:]
+        out.append((cid, body))
+    return out
 
 
 def main():

@@ -233,7 +233,8 @@ TEST_F(ImportController, FileDialogFiltersListTheModulesExtensions) {
     EXPECT_EQ(BuildImportFilter(2712),
               "*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV||");
     EXPECT_EQ(BuildImportFilter(2713), "*.WAV|*.WAV||");
-    EXPECT_EQ(BuildImportFilter(8070), "%|%||");
+    EXPECT_EQ(BuildImportFilter(8070),
+              "Listes de stations ORVEL (*.dat)|*.dat|Tous les fichiers (*.*)|*.*||");
     // Extensions of these rows, whole items only.
     EXPECT_TRUE(HasImportExtension("a.png", 0, 0));
     EXPECT_FALSE(HasImportExtension("a.xyzw", 0, 0));
