@@ -364,13 +364,11 @@ STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int
 }
 
 STDMETHODIMP CDirectShowController::RemoveRendererChain() {
-    if (!m_graph)
-        return S_OK;
-    if (m_videoRenderer) {
+    // A graph the lost device took with it leaves the filters to let go all the same.
+    if (m_graph && m_videoRenderer)
         dshow::RemoveFilterFromGraph(m_graph, m_videoRenderer);
-        Drop(m_videoRenderer);
-    }
-    if (m_recordWriter) {
+    Drop(m_videoRenderer);
+    if (m_graph && m_recordWriter) {
         dshow::DisconnectFilterPins(m_graph, m_recordWriter);
         dshow::RemoveFilterFromGraph(m_graph, m_recordWriter);
     }
@@ -453,8 +451,16 @@ HRESULT CDirectShowController::PushDisplayParameters() {
 
 STDMETHODIMP CDirectShowController::TearDownRecordGraph() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (!m_graph)
+    if (!m_graph) {
+        // The device went during the take and its graph with it: the record chain's filters, the
+        // writer's hold on its exporter and the record item go all the same.
+        Drop(m_audioStatistics);
+        Drop(m_videoStatistics);
+        Drop(m_mediaEvents);
+        RemoveRendererChain();
+        Drop(m_recordItem);
         return E_FAIL;
+    }
     if (m_usbKind == 9 && m_buttonDll && m_buttonLedOff)
         m_buttonLedOff();
     if (m_audioStatistics) {

@@ -293,7 +293,7 @@ TEST_F(Range, DenoiserWithItsOwnPrintBesideSoxNoisered) {
         x[i] = static_cast<int16_t>(m[i] >> 16);
         before[i] = x[i];
         clean[i] = t[i] / 65536.0;
-        soxY[i] = so[i] / 65536.0;
+        soxY[i] = i < so.size() ? so[i] / 65536.0 : 0.0; // noisered's output ends a little early
     }
     TestSample s;
     Fill(s, x);

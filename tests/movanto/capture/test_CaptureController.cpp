@@ -1130,7 +1130,7 @@ TEST_F(CameraController, ADeviceLostDuringATakeKeepsWhatWasWritten) {
     EXPECT_EQ(nullptr, c.Graph()) << "the device is let go";
     EXPECT_EQ(S_OK, c.FinishRecording());
     c.TearDownRecordGraph();
-    item->Release();
+    EXPECT_EQ(0u, item->Release()) << "the lost graph's writer still holds the record item";
     win32::SetManualTickCount(false);
     std::string out;
     testsupport::RunCommand("/usr/bin/python3 " MOVANTO_SOURCE_DIR
