@@ -38,8 +38,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
         dshow::testpattern::SetUnplugged(false);
-        m_dir = std::filesystem::path(testing::TempDir()) / "movanto_tuner";
-        std::filesystem::create_directories(m_dir);
+        m_dir = m_scratch.path(); // a folder of this test's own: the checks run side by side
     }
     void TearDown() override {
         if (m_store)
@@ -50,7 +49,6 @@ protected:
         }
         unsetenv("MOVANTO_TEST_TUNER");
         unsetenv("MOVANTO_TEST_CAPTURE");
-        std::filesystem::remove_all(m_dir);
     }
     // The camera with the tuner set by the text, registered with a new channel store.
     CDirectShowController& Open(const char* tuner) {
@@ -102,6 +100,7 @@ protected:
 
     CDirectShowController* m_controller = nullptr;
     IWOXChannelStore* m_store = nullptr;
+    testsupport::ScopedTempDir m_scratch;
     std::filesystem::path m_dir;
 };
 
@@ -388,8 +387,8 @@ TEST_F(TunerOnCamera, TheChannelPageSearchesToOneHundredAndNamesADamagedList) {
 }
 
 TEST(ChannelCatalogue, AMissingFileIsCreatedEmptyAndEntriesKeepTheirDefaults) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "movanto_catalogue";
-    std::filesystem::create_directories(dir);
+    testsupport::ScopedTempDir scratch;
+    const std::filesystem::path dir = scratch.path();
     const std::string path = (dir / "WOX_ChannelList.ini").string();
     std::filesystem::remove(path);
     EXPECT_TRUE(ReadChannelCatalogue(path.c_str()).empty());
@@ -408,7 +407,6 @@ TEST(ChannelCatalogue, AMissingFileIsCreatedEmptyAndEntriesKeepTheirDefaults) {
     EXPECT_EQ(255u, std::strlen(entries[1].shortName));
     EXPECT_STREQ("-", entries[1].longName);
     EXPECT_STREQ("-", entries[2].shortName);
-    std::filesystem::remove_all(dir);
     // The catalogue the program ships.
     const auto shipped = ReadChannelCatalogue(CHANNEL_CATALOGUE);
     ASSERT_EQ(8u, shipped.size());
