@@ -24,6 +24,13 @@ template <typename F> void Timed(benchmark::State& state, std::vector<double>& o
     }
 }
 
+// The wall time of one call of body, in seconds.
+template <typename F> double WallSeconds(F body) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // Milliseconds per call of f over n calls.
 template <typename F> double TimeMs(F f, int n) {
     auto t0 = std::chrono::steady_clock::now();

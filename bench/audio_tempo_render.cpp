@@ -4,6 +4,7 @@
 // median of 5 runs each. Goal: within 0.5x Rubber Band.
 #include "DspNew/StretchEngine.h"
 #include "audio/WaveTempoChange.h"
+#include "SideBySide.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -18,17 +19,6 @@ namespace {
 constexpr int32_t kRate = 44100, kRuns = 5;
 constexpr double kSeconds = 600, kTempo = 1.25;
 const size_t kFrames = static_cast<size_t>(kSeconds * kRate);
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Body> double Seconds(Body body) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A chord with a beat: something for both stretchers to keep.
 std::vector<float> Music() {
@@ -96,11 +86,11 @@ int main() {
         };
         auto theirs = [&] { sink += RubberBandOffline(in); };
         if (r % 2) {
-            ours.push_back(Seconds(mine));
-            peer.push_back(Seconds(theirs));
+            ours.push_back(WallSeconds(mine));
+            peer.push_back(WallSeconds(theirs));
         } else {
-            peer.push_back(Seconds(theirs));
-            ours.push_back(Seconds(mine));
+            peer.push_back(WallSeconds(theirs));
+            ours.push_back(WallSeconds(mine));
         }
     }
     const double ratio = Median(ours) / Median(peer);

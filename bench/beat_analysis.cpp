@@ -5,6 +5,8 @@
 // within 0.3x.
 #include "DspNew/BeatDetector.h"
 #include "DspNew/TempoModule.h"
+#include "BeatChord.h"
+#include "SideBySide.h"
 
 #include <aubio/aubio.h>
 
@@ -21,29 +23,8 @@ constexpr int32_t kRate = 44100, kRuns = 5;
 constexpr double kSeconds = 600;
 const size_t kFrames = static_cast<size_t>(kSeconds * kRate);
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Body> double Seconds(Body body) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// A beat at 128 BPM over a chord (16-bit scale, stereo).
 std::vector<float> Music() {
-    std::vector<float> v(2 * kFrames);
-    for (size_t i = 0; i < kFrames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double beat = std::exp(-30.0 * std::fmod(t, 60.0 / 128));
-        const double x = 2000 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 329.6 * t)) +
-                         14000 * beat * std::sin(2 * M_PI * 80 * t);
-        v[2 * i] = static_cast<float>(x);
-        v[2 * i + 1] = static_cast<float>(0.9 * x);
-    }
-    return v;
+    return BeatChordStereo(kFrames, kRate, 2000, 14000);
 }
 
 double AubioTempo(const std::vector<float>& stereo) {
@@ -85,11 +66,11 @@ int32_t DetectorOnly(const std::vector<float>& stereo) {
 template <typename A, typename B> void Interleave(A mine, B theirs, std::vector<double>* o, std::vector<double>* p) {
     for (int r = 0; r < kRuns; ++r)
         if (r % 2) {
-            o->push_back(Seconds(mine));
-            p->push_back(Seconds(theirs));
+            o->push_back(WallSeconds(mine));
+            p->push_back(WallSeconds(theirs));
         } else {
-            p->push_back(Seconds(theirs));
-            o->push_back(Seconds(mine));
+            p->push_back(WallSeconds(theirs));
+            o->push_back(WallSeconds(mine));
         }
 }
 

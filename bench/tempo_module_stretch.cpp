@@ -6,6 +6,8 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/TempoModule.h"
 #include "audio/WaveTempoChange.h"
+#include "BeatChord.h"
+#include "SideBySide.h"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -21,28 +23,8 @@ constexpr int32_t kRate = 44100, kRuns = 5;
 constexpr double kSeconds = 600, kFactor = 1.25;
 const size_t kFrames = static_cast<size_t>(kSeconds * kRate);
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename Body> double Seconds(Body body) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 std::vector<float> Music() {
-    std::vector<float> v(2 * kFrames);
-    for (size_t i = 0; i < kFrames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double beat = std::exp(-30.0 * std::fmod(t, 60.0 / 128));
-        const double x = 0.06 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 329.6 * t)) +
-                         0.4 * beat * std::sin(2 * M_PI * 80 * t);
-        v[2 * i] = static_cast<float>(x);
-        v[2 * i + 1] = static_cast<float>(0.9 * x);
-    }
-    return v;
+    return BeatChordStereo(kFrames, kRate, 0.06, 0.4);
 }
 
 size_t RubberBandOffline(const std::vector<float>& in) {
@@ -108,11 +90,11 @@ int main() {
         auto theirs = [&] { sink += RubberBandOffline(music); };
         for (int r = 0; r < kRuns; ++r)
             if (r % 2) {
-                ours.push_back(Seconds(mine));
-                peer.push_back(Seconds(theirs));
+                ours.push_back(WallSeconds(mine));
+                peer.push_back(WallSeconds(theirs));
             } else {
-                peer.push_back(Seconds(theirs));
-                ours.push_back(Seconds(mine));
+                peer.push_back(WallSeconds(theirs));
+                ours.push_back(WallSeconds(mine));
             }
         const double ratio = Median(ours) / Median(peer);
         std::printf("RunStretch type %d of 10 min stereo by %.2f / Rubber Band offline: %.3fx (goal 0.5x)%s "
