@@ -2,6 +2,7 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/CompoundEngineAccess.h"
+#include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
@@ -89,6 +90,7 @@
 #include "model/records/SampleInfo.h"
 #include "wizards/SmartPreviewFunctions.h"
 #include "wizards/StyleList.h"
+#include "wizards/StyleProduction.h"
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
@@ -580,6 +582,8 @@ int main(int argc, char** argv) {
     // The production wizards: the smart preview behind the explorer's clicks, drags and inserts,
     // its keys and the range keys in the arranger, the arrangement-preview switch of the option word.
     StartWizards(&ProgramOptionWord, &ProgramOptionWord2);
+    // The styles snap their cuts to the attacks the tempo tools' finder hears in the music.
+    SetStyleAttackFinders(&FindNextTransient, &FindPrevTransient);
     views::SetArrangerWizardKeyHook([](UINT key, WPARAM a, LPARAM b) { return HandlePreviewKey(key, a, b); });
     // The online services: the "Services" menu's entries and the access data (52012), the
     // document's upload commands, the update check at start, the settings dialog's "Configurer"
