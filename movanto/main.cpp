@@ -120,7 +120,7 @@ bool RegisterDocuments(CWinApp* app) {
     return RegisterNelk4Documents(app) != nullptr;
 }
 
-bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr;
+bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // set at start-up
 
 // The file preview's mark commands go to the monitor; the other recording commands to the entry
 // set before, if any.

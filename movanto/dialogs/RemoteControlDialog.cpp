@@ -7,7 +7,7 @@
 
 namespace {
 std::mutex g_lock;
-TRemoteControlRegistry g_registry{nullptr, nullptr, nullptr};
+TRemoteControlRegistry g_registry{nullptr, nullptr, nullptr}; // set at start-up
 std::vector<IRemoteControlReceiver*> g_receivers;
 } // namespace
 

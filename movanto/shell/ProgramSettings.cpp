@@ -27,7 +27,7 @@ TProgramValues ProgramValues;
 namespace {
 
 std::atomic<TSaveSampleBase*> g_dialogCopy{nullptr};
-TProgramSettingsExtraHooks g_extraHooks{};
+TProgramSettingsExtraHooks g_extraHooks{}; // set at start-up
 
 constexpr const char* kExitSection = "COMMON";
 constexpr const char* kExitKey = "NormalExit";

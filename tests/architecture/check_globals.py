@@ -64,12 +64,12 @@ def statement_head(lines, number, name):
 
 def note_of(lines, number):
     """The comment that speaks for the definition on line `number` (1-based): its own trailing
-    comment and the comment block above its run of definitions."""
+    comment and the comment block above its run of definitions (an earlier definition's trailing
+    comment speaks for that one alone)."""
     text = [lines[number - 1]]
     i = number - 2
     while i >= 0 and lines[i].strip() and not COMMENT.match(lines[i]) and not lines[i].rstrip().endswith(("{", "}")):
-        text.append(lines[i])  # an earlier definition of the same run
-        i -= 1
+        i -= 1  # an earlier definition of the same run
     while i >= 0 and COMMENT.match(lines[i]):
         text.append(lines[i])
         i -= 1

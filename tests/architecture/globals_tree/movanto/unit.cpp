@@ -17,6 +17,10 @@ int g_second = 0;
 
 int g_loose = 0;
 
+// Another's trailing note speaks for that one alone.
+int g_owned = 0; // GUI thread only
+int g_afterOwned = 0;
+
 int g_wrongLock = 0; // guarded by g_absentLock
 
 bool g_published = false; // ordered by g_count
@@ -27,6 +31,6 @@ int g_sortedButListed = 0; // set at start-up
 
 int Use() {
     std::lock_guard<std::mutex> hold(g_lock);
-    return g_guarded + g_first + g_second + g_loose + g_wrongLock + g_published + g_sortedButListed + kLimit +
-           kName[0] + g_count + g_scratch;
+    return g_guarded + g_owned + g_afterOwned + g_first + g_second + g_loose + g_wrongLock + g_published +
+           g_sortedButListed + kLimit + kName[0] + g_count + g_scratch;
 }
