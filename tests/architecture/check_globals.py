@@ -52,6 +52,16 @@ def statement_head(lines, number, name):
     """The statement's text before the name, from the statement's first line: a later declarator
     of `constexpr int A = 1,\n B = 2;` is as constant as the first."""
     first = number - 1
+    # `const struct { ... } kTable[] = {`: the statement begins where its type's body opens.
+    if lines[first].split("//")[0].lstrip().startswith("}"):
+        depth = 0
+        for i in range(first, -1, -1):
+            code = lines[i].split("//")[0]
+            if i == first:
+                code = code[: code.find(name)]
+            depth += code.count("}") - code.count("{")
+            if depth <= 0 and "{" in code:
+                return code[:code.index("{")]
     while first > 0:
         above = lines[first - 1].split("//")[0].strip()
         if not above or above.endswith((";", "{", "}")) or above.startswith("#") or COMMENT.match(lines[first - 1]):
@@ -97,6 +107,8 @@ def judge(root):
                 cache[path] = f.read().split("\n")
         lines = cache[path]
         head = statement_head(lines, number, name)
+        if head.lstrip().startswith("template "):
+            continue  # an explicit instantiation, no variable
         if QUALIFIED.search(head) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
             continue
         note = note_of(lines, number)

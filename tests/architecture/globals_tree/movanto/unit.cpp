@@ -27,10 +27,18 @@ bool g_published = false; // ordered by g_count
 
 int g_sortedButListed = 0; // set at start-up
 
+// A constant table of a type declared in place.
+const struct { int id; } kTable[] = {{1}, {2}};
+
+template <typename T> class Holder { T m_value{}; };
+
 } // namespace
+
+// An explicit instantiation is no variable.
+template class Holder<int>;
 
 int Use() {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_guarded + g_owned + g_afterOwned + g_first + g_second + g_loose + g_wrongLock + g_published +
-           g_sortedButListed + kLimit + kName[0] + g_count + g_scratch;
+           g_sortedButListed + kLimit + kName[0] + kTable[0].id + g_count + g_scratch;
 }
