@@ -8,7 +8,7 @@
 namespace {
 std::mutex g_lock;
 TRemoteControlRegistry g_registry{nullptr, nullptr, nullptr}; // set at start-up
-std::vector<IRemoteControlReceiver*> g_receivers;
+std::vector<IRemoteControlReceiver*> g_receivers;             // GUI thread only
 } // namespace
 
 void SetRemoteControlRegistry(const TRemoteControlRegistry* registry) {
