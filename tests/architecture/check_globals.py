@@ -72,6 +72,15 @@ def statement_head(lines, number, name):
     return text[:cut] if cut >= 0 else text
 
 
+def outside_template_arguments(head):
+    """The head without its template arguments: `std::map<const K*, V>` is no constant."""
+    while True:
+        shorter = re.sub(r"<[^<>]*>", "", head)
+        if shorter == head:
+            return head
+        head = shorter
+
+
 def note_of(lines, number):
     """The comment that speaks for the definition on line `number` (1-based): its own trailing
     comment and the comment block above its run of definitions (an earlier definition's trailing
@@ -109,7 +118,7 @@ def judge(root):
         head = statement_head(lines, number, name)
         if head.lstrip().startswith("template "):
             continue  # an explicit instantiation, no variable
-        if QUALIFIED.search(head) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
+        if QUALIFIED.search(outside_template_arguments(head)) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
             continue
         note = note_of(lines, number)
         found = OWNER.search(note)
