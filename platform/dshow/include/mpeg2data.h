@@ -110,7 +110,8 @@ protected:
 
 // Sections of one packet id and table id as they come, each into the next buffer supplied.
 // Buffers wait in the order they were supplied; a section too long for the buffer fills it with
-// hr = MPEG2_E_OUT_OF_BOUNDS and dwSizeOfDataRead 0. The stream ends with its last release.
+// hr = MPEG2_E_OUT_OF_BOUNDS and dwSizeOfDataRead 0. Sections that come while no buffer waits
+// are kept for the next buffers (the last 1024). The stream ends with its last release.
 struct IMpeg2Stream : public IUnknown {
     STDMETHOD(SupplyDataBuffer)(PMPEG_STREAM_BUFFER buffer) PURE;
 

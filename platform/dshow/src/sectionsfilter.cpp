@@ -27,7 +27,7 @@ namespace {
 using Section = std::vector<BYTE>;
 
 // Sections a stream holds while no buffer waits for them, before the oldest go.
-constexpr size_t kStreamBacklog = 256;
+constexpr size_t kStreamBacklog = 1024;
 
 struct Request {
     enum class Kind { Section, Table, Stream };
@@ -37,7 +37,6 @@ struct Request {
     bool filtered = false;
     MPEG2_FILTER filter{};
     bool done = false;
-    bool cancelled = false;
     // A table: the sections by number of the one extension and version being gathered.
     std::vector<Section> sections;
     std::vector<bool> have;
@@ -84,7 +83,7 @@ public:
         }
     }
 
-    // Waits until the request is done, cancelled or the time-out passed on the clock.
+    // Waits until the request is done or the time-out passed on the clock.
     template <typename Clock>
     bool Wait(const std::shared_ptr<Request>& request, DWORD timeout, Clock&& nowMs) {
         const ULONGLONG start = nowMs();
@@ -92,8 +91,6 @@ public:
         for (;;) {
             if (request->done)
                 return true;
-            if (request->cancelled)
-                return false;
             const ULONGLONG now = nowMs();
             if (now - start >= timeout)
                 return false;
@@ -101,12 +98,6 @@ public:
             const ULONGLONG left = timeout - (now - start);
             m_arrived.wait_for(lock, std::chrono::milliseconds(std::min<ULONGLONG>(left, 20)));
         }
-    }
-
-    void Cancel(const std::shared_ptr<Request>& request) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        request->cancelled = true;
-        m_arrived.notify_all();
     }
 
     HRESULT Supply(const std::shared_ptr<Request>& request, PMPEG_STREAM_BUFFER buffer) {
@@ -168,7 +159,7 @@ private:
         bool finished = false;
         for (const std::shared_ptr<Request>& request : m_requests) {
             Request& r = *request;
-            if (r.done || r.cancelled || r.pid != m_pid ||
+            if (r.done || r.pid != m_pid ||
                 !ts::SectionMatches(section, length, r.tid, r.filtered ? &r.filter : nullptr))
                 continue;
             if (r.kind == Request::Kind::Section) {
