@@ -305,6 +305,7 @@ public:
     std::condition_variable changed;
     std::vector<Bytes> samples;
     std::vector<bool> timed;
+    std::vector<bool> starts; // sync points: a sample that starts a unit
     bool ended = false;
 
 private:
@@ -326,6 +327,7 @@ STDMETHODIMP CollectPin::Receive(IMediaSample* sample) {
     std::lock_guard<std::mutex> lock(m_sink->mutex);
     m_sink->samples.emplace_back(data, data + sample->GetActualDataLength());
     m_sink->timed.push_back(SUCCEEDED(sample->GetTime(&a, &b)));
+    m_sink->starts.push_back(sample->IsSyncPoint() == S_OK);
     return S_OK;
 }
 
@@ -459,7 +461,7 @@ Bytes ReadAll(const std::string& path) {
 TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
     if (testsupport::RunCommand("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ffmpeg missing";
-    const std::string ts = dir.file("mux.ts"), mp2 = dir.file("audio.mp2");
+    const std::string ts = dir.file("mux.ts"), mp2 = dir.file("audio.mp2"), m2v = dir.file("video.m2v");
     ASSERT_EQ(testsupport::RunCommand(
                   "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
                   "-f lavfi -i sine=frequency=440:duration=2 -c:v mpeg2video -c:a mp2 -b:a 128k "
@@ -468,7 +470,8 @@ TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
                   ts + "'"),
               0);
     ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i '" + ts +
-                                      "' -map 0:a -c copy -f mp2 '" + mp2 + "'"),
+                                      "' -map 0:a -c copy -f mp2 '" + mp2 +
+                                      "' -map 0:v -c copy -f mpeg2video '" + m2v + "'"),
               0);
     std::string probe;
     ASSERT_EQ(testsupport::RunCommand(
@@ -487,11 +490,11 @@ TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
     ASSERT_EQ(streams.size(), 2u) << probe;
 
     Open(ts);
-    int audioPid = 0;
+    int audioPid = 0, videoPid = 0;
     for (const auto& [pid, codec] : streams)
-        if (codec == "mp2")
-            audioPid = pid;
+        (codec == "mp2" ? audioPid : videoPid) = pid;
     CollectSink* audio = Collect(u"Audio", {ULONG(audioPid)}, MEDIA_ELEMENTARY_STREAM);
+    CollectSink* video = Collect(u"Video", {ULONG(videoPid)}, MEDIA_TRANSPORT_PAYLOAD);
     CollectSink* psi = Collect(u"PSI", {0}, MEDIA_MPEG2_PSI);
 
     auto pat = std::async(std::launch::async, [&] {
@@ -538,6 +541,26 @@ TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
         es.insert(es.end(), s.begin(), s.end());
     EXPECT_EQ(es, ReadAll(mp2));
     EXPECT_TRUE(audio->timed.at(0));
+    // The video as PES packets: each from a sample marked as a start, in as many samples as
+    // its length takes; their payloads after the PES headers are ffmpeg's copy of the video.
+    ASSERT_TRUE(video->WaitEnd());
+    Bytes pes, payloads;
+    auto endPes = [&] {
+        if (pes.empty())
+            return;
+        ASSERT_GE(pes.size(), 9u);
+        ASSERT_EQ(Bytes(pes.begin(), pes.begin() + 4), (Bytes{0, 0, 1, 0xE0}));
+        payloads.insert(payloads.end(), pes.begin() + 9 + pes[8], pes.end());
+        pes.clear();
+    };
+    ASSERT_TRUE(video->starts.at(0));
+    for (size_t k = 0; k < video->samples.size(); ++k) {
+        if (video->starts[k])
+            endPes();
+        pes.insert(pes.end(), video->samples[k].begin(), video->samples[k].end());
+    }
+    endPes();
+    EXPECT_EQ(payloads, ReadAll(m2v));
     // The PSI pin lost PID 0 to the request for as long as it ran; what it got are whole PATs.
     ASSERT_TRUE(psi->WaitEnd());
     for (const Bytes& s : psi->samples)
@@ -613,6 +636,46 @@ TEST_F(TsGraph, SectionStreamAndTableTakeOnlyWhatTheyAskFor) {
     EXPECT_EQ(rest, (std::vector<Bytes>{mine0, mine1}));
     EXPECT_EQ(sdt.get(), (std::vector<Bytes>{sdt3b, sdt3a}));
     CloseHandle(ready);
+}
+
+// A stream pushed to the demultiplexer's input (a tuner's pin) in pieces that cut packets gives
+// the sections a pulled file gives.
+TEST_F(TsGraph, APushedStreamIsReadAsAPulledOne) {
+    Muxer mux;
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 20; ++i)
+        sent.push_back(LongSection(0x4E, WORD(i), 0, 0, 0, true, Bytes(size_t(50 + 37 * i), BYTE(i))));
+    mux.Sections(0x12, sent);
+    CollectSink* psi = Collect(u"PSI", {0x12}, MEDIA_MPEG2_PSI);
+    IPin* in = dshow::FindPinOf(demux.p, PINDIR_INPUT, false);
+    Ref<IMemInputPin> input;
+    ASSERT_EQ(in->QueryInterface(IID_IMemInputPin, input.out()), S_OK);
+    in->Release();
+    HRESULT hr = S_OK;
+    auto* own = new CMemAllocator("pushed", nullptr, &hr);
+    Ref<IMemAllocator> allocator;
+    ASSERT_EQ(own->NonDelegatingQueryInterface(IID_IMemAllocator, allocator.out()), S_OK);
+    ALLOCATOR_PROPERTIES want{1, 1000, 1, 0}, got{};
+    ASSERT_EQ(allocator.p->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(allocator.p->Commit(), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control.p->Run()));
+    for (size_t at = 0; at < mux.out.size(); at += 1000) {
+        IMediaSample* sample = nullptr;
+        ASSERT_EQ(allocator.p->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+        BYTE* bytes = nullptr;
+        sample->GetPointer(&bytes);
+        const size_t n = std::min<size_t>(1000, mux.out.size() - at);
+        std::memcpy(bytes, mux.out.data() + at, n);
+        sample->SetActualDataLength(LONG(n));
+        EXPECT_EQ(input.p->Receive(sample), S_OK);
+        sample->Release();
+    }
+    IPin* pin = dshow::FindPinOf(demux.p, PINDIR_INPUT, false);
+    pin->EndOfStream();
+    pin->Release();
+    ASSERT_TRUE(psi->WaitEnd());
+    EXPECT_EQ(psi->samples, sent);
+    allocator.p->Decommit();
 }
 
 // Without the sections asked for, single sections and tables end at their time-out counted on
