@@ -123,8 +123,8 @@ protected:
 // the system clock without one). A filter may be null (any section of that table id). Sections
 // whose CRC_32 is wrong are dropped.
 struct IMpeg2Data : public IUnknown {
-    // The first matching section (every section of the first table version seen that matches
-    // the filter); MPEG2_E_SECTION_NOT_FOUND after the time-out.
+    // The first matching section to come, alone in the list; MPEG2_E_SECTION_NOT_FOUND after
+    // the time-out.
     STDMETHOD(GetSection)(PID pid, TID tid, PMPEG2_FILTER filter, DWORD timeout, ISectionList** list) PURE;
     // Every section 0 to last_section_number of one version of the table (a short-syntax table:
     // its one section); MPEG2_E_SECTION_NOT_FOUND when the time-out passes before it is whole.

@@ -638,6 +638,52 @@ TEST_F(TsGraph, SectionStreamAndTableTakeOnlyWhatTheyAskFor) {
     CloseHandle(ready);
 }
 
+// The demultiplexer's pins and PID maps: names once, changes only while stopped, an id on one
+// pin at a time.
+TEST_F(TsGraph, PinsAndTheirMapsAnswerAsTheySay) {
+    Muxer mux;
+    mux.Sections(0x12, {LongSection(0x4E, 1, 0, 0, 0, true, Bytes(10, 0))});
+    const std::string path = dir.file("one.ts");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mux.out.data()), std::streamsize(mux.out.size()));
+    Open(path);
+    Ref<IPin> a, b, again;
+    ASSERT_EQ(demuxer.p->CreateOutputPin(nullptr, const_cast<LPWSTR>(u"A"), &a.p), S_OK);
+    ASSERT_EQ(demuxer.p->CreateOutputPin(nullptr, const_cast<LPWSTR>(u"B"), &b.p), S_OK);
+    EXPECT_EQ(demuxer.p->CreateOutputPin(nullptr, const_cast<LPWSTR>(u"A"), &again.p), E_INVALIDARG);
+    Ref<IMPEG2PIDMap> mapA, mapB;
+    ASSERT_EQ(a.p->QueryInterface(IID_IMPEG2PIDMap, mapA.out()), S_OK);
+    ASSERT_EQ(b.p->QueryInterface(IID_IMPEG2PIDMap, mapB.out()), S_OK);
+    auto mapsOf = [](IMPEG2PIDMap* map) {
+        std::vector<std::pair<ULONG, int>> out;
+        Ref<IEnumPIDMap> e;
+        map->EnumPIDMap(&e.p);
+        PID_MAP m;
+        while (e.p->Next(1, &m, nullptr) == S_OK)
+            out.emplace_back(m.ulPID, int(m.MediaSampleContent));
+        return out;
+    };
+    ULONG ids[] = {0x30, 0x31}, tooBig[] = {0x2000}, one[] = {0x31}, never[] = {0x40};
+    EXPECT_EQ(mapA.p->MapPID(2, ids, MEDIA_TRANSPORT_PAYLOAD), S_OK);
+    EXPECT_EQ(mapA.p->MapPID(1, tooBig, MEDIA_TRANSPORT_PACKET), E_INVALIDARG);
+    EXPECT_EQ(mapA.p->MapPID(1, one, static_cast<MEDIA_SAMPLE_CONTENT>(7)), E_INVALIDARG);
+    EXPECT_EQ(mapB.p->MapPID(1, one, MEDIA_MPEG2_PSI), S_OK); // taken from A
+    EXPECT_EQ(mapsOf(mapA.p), (std::vector<std::pair<ULONG, int>>{{0x30, MEDIA_TRANSPORT_PAYLOAD}}));
+    EXPECT_EQ(mapsOf(mapB.p), (std::vector<std::pair<ULONG, int>>{{0x31, MEDIA_MPEG2_PSI}}));
+    EXPECT_EQ(mapA.p->UnmapPID(1, one), E_INVALIDARG); // not on A any more
+    EXPECT_EQ(mapA.p->UnmapPID(1, never), E_INVALIDARG);
+    EXPECT_EQ(mapB.p->UnmapPID(1, one), S_OK);
+    EXPECT_TRUE(mapsOf(mapB.p).empty());
+
+    EXPECT_EQ(demuxer.p->DeleteOutputPin(const_cast<LPWSTR>(u"Pin5")), VFW_E_ALREADY_CONNECTED);
+    EXPECT_EQ(demuxer.p->DeleteOutputPin(const_cast<LPWSTR>(u"Nobody")), VFW_E_NOT_FOUND);
+    EXPECT_EQ(demuxer.p->DeleteOutputPin(const_cast<LPWSTR>(u"B")), S_OK);
+    Ref<IPin> gone;
+    EXPECT_EQ(demux.p->FindPin(u"B", &gone.p), VFW_E_NOT_FOUND);
+    ASSERT_TRUE(SUCCEEDED(control.p->Run()));
+    EXPECT_EQ(demuxer.p->CreateOutputPin(nullptr, const_cast<LPWSTR>(u"C"), &again.p), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(demuxer.p->DeleteOutputPin(const_cast<LPWSTR>(u"A")), VFW_E_NOT_STOPPED);
+}
+
 // A stream pushed to the demultiplexer's input (a tuner's pin) in pieces that cut packets gives
 // the sections a pulled file gives.
 TEST_F(TsGraph, APushedStreamIsReadAsAPulledOne) {
