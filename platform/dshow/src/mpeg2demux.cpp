@@ -395,7 +395,12 @@ private:
     }
     void StopPulling() {
         m_stopPull.store(true, std::memory_order_release);
-        if (m_pull.joinable())
+        if (!m_pull.joinable())
+            return;
+        // A filter downstream that stops the graph from its end of stream does so on this thread.
+        if (m_pull.get_id() == std::this_thread::get_id())
+            m_pull.detach();
+        else
             m_pull.join();
     }
 
