@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -511,6 +512,12 @@ TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
         return hr == S_OK ? ListSections(list.p) : std::vector<Bytes>{};
     });
     ASSERT_TRUE(WaitMapped(ULONG(pmtPid)));
+    auto sdt = std::async(std::launch::async, [&] {
+        Ref<ISectionList> list;
+        const HRESULT hr = data.p->GetTable(0x11, 0x42, nullptr, 5000, &list.p);
+        return hr == S_OK ? ListSections(list.p) : std::vector<Bytes>{};
+    });
+    ASSERT_TRUE(WaitMapped(0x11));
     ASSERT_TRUE(SUCCEEDED(control.p->Run()));
 
     const std::vector<Bytes> patSections = pat.get();
@@ -534,6 +541,14 @@ TEST_F(TsGraph, ReadsTheMuxesTablesAndStreamsAsFfprobeSeesThem) {
         at += 5 + (((q[at + 3] & 0x0F) << 8) | q[at + 4]);
     }
     EXPECT_EQ(found, streams);
+    // The service description on its own packet id: the programme's service and its name.
+    const std::vector<Bytes> sdtSections = sdt.get();
+    ASSERT_EQ(sdtSections.size(), 1u);
+    const Bytes& d = sdtSections[0];
+    EXPECT_TRUE(ts::SectionCrcOk(d.data(), d.size()));
+    ASSERT_GT(d.size(), 16u);
+    EXPECT_EQ((d[11] << 8) | d[12], programId);
+    EXPECT_NE(std::search(d.begin(), d.end(), std::begin("Essai"), std::end("Essai") - 1), d.end());
 
     ASSERT_TRUE(audio->WaitEnd());
     Bytes es;
