@@ -1,7 +1,9 @@
 // The hardware MPEG-2 encoder's controller beside a stand-in card that answers the encoder
 // property set: the format read back (sizes by standard, bit rate, audio rate), the writes of each
 // preset (mode, resolution, bit rate, audio index), none for the custom preset, and the answers
-// of its fixed slots.
+// of its fixed slots; then takes of the test encoder card recorded through the record tee, the
+// stream writer and the export module, read by ffprobe and compared packet by packet with what
+// the card delivered.
 #include "TestSupport.h"
 #include "capture/CMPEG2HWEncoderController.h"
 #include "capture/CapturePresets.h"
@@ -171,7 +173,7 @@ TEST(Mpeg2HWEncoder, EachPresetProgramsTheCardAndTheCustomOneNothing) {
     EXPECT_EQ(1, c.IsHardwareEncoder());
     EXPECT_EQ(1, c.IsFormatSupportedByList(CaptureFormatRequest{}));
     EXPECT_EQ(1, c.ShowPresetSettingsDialog(nullptr));
-    EXPECT_EQ(E_NOTIMPL, c.SetupPreview(0)) << "no demultiplexer yet: no preview answers success";
+    EXPECT_EQ(E_FAIL, c.SetupPreview(0)) << "no graph: no preview answers success";
     c.SelectPresetIndex(-1);
     EXPECT_EQ(E_FAIL, c.SetCaptureFormat(nullptr)) << "no preset selected";
     c.Attach(nullptr);
@@ -205,6 +207,203 @@ TEST(HauppaugeWinPVR, WithoutTheCardsColourConverterTheDeviceDoesNotOpen) {
     EXPECT_EQ(nullptr, c.Graph());
     EXPECT_EQ(nullptr, c.CaptureFilter());
     unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+} // namespace
+
+#include "capture/CaptureEngine.h"
+#include "capture/RecordItem.h"
+#include "core/AppServices.h"
+#include "dscapture/StreamWriter.h"
+
+#include <dshow/DirectShowUtilities.h>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// A sink on the record tee's free output: the bytes the card delivered in the take's run.
+DEFINE_GUID(CLSID_TeeCopySink, 0x7E1D2C53, 0x4A0B, 0x4C9E, 0x8F, 0x31, 0x52, 0x6B, 0x90, 0x1D, 0xE4, 0x07);
+class TeeCopyPin final : public CRenderedInputPin {
+public:
+    TeeCopyPin(CBaseFilter* f, CCritSec* lock, HRESULT* hr)
+        : CRenderedInputPin("TeeCopyPin", f, lock, hr, u"In") {}
+    HRESULT CheckMediaType(const CMediaType* mt) override {
+        return mt->majortype == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    STDMETHODIMP Receive(IMediaSample* sample) override {
+        const HRESULT hr = CRenderedInputPin::Receive(sample);
+        if (hr != S_OK)
+            return hr;
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        std::lock_guard<std::mutex> hold(lock);
+        bytes.insert(bytes.end(), data, data + sample->GetActualDataLength());
+        return S_OK;
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> hold(lock);
+        return bytes.size();
+    }
+    std::mutex lock;
+    std::vector<BYTE> bytes;
+};
+class TeeCopySink final : public CBaseFilter {
+public:
+    TeeCopySink()
+        : CBaseFilter("TeeCopySink", nullptr, &m_lockOwn, CLSID_TeeCopySink), pin(this, &m_lockOwn, &m_hr) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int i) override { return i == 0 ? &pin : nullptr; }
+    CCritSec m_lockOwn;
+    HRESULT m_hr = S_OK;
+    TeeCopyPin pin;
+};
+
+std::string Probe(const std::string& args, const std::string& file) {
+    std::string out;
+    testsupport::RunCommand("ffprobe -v error " + args + " -of csv=p=0 '" + file + "'", &out);
+    return out;
+}
+
+// The data hashes of the first packets of a stream.
+std::vector<std::string> PacketHashes(const std::string& file, const char* stream, size_t count) {
+    std::istringstream lines(Probe(std::string("-select_streams ") + stream +
+                                       " -show_packets -show_data_hash md5 -show_entries packet=data_hash",
+                                   file));
+    std::vector<std::string> hashes;
+    std::string line;
+    while (hashes.size() < count && std::getline(lines, line))
+        if (!line.empty())
+            hashes.push_back(line);
+    return hashes;
+}
+
+class EncoderCardTakes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("MOVANTO_TEST_CAPTURE", "1", 1);
+        setenv("MOVANTO_TEST_ENCODER", "1", 1);
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        m_old = CAppServices::GetSettingsFile();
+        m_file = m_dir.file("settings.ini");
+        std::ofstream(m_file)
+            << "[VCR]\nVideoDriver=Movanto Test MPEG-2 Encoder\nAudioDriver=Aucun enregistrement\n";
+        CAppServices::SetSettingsFile(m_file.c_str());
+    }
+    void TearDown() override {
+        CAppServices::SetSettingsFile(m_old);
+        unsetenv("MOVANTO_TEST_ENCODER");
+        unsetenv("MOVANTO_TEST_CAPTURE");
+    }
+    testsupport::ScopedTempDir m_dir;
+    std::string m_file;
+    CString m_old;
+};
+
+// "MPEG : DVD" and "MPEG : SVCD": the take holds the card's MPEG-2 video on 0xE0 and its MPEG
+// audio on 0xC0 at the preset's size and bit rate, and its packets are those the card delivered.
+TEST_F(EncoderCardTakes, ATakeIsTheCardsStreamUnchanged) {
+    CCaptureEngine* engine = new CCaptureEngine;
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    auto* card = dynamic_cast<CMPEG2HWEncoderController*>(engine->Controller());
+    ASSERT_NE(nullptr, card) << "the encoder card gets the encoder's controller";
+    struct Case {
+        uint32_t key;
+        int width, sampleRate;
+        double bitRate;
+    } cases[] = {{46, 720, 48000, 6000000}, {48, 480, 44100, 2500000}};
+    for (const Case& c : cases) {
+        int index = -1;
+        ASSERT_EQ(S_OK, card->FindPresetByKey(c.key, &index)) << c.key;
+        ASSERT_EQ(S_OK, card->SelectPreset(index)) << c.key;
+        RecordItem* item = CreateRecordItem();
+        RecordItemBaseInfo* base = nullptr;
+        item->GetBaseInfoPtr(&base);
+        const std::string take = m_dir.file("take" + std::to_string(c.key) + ".avi");
+        std::snprintf(base->basePath, sizeof base->basePath, "%s", take.c_str());
+        ASSERT_EQ(S_OK, card->BuildRecordGraph(item)) << c.key;
+        // The take's file takes the export module's extension.
+        const std::string file = m_dir.file("take" + std::to_string(c.key) + ".mpg");
+        EXPECT_EQ(file, std::string(static_cast<const char*>(card->GetOutputFileName())));
+        ASSERT_NE(nullptr, card->RecordTee());
+        ASSERT_NE(nullptr, card->StreamWriter());
+        auto* sink = new TeeCopySink;
+        sink->NonDelegatingAddRef();
+        ASSERT_EQ(S_OK, card->Graph()->AddFilter(sink, u"copy"));
+        ASSERT_EQ(S_OK, dshow::ConnectFilters(card->Graph(), card->RecordTee(), sink));
+        ASSERT_EQ(S_OK, card->RunGraph());
+        // Three seconds of the card's stream, whatever the machine's load.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (sink->pin.Size() < size_t(c.bitRate * 3 / 8) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        StreamWriterStatus written{};
+        int64_t size = sizeof written;
+        IWOXStatus* status = nullptr;
+        card->StreamWriter()->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status));
+        card->StopGraph();
+        ASSERT_NE(nullptr, status);
+        ASSERT_EQ(S_OK, status->GetStatus(&written, &size, 0));
+        status->Release();
+        EXPECT_EQ(S_OK, card->FinishRecording());
+        card->TearDownRecordGraph();
+        card->Graph()->RemoveFilter(sink);
+        const std::string copy = m_dir.file("copy.mpg");
+        {
+            std::lock_guard<std::mutex> hold(sink->pin.lock);
+            std::ofstream(copy, std::ios::binary)
+                .write(reinterpret_cast<const char*>(sink->pin.bytes.data()),
+                       std::streamsize(sink->pin.bytes.size()));
+        }
+        item->Release();
+        // The streams of the card's format.
+        const std::string streams =
+            Probe("-show_entries stream=id,codec_name,width,height,sample_rate", file);
+        EXPECT_NE(std::string::npos, streams.find("mpeg2video," + std::to_string(c.width) + ",576,0x1e0"))
+            << streams;
+        EXPECT_NE(std::string::npos, streams.find("mp2," + std::to_string(c.sampleRate) + ",0x1c0"))
+            << streams;
+        // The video's bit rate: its packets' bytes over its span.
+        std::istringstream packets(Probe("-select_streams v -show_entries packet=pts_time,size", file));
+        std::string line;
+        double bytes = 0, first = 1e9, last = -1;
+        while (std::getline(packets, line)) {
+            const size_t comma = line.find(',');
+            if (comma == std::string::npos)
+                continue;
+            const double t = std::atof(line.substr(0, comma).c_str());
+            bytes += std::atof(line.substr(comma + 1).c_str());
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+        ASSERT_GT(last, first + 1.0) << c.key;
+        EXPECT_NEAR(c.bitRate, bytes * 8 / (last - first + 0.04), c.bitRate * 0.1) << c.key;
+        // Every byte the writer took is in the file, and the packets are the card's.
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> taken((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(written.swr_Bytes, taken.size()) << c.key;
+        {
+            // The tee's two copies end within one sample of each other; what both hold is equal.
+            std::lock_guard<std::mutex> hold(sink->pin.lock);
+            const std::vector<BYTE>& delivered = sink->pin.bytes;
+            const size_t common = std::min(delivered.size(), taken.size());
+            EXPECT_LE(std::max(delivered.size(), taken.size()) - common, size_t(65536)) << c.key;
+            EXPECT_EQ(0, std::memcmp(delivered.data(), taken.data(), common)) << c.key;
+        }
+        for (const char* stream : {"v", "a"}) {
+            const auto mine = PacketHashes(file, stream, 60);
+            const auto theirs = PacketHashes(copy, stream, 60);
+            ASSERT_GE(mine.size(), 20u) << stream;
+            EXPECT_EQ(theirs, mine) << stream;
+        }
+        sink->NonDelegatingRelease();
+    }
+    engine->CloseCaptureDevice();
+    engine->Release();
 }
 
 } // namespace
