@@ -90,7 +90,7 @@ movanto_layer(Wox3d_HardwareMixer FOLDERS components/wox3dmixer
   USES platform_imaging platform_com platform_win32 movanto_video)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32 platform_lazymedia)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
-movanto_layer(woxmpeghwencexp_interface FOLDERS components/woxmpeghwencexp/include)
+movanto_layer(woxmpeghwencexp_interface FOLDERS components/woxmpeghwencexp/include USES platform_win32)
 movanto_layer(woxmpeghwencexp FOLDERS components/woxmpeghwencexp USES woxmpeghwencexp_interface exportkit platform_com movanto_Formate)
 movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)
 movanto_layer(woxmp3s FOLDERS components/woxmp3s USES exportkit platform_com movanto_Formate)

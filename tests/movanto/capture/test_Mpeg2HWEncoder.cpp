@@ -407,3 +407,63 @@ TEST_F(EncoderCardTakes, ATakeIsTheCardsStreamUnchanged) {
 }
 
 } // namespace
+
+#include "core/TextHelpers.h"
+
+#include <filesystem>
+
+namespace {
+
+// Through the engine: a stopped take keeps its file and stays in the list; a discarded one
+// leaves neither its file nor its lettered files, and leaves the list.
+TEST_F(EncoderCardTakes, TheEngineKeepsAStoppedTakeAndNothingOfADiscardedOne) {
+    CCaptureEngine* engine = new CCaptureEngine;
+    engine->SetCurrentFileName((m_dir.str() + "/take.mpg").c_str());
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    for (const bool discard : {false, true}) {
+        ASSERT_EQ(S_OK, engine->StartRecording(0)) << discard;
+        const std::string file = static_cast<const char*>(engine->Controller()->GetOutputFileName());
+        char lettered[MAX_PATH];
+        std::snprintf(lettered, sizeof lettered, "%s", file.c_str());
+        ASSERT_TRUE(AppendLetterSuffix(lettered, sizeof lettered, 0));
+        std::ofstream(lettered) << "a lettered file of the take";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until &&
+               (!std::filesystem::exists(file) || std::filesystem::file_size(file) < 200000))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int before = engine->Count();
+        if (discard) {
+            EXPECT_EQ(S_OK, engine->DiscardRecording());
+            EXPECT_FALSE(std::filesystem::exists(file)) << file;
+            EXPECT_FALSE(std::filesystem::exists(lettered)) << lettered;
+            EXPECT_EQ(before - 1, engine->Count());
+        } else {
+            EXPECT_EQ(S_OK, engine->StopRecordingEx(FALSE));
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_GE(std::filesystem::file_size(file), 200000u);
+            EXPECT_EQ(before, engine->Count());
+            std::filesystem::remove(lettered);
+        }
+        EXPECT_FALSE(engine->IsRecording());
+    }
+    engine->CloseCaptureDevice();
+    engine->Release();
+}
+
+TEST(InsertedFrames, TheWarningComesPastOneHundredthAndNamesTheRate) {
+    struct Case {
+        int64_t inserted, total;
+        bool warn;
+        double rate;
+    } cases[] = {
+        {0, 100, false, 0.0}, {1, 100, false, 0.25}, {2, 100, true, 0.5},
+        {30, 250, true, 3.0}, {5, 0, false, 0.0},    {-3, 100, false, -0.75},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.warn, InsertedFramesWarrantWarning(c.inserted, c.total)) << c.inserted << "/" << c.total;
+        EXPECT_DOUBLE_EQ(c.rate, InsertedFramesRate(c.inserted, c.total, 25.0))
+            << c.inserted << "/" << c.total;
+    }
+}
+
+} // namespace
