@@ -62,7 +62,7 @@ movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform
 # The streaming reader of web streams: COM over libavformat, with media import's interface headers.
 movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
 # The codec firm's filters of RegModule, over the graph's FFmpeg filters.
-foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
+foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd mcvideo)
   movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
 endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)

@@ -15,6 +15,8 @@
 
 #include <devenum.h>
 #include <dshow/DirectShowUtilities.h>
+#include <dshow/ProgramStreamDemux.h>
+#include <framegrab/FrameGrab.h>
 #include <mmsystem.h>
 #include <strmif.h>
 #include <uuids.h>
@@ -84,14 +86,30 @@ IWOXVideoExport* CreateHwEncoderExporter() {
     return static_cast<IWOXVideoExport*>(object);
 }
 
-HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE*, AM_MEDIA_TYPE*,
-                                       IBaseFilter** demux, IPin** audioPin, IPin** videoPin) {
-    if (!graph || !demux || !audioPin || !videoPin)
+HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE* audioType,
+                                       AM_MEDIA_TYPE* videoType, IBaseFilter** demux, IPin** audioPin,
+                                       IPin** videoPin) {
+    if (!graph || !demux || !audioPin || !videoPin || !audioType || !videoType)
         return E_POINTER;
     *demux = nullptr;
     *audioPin = *videoPin = nullptr;
-    // The platform's demultiplexer does not take program streams yet: no class answers.
-    return REGDB_E_CLASSNOTREG;
+    // The platform's program-stream demultiplexer, its two outputs fixed at its making.
+    const dshow::ProgramStreamOutput outputs[] = {{u"AudioPin", 0xC0, audioType},
+                                                  {u"VideoPin", 0xE0, videoType}};
+    HRESULT hr = dshow::MakeProgramStreamDemux(outputs, 2, demux);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(*demux, u"Demux");
+    if (SUCCEEDED(hr) && (dshow::FindPinByName(*demux, audioPin, u"AudioPin") != 0 ||
+                          dshow::FindPinByName(*demux, videoPin, u"VideoPin") != 0))
+        hr = E_FAIL;
+    if (FAILED(hr)) {
+        Drop(*audioPin);
+        Drop(*videoPin);
+        if (*demux)
+            dshow::RemoveFilterFromGraph(graph, *demux);
+        Drop(*demux);
+    }
+    return hr;
 }
 
 CMPEG2HWEncoderController::CMPEG2HWEncoderController(const char* name, IUnknown* outer, HRESULT* result)
@@ -500,6 +518,31 @@ STDMETHODIMP CMPEG2HWEncoderController::SetupPreview(DWORD flags) {
             IPin* out = nullptr;
             if (dshow::FindUnconnectedOutputPin(m_videoDecoder, &out) != 0 || !out)
                 break;
+            // The snapshot branch: the frame grabber passes the decoded picture on in place.
+            if (m_frameGrabber) {
+                dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+                Drop(m_frameGrabber);
+            }
+            if (!(flags & 0x40u) &&
+                SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
+                                                             &m_frameGrabber, u"FrameGrab", IID_IBaseFilter,
+                                                             nullptr)) &&
+                m_frameGrabber) {
+                IPin* in = nullptr;
+                IPin* grabbed = nullptr;
+                dshow::FindInputPin(m_frameGrabber, &in, TRUE);
+                if (in && SUCCEEDED(m_graph->Connect(out, in)) &&
+                    dshow::FindUnconnectedOutputPin(m_frameGrabber, &grabbed) == 0 && grabbed) {
+                    out->Release();
+                    out = grabbed;
+                    grabbed = nullptr;
+                } else {
+                    dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+                    Drop(m_frameGrabber);
+                }
+                Drop(in);
+                Drop(grabbed);
+            }
             for (const int mode : modes) {
                 IUnknown* renderer = nullptr;
                 result = CreateVideoRenderer(&renderer, mode, m_graph, out, &subtypes[k], &source, 4.0 / 3.0,
@@ -523,6 +566,15 @@ STDMETHODIMP CMPEG2HWEncoderController::SetupPreview(DWORD flags) {
         if (!(flags & 0x100000u))
             RemoveStreamFilters();
         return FAILED(result) ? result : E_FAIL;
+    }
+    if (m_frameGrabber) {
+        IQZGrabberCallbackControl* control = nullptr;
+        if (SUCCEEDED(m_frameGrabber->QueryInterface(IID_IQZGrabberCallbackControl,
+                                                     reinterpret_cast<void**>(&control))) &&
+            control) {
+            m_snapShot.SetGrabber(control);
+            control->Release();
+        }
     }
     OpenMediaEvents();
     GlobalLogPrintf(1, "Preview Graph O.K.");

@@ -80,10 +80,9 @@ protected:
     DWORD m_recordStart = 0; // timeGetTime at the recording's start, 0 outside one
 };
 
-// The MPEG-2 demultiplexer of the preview, made in the graph as "Demux" with the outputs
-// "AudioPin" (program stream id 0xC0) and "VideoPin" (0xE0) of the two types: the audio type's
-// pin first, then the video's. S_OK with the filter and both pins referenced; otherwise the
-// class's or the interface's error and nothing left in the graph.
+// The program-stream demultiplexer of the preview, added to the graph as "Demux" with the outputs
+// "AudioPin" (stream id 0xC0) and "VideoPin" (0xE0) of the two types, in that order. S_OK with
+// the filter and both pins referenced; otherwise the error, and nothing left in the graph.
 HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE* audioType,
                                        AM_MEDIA_TYPE* videoType, IBaseFilter** demux, IPin** audioPin,
                                        IPin** videoPin);

@@ -467,3 +467,70 @@ TEST(InsertedFrames, TheWarningComesPastOneHundredthAndNamesTheRate) {
 }
 
 } // namespace
+
+namespace {
+
+// The frame number the pattern's bars show in a snapshot, and the PSNR of its picture below the
+// bars (the white square left out) against the composite input's flat grey (luma 126, in the
+// picture's full range), read by PIL.
+bool ReadSnapshot(const std::string& jpeg, long* frame, double* psnr, int* width, int* height) {
+    std::string out;
+    const std::string script =
+        "import sys, numpy\n"
+        "from PIL import Image\n"
+        "im = numpy.asarray(Image.open(sys.argv[1]).convert('L'), dtype=numpy.float64)\n"
+        "h, w = im.shape\n"
+        "bar = w / 24.0\n"
+        "n = 0\n"
+        "for b in range(24):\n"
+        "    n = n * 2 + (1 if im[8, int(b * bar + bar / 2)] > 160 else 0)\n"
+        "mask = numpy.ones_like(im, dtype=bool)\n"
+        "mask[:20, :] = False\n"
+        "mask[h // 2 - 40:h // 2 + 40, w // 2 - 40:w // 2 + 40] = False\n"
+        "ref = (126 - 16) * 255.0 / 219.0\n"
+        "mse = max(((im[mask] - ref) ** 2).mean(), 1e-9)\n"
+        "print(n, 10 * numpy.log10(255.0 ** 2 / mse), w, h)\n";
+    if (testsupport::RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + jpeg + "'", &out) != 0)
+        return false;
+    std::istringstream in(out);
+    return static_cast<bool>(in >> *frame >> *psnr >> *width >> *height);
+}
+
+// The card's preview: its stream through the demultiplexer and "MC Video" into the display mode,
+// the snapshot branch between them; two snapshots a moment apart show the pattern's later frame.
+TEST_F(EncoderCardTakes, ThePreviewShowsTheCardsPictures) {
+    CCaptureEngine* engine = new CCaptureEngine;
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    auto* card = dynamic_cast<CMPEG2HWEncoderController*>(engine->Controller());
+    ASSERT_NE(nullptr, card);
+    int dvd = -1;
+    ASSERT_EQ(S_OK, card->FindPresetByKey(46, &dvd));
+    ASSERT_EQ(S_OK, card->SelectPreset(dvd));
+    ASSERT_EQ(S_OK, card->SetupPreview(0));
+    ASSERT_TRUE(card->HasSnapshotBranch());
+    ASSERT_TRUE(SUCCEEDED(card->RunGraph()));
+    long frames[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        const std::string jpeg = m_dir.file("preview" + std::to_string(i) + ".jpg");
+        HRESULT hr = E_FAIL;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (FAILED(hr) && std::chrono::steady_clock::now() < until)
+            hr = card->TakeSnapshot(jpeg.c_str(), 2000);
+        ASSERT_EQ(S_OK, hr) << i;
+        EXPECT_EQ(0, testsupport::RunCommand("jpeginfo -c '" + jpeg + "'")) << jpeg;
+        double psnr = 0;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReadSnapshot(jpeg, &frames[i], &psnr, &width, &height)) << jpeg;
+        EXPECT_EQ(720, width);
+        EXPECT_EQ(576, height);
+        EXPECT_GE(psnr, 30.0) << jpeg;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_GT(frames[1], frames[0]) << "the pictures go on";
+    card->StopGraph();
+    EXPECT_EQ(S_OK, card->TearDownPreview());
+    engine->CloseCaptureDevice();
+    engine->Release();
+}
+
+} // namespace
