@@ -112,6 +112,30 @@ HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE* audi
     return hr;
 }
 
+HRESULT ConnectAsYuy2(IGraphBuilder* graph, IPin* out, IPin* in) {
+    if (!graph || !out || !in)
+        return E_POINTER;
+    IEnumMediaTypes* types = nullptr;
+    if (FAILED(out->EnumMediaTypes(&types)) || !types)
+        return VFW_E_NO_ACCEPTABLE_TYPES;
+    HRESULT hr = VFW_E_NO_ACCEPTABLE_TYPES;
+    AM_MEDIA_TYPE* mt = nullptr;
+    while (hr == VFW_E_NO_ACCEPTABLE_TYPES && types->Next(1, &mt, nullptr) == S_OK) {
+        GlobalLogPrintf(1, "demux_audio_out mediatype found\n");
+        if (IsEqualGUID(mt->subtype, MEDIASUBTYPE_YUY2))
+            hr = graph->ConnectDirect(out, in, mt);
+        DeleteMediaType(mt);
+    }
+    types->Release();
+    return hr;
+}
+
+// With the direct flag the YUY2 picture, else the graph's intelligent connection.
+HRESULT CMPEG2HWEncoderController::ConnectRendererInput(IGraphBuilder* graph, IPin* source, IPin* in,
+                                                        int direct) {
+    return direct ? ConnectAsYuy2(graph, source, in) : graph->Connect(source, in);
+}
+
 CMPEG2HWEncoderController::CMPEG2HWEncoderController(const char* name, IUnknown* outer, HRESULT* result)
     : CDirectShowController(name ? name : "CMPEG2HWEncoderController", outer, result) {
     GlobalLogPrintf(1, "CMPEG2HWEncoderController\n");

@@ -61,6 +61,7 @@ public:
     IBaseFilter* StreamWriter() const { return m_recordWriter; }
 
 protected:
+    HRESULT ConnectRendererInput(IGraphBuilder* graph, IPin* source, IPin* in, int direct) override;
     // The demultiplexer and its two outputs, the decoders, the record tee.
     HRESULT SetupDemux(bool withRecordTee);
     HRESULT AddDecoders();
@@ -86,6 +87,10 @@ protected:
 HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE* audioType,
                                        AM_MEDIA_TYPE* videoType, IBaseFilter** demux, IPin** audioPin,
                                        IPin** videoPin);
+
+// The decoder's picture into a display input as YUY2: directly with the first of the output's
+// types that is YUY2 (none: VFW_E_NO_ACCEPTABLE_TYPES).
+HRESULT ConnectAsYuy2(IGraphBuilder* graph, IPin* out, IPin* in);
 
 // The hardware-encoder export module's exporter, or null when the module is not there.
 IWOXVideoExport* CreateHwEncoderExporter();
