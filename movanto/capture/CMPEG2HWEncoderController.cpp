@@ -4,6 +4,7 @@
 #include "RuViCore/CoreFile.h"
 #include "capture/CaptureFormats.h"
 #include "capture/CapturePresets.h"
+#include "capture/ControllerFactory.h"
 #include "capture/DeviceIdentification.h"
 #include "capture/ExportCaptureProxy.h"
 #include "capture/RecordItem.h"
@@ -13,7 +14,10 @@
 #include "dscapture/StreamWriter.h"
 #include "woxmpeghwencexp/HwEncExport.h"
 
+#include <com/comutil.h>
+
 #include <devenum.h>
+#include <olectl.h>
 #include <dshow/DirectShowUtilities.h>
 #include <dshow/ProgramStreamDemux.h>
 #include <framegrab/FrameGrab.h>
@@ -134,6 +138,89 @@ HRESULT ConnectAsYuy2(IGraphBuilder* graph, IPin* out, IPin* in) {
 HRESULT CMPEG2HWEncoderController::ConnectRendererInput(IGraphBuilder* graph, IPin* source, IPin* in,
                                                         int direct) {
     return direct ? ConnectAsYuy2(graph, source, in) : graph->Connect(source, in);
+}
+
+std::vector<GUID> FilterEncoderPages(const GUID* pages, size_t count, int kind) {
+    // {A2574AE1..4-19D3-11D3-BD75-00500473F96A} and {71F96466/4-78F3-11D0-A18C-00A0C9118956}.
+    const auto encoder = [](unsigned long first) {
+        return GUID{first, 0x19D3, 0x11D3, {0xBD, 0x75, 0x00, 0x50, 0x04, 0x73, 0xF9, 0x6A}};
+    };
+    const auto video = [](unsigned long first) {
+        return GUID{first, 0x78F3, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+    };
+    std::vector<GUID> wanted;
+    if (kind == 64)
+        wanted = {encoder(0xA2574AE4), encoder(0xA2574AE1), encoder(0xA2574AE2), encoder(0xA2574AE3)};
+    else if (kind == 0)
+        wanted = {video(0x71F96466), video(0x71F96464)};
+    std::vector<GUID> kept;
+    for (const GUID& w : wanted)
+        for (size_t i = 0; pages && i < count; ++i)
+            if (IsEqualGUID(pages[i], w)) {
+                kept.push_back(w);
+                break;
+            }
+    return kept;
+}
+
+HRESULT CMPEG2HWEncoderController::ShowEncoderPropertyPages(HWND parent, int kind) {
+    if (!m_captureFilter || !parent || !m_builder)
+        return E_FAIL;
+    if (!IsGrabsterAv400Device(m_moniker))
+        return 0;
+    ISpecifyPropertyPages* specify = nullptr;
+    if (FAILED(
+            m_captureFilter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) ||
+        !specify)
+        return 0;
+    CAUUID pages{};
+    if (SUCCEEDED(specify->GetPages(&pages))) {
+        const std::vector<GUID> kept = FilterEncoderPages(pages.pElems, pages.cElems, kind);
+        if (!kept.empty()) {
+            IUnknown* object = m_captureFilter;
+            const std::u16string caption = WideFromUtf8(m_videoDeviceName);
+            OleCreatePropertyFrame(parent, 10, 10, caption.c_str(), 1, &object, ULONG(kept.size()),
+                                   kept.data(), 0, 0, nullptr);
+        }
+        CoTaskMemFree(pages.pElems);
+    }
+    specify->Release();
+    return 0;
+}
+
+STDMETHODIMP CMPEG2HWEncoderController::ShowDriverDialog(HWND window, int which) {
+    if (!(which & 0x40))
+        return ShowEncoderPropertyPages(window, 0);
+    if (ShowEncoderPropertyPages(window, 64) == 0 && m_currentPreset >= 0 &&
+        static_cast<size_t>(m_currentPreset) < m_presets.size() &&
+        m_presets[static_cast<size_t>(m_currentPreset)].key == kCustomPresetKey) {
+        // The card's settings as the pages left them become the custom preset's.
+        const int index = m_currentPreset;
+        CaptureFormatRecord f{};
+        QueryEncoderFormat(&f, 7, &m_presets[static_cast<size_t>(index)]);
+        if (m_exporter) {
+            IWOXStatus* status = nullptr;
+            if (SUCCEEDED(m_exporter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) &&
+                status) {
+                HwEncExportParameters block{};
+                int64_t size = sizeof block;
+                if (SUCCEEDED(status->GetStatus(&block, &size, 0))) {
+                    const CCapturePresetData& p = m_presets[static_cast<size_t>(index)];
+                    block.hep_Width = uint32_t(p.width);
+                    block.hep_Height = uint32_t(p.height);
+                    block.hep_FrameRate = p.frameRate;
+                    block.hep_Aspect = 4.0 / 3.0;
+                    block.hep_SampleRate = uint32_t(p.sampleRate);
+                    block.hep_Channels = 2;
+                    status->SetStatus(&block, sizeof block, 0);
+                }
+                status->Release();
+            }
+        }
+        m_currentPreset = -1;
+        SelectPreset(index);
+    }
+    return 0;
 }
 
 CMPEG2HWEncoderController::CMPEG2HWEncoderController(const char* name, IUnknown* outer, HRESULT* result)

@@ -8,6 +8,8 @@
 
 #include "capture/DSCaptureCtrl.h"
 
+#include <vector>
+
 // {D2185A40-0398-11D3-A53E-00A0C9EF506A}
 DEFINE_GUID(KSPROPSETID_EncoderSettings, 0xD2185A40, 0x0398, 0x11D3, 0xA5, 0x3E, 0x00, 0xA0, 0xC9, 0xEF, 0x50, 0x6A);
 
@@ -30,6 +32,10 @@ public:
     CMPEG2HWEncoderController(const char* name, IUnknown* outer, HRESULT* result);
 
     STDMETHODIMP OpenVideoDevice(const WOXDeviceOpenRecord* record) override;
+    // The encoder's property pages: with bit 6 of the flags its encoder pages (then the custom
+    // preset is read back from the card), otherwise its video pages.
+    STDMETHODIMP ShowDriverDialog(HWND window, int which) override;
+    HRESULT ShowDriverDialog(HWND window) override { return ShowEncoderPropertyPages(window, 0); }
     STDMETHODIMP_(int) IsHardwareEncoder() override { return 1; }
     STDMETHODIMP_(int) IsFormatSupportedByList(CaptureFormatRequest) override { return 1; }
     STDMETHODIMP ShowPresetSettingsDialog(HWND) override { return 1; }
@@ -51,6 +57,10 @@ public:
     // The card's current format: size, time per frame and bit rate as the flags ask (an all-zero
     // entry when the card does not answer); with a preset its size, frame rate and audio rate too.
     HRESULT QueryEncoderFormat(CaptureFormatRecord* out, uint32_t flags, CCapturePresetData* preset);
+
+    // The card's property pages of the kind (64 its encoder pages, 0 its video pages) in one frame
+    // captioned with the device's name; E_FAIL without device, owner or graph builder, else 0.
+    HRESULT ShowEncoderPropertyPages(HWND parent, int kind);
 
     // The preset the card is programmed with (-1 for none).
     void SelectPresetIndex(int index) { m_currentPreset = index; }
@@ -87,6 +97,10 @@ protected:
 HRESULT MakeProgramStreamDemultiplexer(IGraphBuilder* graph, AM_MEDIA_TYPE* audioType,
                                        AM_MEDIA_TYPE* videoType, IBaseFilter** demux, IPin** audioPin,
                                        IPin** videoPin);
+
+// The pages of an encoder card's filter that its kind of property frame shows, in their order:
+// kind 64 the four encoder pages (the last one first), kind 0 the two video pages.
+std::vector<GUID> FilterEncoderPages(const GUID* pages, size_t count, int kind);
 
 // The decoder's picture into a display input as YUY2: directly with the first of the output's
 // types that is YUY2 (none: VFW_E_NO_ACCEPTABLE_TYPES).

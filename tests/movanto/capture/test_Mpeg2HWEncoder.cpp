@@ -534,3 +534,51 @@ TEST_F(EncoderCardTakes, ThePreviewShowsTheCardsPictures) {
 }
 
 } // namespace
+
+namespace {
+
+GUID Page(unsigned long first, bool encoder) {
+    return encoder ? GUID{first, 0x19D3, 0x11D3, {0xBD, 0x75, 0x00, 0x50, 0x04, 0x73, 0xF9, 0x6A}}
+                   : GUID{first, 0x78F3, 0x11D0, {0xA1, 0x8C, 0x00, 0xA0, 0xC9, 0x11, 0x89, 0x56}};
+}
+
+// The card's frame keeps its encoder pages (the fourth first) or its two video pages, whatever
+// else the filter offers and in whatever order.
+TEST(EncoderPropertyPages, EachKindKeepsItsPagesInItsOrder) {
+    const GUID other = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+    const std::vector<GUID> offered = {
+        Page(0x71F96464, false), Page(0xA2574AE2, true),  other,
+        Page(0xA2574AE4, true),  Page(0x71F96466, false), Page(0xA2574AE1, true)};
+    struct Case {
+        int kind;
+        std::vector<GUID> kept;
+    } cases[] = {
+        {64, {Page(0xA2574AE4, true), Page(0xA2574AE1, true), Page(0xA2574AE2, true)}},
+        {0, {Page(0x71F96466, false), Page(0x71F96464, false)}},
+        {7, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<GUID> kept = FilterEncoderPages(offered.data(), offered.size(), c.kind);
+        ASSERT_EQ(c.kept.size(), kept.size()) << c.kind;
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(IsEqualGUID(c.kept[i], kept[i])) << c.kind << " page " << i;
+    }
+    EXPECT_TRUE(FilterEncoderPages(nullptr, 3, 64).empty());
+}
+
+TEST_F(EncoderCardTakes, TheCardsDriverDialogsNeedAnOwnerAndShowNothingItLacks) {
+    CCaptureEngine* engine = new CCaptureEngine;
+    ASSERT_EQ(S_OK, engine->OpenDevice(FALSE));
+    auto* card = dynamic_cast<CMPEG2HWEncoderController*>(engine->Controller());
+    ASSERT_NE(nullptr, card);
+    EXPECT_EQ(E_FAIL, card->ShowEncoderPropertyPages(nullptr, 64));
+    const HWND owner = reinterpret_cast<HWND>(1);
+    // The test card has no property pages: nothing is shown and the dialogs answer 0.
+    EXPECT_EQ(0, card->ShowEncoderPropertyPages(owner, 64));
+    EXPECT_EQ(0, card->ShowDriverDialog(owner, 0x40));
+    EXPECT_EQ(0, card->ShowDriverDialog(owner, 1));
+    engine->CloseCaptureDevice();
+    engine->Release();
+}
+
+} // namespace
