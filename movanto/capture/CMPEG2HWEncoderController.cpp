@@ -630,30 +630,7 @@ STDMETHODIMP CMPEG2HWEncoderController::SetupPreview(DWORD flags) {
             if (dshow::FindUnconnectedOutputPin(m_videoDecoder, &out) != 0 || !out)
                 break;
             // The snapshot branch: the frame grabber passes the decoded picture on in place.
-            if (m_frameGrabber) {
-                dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-                Drop(m_frameGrabber);
-            }
-            if (!(flags & 0x40u) &&
-                SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
-                                                             &m_frameGrabber, u"FrameGrab", IID_IBaseFilter,
-                                                             nullptr)) &&
-                m_frameGrabber) {
-                IPin* in = nullptr;
-                IPin* grabbed = nullptr;
-                dshow::FindInputPin(m_frameGrabber, &in, TRUE);
-                if (in && SUCCEEDED(m_graph->Connect(out, in)) &&
-                    dshow::FindUnconnectedOutputPin(m_frameGrabber, &grabbed) == 0 && grabbed) {
-                    out->Release();
-                    out = grabbed;
-                    grabbed = nullptr;
-                } else {
-                    dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-                    Drop(m_frameGrabber);
-                }
-                Drop(in);
-                Drop(grabbed);
-            }
+            InsertSnapshotBranch(&out, flags, false);
             for (const int mode : modes) {
                 IUnknown* renderer = nullptr;
                 result = CreateVideoRenderer(&renderer, mode, m_graph, out, &subtypes[k], &source, 4.0 / 3.0,

@@ -189,33 +189,7 @@ STDMETHODIMP CDirectShowController::SetupPreview(DWORD flags) {
                     if (out)
                         out->Release();
                 }
-                // The snapshot branch: the frame grabber passes the picture on in place.
-                if (m_frameGrabber) {
-                    dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-                    Drop(m_frameGrabber);
-                }
-                if (!(flags & 0x40u) &&
-                    SUCCEEDED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
-                                                                 &m_frameGrabber, u"FrameGrab", IID_IBaseFilter,
-                                                                 nullptr)) &&
-                    m_frameGrabber) {
-                    IPin* in = nullptr;
-                    IPin* out = nullptr;
-                    dshow::FindInputPin(m_frameGrabber, &in, TRUE);
-                    if (in && SUCCEEDED(m_graph->ConnectDirect(pin, in, nullptr)) &&
-                        dshow::FindUnconnectedOutputPin(m_frameGrabber, &out) == 0 && out) {
-                        pin->Release();
-                        pin = out;
-                        out = nullptr;
-                    } else {
-                        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-                        Drop(m_frameGrabber);
-                    }
-                    if (in)
-                        in->Release();
-                    if (out)
-                        out->Release();
-                }
+                InsertSnapshotBranch(&pin, flags, true);
                 for (const int mode : modes) {
                     IUnknown* renderer = nullptr;
                     result = CreateVideoRenderer(&renderer, mode, m_graph, pin, &subtypes[k], &source,
@@ -379,6 +353,33 @@ STDMETHODIMP CDirectShowController::RemoveRendererChain() {
         Drop(m_recordControl);
     }
     return S_OK;
+}
+
+void CDirectShowController::InsertSnapshotBranch(IPin** pin, uint32_t flags, bool direct) {
+    if (m_frameGrabber) {
+        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+        Drop(m_frameGrabber);
+    }
+    if ((flags & 0x40u) || !pin || !*pin ||
+        FAILED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
+                                                  &m_frameGrabber, u"FrameGrab", IID_IBaseFilter, nullptr)) ||
+        !m_frameGrabber)
+        return;
+    IPin* in = nullptr;
+    IPin* out = nullptr;
+    dshow::FindInputPin(m_frameGrabber, &in, TRUE);
+    const bool joined =
+        in && SUCCEEDED(direct ? m_graph->ConnectDirect(*pin, in, nullptr) : m_graph->Connect(*pin, in));
+    if (joined && dshow::FindUnconnectedOutputPin(m_frameGrabber, &out) == 0 && out) {
+        (*pin)->Release();
+        *pin = out;
+        out = nullptr;
+    } else {
+        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+        Drop(m_frameGrabber);
+    }
+    Drop(in);
+    Drop(out);
 }
 
 HRESULT CDirectShowController::TakeSnapshot(const char* path, DWORD timeoutMs) {

@@ -334,6 +334,10 @@ protected:
     virtual HRESULT ConnectRendererInput(IGraphBuilder* graph, IPin* source, IPin* in, int direct) {
         return direct ? graph->ConnectDirect(source, in, nullptr) : graph->Connect(source, in);
     }
+    // The snapshot branch after the preview's picture: a frame grabber that passes the picture on
+    // in place, joined directly or through the graph's intelligent connection; `*pin` becomes its
+    // output. With flag 0x40, or when it does not join, no grabber is kept and `*pin` stays.
+    void InsertSnapshotBranch(IPin** pin, uint32_t flags, bool direct);
     // The name of a JPEG-frame device preset (the JPEG-frame video names; the snapshot mode has its own).
     virtual uint32_t DevicePresetNameId(uint32_t /*key*/, uint32_t nameId) const { return nameId; }
     void UpdateDeviceDescriptionFromMoniker();
