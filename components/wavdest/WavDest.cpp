@@ -69,8 +69,8 @@ public:
 class CWavDest final : public CBaseFilter {
 public:
     explicit CWavDest(IUnknown* outer, HRESULT* result)
-        : CBaseFilter("WavDest", outer, &m_filterLock, CLSID_WavDest, result), m_input(this, &m_filterLock, result),
-          m_output(this, &m_filterLock, result) {}
+        : CBaseFilter("WavDest", outer, &m_filterLock, CLSID_WavDest, result),
+          m_input(this, &m_filterLock, result), m_output(this, &m_filterLock, result) {}
 
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override {
@@ -224,7 +224,8 @@ HRESULT CWavDestInput::SetMediaType(const CMediaType* mt) {
         format.cbSize = 0;
         m_dest->SetFormat(&format, sizeof format);
     } else {
-        m_dest->SetFormat(reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat), sizeof(WAVEFORMATEX) + format.cbSize);
+        m_dest->SetFormat(reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat),
+                          sizeof(WAVEFORMATEX) + format.cbSize);
     }
     return S_OK;
 }
@@ -256,7 +257,9 @@ STDMETHODIMP CWavDestInput::EndFlush() {
     return hr;
 }
 
-CUnknown* MakeWavDest(IUnknown* outer, const void*, HRESULT* result) { return new CWavDest(outer, result); }
+CUnknown* MakeWavDest(IUnknown* outer, const void*, HRESULT* result) {
+    return new CWavDest(outer, result);
+}
 
 } // namespace
 
@@ -271,8 +274,10 @@ WAVDEST_EXPORT HRESULT DllCanUnloadNow() {
 WAVDEST_EXPORT HRESULT DllRegisterServer() {
     static const dshow::FilterServerPin kPins[] = {{false, &MEDIATYPE_Audio}, {true, &MEDIATYPE_Stream}};
     // Put in by the recording graphs on purpose, never picked by an intelligent connection.
-    return dshow::RegisterFilterServer(CLSID_WavDest, u"WavDest", dshow::ModuleFileOf(&kPins), MERIT_DO_NOT_USE,
-                                       kPins, 2);
+    return dshow::RegisterFilterServer(CLSID_WavDest, u"WavDest", dshow::ModuleFileOf(&kPins),
+                                       MERIT_DO_NOT_USE, kPins, 2);
 }
 
-WAVDEST_EXPORT HRESULT DllUnregisterServer() { return dshow::UnregisterFilterServer(CLSID_WavDest); }
+WAVDEST_EXPORT HRESULT DllUnregisterServer() {
+    return dshow::UnregisterFilterServer(CLSID_WavDest);
+}

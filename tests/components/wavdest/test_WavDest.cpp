@@ -33,7 +33,9 @@ std::vector<short> Sound(const Take& t, int seed) {
     return s;
 }
 
-std::string Module() { return std::string(WAVDEST_MODULE_DIR) + "/wavdest.ax"; }
+std::string Module() {
+    return std::string(WAVDEST_MODULE_DIR) + "/wavdest.ax";
+}
 
 class WavDest : public ::testing::Test {
 protected:
@@ -60,8 +62,8 @@ public:
     void Build(const std::string& path, const Take& t) {
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                          reinterpret_cast<void**>(&graph)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_QZWavSourceFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         reinterpret_cast<void**>(&source)));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_QZWavSourceFilter, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IBaseFilter, reinterpret_cast<void**>(&source)));
         ASSERT_EQ(S_OK, source->QueryInterface(IID_IQZWavSource, reinterpret_cast<void**>(&sound)));
         ASSERT_EQ(S_OK, dshow::CreateFilterFromModule(Module().c_str(), CLSID_WavDest, &dest));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -151,14 +153,16 @@ struct Read {
 
 Read ReadBack(const std::string& path) {
     Read r;
-    testsupport::RunCommand("ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts "
-                            "-of csv=p=0 " +
-                                path,
-                            &r.probe);
+    testsupport::RunCommand(
+        "ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,duration_ts "
+        "-of csv=p=0 " +
+            path,
+        &r.probe);
     while (!r.probe.empty() && (r.probe.back() == '\n' || r.probe.back() == '\r'))
         r.probe.pop_back();
     const std::string raw = path + ".raw";
-    testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -f s16le -c:a pcm_s16le " + raw);
+    testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + path + " -f s16le -c:a pcm_s16le " +
+                            raw);
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     r.pcm.resize(bytes.size() / 2);
