@@ -12,6 +12,8 @@ namespace dshow {
 // Each hands out a new filter with one reference; E_OUTOFMEMORY or the device's failure.
 HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 HRESULT MakeTestEncoderFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+// The DV camcorder whose tape is the DV file device.node (dshow/DvTape.h).
+HRESULT MakeDvCamcorderFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 // One frame of the test pattern (the composite input's picture) in the layout of the type.
 long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity);
 HRESULT MakeVideo4LinuxFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
