@@ -5,7 +5,10 @@
 #include "capture/RecordItem.h"
 #include "core/UserInterfaceCallback.h"
 
+#include <dshow/DirectShowUtilities.h>
+#include <dshow/DvFilters.h>
 #include <edevdefs.h>
+#include <qzexport/QzExport.h>
 
 #include <win32/synch.h>
 #include <win32/user.h>
@@ -127,7 +130,7 @@ CDVController::CDVController(const char* name, IUnknown* outer)
 CDVController::~CDVController() {
     StopGraph();
     ReleasePreview();
-    StopCapture();
+    EndCapture();
     CloseDevice();
     for (HANDLE* h : {&m_resume, &m_end, &m_released})
         if (*h) {
@@ -203,6 +206,7 @@ void CDVController::ReleaseDeviceInterfaces() {
 }
 
 STDMETHODIMP CDVController::CloseDevice() {
+    EndCapture();
     TransportCommand(DV_TRANSPORT_STOP);
     StopGraph();
     ReleaseGraph();
@@ -376,10 +380,80 @@ STDMETHODIMP CDVController::ReleasePreview() {
 STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback*, const void*) {
     if (!item)
         return E_POINTER;
-    return E_NOTIMPL; // the capture chain (DV splitter, type-1 AVI) is not there yet
+    if (!m_graph || !m_capturePin || m_capturing)
+        return E_FAIL;
+    RecordItemBaseInfo info{};
+    if (FAILED(item->GetTakeInfo(&info)) || FAILED(item->StartRecording()))
+        return E_FAIL;
+    m_capturePath = info.basePath;
+    m_maxFileSize = GetMaxFileSizeForPath(nullptr, m_capturePath.c_str());
+    if (m_released)
+        ResetEvent(m_released);
+    // The device's stream untouched into one type-1 file: counted on its way by the video
+    // statistics filter, multiplexed as one interleaved stream.
+    dshow::RegisterDvExportFilters();
+    HRESULT hr = S_OK;
+    if (!m_videoStatisticsFilter)
+        hr = dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", CLSID_QZConTee, &m_videoStatisticsFilter,
+                                                u"Video Statistics", IID_IWOXCaptureStatistics,
+                                                reinterpret_cast<void**>(&m_videoStatistics));
+    if (SUCCEEDED(hr) && !m_aviMux)
+        hr = dshow::AddFilterByCLSID(m_graph, CLSID_AviDest, u"Avi Muxer", &m_aviMux, IID_IBaseFilter,
+                                     nullptr);
+    if (SUCCEEDED(hr) && !m_aviWriter)
+        hr = dshow::AddFilterByCLSID(m_graph, CLSID_FileWriter, u"DV AVI FileWriter", &m_aviWriter,
+                                     IID_IBaseFilter, nullptr);
+    if (FAILED(hr))
+        return hr;
+    // The device's video standard from its format.
+    IAMStreamConfig* config = nullptr;
+    m_videoStandard = 16;
+    if (SUCCEEDED(m_capturePin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)))) {
+        AM_MEDIA_TYPE* format = nullptr;
+        if (SUCCEEDED(config->GetFormat(&format)) && format) {
+            m_videoStandard = dvrules::VideoStandardOf(format);
+            DeleteMediaType(format);
+        }
+        config->Release();
+    }
+    Drop(m_droppedFrames);
+    m_capturePin->QueryInterface(IID_IAMDroppedFrames, reinterpret_cast<void**>(&m_droppedFrames));
+    if (IWOXFileSizeLimit* limit = nullptr; SUCCEEDED(m_videoStatisticsFilter->QueryInterface(
+            IID_IWOXFileSizeLimit, reinterpret_cast<void**>(&limit)))) {
+        limit->SetFileSizeLimit(m_maxFileSize > 0 ? uint64_t(m_maxFileSize) : 0);
+        limit->Release();
+    }
+    DeleteFileA(m_capturePath.c_str());
+    hr = dshow::SetFileSinkName(m_aviWriter, m_capturePath.c_str());
+    if (SUCCEEDED(hr))
+        item->AddPhysFile(m_capturePath.c_str(), 0);
+    IPin* in = nullptr;
+    if (SUCCEEDED(hr) && dshow::FindInputPin(m_videoStatisticsFilter, &in, TRUE) == 0 && in) {
+        hr = m_graph->ConnectDirect(m_capturePin, in, nullptr);
+        in->Release();
+    } else if (SUCCEEDED(hr)) {
+        hr = E_FAIL;
+    }
+    if (SUCCEEDED(hr))
+        hr = dshow::ConnectFilters(m_graph, m_videoStatisticsFilter, m_aviMux);
+    if (SUCCEEDED(hr))
+        hr = dshow::ConnectFilters(m_graph, m_aviMux, m_aviWriter);
+    if (FAILED(hr))
+        return hr;
+    OpenMediaEvents();
+    (m_recordItem = item)->AddRef();
+    dshow::DumpGraph(m_graph, "DV RECORD graph:\n", nullptr);
+    hr = RunGraph();
+    if (SUCCEEDED(hr))
+        m_capturing = true;
+    return hr;
 }
 
 STDMETHODIMP CDVController::StopCapture() {
+    return EndCapture();
+}
+
+HRESULT CDVController::EndCapture() {
     // Whoever waits for the take's end is let go, captured or not.
     if (m_released)
         SetEvent(m_released);
@@ -389,6 +463,14 @@ STDMETHODIMP CDVController::StopCapture() {
     m_capturing = false;
     if (m_resume)
         ResetEvent(m_resume);
+    // The capture chain goes; the device stays in the graph.
+    for (IBaseFilter** f : {&m_videoStatisticsFilter, &m_aviMux, &m_aviWriter})
+        if (*f) {
+            m_graph->RemoveFilter(*f);
+            Drop(*f);
+        }
+    Drop(m_videoStatistics);
+    Drop(m_droppedFrames);
     if (m_recordItem) {
         m_recordItem->UpdateTakeState();
         Drop(m_recordItem);
@@ -532,7 +614,7 @@ STDMETHODIMP CDVController::SendCommand(int32_t code, int32_t* size, void* data,
                             words[2]);
     }
     case 4:
-        return StopCapture();
+        return EndCapture();
     case 5: {
         if (value != 1) {
             m_waiting = false;

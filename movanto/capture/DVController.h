@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct IAMExtDevice;
 struct IAMExtTransport;
@@ -59,27 +60,27 @@ struct DvTimecode {
 };
 
 struct IWOXDVController : public IUnknown {
-    STDMETHOD(InitDevice)(const WOXDeviceOpenRecord* record) PURE;
-    STDMETHOD(GetDeviceInfo)(int index, WOXVideoDevice* device) PURE;
-    STDMETHOD(EnumDevices)(int* count, DWORD flags) PURE;
-    STDMETHOD(CloseDevice)() PURE;
-    STDMETHOD(BuildPreview)(DWORD flags, HWND window) PURE;
-    STDMETHOD(ReleasePreview)() PURE;
-    STDMETHOD(SetDisplayWindow)(const DvDisplayBlock* block) PURE;
-    STDMETHOD(StartCapture)(IWOXRecordItem* item, IQZBufferCallback* callback, const void* control) PURE;
-    STDMETHOD(StopCapture)() PURE;
-    STDMETHOD(SeekATN)(int32_t atn) PURE;
-    STDMETHOD(TransportCommand)(int32_t code) PURE;
-    STDMETHOD(GetATN)(int32_t* atn) PURE;
-    STDMETHOD(GetTimecode)(int32_t* hours, int32_t* minutes, int32_t* seconds, int32_t* frames) PURE;
-    STDMETHOD(HandleGraphEvent)(int32_t* lost) PURE;
-    STDMETHOD(ShowDeviceDialog)(HWND window, int32_t kind) PURE;
-    STDMETHOD(GetSignalInfo)(BYTE* block64) PURE;
-    STDMETHOD(GetCaptureStatistics)(QzTeeStatistics* statistics, int32_t* dropped) PURE;
-    STDMETHOD_(int32_t, ShouldStopCapture)() PURE;
-    STDMETHOD_(int32_t, IsIdle)() PURE;
-    STDMETHOD(Reserved)(void*, void*, void*) PURE;
-    STDMETHOD(TakeSnapshot)(const char* file) PURE;
+    virtual HRESULT InitDevice(const WOXDeviceOpenRecord* record) = 0;
+    virtual HRESULT GetDeviceInfo(int index, WOXVideoDevice* device) = 0;
+    virtual HRESULT EnumDevices(int* count, DWORD flags) = 0;
+    virtual HRESULT CloseDevice() = 0;
+    virtual HRESULT BuildPreview(DWORD flags, HWND window) = 0;
+    virtual HRESULT ReleasePreview() = 0;
+    virtual HRESULT SetDisplayWindow(const DvDisplayBlock* block) = 0;
+    virtual HRESULT StartCapture(IWOXRecordItem* item, IQZBufferCallback* callback, const void* control) = 0;
+    virtual HRESULT StopCapture() = 0;
+    virtual HRESULT SeekATN(int32_t atn) = 0;
+    virtual HRESULT TransportCommand(int32_t code) = 0;
+    virtual HRESULT GetATN(int32_t* atn) = 0;
+    virtual HRESULT GetTimecode(int32_t* hours, int32_t* minutes, int32_t* seconds, int32_t* frames) = 0;
+    virtual HRESULT HandleGraphEvent(int32_t* lost) = 0;
+    virtual HRESULT ShowDeviceDialog(HWND window, int32_t kind) = 0;
+    virtual HRESULT GetSignalInfo(BYTE* block64) = 0;
+    virtual HRESULT GetCaptureStatistics(QzTeeStatistics* statistics, int32_t* dropped) = 0;
+    virtual int32_t ShouldStopCapture() = 0;
+    virtual int32_t IsIdle() = 0;
+    virtual HRESULT Reserved(void*, void*, void*) = 0;
+    virtual HRESULT TakeSnapshot(const char* file) = 0;
 };
 
 struct IQZNotify : public IUnknown {
@@ -187,6 +188,8 @@ public:
     int VideoStandard() const { return m_videoStandard; }
 
 private:
+    // What StopCapture does, for the controller's own callers.
+    HRESULT EndCapture();
     HRESULT ReadSignalMode();
     HRESULT UpdateCaptureButton(HWND window);
     HRESULT SendAvc(const uint8_t command[8]);
@@ -197,6 +200,10 @@ private:
     IAMExtTransport* m_transport = nullptr;
     IAMTimecodeReader* m_timecodeReader = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;
+    IBaseFilter* m_videoStatisticsFilter = nullptr; // "Video Statistics"
+    IBaseFilter* m_aviMux = nullptr;                // "Avi Muxer"
+    IBaseFilter* m_aviWriter = nullptr;             // "DV AVI FileWriter"
+    std::string m_capturePath;
     IWOXCaptureStatistics* m_videoStatistics = nullptr;
     IWOXCaptureStatistics* m_audioStatistics = nullptr;
     IWOXRecordItem* m_recordItem = nullptr;

@@ -4,11 +4,13 @@
 // opening, seeking by time code, the wind rule, and the batch thread's waits released.
 #include "TestSupport.h"
 #include "capture/DVController.h"
+#include "capture/RecordItem.h"
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/DvTape.h>
 #include <dshow/graph.h>
 #include <edevdefs.h>
+#include <win32/timeapi.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -277,6 +280,49 @@ TEST_F(DvControllerOverTape, AWaitForTheTakeEndsWhenTheCaptureStopsOrTheBatchEnd
                           controller->SendCommand(6, &size, nullptr, 0);
                   }));
     }
+}
+
+TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOneFile) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 2, 0}));
+    ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("take.avi");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    // Play and record start at one tick of the clock: the take begins at the head, frame 50.
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    EXPECT_EQ(0, controller->IsIdle());
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 50; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(50u, frames());
+    EXPECT_EQ(0, controller->ShouldStopCapture());
+    ASSERT_EQ(S_OK, controller->StopCapture());
+    EXPECT_EQ(1, controller->IsIdle());
+    win32::SetManualTickCount(false);
+    ASSERT_EQ(1u, take->PhysFiles().size());
+    EXPECT_EQ(path, take->PhysFiles()[0]->path);
+    take->Release();
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
+                                          path + " " + tape + " 50 50 2>&1",
+                                      &out))
+        << out;
 }
 
 TEST_F(DvControllerOverTape, WithoutATapeTheTransportAnswersNoMedia) {
