@@ -24,6 +24,8 @@ CUnknown* MakeNullRenderer(IUnknown* outer, const void* context, HRESULT* result
 // The DirectSound Renderer (CLSID_DSoundRender) and the DV Video Decoder (CLSID_DVVideoCodec).
 CUnknown* MakeSoundRenderer(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void* context, HRESULT* result);
+// The DV Splitter (CLSID_DVSplitter, dshow/DvTape.h).
+CUnknown* MakeDvSplitter(IUnknown* outer, const void* context, HRESULT* result);
 // The page of a device's picture controls (CLSID_VideoProcAmpPropertyPage).
 CUnknown* MakeVideoProcAmpPage(IUnknown* outer, const void* context, HRESULT* result);
 

@@ -2,6 +2,7 @@
 // camera, the V4L2 nodes and the waveIn inputs; their monikers, property bags and the bind
 // context; the device-class registry keys written from sysfs.
 #include "CaptureFilters.h"
+#include "dshow/DvTape.h"
 #include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
@@ -535,7 +536,8 @@ HRESULT RegisterCaptureClasses() {
     const ClassObjectEntry entries[] = {
         {&CLSID_SystemDeviceEnum, &MakeDeviceEnum}, {&CLSID_SmartTee, &MakeSmartTee},
         {&CLSID_NullRenderer, &MakeNullRenderer},   {&CLSID_DSoundRender, &MakeSoundRenderer},
-        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder}, {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage}};
+        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder}, {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage},
+        {&CLSID_DVSplitter, &MakeDvSplitter}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -352,6 +353,45 @@ TEST_F(DvCamcorder, RecordingPutsTheFramesOnTheTapeWhereTheHeadIs) {
     for (int64_t k = 0; k < 30; ++k)
         ASSERT_TRUE(TapeFrame(blank, 10 + k) == TapeFrame(source, k)) << "frame " << k;
     EXPECT_TRUE(TapeFrame(MakeTape(dir, "again.dv", 1, false), 9) == TapeFrame(blank, 9));
+}
+
+TEST(DvSound, TheFramesSoundIsWhatFfmpegReadsOutOfThem) {
+    const struct {
+        bool pal;
+        int rate;
+    } cases[] = {{true, 48000}, {true, 32000}, {true, 44100}, {false, 48000}}; // what ffmpeg can write
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.pal ? "625/50 " : "525/60 ") << c.rate);
+        testsupport::ScopedTempDir dir;
+        const std::string tape = dir.file("sound.dv"), raw = dir.file("sound.raw");
+        // A different tone in each channel.
+        ASSERT_EQ(0, testsupport::RunCommand(
+                         std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=720x") +
+                         (c.pal ? "576:rate=25" : "480:rate=30000/1001") +
+                         " -f lavfi -i \"sine=f=440:r=" + std::to_string(c.rate) +
+                         "[l];sine=f=1000:r=" + std::to_string(c.rate) + "[r];[l][r]amerge\" -t 1 -target " +
+                         (c.pal ? "pal-dv" : "ntsc-dv") + " -ar " + std::to_string(c.rate) + " " + tape));
+        ASSERT_EQ(0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -i " + tape +
+                                             " -f s16le -c:a pcm_s16le " + raw));
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> expected(bytes.size() / 2);
+        std::memcpy(expected.data(), bytes.data(), expected.size() * 2);
+        dshow::DvTape t;
+        ASSERT_EQ(S_OK, t.Open(tape));
+        std::vector<uint8_t> frame(size_t(t.FrameBytes()));
+        std::vector<int16_t> got;
+        for (int64_t k = 0; t.ReadFrame(k, frame.data()); ++k) {
+            const dshow::DvSoundFormat f = dshow::ReadDvSoundFormat(frame.data(), t.FrameBytes());
+            ASSERT_EQ(c.rate, f.rate);
+            int16_t pcm[1944 * 2];
+            const int n = dshow::ExtractDvSound(frame.data(), t.FrameBytes(), pcm, 1944);
+            ASSERT_EQ(f.samples, n);
+            got.insert(got.end(), pcm, pcm + 2 * n);
+        }
+        EXPECT_EQ(expected.size(), got.size());
+        EXPECT_TRUE(expected == got);
+    }
 }
 
 TEST_F(DvCamcorder, WithoutADvTapeTheDeviceHasNoMedia) {

@@ -47,6 +47,21 @@ struct DvInfoPacks {
 };
 DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes);
 
+// The sound of a DV frame: its rate and the sample frames it holds (from the AAUX source pack);
+// rate 0 for sound this platform does not take out (12-bit, or no pack).
+struct DvSoundFormat {
+    int rate = 0;
+    int samples = 0;
+};
+DvSoundFormat ReadDvSoundFormat(const uint8_t* frame, int frameBytes);
+// The frame's two channels as interleaved 16-bit samples; the sample frames written (at most
+// capacity).
+int ExtractDvSound(const uint8_t* frame, int frameBytes, int16_t* out, int capacity);
+
+// The DV Splitter (registered with the capture classes): 'iavs' in, "DVVidOut0" (the frames as
+// MEDIATYPE_Video 'dvsd') and "AudOut00" (16-bit stereo PCM) out.
+DEFINE_GUID(CLSID_DVSplitter, 0x4EB31670, 0x9FC6, 0x11CF, 0xAF, 0x6E, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
+
 // The tape: a raw DV file. Open checks it with libavformat's dv demuxer (a file that is not DV is
 // no tape) and counts its whole frames (a cut frame at the end is left off).
 class DvTape {
