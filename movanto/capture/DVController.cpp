@@ -7,6 +7,8 @@
 
 #include <dshow/DirectShowUtilities.h>
 #include <dshow/DvFilters.h>
+#include <dshow/DvTape.h>
+#include <devenum.h>
 #include <edevdefs.h>
 #include <qzexport/QzExport.h>
 
@@ -18,6 +20,9 @@
 #include <cstring>
 
 namespace {
+
+// The wave writer of the module "wavdest" of RegModule.
+const GUID kWavDest = {0xE769AC40, 0x7735, 0x11D2, {0x8B, 0x7B, 0x9D, 0x59, 0x58, 0xF4, 0x51, 0x20}};
 
 template <typename T> void Drop(T*& p) {
     if (p)
@@ -403,6 +408,32 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     if (SUCCEEDED(hr) && !m_aviWriter)
         hr = dshow::AddFilterByCLSID(m_graph, CLSID_FileWriter, u"DV AVI FileWriter", &m_aviWriter,
                                      IID_IBaseFilter, nullptr);
+    // The sound: the capture splitter behind the Smart Tee's second output, counted by the audio
+    // statistics filter (which hands it to the peak writer) and, when the take asks for it,
+    // written to its separate wave file.
+    m_wavePath = (info.flags & 0x4u) && info.secondPath[0] ? info.secondPath : "";
+    if (SUCCEEDED(hr) && !m_smartTee)
+        hr = dshow::AddFilterByCLSID(m_graph, CLSID_SmartTee, u"VideoSmartTee", &m_smartTee, IID_IBaseFilter,
+                                     nullptr);
+    if (SUCCEEDED(hr) && !m_captureSplitter)
+        hr = dshow::AddFilterByCLSID(m_graph, dshow::CLSID_DVSplitter, u"DVSplitter Capture",
+                                     &m_captureSplitter, IID_IBaseFilter, nullptr);
+    if (SUCCEEDED(hr) && !m_audioStatisticsFilter)
+        hr = dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", CLSID_QZConTee, &m_audioStatisticsFilter,
+                                                u"Audio Statistics", IID_IWOXCaptureStatistics,
+                                                reinterpret_cast<void**>(&m_audioStatistics));
+    if (SUCCEEDED(hr) && !m_wavePath.empty()) {
+        if (!m_waveWriter)
+            hr = dshow::AddFilterByCLSIDRegistering(m_graph, "wavdest", kWavDest, &m_waveWriter, u"WavDest",
+                                                    IID_IBaseFilter, nullptr);
+        if (SUCCEEDED(hr) && !m_waveFileWriter)
+            hr = dshow::AddFilterByCLSID(m_graph, CLSID_FileWriter, u"WaveFileWriter", &m_waveFileWriter,
+                                         IID_IBaseFilter, nullptr);
+        if (SUCCEEDED(hr)) {
+            DeleteFileA(m_wavePath.c_str());
+            hr = dshow::SetFileSinkName(m_waveFileWriter, m_wavePath.c_str());
+        }
+    }
     if (FAILED(hr))
         return hr;
     // The device's video standard from its format.
@@ -428,18 +459,60 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     if (SUCCEEDED(hr))
         item->AddPhysFile(m_capturePath.c_str(), 0);
     IPin* in = nullptr;
-    if (SUCCEEDED(hr) && dshow::FindInputPin(m_videoStatisticsFilter, &in, TRUE) == 0 && in) {
+    if (SUCCEEDED(hr) && dshow::FindInputPin(m_smartTee, &in, TRUE) == 0 && in) {
         hr = m_graph->ConnectDirect(m_capturePin, in, nullptr);
         in->Release();
     } else if (SUCCEEDED(hr)) {
         hr = E_FAIL;
     }
+    // The Smart Tee's first output ("Capture") to the file, its second to the sound.
+    if (SUCCEEDED(hr))
+        hr = dshow::ConnectFilters(m_graph, m_smartTee, m_videoStatisticsFilter);
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, m_videoStatisticsFilter, m_aviMux);
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, m_aviMux, m_aviWriter);
+    if (SUCCEEDED(hr))
+        hr = dshow::ConnectFilters(m_graph, m_smartTee, m_captureSplitter);
+    if (SUCCEEDED(hr)) {
+        IPin* sound = nullptr;
+        m_captureSplitter->FindPin(u"AudOut00", &sound);
+        in = nullptr;
+        hr = sound && dshow::FindInputPin(m_audioStatisticsFilter, &in, TRUE) == 0 && in
+                 ? m_graph->ConnectDirect(sound, in, nullptr)
+                 : E_FAIL;
+        if (in)
+            in->Release();
+        if (sound)
+            sound->Release();
+    }
+    if (SUCCEEDED(hr) && m_waveWriter) {
+        hr = dshow::ConnectFilters(m_graph, m_audioStatisticsFilter, m_waveWriter);
+        if (SUCCEEDED(hr))
+            hr = dshow::ConnectFilters(m_graph, m_waveWriter, m_waveFileWriter);
+    }
     if (FAILED(hr))
         return hr;
+    // The peak file beside the sound (the wave file, or the take's file), fed by the audio
+    // statistics filter.
+    hr = m_peaks.OpenSubFile(m_wavePath.empty() ? m_capturePath.c_str() : m_wavePath.c_str());
+    if (SUCCEEDED(hr)) {
+        IPin* statsIn = nullptr;
+        AM_MEDIA_TYPE sound{};
+        if (dshow::FindInputPin(m_audioStatisticsFilter, &statsIn, FALSE) == 0 && statsIn &&
+            SUCCEEDED(statsIn->ConnectionMediaType(&sound))) {
+            m_peaks.SetMediaType(&sound);
+            FreeMediaType(sound);
+        }
+        if (statsIn)
+            statsIn->Release();
+        IWOXBufferCallbackSink* sink = nullptr;
+        if (SUCCEEDED(m_audioStatisticsFilter->QueryInterface(IID_IWOXBufferCallbackSink,
+                                                              reinterpret_cast<void**>(&sink)))) {
+            sink->SetBufferCallback(&m_peaks);
+            sink->Release();
+        }
+    }
     OpenMediaEvents();
     (m_recordItem = item)->AddRef();
     dshow::DumpGraph(m_graph, "DV RECORD graph:\n", nullptr);
@@ -463,13 +536,27 @@ HRESULT CDVController::EndCapture() {
     m_capturing = false;
     if (m_resume)
         ResetEvent(m_resume);
+    // The peak file's length: the wave file's, or the sample frames counted.
+    QzTeeStatistics sound{};
+    sound.qts_Size = sizeof sound;
+    if (m_audioStatistics)
+        m_audioStatistics->GetStatistics(&sound);
+    if (IWOXBufferCallbackSink* sink = nullptr;
+        m_audioStatisticsFilter && SUCCEEDED(m_audioStatisticsFilter->QueryInterface(
+                                       IID_IWOXBufferCallbackSink, reinterpret_cast<void**>(&sink)))) {
+        sink->SetBufferCallback(nullptr);
+        sink->Release();
+    }
+    m_peaks.CloseSubFile(m_wavePath.empty() ? int64_t(sound.qts_Bytes / 4) : -1);
     // The capture chain goes; the device stays in the graph.
-    for (IBaseFilter** f : {&m_videoStatisticsFilter, &m_aviMux, &m_aviWriter})
+    for (IBaseFilter** f : {&m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
+                            &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
         if (*f) {
             m_graph->RemoveFilter(*f);
             Drop(*f);
         }
     Drop(m_videoStatistics);
+    Drop(m_audioStatistics);
     Drop(m_droppedFrames);
     if (m_recordItem) {
         m_recordItem->UpdateTakeState();

@@ -7,6 +7,7 @@
 
 #include "Formate/import/ImportInterfaces.h"
 #include "capture/CaptureBase.h"
+#include "capture/SubFileWriter.h"
 
 #include <qzexport/StatisticsFilter.h>
 
@@ -203,7 +204,14 @@ private:
     IBaseFilter* m_videoStatisticsFilter = nullptr; // "Video Statistics"
     IBaseFilter* m_aviMux = nullptr;                // "Avi Muxer"
     IBaseFilter* m_aviWriter = nullptr;             // "DV AVI FileWriter"
+    IBaseFilter* m_smartTee = nullptr;              // "VideoSmartTee"
+    IBaseFilter* m_captureSplitter = nullptr;       // "DVSplitter Capture"
+    IBaseFilter* m_audioStatisticsFilter = nullptr; // "Audio Statistics"
+    IBaseFilter* m_waveWriter = nullptr;            // "WavDest"
+    IBaseFilter* m_waveFileWriter = nullptr;        // "WaveFileWriter"
+    CSubFileWriter m_peaks;                         // the take's ".H0"
     std::string m_capturePath;
+    std::string m_wavePath; // empty when no separate wave file is written
     IWOXCaptureStatistics* m_videoStatistics = nullptr;
     IWOXCaptureStatistics* m_audioStatistics = nullptr;
     IWOXRecordItem* m_recordItem = nullptr;

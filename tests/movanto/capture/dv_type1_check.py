@@ -3,7 +3,10 @@
 dvvideo 720x576 at 25 and 16-bit PCM at 48 kHz, and every frame k of the take the tape's frame
 FIRST + k, at least COUNT of them. Prints what differs and exits 1; 0 when all holds.
 
-usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST COUNT"""
+With WAVE, the separate wave file holds exactly the tape's sound over the take's frames (what
+ffmpeg reads out of the tape, numpy), and its ".H0" numpy's block peaks (peaks_check.py).
+
+usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST COUNT [WAVE]"""
 import json
 import os
 import subprocess
@@ -13,6 +16,34 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from dv_frames import dv_chunks, stream_headers  # noqa: E402
 
 FRAME = 144000
+
+
+def check_wave(wav, tape, first, count):
+    import wave
+
+    import numpy as np
+
+    faults = []
+    sound = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", tape, "-f", "s16le", "-c:a",
+                            "pcm_s16le", "-"], capture_output=True).stdout
+    tape_pcm = np.frombuffer(sound, dtype="<i2").reshape(-1, 2)
+    # The tape's sound frame by frame: the sample counts of its frames from ffmpeg's packets.
+    sizes = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "packet=size",
+                            "-of", "csv=p=0", tape], capture_output=True, text=True).stdout.split()
+    starts = np.concatenate([[0], np.cumsum([int(x) // 4 for x in sizes])])
+    want = tape_pcm[starts[first]:starts[first + count]]
+    with wave.open(wav, "rb") as w:
+        if (w.getnchannels(), w.getsampwidth(), w.getframerate()) != (2, 2, 48000):
+            faults.append("wave format %r" % ((w.getnchannels(), w.getsampwidth(), w.getframerate()),))
+        got = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, 2)
+    if got.shape != want.shape or not np.array_equal(got, want):
+        faults.append("wave: %d sample frames, the tape's %d over frames %d.." % (len(got), len(want), first))
+    peaks = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                         "peaks_check.py"), wav, os.path.splitext(wav)[0] + ".H0"],
+                           capture_output=True, text=True).stdout
+    if not peaks.startswith("OK"):
+        faults.append("peaks: " + peaks.strip())
+    return faults
 
 
 def main():
@@ -38,6 +69,8 @@ def main():
             if frame != f.read(FRAME):
                 faults.append("frame %d is not the tape's frame %d" % (k, first + k))
                 break
+    if len(sys.argv) > 5:
+        faults += check_wave(sys.argv[5], tape, first, len(frames))
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -291,8 +291,11 @@ TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOne
     int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 2, 0}));
     ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
     RecordItem* take = CreateRecordItem();
-    const std::string path = dir.file("take.avi");
+    const std::string path = dir.file("take.avi"), wave = dir.file("take.wav");
     std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    // With its sound in a separate wave file too.
+    std::strncpy(take->Info().secondPath, wave.c_str(), MAX_PATH - 1);
+    take->Info().flags |= 0x4;
     // Play and record start at one tick of the clock: the take begins at the head, frame 50.
     ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
     ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
@@ -320,7 +323,7 @@ TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOne
     EXPECT_EQ(0,
               testsupport::RunCommand(testsupport::SystemPython() +
                                           " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
-                                          path + " " + tape + " 50 50 2>&1",
+                                          path + " " + tape + " 50 50 " + wave + " 2>&1",
                                       &out))
         << out;
 }
