@@ -6,7 +6,7 @@ FIRST + k, at least COUNT of them. Prints what differs and exits 1; 0 when all h
 With WAVE, the separate wave file holds exactly the tape's sound over the take's frames (what
 ffmpeg reads out of the tape, numpy), and its ".H0" numpy's block peaks (peaks_check.py).
 
-usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST COUNT [WAVE]"""
+usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST|from:N COUNT [WAVE]"""
 import json
 import os
 import subprocess
@@ -47,8 +47,24 @@ def check_wave(wav, tape, first, count):
 
 
 def main():
-    take, tape, first, count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    take, tape, first, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
     faults = []
+    frames = dv_chunks(take)
+    if first.startswith("from:"):
+        # The run begins at that frame of the tape or later: where the take's first frame is.
+        with open(tape, "rb") as f:
+            tape_frames = f.read()
+        start, first = int(first[5:]), -1
+        for n in range(start, len(tape_frames) // FRAME):
+            if frames and tape_frames[n * FRAME:(n + 1) * FRAME] == frames[0]:
+                first = n
+                break
+        print("the take begins at the tape's frame", first)
+        if first < 0:
+            faults.append("the take's first frame is not on the tape from frame %d on" % start)
+            first = 0
+    else:
+        first = int(first)
     headers = stream_headers(take)
     if headers != [(b"iavs", b"dvsd")]:
         faults.append("stream headers %r" % headers)
@@ -60,7 +76,6 @@ def main():
         faults.append("video %r" % {k: v.get(k) for k in ("codec_name", "width", "height", "r_frame_rate")})
     if (a.get("codec_name"), a.get("sample_rate")) != ("pcm_s16le", "48000"):
         faults.append("sound %r" % {k: a.get(k) for k in ("codec_name", "sample_rate")})
-    frames = dv_chunks(take)
     if len(frames) < count:
         faults.append("%d frames, fewer than %d" % (len(frames), count))
     with open(tape, "rb") as f:
