@@ -8,6 +8,7 @@
 #include "dshow/DvTape.h"
 #include "win32/sysinfo.h"
 #include "win32/synch.h"
+#include "win32/timeapi.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,6 +20,8 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -488,8 +491,13 @@ protected:
             // Period k ends at due: its frame is the one under the head during the period (read
             // just before its end), delivered once the period is over.
             const ULONGLONG due = runTick + ULONGLONG(std::llround(double(k + 1) * period));
-            for (ULONGLONG now = GetTickCount64(); now < due && !Stopping(); now = GetTickCount64())
-                Sleep(DWORD(std::min<ULONGLONG>(due - now, 10)));
+            for (ULONGLONG now = GetTickCount64(); now < due && !Stopping(); now = GetTickCount64()) {
+                // A test's clock moves from outside: looked at often; the real one is slept to.
+                if (win32::IsManualTickCount())
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                else
+                    Sleep(DWORD(std::min<ULONGLONG>(due - now, 10)));
+            }
             if (Stopping())
                 return;
             if (TestCaptureUnplugged()) {
