@@ -251,6 +251,12 @@ STDMETHODIMP CDVController::HandleGraphEvent(int32_t* lost) {
     if (!lost)
         return E_POINTER;
     *lost = HandleGraphEvents();
+    if (*lost) {
+        // The graph went with the device: the take ends with what was written, and the device's
+        // interfaces go.
+        EndCapture();
+        ReleaseDeviceInterfaces();
+    }
     return S_OK;
 }
 
@@ -552,7 +558,8 @@ HRESULT CDVController::EndCapture() {
     for (IBaseFilter** f : {&m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
                             &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
         if (*f) {
-            m_graph->RemoveFilter(*f);
+            if (m_graph)
+                m_graph->RemoveFilter(*f);
             Drop(*f);
         }
     Drop(m_videoStatistics);

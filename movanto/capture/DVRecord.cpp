@@ -242,10 +242,24 @@ void CDVRecord::ShowPosition() {
 }
 
 void CDVRecord::OnTimer(UINT_PTR id) {
-    if (id == kTimerStatus && m_controller)
-        ShowPosition();
-    else
+    if (id != kTimerStatus || !m_controller) {
         CWOXRuvi_BeautyDialog::OnTimer(id);
+        return;
+    }
+    int32_t lost = 0;
+    if (SUCCEEDED(m_controller->HandleGraphEvent(&lost)) && lost) {
+        // The camcorder went: the take keeps what was written; the dialog closes.
+        KillTimer(kTimerStatus);
+        const bool recorded = m_recording;
+        m_recording = false;
+        if (recorded && !m_takes.empty())
+            for (const CPhysFile* file : m_takes.back()->PhysFiles())
+                GlobalLogPrintfOwnLevel("DV take recorded: %s", file->path.c_str());
+        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
+        EndDialog(IDOK);
+        return;
+    }
+    ShowPosition();
 }
 
 void CDVRecord::SeekTypedTimecode() {

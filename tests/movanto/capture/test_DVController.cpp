@@ -328,6 +328,52 @@ TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOne
         << out;
 }
 
+TEST_F(DvControllerOverTape, ACamcorderGoneDuringATakeLeavesTheTakeWhole) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("lost.avi");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 30; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(30u, frames());
+    dshow::testpattern::SetUnplugged(true);
+    int32_t lost = 0;
+    for (int wait = 0; wait < 200 && !lost; ++wait) {
+        win32::AdvanceTickCount(40);
+        ASSERT_EQ(S_OK, controller->HandleGraphEvent(&lost));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dshow::testpattern::SetUnplugged(false);
+    win32::SetManualTickCount(false);
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(1, controller->IsIdle());
+    EXPECT_FALSE(controller->HasTransport());
+    EXPECT_EQ(E_FAIL, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    take->Release();
+    // The 30 frames before the loss, from the tape's start, in a whole type-1 file.
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
+                                          path + " " + tape + " 0 30 2>&1",
+                                      &out))
+        << out;
+}
+
 TEST_F(DvControllerOverTape, WithoutATapeTheTransportAnswersNoMedia) {
     const std::string notDv = dir.file("not.dv");
     ASSERT_EQ(0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine -t 1 -f wav " +
