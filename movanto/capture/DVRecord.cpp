@@ -64,6 +64,8 @@ void RegisterDvRecordTemplate() {
     t.AddItem("Static", "", kText, IDC_DVREC_FOLDER, 152, 80, 170, 10);
     t.AddItem("Button", "Enregistrement audio", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
               IDC_DVREC_AUDIO_FILE, 7, 96, 150, 10);
+    t.AddItem("Button", "Démarrer automatiquement le périphérique", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
+              IDC_DVREC_AUTO_START, 160, 96, 165, 10);
     t.AddItem("Button", "Enregistrer", kButton, IDC_DVREC_RECORD, 7, 114, 70, 16);
     t.AddItem("Button", "Arrêter", kButton, IDC_DVREC_STOP_RECORD, 82, 114, 70, 16);
     t.AddItem("Static", "", kText, IDC_DVREC_DURATION, 7, 138, 150, 10);
@@ -197,6 +199,7 @@ void CDVRecord::UpdateControls() {
     SafeEnableDlgItem(this, IDC_DVREC_DEVICE, !m_recording);
     SafeEnableDlgItem(this, IDC_DVREC_NAME, !m_recording);
     SafeEnableDlgItem(this, IDC_DVREC_AUDIO_FILE, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_AUTO_START, !m_recording);
 }
 
 void CDVRecord::ShowPosition() {
@@ -305,6 +308,11 @@ void CDVRecord::StartRecording() {
         take->Info().flags |= 0x4u;
     }
     std::strncpy(take->Info().name, name.GetString(), sizeof take->Info().name - 1);
+    // Started with the device: the tape stops first and plays once the take runs, so the take
+    // begins at the head.
+    const bool autoStart = SafeIsDlgButtonChecked(this, IDC_DVREC_AUTO_START) != 0;
+    if (autoStart)
+        m_controller->TransportCommand(DV_TRANSPORT_STOP);
     const HRESULT hr = m_controller->StartCapture(take, nullptr, nullptr);
     if (FAILED(hr)) {
         GlobalLogPrintfOwnLevel("DV take could not start (0x%08x): %s", unsigned(hr), video.c_str());
@@ -313,6 +321,8 @@ void CDVRecord::StartRecording() {
         ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
         return;
     }
+    if (autoStart)
+        m_controller->TransportCommand(DV_TRANSPORT_PLAY);
     m_takes.push_back(take);
     m_recording = true;
     UpdateControls();

@@ -2,10 +2,12 @@
 """Runs movanto as a person starts it (fresh home, openbox) with a DV camcorder whose tape is a
 12 s PAL DV file from ffmpeg (MOVANTO_DV_TAPE), and records a take from the tape: the import
 screen's « Enregistrement » and « Vid. numérique » open "Enregistrement DV" with its transport
-buttons; typing 00:00:05:00 and "Rechercher position" moves the head to frame 125; « Lecture », « Enregistrer », about 3 s later « Arrêter », « OK ». The take
-on disk is then a type-1 DV AVI (the RIFF walker finds one 'iavs' stream, ffprobe reads dvvideo
-720x576 at 25 and PCM at 48 kHz) whose frames are one unbroken run of the tape's frames from
-frame 125 on, begun there within five seconds (dv_type1_check.py), and the program's log says the take stays on disk.
+buttons; typing 00:00:05:00 and "Rechercher position" moves the head to frame 125; with
+"Enregistrement audio" and "Démarrer automatiquement le périphérique" ticked, « Enregistrer »,
+about 3 s later « Arrêter », « OK ». The take on disk is then a type-1 DV AVI (the RIFF walker
+finds one 'iavs' stream, ffprobe reads dvvideo 720x576 at 25 and PCM at 48 kHz) whose frame k is
+the tape's frame 125 + k, its separate wave file the tape's sound over those frames (numpy) and
+its ".H0" numpy's block peaks (dv_type1_check.py); the program's log says the take stays on disk.
 
 Usage: dv_record_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
 import configparser
@@ -32,7 +34,7 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "ffmpeg", "ffprobe")
 IMPORT = 0x80  # the import screen's layout window
 CHOICE_DIGITAL = 1015
 TRANSPORT = (197, 198, 199, 200, 201, 202, 203)
-RECORD, STOP_RECORD, PLAY, SECONDS, SEEK = 106, 110, 197, 970, 399
+RECORD, STOP_RECORD, SECONDS, SEEK, AUDIO, AUTO = 106, 110, 970, 399, 961, 1202
 FRAME = 144000
 
 
@@ -111,7 +113,9 @@ def main():
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not dialog_controls(env, control, dialog):
                 time.sleep(0.3)
-            click_rect(env, controls[PLAY][1])
+            # Its sound in a separate wave file, the tape started with the take.
+            click_rect(env, controls[AUDIO][1])
+            click_rect(env, controls[AUTO][1])
             click_rect(env, controls[RECORD][1])
             # The take grows for about three seconds of frames, then « Arrêter » and « OK ».
             deadline, takes = time.monotonic() + 60, []
@@ -137,15 +141,16 @@ def main():
             if not takes:
                 failures.append("no take was written")
                 return report(failures)
-            r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), takes[0], tape, "from:125",
-                                "50"], capture_output=True, text=True, timeout=300)
-            print(r.stdout.strip())
+            waves = glob.glob(os.path.splitext(takes[0])[0] + ".WAV")
+            if not waves:
+                failures.append("no separate wave file was written")
+                return report(failures)
+            # The take's frame k is the tape's frame 125 + k; its sound the tape's over them.
+            r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), takes[0], tape, "125", "50",
+                                waves[0]], capture_output=True, text=True, timeout=300)
+            print(r.stdout.strip() or "the take, its wave file and peaks match the tape from frame 125")
             if r.returncode != 0:
                 failures.append("the take against its tape: " + r.stdout.strip())
-            # Played from the seek's frame 125: the take begins there, a click or two later.
-            begins = [int(w) for w in r.stdout.split("frame", 1)[-1].split()[:1] if w.lstrip("-").isdigit()]
-            if not begins or not 125 <= begins[0] <= 125 + 5 * 25:
-                failures.append(f"the take begins at the tape's frame {begins}, not just after 125")
             deadline, log = time.monotonic() + 30, ""
             while time.monotonic() < deadline and "DV take kept on disk" not in log:
                 logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
