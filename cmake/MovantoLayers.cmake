@@ -79,6 +79,9 @@ movanto_layer(qzmultee FOLDERS components/qzexport/QzMultee.cpp USES qzexport_in
 movanto_layer(framegrab FOLDERS components/framegrab USES framegrab_interface platform_dshow)
 movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface platform_dshow movanto_Formate)
 movanto_layer(streamwriter FOLDERS components/dscapture/StreamWriter.cpp USES dscapture_interface platform_dshow movanto_Formate)
+# The wave writer of the recording graphs: its contract and its module.
+movanto_layer(wavdest_interface FOLDERS components/wavdest/include USES platform_dshow)
+movanto_layer(wavdest FOLDERS components/wavdest USES wavdest_interface platform_dshow)
 # The display modes' video source filter and connector: their contracts, and the modules, which
 # compile against the program's frame, status and callback interfaces (headers only).
 movanto_layer(qzvideosource_interface FOLDERS components/qzvideosource/include USES platform_dshow)

@@ -3,6 +3,7 @@
 #include "Formate/import/vids_jpeg.h"
 #include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
+#include "capture/DVRecord.h"
 #include "capture/RecordDecisionDlg.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "core/Logger.h"
@@ -30,6 +31,9 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     case 33049:
         ChooseDiscCopyMode();
         return true;
+    // The DV camcorder.
+    case 33311:
+        return RunDvRecordDialog(arrangement) != 0;
     default:
         if (g_recordingBefore)
             return g_recordingBefore(arrangement, id);

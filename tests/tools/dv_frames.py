@@ -52,3 +52,26 @@ def check_frame(frame, pal, wide, n):
         if not codes or any(c != (2 if wide else 0) for c in codes):
             return f"frame {n} sequence {s}: display codes {codes}"
     return None
+
+
+def stream_headers(path):
+    """(fccType, fccHandler) of every 'strh' of the file's headers, in order: a type-1 DV file has
+    one, b"iavs" and b"dvsd"."""
+    with open(path, "rb") as f:
+        data = f.read()
+    out = []
+
+    def walk(start, end):
+        at = start
+        while at + 8 <= end:
+            cid, size = struct.unpack_from("<4sI", data, at)
+            body = at + 8
+            if cid in (b"RIFF", b"LIST"):
+                if data[body:body + 4] != b"movi":
+                    walk(body + 4, min(body + size, end))
+            elif cid == b"strh":
+                out.append((data[body:body + 4], data[body + 4:body + 8]))
+            at = body + size + (size & 1)
+
+    walk(0, len(data))
+    return out

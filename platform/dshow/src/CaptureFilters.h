@@ -12,6 +12,8 @@ namespace dshow {
 // Each hands out a new filter with one reference; E_OUTOFMEMORY or the device's failure.
 HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 HRESULT MakeTestEncoderFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+// The DV camcorder whose tape is the DV file device.node (dshow/DvTape.h).
+HRESULT MakeDvCamcorderFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 // One frame of the test pattern (the composite input's picture) in the layout of the type.
 long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity);
 HRESULT MakeVideo4LinuxFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
@@ -27,6 +29,8 @@ HRESULT DeliverCopy(CBaseOutputPin& pin, IMediaSample* in, bool withTimes);
 // The DirectSound Renderer (CLSID_DSoundRender) and the DV Video Decoder (CLSID_DVVideoCodec).
 CUnknown* MakeSoundRenderer(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void* context, HRESULT* result);
+// The DV Splitter (CLSID_DVSplitter, dshow/DvTape.h).
+CUnknown* MakeDvSplitter(IUnknown* outer, const void* context, HRESULT* result);
 // The page of a device's picture controls (CLSID_VideoProcAmpPropertyPage).
 CUnknown* MakeVideoProcAmpPage(IUnknown* outer, const void* context, HRESULT* result);
 

@@ -2,6 +2,7 @@
 // camera, the V4L2 nodes and the waveIn inputs; their monikers, property bags and the bind
 // context; the device-class registry keys written from sysfs.
 #include "CaptureFilters.h"
+#include "dshow/DvTape.h"
 #include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
@@ -267,6 +268,22 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
                 out.push_back(std::move(e));
             }
         }
+        // A DV camcorder on the IEEE 1394 bus, its tape a DV file.
+        if (const char* tape = std::getenv("MOVANTO_DV_TAPE"); tape && *tape && !g_testUnplugged.load()) {
+            CaptureDeviceFacts d;
+            d.kind = CaptureDeviceKind::DvCamcorder;
+            d.category = category;
+            d.friendlyName = "Movanto DV Camcorder";
+            d.deviceInstance = "AVC\\MOVANTO&DV_CAMCORDER\\1394_0000";
+            d.bus = "ieee1394-virtual";
+            d.displayName = PnpDisplayName("avc#movanto&dv_camcorder#1394_0000", KSCATEGORY_CAPTURE);
+            d.driver = "msdv";
+            d.card = d.friendlyName;
+            d.driverVersion = "1.0.0";
+            d.driverDate = "1-4-2027";
+            d.node = tape;
+            out.push_back(std::move(d));
+        }
         for (CaptureDeviceFacts& d : ListVideo4LinuxNodes("/dev", "/sys/class/video4linux"))
             out.push_back(std::move(d));
         int number = 0;
@@ -370,6 +387,10 @@ public:
         case CaptureDeviceKind::TestEncoder:
             hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST)
                                         : MakeTestEncoderFilter(m_device, &filter);
+            break;
+        case CaptureDeviceKind::DvCamcorder:
+            hr = TestCaptureUnplugged() ? HRESULT_FROM_WIN32(ERROR_DEV_NOT_EXIST)
+                                        : MakeDvCamcorderFilter(m_device, &filter);
             break;
         case CaptureDeviceKind::Video4Linux:
             hr = MakeVideo4LinuxFilter(m_device, &filter);
@@ -518,7 +539,8 @@ HRESULT RegisterCaptureClasses() {
                                         {&CLSID_DSoundRender, &MakeSoundRenderer},
                                         {&CLSID_DVVideoCodec, &MakeDvVideoDecoder},
                                         {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage},
-                                        {&CLSID_InfTee, &MakeInfTee}};
+                                        {&CLSID_InfTee, &MakeInfTee},
+                                        {&CLSID_DVSplitter, &MakeDvSplitter}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

@@ -1,5 +1,7 @@
 // The DV export's system filters over FFmpeg: DVVideoEnc, AviDest and FileWriter.
 #include "dshow/DvFilters.h"
+#include "DvType1Avi.h"
+#include "edevdefs.h"
 
 #include "dshow/streams.h"
 #include "win32/fileapi.h"
@@ -378,7 +380,9 @@ public:
         {
             CAutoLock lock(&m_receiveLock);
             // A stop before every stream ended still closes the file's structure.
+            m_stopping = true;
             Close();
+            m_stopping = false;
         }
         return CBaseFilter::Stop();
     }
@@ -393,6 +397,8 @@ public:
         BYTE* data = nullptr;
         sample->GetPointer(&data);
         const LONG length = sample->GetActualDataLength();
+        if (m_type1.Active())
+            return m_type1.AddFrame(data, uint32_t(length)) && !m_writeFailed ? S_OK : Fail(E_FAIL);
         AVPacket* packet = av_packet_alloc();
         if (!packet || av_new_packet(packet, length) < 0) {
             av_packet_free(&packet);
@@ -486,10 +492,40 @@ private:
     }
 
     HRESULT Open() {
-        if (m_format)
+        if (m_format || m_type1.Active())
             return S_OK;
         if (!m_output.IsConnected())
             return VFW_E_NOT_CONNECTED;
+        if (m_video.IsConnected() && m_video.CurrentMediaType().majortype == MEDIATYPE_Interleaved) {
+            // DV video and sound as one stream: a type-1 file, RIFF of our own.
+            const CMediaType& mt = m_video.CurrentMediaType();
+            DVINFO info{};
+            std::memcpy(&info, mt.Format(), std::min<size_t>(mt.FormatLength(), sizeof info));
+            m_position = m_end = 0;
+            m_video.m_count = 0;
+            const bool pal = mt.lSampleSize != 120000;
+            if (m_stream)
+                m_stream->Release();
+            m_stream = nullptr;
+            m_output.GetConnected()->QueryInterface(IID_IStream, reinterpret_cast<void**>(&m_stream));
+            return m_type1.Begin(pal, info,
+                                 [this](uint64_t at, const uint8_t* bytes, size_t size) {
+                                     // Stopped (a capture ends with a stop, the writer stopping
+                                     // first): the writer's stream takes the file's end.
+                                     if ((m_stopping || IsStopped()) && m_stream) {
+                                         LARGE_INTEGER to;
+                                         to.QuadPart = LONGLONG(at);
+                                         ULONG done = 0;
+                                         return SUCCEEDED(m_stream->Seek(to, STREAM_SEEK_SET, nullptr)) &&
+                                                SUCCEEDED(m_stream->Write(bytes, ULONG(size), &done)) &&
+                                                done == size;
+                                     }
+                                     m_position = int64_t(at);
+                                     return Deliver(bytes, int(size)) == 0;
+                                 })
+                       ? S_OK
+                       : E_FAIL;
+        }
         if (avformat_alloc_output_context2(&m_format, nullptr, "avi", nullptr) < 0 || !m_format)
             return E_FAIL;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kStreamBlock));
@@ -544,6 +580,13 @@ private:
     }
     bool Close() {
         bool ok = true;
+        if (m_type1.Active())
+            ok = m_type1.Finish() && !m_writeFailed;
+        if (m_stream) {
+            m_stream->Commit(0);
+            m_stream->Release();
+            m_stream = nullptr;
+        }
         if (m_format && m_headerWritten)
             ok = av_write_trailer(m_format) >= 0 && !m_writeFailed;
         m_headerWritten = false;
@@ -568,6 +611,9 @@ private:
     CAviMuxOutput m_output;
     AVFormatContext* m_format = nullptr;
     AVIOContext* m_io = nullptr;
+    dshow::DvType1AviWriter m_type1;
+    IStream* m_stream = nullptr; // the file writer's, while a type-1 file is written
+    bool m_stopping = false;     // under m_receiveLock: Stop closes the file
     bool m_headerWritten = false;
     bool m_failed = false;
     bool m_writeFailed = false;
@@ -583,11 +629,20 @@ CAviMuxInput::CAviMuxInput(CAviMux* filter, CCritSec* lock, HRESULT* result, LPC
     : CBaseInputPin("AviDest input", filter, lock, result, name), m_mux(filter), m_video(video) {}
 
 HRESULT CAviMuxInput::CheckMediaType(const CMediaType* mt) {
-    if (m_video)
+    if (m_video) {
+        // The interleaved stream is a type-1 file alone: no sound input beside it.
+        if (*mt->Type() == MEDIATYPE_Interleaved)
+            return *mt->Subtype() == MEDIASUBTYPE_dvsd && *mt->FormatType() == FORMAT_DvInfo &&
+                           mt->FormatLength() >= sizeof(DVINFO) && !m_mux->m_audio.IsConnected()
+                       ? S_OK
+                       : VFW_E_TYPE_NOT_ACCEPTED;
         return *mt->Type() == MEDIATYPE_Video && *mt->Subtype() == MEDIASUBTYPE_dvsd &&
                        *mt->FormatType() == FORMAT_VideoInfo && mt->FormatLength() >= sizeof(VIDEOINFOHEADER)
                    ? S_OK
                    : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    if (m_mux->m_video.IsConnected() && m_mux->m_video.CurrentMediaType().majortype == MEDIATYPE_Interleaved)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     if (*mt->Type() != MEDIATYPE_Audio || *mt->FormatType() != FORMAT_WaveFormatEx ||
         mt->FormatLength() < sizeof(WAVEFORMATEX))
         return VFW_E_TYPE_NOT_ACCEPTED;
@@ -617,9 +672,19 @@ STDMETHODIMP CAviMuxInput::EndOfStream() {
 
 class CFileWriter;
 
-class CFileWriterInput final : public CRenderedInputPin {
+// The writer's input; its IStream lets the filter in front finish the file once the graph
+// stopped (the writer stops first): positioned writes, and Commit closing the file then.
+class CFileWriterInput final : public CRenderedInputPin, public IStream {
 public:
     CFileWriterInput(CFileWriter* filter, CCritSec* lock, HRESULT* result);
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (object && riid == IID_IStream) {
+            m_streamAsked = true;
+            return GetInterface(static_cast<IStream*>(this), object);
+        }
+        return CRenderedInputPin::NonDelegatingQueryInterface(riid, object);
+    }
     HRESULT CheckMediaType(const CMediaType* mt) override {
         return *mt->Type() == MEDIATYPE_Stream ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -627,8 +692,32 @@ public:
     HRESULT Active() override;
     HRESULT Inactive() override;
 
+    // IStream
+    STDMETHODIMP Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP Write(const void* buffer, ULONG bytes, ULONG* written) override;
+    STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override {
+        if (origin != STREAM_SEEK_SET)
+            return E_NOTIMPL;
+        m_streamAt = uint64_t(move.QuadPart);
+        if (newPosition)
+            newPosition->QuadPart = m_streamAt;
+        return S_OK;
+    }
+    STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP Commit(DWORD) override;
+    STDMETHODIMP Revert() override { return E_NOTIMPL; }
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
+
 private:
     CFileWriter* m_writer;
+    bool m_streamAsked = false; // the file stays open past the stop until Commit
+    uint64_t m_streamAt = 0;
 };
 
 class CFileWriter final : public CBaseFilter, public IFileSinkFilter {
@@ -695,6 +784,17 @@ public:
             CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
     }
+    HRESULT WriteAt(uint64_t position, const void* data, DWORD length) {
+        if (m_file == INVALID_HANDLE_VALUE)
+            return E_FAIL;
+        LARGE_INTEGER at;
+        at.QuadPart = LONGLONG(position);
+        DWORD done = 0;
+        return SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) &&
+                       WriteFile(m_file, data, length, &done, nullptr) && done == length
+                   ? S_OK
+                   : E_FAIL;
+    }
     HRESULT Write(IMediaSample* sample) {
         if (m_file == INVALID_HANDLE_VALUE)
             return E_FAIL;
@@ -738,8 +838,26 @@ HRESULT CFileWriterInput::Active() {
 }
 
 HRESULT CFileWriterInput::Inactive() {
-    m_writer->CloseFile();
+    if (!m_streamAsked)
+        m_writer->CloseFile();
     return CRenderedInputPin::Inactive();
+}
+
+STDMETHODIMP CFileWriterInput::Write(const void* buffer, ULONG bytes, ULONG* written) {
+    if (!buffer)
+        return E_POINTER;
+    const HRESULT hr = m_writer->WriteAt(m_streamAt, buffer, bytes);
+    if (SUCCEEDED(hr))
+        m_streamAt += bytes;
+    if (written)
+        *written = SUCCEEDED(hr) ? bytes : 0;
+    return hr;
+}
+
+STDMETHODIMP CFileWriterInput::Commit(DWORD) {
+    if (m_writer->IsStopped())
+        m_writer->CloseFile();
+    return S_OK;
 }
 
 template <typename T> CUnknown* Make(IUnknown* outer, const void*, HRESULT* result) {

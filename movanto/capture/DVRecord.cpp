@@ -1,0 +1,402 @@
+#include "capture/DVRecord.h"
+
+#include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
+#include "capture/DVController.h"
+#include "capture/RecordItem.h"
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
+#include "core/Logger.h"
+#include "core/TextHelpers.h"
+#include "dialogs/SkinnedRequesters.h"
+
+#include "win32/dialog.h"
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr UINT_PTR kTimerStatus = 10;
+const DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+const DWORD kText = SS_LEFT | WS_VISIBLE;
+const DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
+
+const int kTransportButtons[] = {IDC_DVREC_PLAY,      IDC_DVREC_STOP, IDC_DVREC_REWIND, IDC_DVREC_WIND,
+                                 IDC_DVREC_STEP_BACK, IDC_DVREC_STEP, IDC_DVREC_PAUSE};
+const int kPositionControls[] = {IDC_DVREC_HOURS,  IDC_DVREC_MINUTES, IDC_DVREC_SECONDS,
+                                 IDC_DVREC_FRAMES, IDC_DVREC_SEEK,    IDC_DVREC_ATN};
+
+void RegisterDvRecordTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_DV_RECORD)))
+        return;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 330;
+    t.cy = 200;
+    t.caption = "Enregistrement DV";
+    t.AddItem("Static", "Enregistrement DV", kText, 4284, 7, 4, 300, 10);
+    t.AddItem("ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, IDC_DVREC_DEVICE, 7,
+              18, 200, 80);
+    t.AddItem("Static", "", kText, IDC_DVREC_NORM, 215, 20, 40, 10);
+    // The tape transport.
+    const struct {
+        int id;
+        const char* text;
+    } transport[] = {{IDC_DVREC_REWIND, "<<"},   {IDC_DVREC_STEP_BACK, "|<"}, {IDC_DVREC_PLAY, "Lecture"},
+                     {IDC_DVREC_PAUSE, "Pause"}, {IDC_DVREC_STOP, "Stop"},    {IDC_DVREC_STEP, ">|"},
+                     {IDC_DVREC_WIND, ">>"}};
+    for (int i = 0; i < 7; ++i)
+        t.AddItem("Button", transport[i].text, kButton, transport[i].id, short(7 + 44 * i), 36, 42, 14);
+    // The position: time code edits, the seek, the track number.
+    t.AddItem("Edit", "0", kEdit, IDC_DVREC_HOURS, 7, 56, 14, 12);
+    t.AddItem("Edit", "00", kEdit, IDC_DVREC_MINUTES, 23, 56, 18, 12);
+    t.AddItem("Edit", "00", kEdit, IDC_DVREC_SECONDS, 43, 56, 18, 12);
+    t.AddItem("Edit", "00", kEdit, IDC_DVREC_FRAMES, 63, 56, 18, 12);
+    t.AddItem("Button", "Rechercher position", kButton, IDC_DVREC_SEEK, 87, 55, 90, 14);
+    t.AddItem("Static", "", kText, IDC_DVREC_ATN, 185, 58, 80, 10);
+    // The take: its name, its folder, its sound file.
+    t.AddItem("Edit", "", kEdit, IDC_DVREC_NAME, 7, 78, 140, 12);
+    t.AddItem("Static", "", kText, IDC_DVREC_FOLDER, 152, 80, 170, 10);
+    t.AddItem("Button", "Enregistrement audio", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
+              IDC_DVREC_AUDIO_FILE, 7, 96, 150, 10);
+    t.AddItem("Button", "Démarrer automatiquement le périphérique", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE,
+              IDC_DVREC_AUTO_START, 160, 96, 165, 10);
+    t.AddItem("Button", "Enregistrer", kButton, IDC_DVREC_RECORD, 7, 114, 70, 16);
+    t.AddItem("Button", "Arrêter", kButton, IDC_DVREC_STOP_RECORD, 82, 114, 70, 16);
+    t.AddItem("Static", "", kText, IDC_DVREC_DURATION, 7, 138, 150, 10);
+    t.AddItem("Static", "", kText, IDC_DVREC_FRAME_COUNT, 160, 138, 160, 10);
+    t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 266, 178, 57, 14);
+    win32::RegisterDialogTemplate(IDD_DV_RECORD, t);
+}
+
+int DlgInt(const CWnd* dialog, int id) {
+    CString text;
+    SafeGetWindowText(dialog->GetDlgItem(id), text);
+    return std::atoi(text.GetString());
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+int DvTransportCodeOfButton(int id) {
+    switch (id) {
+    case IDC_DVREC_PLAY:
+        return DV_TRANSPORT_PLAY;
+    case IDC_DVREC_STOP:
+        return DV_TRANSPORT_STOP;
+    case IDC_DVREC_REWIND:
+        return DV_TRANSPORT_REWIND;
+    case IDC_DVREC_WIND:
+        return DV_TRANSPORT_WIND;
+    case IDC_DVREC_STEP_BACK:
+        return DV_TRANSPORT_STEP_BACK;
+    case IDC_DVREC_STEP:
+        return DV_TRANSPORT_STEP;
+    case IDC_DVREC_PAUSE:
+        return DV_TRANSPORT_PAUSE;
+    default:
+        return 0;
+    }
+}
+
+std::vector<std::string> DvTakeFileNames(const std::string& videoFile) {
+    std::vector<std::string> names{videoFile};
+    for (int n = 0; n < 24; ++n) {
+        char name[MAX_PATH] = {};
+        std::strncpy(name, videoFile.c_str(), sizeof name - 2);
+        if (AppendLetterSuffix(name, sizeof name, n))
+            names.push_back(name);
+    }
+    return names;
+}
+
+BEGIN_MESSAGE_MAP(CDVRecord, CWOXRuvi_BeautyDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CDVRecord::CDVRecord(CWnd* parent) : CWOXRuvi_BeautyDialog(IDD_DV_RECORD, parent) {
+    RegisterDvRecordTemplate();
+    CString folder;
+    GetConfiguredDirectoryStr(2, nullptr, folder, 0);
+    m_folder = folder.GetString();
+    if (!m_folder.empty() && m_folder.back() == '/')
+        m_folder.pop_back();
+}
+
+CDVRecord::~CDVRecord() {
+    for (RecordItem* take : m_takes)
+        take->Release();
+    if (m_controller)
+        m_controller->Release();
+}
+
+BOOL CDVRecord::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    if (LoadDialogDescription("CDVRecord.ini", TRUE, nullptr, TRUE))
+        SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
+    m_controller = new CDVController("CDVController");
+    m_controller->AddRef();
+    int count = 0;
+    m_controller->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
+    CWnd* combo = GetDlgItem(IDC_DVREC_DEVICE);
+    for (int i = 0; i < count && combo; ++i) {
+        WOXVideoDevice device{};
+        device.size = WOX_VIDEO_DEVICE_SIZE;
+        if (SUCCEEDED(m_controller->GetDeviceInfo(i, &device)))
+            combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.friendlyName));
+    }
+    if (count <= 0) {
+        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (combo)
+        combo->SendMessage(CB_SETCURSEL, 0);
+    SafeSetDlgItemText(this, IDC_DVREC_NAME, "Capture DV");
+    SafeSetDlgItemText(this, IDC_DVREC_FOLDER, m_folder.c_str());
+    OpenCamcorder(0);
+    SetTimer(kTimerStatus, 250, nullptr);
+    CenterWindow(AfxGetMainWnd());
+    return TRUE;
+}
+
+void CDVRecord::OpenCamcorder(int index) {
+    m_controller->CloseDevice();
+    WOXDeviceOpenRecord open{};
+    open.size = 40;
+    open.flags = WOX_OPEN_FROM_LIST;
+    open.listIndex = DWORD(index);
+    const HRESULT hr = m_controller->InitDevice(&open);
+    if (FAILED(hr)) {
+        GlobalLogPrintfOwnLevel("DV device %d could not be opened (0x%08x)", index, unsigned(hr));
+        ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
+    }
+    // A device without a transport has no transport or position controls.
+    const int show = m_controller->HasTransport() ? SW_SHOW : SW_HIDE;
+    for (int id : kTransportButtons)
+        SafeShowDlgItem(this, id, show);
+    for (int id : kPositionControls)
+        SafeShowDlgItem(this, id, show);
+    SafeSetDlgItemText(this, IDC_DVREC_NORM,
+                       LoadResText(m_controller->MillisecondsPerFrame() == 40 ? 3652 : 3653).c_str());
+    m_shownAtn = -1;
+    ShowPosition();
+    UpdateControls();
+}
+
+void CDVRecord::UpdateControls() {
+    SafeEnableDlgItem(this, IDC_DVREC_RECORD, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_STOP_RECORD, m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_DEVICE, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_NAME, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_AUDIO_FILE, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_AUTO_START, !m_recording);
+}
+
+void CDVRecord::ShowPosition() {
+    int32_t atn = 0;
+    if (SUCCEEDED(m_controller->GetATN(&atn)) && atn != m_shownAtn) {
+        m_shownAtn = atn;
+        char text[32];
+        std::snprintf(text, sizeof text, "%d", atn);
+        SafeSetDlgItemText(this, IDC_DVREC_ATN, text);
+        int32_t h = 0, m = 0, s = 0, f = 0;
+        if (SUCCEEDED(m_controller->GetTimecode(&h, &m, &s, &f))) {
+            const int values[] = {h, m, s, f};
+            const int ids[] = {IDC_DVREC_HOURS, IDC_DVREC_MINUTES, IDC_DVREC_SECONDS, IDC_DVREC_FRAMES};
+            for (int i = 0; i < 4; ++i) {
+                CWnd* edit = GetDlgItem(ids[i]);
+                if (edit && edit->GetSafeHwnd() == ::GetFocus())
+                    continue; // the user types there
+                std::snprintf(text, sizeof text, i == 0 ? "%d" : "%02d", values[i] >= 60 ? 0 : values[i]);
+                SafeSetDlgItemText(this, ids[i], text);
+            }
+        }
+    }
+    if (m_recording) {
+        QzTeeStatistics raw{};
+        int32_t dropped = 0;
+        if (SUCCEEDED(m_controller->GetCaptureStatistics(&raw, &dropped))) {
+            dvrules::DvStatistics s{};
+            std::memcpy(&s, &raw, sizeof s);
+            const int64_t seconds = int64_t(s.frames) * m_controller->MillisecondsPerFrame() / 1000;
+            char text[96];
+            std::snprintf(text, sizeof text, "%lldhr: %lldmin: %lldsec",
+                          static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                          static_cast<long long>(seconds % 60));
+            SafeSetDlgItemText(this, IDC_DVREC_DURATION, text);
+            std::snprintf(text, sizeof text, "%llu / %ld saut d'ima.",
+                          static_cast<unsigned long long>(s.frames), long(dropped));
+            SafeSetDlgItemText(this, IDC_DVREC_FRAME_COUNT, text);
+            // The tape stopped, or the take outgrew the drive: the take ends.
+            if (s.frames > 150 && m_controller->ShouldStopCapture())
+                StopRecording();
+        }
+    }
+}
+
+void CDVRecord::OnTimer(UINT_PTR id) {
+    if (id != kTimerStatus || !m_controller) {
+        CWOXRuvi_BeautyDialog::OnTimer(id);
+        return;
+    }
+    int32_t lost = 0;
+    if (SUCCEEDED(m_controller->HandleGraphEvent(&lost)) && lost) {
+        // The camcorder went: the take keeps what was written; the dialog closes.
+        KillTimer(kTimerStatus);
+        const bool recorded = m_recording;
+        m_recording = false;
+        if (recorded && !m_takes.empty())
+            for (const CPhysFile* file : m_takes.back()->PhysFiles())
+                GlobalLogPrintfOwnLevel("DV take recorded: %s", file->path.c_str());
+        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
+        EndDialog(IDOK);
+        return;
+    }
+    ShowPosition();
+}
+
+void CDVRecord::SeekTypedTimecode() {
+    DvTimecode tc{DlgInt(this, IDC_DVREC_HOURS), DlgInt(this, IDC_DVREC_MINUTES),
+                  DlgInt(this, IDC_DVREC_SECONDS), DlgInt(this, IDC_DVREC_FRAMES)};
+    // Typed values out of range are taken at the nearest end.
+    const int lastFrame = m_controller->MillisecondsPerFrame() == 40 ? 24 : 29;
+    tc.hours = std::clamp(tc.hours, 0, 4);
+    tc.minutes = std::clamp(tc.minutes, 0, 59);
+    tc.seconds = std::clamp(tc.seconds, 0, 59);
+    tc.frames = std::clamp(tc.frames, 0, lastFrame);
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode(tc));
+    m_controller->SendCommand(2, &size, &packed, 2);
+    m_shownAtn = -1;
+    ShowPosition();
+}
+
+void CDVRecord::StartRecording() {
+    CString name;
+    SafeGetWindowText(GetDlgItem(IDC_DVREC_NAME), name);
+    struct stat st {};
+    if (m_folder.empty() || name.IsEmpty() || ::stat(m_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ShowMessageByID(1778, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    const std::string base = m_folder + "/" + name.GetString();
+    const std::string video = base + ".AVI", audio = base + ".WAV";
+    for (const std::string& file : DvTakeFileNames(video))
+        if (FileExists(file)) {
+            ShowMessageByID(125, MB_OK | MB_ICONSTOP);
+            return;
+        }
+    RecordItem* take = CreateRecordItem();
+    if (!take)
+        return;
+    int32_t atn = 0;
+    m_controller->GetATN(&atn);
+    take->Info().start = take->Info().plannedOrEnd = uint64_t(atn);
+    std::strncpy(take->Info().basePath, video.c_str(), MAX_PATH - 1);
+    if (SafeIsDlgButtonChecked(this, IDC_DVREC_AUDIO_FILE)) {
+        std::strncpy(take->Info().secondPath, audio.c_str(), MAX_PATH - 1);
+        take->Info().flags |= 0x4u;
+    }
+    std::strncpy(take->Info().name, name.GetString(), sizeof take->Info().name - 1);
+    // Started with the device: the tape stops first and plays once the take runs, so the take
+    // begins at the head.
+    const bool autoStart = SafeIsDlgButtonChecked(this, IDC_DVREC_AUTO_START) != 0;
+    if (autoStart)
+        m_controller->TransportCommand(DV_TRANSPORT_STOP);
+    const HRESULT hr = m_controller->StartCapture(take, nullptr, nullptr);
+    if (FAILED(hr)) {
+        GlobalLogPrintfOwnLevel("DV take could not start (0x%08x): %s", unsigned(hr), video.c_str());
+        m_controller->SendCommand(4, nullptr, nullptr, 0); // the take stops
+        take->Release();
+        ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (autoStart)
+        m_controller->TransportCommand(DV_TRANSPORT_PLAY);
+    m_takes.push_back(take);
+    m_recording = true;
+    UpdateControls();
+}
+
+void CDVRecord::StopRecording() {
+    if (!m_recording)
+        return;
+    m_recording = false;
+    m_controller->SendCommand(4, nullptr, nullptr, 0); // the take stops
+    if (!m_takes.empty()) {
+        int32_t atn = 0;
+        if (SUCCEEDED(m_controller->GetATN(&atn)) && atn)
+            m_takes.back()->Info().plannedOrEnd = uint64_t(atn);
+        for (const CPhysFile* file : m_takes.back()->PhysFiles())
+            GlobalLogPrintfOwnLevel("DV take recorded: %s", file->path.c_str());
+    }
+    UpdateControls();
+}
+
+BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == CBN_SELCHANGE && id == IDC_DVREC_DEVICE) {
+        if (CWnd* combo = GetDlgItem(IDC_DVREC_DEVICE))
+            OpenCamcorder(std::max(0, int(combo->SendMessage(CB_GETCURSEL))));
+        return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED) {
+        if (const int code = DvTransportCodeOfButton(id)) {
+            m_controller->TransportCommand(code);
+            return TRUE;
+        }
+        switch (id) {
+        case IDC_DVREC_SEEK:
+            SeekTypedTimecode();
+            return TRUE;
+        case IDC_DVREC_RECORD:
+            StartRecording();
+            return TRUE;
+        case IDC_DVREC_STOP_RECORD:
+            StopRecording();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
+}
+
+void CDVRecord::OnOK() {
+    KillTimer(kTimerStatus);
+    StopRecording();
+    m_controller->TransportCommand(DV_TRANSPORT_STOP);
+    CWOXRuvi_BeautyDialog::OnOK();
+}
+
+void CDVRecord::OnCancel() {
+    KillTimer(kTimerStatus);
+    StopRecording();
+    m_controller->TransportCommand(DV_TRANSPORT_STOP);
+    CWOXRuvi_BeautyDialog::OnCancel();
+}
+
+int RunDvRecordDialog(ProjektInfo*) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        CDVRecord dialog(AfxGetMainWnd());
+        dialog.DoModal();
+        // The takes stay on disk; inserting them into the movie is the recording command's.
+        for (RecordItem* take : dialog.Takes())
+            for (const CPhysFile* file : take->PhysFiles())
+                GlobalLogPrintfOwnLevel("DV take kept on disk: %s", file->path.c_str());
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 1;
+}

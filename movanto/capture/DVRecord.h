@@ -1,0 +1,82 @@
+// "Enregistrement DV": the DV camcorder's record dialog. The user picks the device, runs its tape
+// transport, seeks to a typed time code, watches the position as time code and track number,
+// and records takes from the tape (a type-1 DV AVI each, with a separate wave file when asked).
+// The takes stay on disk when the dialog closes. GUI thread only.
+#pragma once
+
+#include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+class CDVController;
+class RecordItem;
+struct ProjektInfo;
+
+#define IDD_DV_RECORD 2670
+
+// The dialog's controls.
+#define IDC_DVREC_DEVICE 812
+#define IDC_DVREC_NAME 954
+#define IDC_DVREC_FOLDER 955
+#define IDC_DVREC_AUDIO_FILE 961
+#define IDC_DVREC_AUTO_START 1202
+#define IDC_DVREC_RECORD 106
+#define IDC_DVREC_STOP_RECORD 110
+#define IDC_DVREC_PLAY 197
+#define IDC_DVREC_STOP 198
+#define IDC_DVREC_REWIND 199
+#define IDC_DVREC_WIND 200
+#define IDC_DVREC_STEP_BACK 201
+#define IDC_DVREC_STEP 202
+#define IDC_DVREC_PAUSE 203
+#define IDC_DVREC_HOURS 969
+#define IDC_DVREC_MINUTES 189
+#define IDC_DVREC_SECONDS 970
+#define IDC_DVREC_FRAMES 971
+#define IDC_DVREC_SEEK 399
+#define IDC_DVREC_ATN 953
+#define IDC_DVREC_DURATION 963
+#define IDC_DVREC_FRAME_COUNT 965
+#define IDC_DVREC_NORM 2232
+
+// The transport code of a transport button, 0 for another control.
+int DvTransportCodeOfButton(int id);
+// The names the take's video file would clash with: itself and its lettered split names "A".."X".
+std::vector<std::string> DvTakeFileNames(const std::string& videoFile);
+
+class CDVRecord : public CWOXRuvi_BeautyDialog {
+public:
+    explicit CDVRecord(CWnd* parent);
+    ~CDVRecord() override;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnCancel() override;
+    void OnOK() override;
+    afx_msg void OnTimer(UINT_PTR id);
+
+    const std::vector<RecordItem*>& Takes() const { return m_takes; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OpenCamcorder(int index);
+    void StartRecording();
+    void StopRecording();
+    void SeekTypedTimecode();
+    void ShowPosition();
+    void UpdateControls();
+
+    CDVController* m_controller = nullptr;
+    std::string m_folder;
+    std::vector<RecordItem*> m_takes; // one reference each
+    bool m_recording = false;
+    int m_shownAtn = -1;
+};
+
+// Runs the dialog over the program's own DV controller: 1 when it ran.
+int RunDvRecordDialog(ProjektInfo* target);

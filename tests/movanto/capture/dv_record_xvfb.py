@@ -1,0 +1,170 @@
+#!/usr/bin/python3
+"""Runs movanto as a person starts it (fresh home, openbox) with a DV camcorder whose tape is a
+12 s PAL DV file from ffmpeg (MOVANTO_DV_TAPE), and records a take from the tape: the import
+screen's « Enregistrement » and « Vid. numérique » open "Enregistrement DV" with its transport
+buttons; typing 00:00:05:00 and "Rechercher position" moves the head to frame 125; with
+"Enregistrement audio" and "Démarrer automatiquement le périphérique" ticked, « Enregistrer »,
+about 3 s later « Arrêter », « OK ». The take on disk is then a type-1 DV AVI (the RIFF walker
+finds one 'iavs' stream, ffprobe reads dvvideo 720x576 at 25 and PCM at 48 kHz) whose frame k is
+the tape's frame 125 + k, its separate wave file the tape's sound over those frames (numpy) and
+its ".H0" numpy's block peaks (dv_type1_check.py); the program's log says the take stays on disk.
+
+Usage: dv_record_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+import configparser
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TESTS, "road"))
+sys.path.insert(0, os.path.join(TESTS, "tools"))
+sys.path.insert(0, HERE)
+
+from capture_dialog_xvfb import click_rect, dialog_controls, window_named  # noqa: E402
+from movanto_layout_start_xvfb import layout_windows  # noqa: E402
+from movanto_mainframe_xvfb import start, xdo  # noqa: E402
+from xvfb_support import report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "openbox", "xdotool", "ffmpeg", "ffprobe")
+IMPORT = 0x80  # the import screen's layout window
+CHOICE_DIGITAL = 1015
+TRANSPORT = (197, 198, 199, 200, 201, 202, 203)
+RECORD, STOP_RECORD, SECONDS, SEEK, AUDIO, AUTO = 106, 110, 970, 399, 961, 1202
+FRAME = 144000
+
+
+def main():
+    program = sys.argv[1]
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        tape = os.path.join(root, "tape.dv")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "12",
+                        "-target", "pal-dv", tape], check=True, timeout=120)
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "MOVANTO_AUDIO"):
+            env.pop(name, None)
+        control = os.path.join(root, "control")
+        os.makedirs(control)
+        env.update(HOME=os.path.join(root, "home"), MOVANTO_SHARED_DIR=os.path.join(root, "shared"),
+                   XDG_RUNTIME_DIR=os.path.join(root, "run"), MOVANTO_CAPTURE_DIR=control, MOVANTO_DV_TAPE=tape)
+        os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        demo = None
+        try:
+            demo, frame = start(program, env)
+            if not frame:
+                failures.append("no main frame within 60 s")
+                return report(failures)
+            skin = os.path.join(os.path.dirname(os.path.abspath(program)), "..", "share", "movanto", "Bitmaps",
+                                "woxgui.4.0", "mainscreen", "CImportWindow.ini")
+            ini = configparser.ConfigParser(interpolation=None)
+            ini.read(skin, encoding="latin-1")
+            rect = tuple(int(v) for v in ini["ID_RECDEC"]["rect"].split(","))
+            deadline, button = time.monotonic() + 30, None
+            while time.monotonic() < deadline and not button:
+                answer = layout_windows(env, control, frame)
+                panel = answer[0].get(IMPORT) if answer else None
+                if panel and panel[0]:
+                    left, top = panel[1][0], panel[1][1]
+                    button = (left + rect[0], top + rect[1], left + rect[2], top + rect[3])
+                time.sleep(0.3)
+            click_rect(env, button)
+            choice = window_named(env, "lection de la source d", 15)
+            found, deadline = {}, time.monotonic() + 15
+            while choice and time.monotonic() < deadline and CHOICE_DIGITAL not in found:
+                found = dialog_controls(env, control, choice)
+                time.sleep(0.2)
+            if CHOICE_DIGITAL not in found:
+                failures.append("« Enregistrement » showed no « Vid. numérique »")
+                return report(failures)
+            click_rect(env, found[CHOICE_DIGITAL][1])
+            dialog = window_named(env, "^Enregistrement DV", 30)
+            if not dialog:
+                failures.append("« Vid. numérique » opened no \"Enregistrement DV\"")
+                print("its standard error ends:", demo.err()[-3000:])
+                return report(failures)
+            controls, deadline = {}, time.monotonic() + 20
+            while time.monotonic() < deadline and not all(c in controls and controls[c][0] for c in TRANSPORT):
+                controls = dialog_controls(env, control, dialog)
+                time.sleep(0.3)
+            missing = [c for c in TRANSPORT if c not in controls or not controls[c][0]]
+            if missing:
+                failures.append(f"the transport buttons {missing} are not shown")
+                return report(failures)
+            print("« Enregistrement », « Vid. numérique » opened \"Enregistrement DV\" with its transport")
+            # 00:00:05:00 typed, "Rechercher position": the head at frame 125 (the device takes its
+            # time; the dialog answers again once it is there).
+            click_rect(env, controls[SECONDS][1])
+            xdo(env, "key", "End", "BackSpace", "BackSpace", "BackSpace")
+            xdo(env, "type", "05")
+            click_rect(env, controls[SEEK][1])
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and not dialog_controls(env, control, dialog):
+                time.sleep(0.3)
+            # Its sound in a separate wave file, the tape started with the take.
+            click_rect(env, controls[AUDIO][1])
+            click_rect(env, controls[AUTO][1])
+            click_rect(env, controls[RECORD][1])
+            # The take grows for about three seconds of frames, then « Arrêter » and « OK ».
+            deadline, takes = time.monotonic() + 60, []
+            while time.monotonic() < deadline:
+                takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
+                if takes and os.path.getsize(takes[0]) > 75 * FRAME:
+                    break
+                time.sleep(0.3)
+            controls = dialog_controls(env, control, dialog)
+            if STOP_RECORD not in controls:
+                failures.append("the dialog lists no « Arrêter »")
+                return report(failures)
+            click_rect(env, controls[STOP_RECORD][1])
+            time.sleep(0.5)
+            controls = dialog_controls(env, control, dialog)
+            if 1 in controls:
+                click_rect(env, controls[1][1])
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and window_named(env, "^Enregistrement DV", 0.5):
+                time.sleep(0.2)
+            takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
+            print("takes on disk:", takes)
+            if not takes:
+                failures.append("no take was written")
+                return report(failures)
+            waves = glob.glob(os.path.splitext(takes[0])[0] + ".WAV")
+            if not waves:
+                failures.append("no separate wave file was written")
+                return report(failures)
+            # The take's frame k is the tape's frame 125 + k; its sound the tape's over them.
+            r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), takes[0], tape, "125", "50",
+                                waves[0]], capture_output=True, text=True, timeout=300)
+            print(r.stdout.strip() or "the take, its wave file and peaks match the tape from frame 125")
+            if r.returncode != 0:
+                failures.append("the take against its tape: " + r.stdout.strip())
+            deadline, log = time.monotonic() + 30, ""
+            while time.monotonic() < deadline and "DV take kept on disk" not in log:
+                logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
+                log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
+                time.sleep(0.3)
+            if "DV take kept on disk" not in log:
+                failures.append("the log does not say the take stays on disk")
+        finally:
+            if demo and demo.process.poll() is None:
+                demo.process.kill()
+            wm.kill()
+            xvfb.kill()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

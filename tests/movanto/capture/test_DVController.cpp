@@ -1,0 +1,393 @@
+// The DV camcorder's controller: its rules as tables (transport codes, AV/C seek bytes read back
+// by the device's own parser, time-code seeks and readings, the signal standard, the capture
+// statistics, the stop rule), then the controller over the camcorder whose tape ffmpeg made:
+// opening, seeking by time code, the wind rule, and the batch thread's waits released.
+#include "TestSupport.h"
+#include "capture/DVController.h"
+#include "capture/RecordItem.h"
+
+#include <dshow/CaptureDevices.h>
+#include <dshow/DvTape.h>
+#include <dshow/graph.h>
+#include <edevdefs.h>
+#include <win32/timeapi.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace {
+
+TEST(DvControllerRules, TransportCodesTurnIntoTheirModes) {
+    const struct {
+        int32_t code;
+        long mode;
+    } cases[] = {{1, ED_MODE_STOP},
+                 {9, ED_MODE_PLAY},
+                 {32, ED_MODE_FREEZE},
+                 {33, ED_MODE_FF},
+                 {34, ED_MODE_REW},
+                 {35, ED_MODE_RECORD},
+                 {36, ED_MODE_RECORD_FREEZE},
+                 {37, ED_MODE_STEP_FWD},
+                 {38, ED_MODE_STEP_REV},
+                 {0, 0},
+                 {2, 0},
+                 {31, 0},
+                 {39, 0},
+                 {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.mode, dvrules::TransportModeFor(c.code)) << c.code;
+}
+
+TEST(DvControllerRules, SeeksSendTheTrackTheDeviceReadsBack) {
+    const uint32_t tracks[] = {0, 1, 127, 128, 1500, 0x7FFF, 0x8000, 0x3FFFFF};
+    for (uint32_t atn : tracks) {
+        uint8_t bytes[8];
+        dvrules::MakeAtnSeek(atn, bytes);
+        EXPECT_EQ(atn, dshow::ParseAvcAtnSeek(bytes, 8).value_or(0xFFFFFFFF)) << atn;
+    }
+    uint8_t bytes[8];
+    dvrules::MakeAtnSeek(1500, bytes);
+    const uint8_t expected[8] = {0x00, 0x20, 0x52, 0x20, 0xB8, 0x0B, 0x00, 0xFF};
+    EXPECT_EQ(0, std::memcmp(expected, bytes, 8));
+
+    // Time-code seeks: 24 (625/50) or 20 (525/60) track units a frame, shifted for the blank flag.
+    const struct {
+        DvTimecode tc;
+        bool pal;
+        int64_t position; // -1: nothing sent
+    } cases[] = {
+        {{0, 0, 5, 0}, true, 125 * 24},
+        {{0, 1, 2, 3}, true, (62 * 25 + 3) * 24},
+        {{1, 0, 0, 0}, true, 90000 * 24},
+        {{0, 0, 1, 0}, false, 30 * 20},
+        {{0, 10, 0, 0}, false, (2 * (1 + 8990)) * 20},
+        {{0, 0, 0, 31}, true, -1},
+        {{0, 60, 0, 0}, true, -1},
+        {{0, 0, 60, 0}, false, -1},
+        {{60, 0, 0, 0}, true, -1},
+        {{0, 0, -1, 0}, true, -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<uint32_t> p = dvrules::TimecodeSeekPosition(c.tc, c.pal);
+        EXPECT_EQ(c.position, p ? int64_t(*p) : -1)
+            << c.tc.hours << ":" << c.tc.minutes << ":" << c.tc.seconds << ":" << c.tc.frames;
+    }
+}
+
+TEST(DvControllerRules, TimeCodesReadFromDecimalCodedWords) {
+    const struct {
+        uint32_t word;
+        DvTimecode tc;
+    } cases[] = {{0x01234512, {1, 23, 45, 12}}, {0x00000000, {0, 0, 0, 0}}, {0x23595924, {23, 59, 59, 24}}};
+    for (const auto& c : cases) {
+        const DvTimecode tc = dvrules::TimecodeFromBcd(c.word);
+        EXPECT_TRUE(tc.hours == c.tc.hours && tc.minutes == c.tc.minutes && tc.seconds == c.tc.seconds &&
+                    tc.frames == c.tc.frames)
+            << std::hex << c.word;
+    }
+    EXPECT_EQ(0x01172D0Cu, dvrules::PackTimecode({1, 23, 45, 12}));
+}
+
+TEST(DvControllerRules, StandardStatisticsAndTheStopRule) {
+    AM_MEDIA_TYPE dv{};
+    dv.formattype = FORMAT_DvInfo;
+    dv.lSampleSize = 144000;
+    EXPECT_EQ(16, dvrules::VideoStandardOf(&dv));
+    dv.lSampleSize = 120000;
+    EXPECT_EQ(1, dvrules::VideoStandardOf(&dv));
+    dv.formattype = FORMAT_VideoInfo;
+    EXPECT_EQ(16, dvrules::VideoStandardOf(&dv));
+    EXPECT_EQ(16, dvrules::VideoStandardOf(nullptr));
+
+    QzTeeStatistics video{40, 7, 144000ull * 250, 250, {}}, audio{40, 9, 1280000, 0, {}};
+    for (bool ntsc : {false, true}) {
+        const dvrules::DvStatistics s = dvrules::CombineStatistics(&video, &audio, ntsc);
+        EXPECT_EQ(40u, s.words[0]);
+        EXPECT_EQ(7u, s.words[1]);
+        EXPECT_EQ(250u, s.frames);
+        EXPECT_EQ(144000ull * 250 + 250 * (ntsc ? 320 : 384), s.videoBytes);
+        EXPECT_EQ(1290000u, s.soundBytes);
+        EXPECT_EQ(s.videoBytes + s.soundBytes, s.totalBytes);
+    }
+    EXPECT_EQ(0u, dvrules::CombineStatistics(nullptr, &audio, false).videoBytes);
+
+    const int64_t fat = 0xFF000000;
+    const struct {
+        uint64_t bytes;
+        bool tape, haveMode;
+        long mode;
+        bool stop;
+    } cases[] = {
+        {uint64_t(fat) * 10, false, false, 0, true},
+        {uint64_t(fat) * 10 - 1, false, false, 0, false},
+        {0, true, true, ED_MODE_PLAY, false},
+        {0, true, true, ED_MODE_RECORD_FREEZE, false},
+        {0, true, true, 0, false},
+        {0, true, true, ED_MODE_STOP, true},
+        {0, true, true, ED_MODE_FREEZE, true},
+        {0, false, true, ED_MODE_STOP, false}, // a camera, no tape
+        {0, true, false, ED_MODE_STOP, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stop, dvrules::ShouldStop(c.bytes, fat, c.tape, c.haveMode, c.mode))
+            << c.bytes << " " << c.mode;
+}
+
+class DvControllerOverTape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+        tape = dir.file("tape.dv");
+        ASSERT_EQ(0,
+                  testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                          "testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                                          "-t 8 -target pal-dv " +
+                                          tape));
+        setenv("MOVANTO_DV_TAPE", tape.c_str(), 1);
+        controller = new CDVController;
+        controller->AddRef();
+    }
+    void TearDown() override {
+        if (controller)
+            controller->Release();
+        unsetenv("MOVANTO_DV_TAPE");
+    }
+    // Opens the camcorder, found among the IEEE 1394 devices of the controller's list.
+    void Open() {
+        int count = 0;
+        ASSERT_TRUE(SUCCEEDED(controller->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394)));
+        ASSERT_EQ(1, count);
+        int index = -1;
+        for (int i = 0; i < count && index < 0; ++i) {
+            WOXVideoDevice d{};
+            d.size = WOX_VIDEO_DEVICE_SIZE;
+            if (SUCCEEDED(controller->GetDeviceInfo(i, &d)) &&
+                std::string(d.friendlyName) == "Movanto DV Camcorder")
+                index = i;
+        }
+        ASSERT_GE(index, 0);
+        WOXDeviceOpenRecord open{};
+        open.size = 40;
+        open.flags = WOX_OPEN_FROM_LIST;
+        open.listIndex = DWORD(index);
+        ASSERT_EQ(S_OK, controller->InitDevice(&open));
+    }
+    testsupport::ScopedTempDir dir;
+    std::string tape;
+    CDVController* controller = nullptr;
+};
+
+TEST_F(DvControllerOverTape, OpensTheTapeSeeksByTimeCodeAndWindsAsTheTapeDoes) {
+    Open();
+    EXPECT_TRUE(controller->HasTransport());
+    EXPECT_EQ(ED_DEVTYPE_VCR, controller->DeviceType());
+    EXPECT_EQ(40, controller->MillisecondsPerFrame());
+    // The batch recorder's seek: a packed time code through the transport interface.
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 5, 0}));
+    ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+    int32_t h = -1, m = -1, s = -1, f = -1, atn = -1;
+    ASSERT_EQ(S_OK, controller->GetTimecode(&h, &m, &s, &f));
+    EXPECT_TRUE(h == 0 && m == 0 && s == 5 && f == 0) << h << ":" << m << ":" << s << ":" << f;
+    ASSERT_EQ(S_OK, controller->GetATN(&atn));
+    EXPECT_EQ(125 * 12, atn);
+    int32_t value = 0;
+    ASSERT_EQ(S_OK, controller->GetValue(1, &size, &value, 2));
+    EXPECT_EQ(int32_t(dvrules::PackTimecode({0, 0, 5, 0})), value);
+
+    IAMExtTransport* transport = nullptr;
+    IBaseFilter* device = controller->CaptureFilter();
+    ASSERT_EQ(S_OK, device->QueryInterface(IID_IAMExtTransport, reinterpret_cast<void**>(&transport)));
+    const auto mode = [&] {
+        long m = 0;
+        transport->get_Mode(&m);
+        return m;
+    };
+    // Winding from a stopped tape winds; from a playing tape it plays fastest, the last command
+    // kept; stop clears that, and a code outside the table is kept and moves nothing.
+    const struct {
+        int32_t code;
+        long mode;
+        int32_t last;
+    } steps[] = {
+        {DV_TRANSPORT_WIND, ED_MODE_FF, DV_TRANSPORT_WIND},
+        {DV_TRANSPORT_STOP, ED_MODE_STOP, DV_TRANSPORT_STOP},
+        {DV_TRANSPORT_PLAY, ED_MODE_PLAY, DV_TRANSPORT_PLAY},
+        {DV_TRANSPORT_WIND, ED_MODE_PLAY_FASTEST_FWD, DV_TRANSPORT_PLAY},
+        {DV_TRANSPORT_REWIND, ED_MODE_PLAY_FASTEST_REV, DV_TRANSPORT_PLAY},
+        {DV_TRANSPORT_STOP, ED_MODE_STOP, DV_TRANSPORT_STOP},
+        {DV_TRANSPORT_REWIND, ED_MODE_REW, DV_TRANSPORT_REWIND},
+        {DV_TRANSPORT_PAUSE, ED_MODE_FREEZE, DV_TRANSPORT_PAUSE},
+        {77, ED_MODE_FREEZE, 77},
+    };
+    for (const auto& step : steps) {
+        ASSERT_EQ(S_OK, controller->TransportCommand(step.code));
+        EXPECT_EQ(step.mode, mode()) << step.code;
+        EXPECT_EQ(step.last, controller->LastTransportCommand()) << step.code;
+    }
+    // Paused tape: a take would stop; playing: not.
+    EXPECT_EQ(1, controller->ShouldStopCapture());
+    controller->TransportCommand(DV_TRANSPORT_PLAY);
+    EXPECT_EQ(0, controller->ShouldStopCapture());
+    transport->Release();
+    EXPECT_EQ(S_OK, controller->CloseDevice());
+    EXPECT_FALSE(controller->HasTransport());
+    EXPECT_EQ(E_FAIL, controller->TransportCommand(DV_TRANSPORT_PLAY));
+}
+
+TEST_F(DvControllerOverTape, AWaitForTheTakeEndsWhenTheCaptureStopsOrTheBatchEnds) {
+    Open();
+    const auto waitFrom = [&](const std::function<void()>& release) {
+        std::future<HRESULT> waiting = std::async(std::launch::async, [&] {
+            int32_t size = 0;
+            return controller->SendCommand(5, &size, nullptr, 1);
+        });
+        // Still waiting before anything releases it.
+        EXPECT_EQ(std::future_status::timeout, waiting.wait_for(std::chrono::milliseconds(100)));
+        release();
+        EXPECT_EQ(std::future_status::ready, waiting.wait_for(std::chrono::seconds(10)));
+        controller->FinishBatch(); // the test goes on either way
+        return waiting.get();
+    };
+    const auto fresh = [&] {
+        controller->Release();
+        controller = new CDVController;
+        controller->AddRef();
+    };
+    EXPECT_EQ(S_OK, waitFrom([&] { controller->StopCapture(); }));
+    fresh();
+    EXPECT_EQ(S_OK, waitFrom([&] { controller->FinishBatch(); }));
+    int32_t size = 0;
+    EXPECT_EQ(E_FAIL, controller->SendCommand(5, &size, nullptr, 0));
+    // With split files there is no writer chain to wait for: the take's end alone ends the wait,
+    // the end position reached or the take given up.
+    for (bool notified : {true, false}) {
+        fresh();
+        controller->SetStatus(nullptr, 0, 8);
+        EXPECT_EQ(S_OK, waitFrom([&] {
+                      if (notified)
+                          controller->Notify();
+                      else
+                          controller->SendCommand(6, &size, nullptr, 0);
+                  }));
+    }
+}
+
+TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOneFile) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 2, 0}));
+    ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("take.avi"), wave = dir.file("take.wav");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    // With its sound in a separate wave file too.
+    std::strncpy(take->Info().secondPath, wave.c_str(), MAX_PATH - 1);
+    take->Info().flags |= 0x4;
+    // Play and record start at one tick of the clock: the take begins at the head, frame 50.
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    EXPECT_EQ(0, controller->IsIdle());
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 50; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(50u, frames());
+    EXPECT_EQ(0, controller->ShouldStopCapture());
+    ASSERT_EQ(S_OK, controller->StopCapture());
+    EXPECT_EQ(1, controller->IsIdle());
+    win32::SetManualTickCount(false);
+    ASSERT_EQ(1u, take->PhysFiles().size());
+    EXPECT_EQ(path, take->PhysFiles()[0]->path);
+    take->Release();
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
+                                          path + " " + tape + " 50 50 " + wave + " 2>&1",
+                                      &out))
+        << out;
+}
+
+TEST_F(DvControllerOverTape, ACamcorderGoneDuringATakeLeavesTheTakeWhole) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("lost.avi");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 30; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(30u, frames());
+    dshow::testpattern::SetUnplugged(true);
+    int32_t lost = 0;
+    for (int wait = 0; wait < 200 && !lost; ++wait) {
+        win32::AdvanceTickCount(40);
+        ASSERT_EQ(S_OK, controller->HandleGraphEvent(&lost));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    dshow::testpattern::SetUnplugged(false);
+    win32::SetManualTickCount(false);
+    EXPECT_EQ(1, lost);
+    EXPECT_EQ(1, controller->IsIdle());
+    EXPECT_FALSE(controller->HasTransport());
+    EXPECT_EQ(E_FAIL, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    take->Release();
+    // The 30 frames before the loss, from the tape's start, in a whole type-1 file.
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
+                                          path + " " + tape + " 0 30 2>&1",
+                                      &out))
+        << out;
+}
+
+TEST_F(DvControllerOverTape, WithoutATapeTheTransportAnswersNoMedia) {
+    const std::string notDv = dir.file("not.dv");
+    ASSERT_EQ(0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine -t 1 -f wav " +
+                                         notDv));
+    setenv("MOVANTO_DV_TAPE", notDv.c_str(), 1);
+    Open();
+    // The device is there, its standard stays as it was, transport commands move nothing.
+    EXPECT_TRUE(controller->HasTransport());
+    EXPECT_EQ(40, controller->MillisecondsPerFrame());
+    EXPECT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    int32_t atn = 0;
+    EXPECT_TRUE(FAILED(controller->GetATN(&atn)));
+    int32_t h, m, s, f;
+    EXPECT_TRUE(FAILED(controller->GetTimecode(&h, &m, &s, &f)));
+}
+
+} // namespace
