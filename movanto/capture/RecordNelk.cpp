@@ -393,6 +393,7 @@ PlayListEntry* FinishRecordTake(RecordUnit* unit, bool keep, bool withUndo) {
     snprintf(name, sizeof name, "Take%ld", long(number));
     snprintf(object->ple_Name, sizeof object->ple_Name, "%s", name);
     unit->takeEnd = object->ple_EndZeit;
+    GlobalLogPrintfOwnLevel("recorded take %s: %s", name, unit->wavePath.c_str());
     MarkerDescriptor marker{object->ple_StartZeit, 0, 0x7FFF, -0x8000, name};
     NewCursorEntry(a, MT_POSITION, &marker, nullptr);
     // The range takes the first key the movie has not given to another range.

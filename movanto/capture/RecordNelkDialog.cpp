@@ -4,7 +4,6 @@
 #include "capture/RecordNelk.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
-#include "WOXGuiLibraries/woxgui/Source/WOXPeakMeterCtrl.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
@@ -18,6 +17,7 @@
 #include "views/DocCommands.h"
 
 #include "win32/dialog.h"
+#include "win32/commctrl.h"
 
 #include <filesystem>
 #include <spawn.h>
@@ -65,9 +65,9 @@ void RegisterRecorderTemplate() {
     t.AddItem("Button", "Réglage...", button, kMixer, 203, 134, 44, 14);
     t.AddItem("Button", "Avancé...", button, kAdvanced, 249, 134, 44, 14);
     t.AddItem("Static", "L\xC2\xA0:", text, IDC_STATIC, 7, 154, 12, 8);
-    t.AddItem("Static", "", SS_BLACKRECT | WS_VISIBLE, kLeft, 20, 153, 273, 8);
+    t.AddItem("msctls_progress32", "", WS_VISIBLE | WS_BORDER, kLeft, 20, 153, 273, 8);
     t.AddItem("Static", "R\xC2\xA0:", text, IDC_STATIC, 7, 165, 12, 8);
-    t.AddItem("Static", "", SS_BLACKRECT | WS_VISIBLE, kRight, 20, 164, 273, 8);
+    t.AddItem("msctls_progress32", "", WS_VISIBLE | WS_BORDER, kRight, 20, 164, 273, 8);
     t.AddItem("Static", "Durée d'enregistrement\xC2\xA0:", text, IDC_STATIC, 7, 178, 100, 8);
     t.AddItem("Static", "00:00:00:00", text, kElapsed, 110, 178, 60, 8);
     t.AddItem("Static", "Capacité d'enregistrement\xC2\xA0:", text, IDC_STATIC, 150, 178, 100, 8);
@@ -106,16 +106,9 @@ public:
         CWOXRuvi_BeautyDialog::OnInitDialog();
         if (LoadDialogDescription("CCaptureAudioDlg.ini", TRUE, nullptr, TRUE))
             SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
-        for (int i = 0; i < 2; ++i) {
-            CRect r;
-            if (CWnd* place = GetDlgItem(i ? kRight : kLeft)) {
-                place->GetWindowRect(&r);
-                ScreenToClient(&r);
-                place->ShowWindow(SW_HIDE);
-                m_meters[i].CreateMeter(WS_CHILD | WS_VISIBLE, r, this, 0x7F00 + i);
-                m_meters[i].SetValueRange(32767.0f);
-            }
-        }
+        for (int id : {kLeft, kRight})
+            if (CWnd* meter = GetDlgItem(id))
+                meter->SendMessage(PBM_SETRANGE32, 0, 32767);
         FillDevices();
         ShowFileName();
         UpdateDisplays();
@@ -303,8 +296,10 @@ private:
     }
 
     void ShowLevels(const RecordUnit& unit) {
-        m_meters[0].SetLevel(unit.levelLeft, false, 0, true);
-        m_meters[1].SetLevel(unit.channels == 2 ? unit.levelRight : unit.levelLeft, false, 0, true);
+        const int levels[2] = {unit.levelLeft, unit.channels == 2 ? unit.levelRight : unit.levelLeft};
+        for (int i = 0; i < 2; ++i)
+            if (CWnd* meter = GetDlgItem(i ? kRight : kLeft))
+                meter->SendMessage(PBM_SETPOS, static_cast<WPARAM>(levels[i]), 0);
         if (m_recording) {
             m_elapsedMs = int64_t(unit.framesWritten) * 1000 / std::max(1, unit.sampleRate);
             UpdateDisplays();
@@ -408,7 +403,6 @@ private:
     bool m_monitoring = false;
     bool m_monitorWasOn = false;
     int64_t m_elapsedMs = 0;
-    CWOX_PeakMeterCtrl m_meters[2];
 };
 
 LRESULT WaveInData(WPARAM wParam, LPARAM lParam) {
