@@ -8,6 +8,7 @@
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
+#include "capture/CdTracks.h"
 #include "capture/RecordNelk.h"
 #include "capture/RecordingCommands.h"
 #include "disc/DiscChapterGenerator.h"
@@ -554,6 +555,7 @@ int main(int argc, char** argv) {
     // audio recorder, whose wave-in buffers come back through the main window.
     ConnectRecordingCommands(true);
     ConnectAudioRecorder(true);
+    ConnectCdTracks(true);
     SetChapterMarkerHook([](ProjektInfo* movie) {
         ChapterMarkerSettings settings{};
         GetChapterMarkerSettings(&settings, 3);
