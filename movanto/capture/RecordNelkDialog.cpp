@@ -6,6 +6,7 @@
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
 #include "core/AppServices.h"
+#include "dialogs/DirDialog.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
@@ -109,6 +110,8 @@ public:
         for (int id : {kLeft, kRight})
             if (CWnd* meter = GetDlgItem(id))
                 meter->SendMessage(PBM_SETRANGE32, 0, 32767);
+        // Playing the movie along and the advanced settings are not part of the recorder yet.
+        SafeEnableDlgItems(this, FALSE, kPlayAlong, kAdvanced);
         FillDevices();
         ShowFileName();
         UpdateDisplays();
@@ -143,6 +146,9 @@ public:
             return TRUE;
         case kMixer:
             RunRecordingMixer();
+            return TRUE;
+        case kBrowse:
+            BrowseFolder();
             return TRUE;
         default:
             break;
@@ -279,6 +285,18 @@ private:
         });
     }
 
+    // « ... »: the recording folder, kept as the capture folder.
+    void BrowseFolder() {
+        char folder[MAX_PATH];
+        snprintf(folder, sizeof folder, "%s", m_folder.c_str());
+        if (!BrowseForFolder(3271, folder, GetSafeHwnd()))
+            return;
+        m_folder = folder;
+        SetConfiguredDirectory(CONFIGURED_DIR_CAPTURE, nullptr, m_folder.c_str(), 0);
+        ShowFileName();
+        UpdateDisplays();
+    }
+
     void ShowFileName() {
         m_shownName = NextFileName();
         SafeSetDlgItemText(this, kFileName, m_shownName.c_str());
@@ -366,8 +384,8 @@ private:
         StopMonitoring();
         m_elapsedMs = 0;
         StartUnit(kRecordBuffer, 8192, 4);
-        SafeEnableDlgItems(this, !m_recording, kDevice, kMonitor, kRecord, kQuality, kReset, kAdvanced, IDOK,
-                           kFileName, kBrowse, kPlayAlong);
+        SafeEnableDlgItems(this, !m_recording, kDevice, kMonitor, kRecord, kQuality, kReset, IDOK, kFileName,
+                           kBrowse);
         SafeEnableDlgItem(this, kStop, m_recording);
         if (m_recording)
             if (CWnd* stop = GetDlgItem(kStop))
@@ -383,8 +401,8 @@ private:
         // "Conserver cette prise ?" — « Utiliser » keeps, « Supprimer » discards.
         const bool keep = !ask || unit.framesWritten == 0 ? false : AskQuestionByID(1578, 1579, 1580);
         FinishRecordTake(&unit, keep, true);
-        SafeEnableDlgItems(this, TRUE, kDevice, kMonitor, kRecord, kQuality, kReset, kAdvanced, IDOK,
-                           kFileName, kBrowse, kPlayAlong);
+        SafeEnableDlgItems(this, TRUE, kDevice, kMonitor, kRecord, kQuality, kReset, IDOK, kFileName,
+                           kBrowse);
         SafeEnableDlgItem(this, kStop, FALSE);
         ShowFileName();
         if (m_monitorWasOn)
