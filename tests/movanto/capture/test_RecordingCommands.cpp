@@ -470,6 +470,56 @@ TEST_F(RecordingCommandsTest, TheUnitRecordsItsInputIntoATakeOfTheMovieWithItsPe
     EXPECT_EQ(NextTakeNumber(TakeNamesOf(movie)), 2);
 }
 
+TEST(RecordUnitBuffers, ABufferBackAfterTheStopIsDroppedAndOneWithoutItsSlotIgnored) {
+    RecordUnit unit;
+    unit.state = kUnitReset;
+    unit.channels = 2;
+    unit.outstanding = 1;
+    std::vector<uint8_t> data(4 * 256, 0x7F);
+    WAVEHDR header{};
+    WaveInBufferSlot slot;
+    slot.header = &header;
+    slot.kind = kRecordBuffer;
+    slot.data = data.data();
+    slot.unit = &unit;
+    header.lpData = reinterpret_cast<LPSTR>(data.data());
+    header.dwBytesRecorded = static_cast<DWORD>(data.size());
+    header.dwUser = reinterpret_cast<DWORD_PTR>(&slot);
+    int told = 0;
+    unit.onBuffer = [&](RecordUnit&) { ++told; };
+    OnWaveInData(reinterpret_cast<HWAVEIN>(&unit), &header);
+    EXPECT_EQ(unit.outstanding, 0);
+    EXPECT_EQ(unit.framesWritten, 0);
+    EXPECT_EQ(told, 0);
+    // Nothing is taken from a header that names no slot, nor from a missing handle.
+    header.dwUser = 0;
+    OnWaveInData(reinterpret_cast<HWAVEIN>(&unit), &header);
+    OnWaveInData(nullptr, &header);
+    EXPECT_EQ(unit.outstanding, 0);
+}
+
+TEST(RecordUnitBuffers, ABufferWritesItsFramesAndItsLevelsWithMinus32768AsFullScale) {
+    RecordUnit unit;
+    unit.channels = 2;
+    const int16_t frames[][2] = {{100, -200}, {-32768, 5}, {300, 32767}, {-7, -8}};
+    std::vector<uint8_t> data(sizeof frames);
+    std::memcpy(data.data(), frames, sizeof frames);
+    WAVEHDR header{};
+    header.dwBytesRecorded = static_cast<DWORD>(data.size());
+    WaveInBufferSlot slot;
+    slot.header = &header;
+    slot.data = data.data();
+    ASSERT_EQ(WriteRecordBuffer(&unit, &slot), 1);
+    EXPECT_EQ(unit.levelLeft, 32767);
+    EXPECT_EQ(unit.levelRight, 32767);
+    EXPECT_EQ(unit.framesWritten, 4);
+    EXPECT_EQ(unit.bytesWritten, 16);
+    // A take at the size limit takes nothing more.
+    unit.bytesWritten = kRecordFileLimit + 1;
+    EXPECT_EQ(WriteRecordBuffer(&unit, &slot), 0);
+    EXPECT_EQ(unit.framesWritten, 4);
+}
+
 TEST_F(RecordingCommandsTest, ADeviceRefusingTheFormatLeavesTheUnitClosed) {
     const std::string input = folder + "mono.wav";
     ASSERT_TRUE(Sh("sox -n -q -r 22050 -c 1 -b 16 '" + input + "' synth 0.5 sine 300"));
