@@ -8,6 +8,7 @@
 #include "capture/RecordNelk.h"
 #include "capture/RecordingCommands.h"
 #include "core/ConfiguredDirectories.h"
+#include "model/FileImport.h"
 #include "model/MarkerListEntry.h"
 #include "model/NewProjects.h"
 #include "model/PlayListEntry.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -399,6 +401,13 @@ TEST_F(RecordingCommandsTest, TheUnitRecordsItsInputIntoATakeOfTheMovieWithItsPe
         CreateWindowExA(0, "RecordUnitTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
 
+    // An object already on the record track across the take's place gives way to it: split at the
+    // take's start, its second part starting at the take's end.
+    const std::string under = folder + "under.wav";
+    ASSERT_TRUE(Sh("sox -n -q -r 48000 -c 2 -b 16 '" + under + "' synth 3 sine 200 vol 0.2"));
+    ASSERT_NE(LoadFileIntoArrangement(under.c_str(), nullptr, 2, 0, movie, 2, 0, 0, 0x2004u, -1), nullptr);
+    ASSERT_EQ(Objects(movie, 2).size(), 1u);
+
     RecordUnit unit;
     EXPECT_EQ(StartAIU(&unit, 0), 0); // not preloaded
     ASSERT_EQ(OpenRecordUnit(&unit, 48000, 16, kRecordToFile | kRecordStereo, 1, 0, window, 8192, 4, 0), 1);
@@ -456,8 +465,17 @@ TEST_F(RecordingCommandsTest, TheUnitRecordsItsInputIntoATakeOfTheMovieWithItsPe
     // take is "Take2".
     EXPECT_EQ(object->ple_StartZeit, 4800);
     EXPECT_STREQ(object->ple_Name, "Take1");
-    const std::vector<PlayListEntry*> track = Objects(movie, 2);
-    ASSERT_EQ(track.size(), 1u);
+    std::vector<PlayListEntry*> track = Objects(movie, 2);
+    ASSERT_EQ(track.size(), 3u);
+    std::sort(track.begin(), track.end(), [](const PlayListEntry* a, const PlayListEntry* b) {
+        return a->ple_StartZeit < b->ple_StartZeit;
+    });
+    EXPECT_EQ(track[0]->ple_StartZeit, 0);
+    EXPECT_EQ(track[0]->ple_EndZeit, 4800);
+    EXPECT_EQ(track[1], object);
+    EXPECT_EQ(track[2]->ple_StartZeit, object->ple_EndZeit);
+    EXPECT_EQ(track[2]->ple_EndZeit, 3 * 48000);
+    EXPECT_EQ(track[2]->ple_StartSample, object->ple_EndZeit); // the source moved with the cut
     bool marker = false, range = false;
     for (MarkerListEntry* m = CountedListFirst<MarkerListEntry>(movie->pi_CursorList); m;
          m = CountedListNext(m))
