@@ -2962,6 +2962,7 @@ def capture_dialog_texts():
         "CRecordDecisionDlg.ini": "The recording source choice.",
         "CCopyDecisionDlg.ini": "The disc copy choice.",
         "CCaptureAudioDlg.ini": "The audio recorder.",
+        "CCaptureAudioAdv.ini": "The audio recorder's advanced settings.",
     }
     return {name: f"; {comment}\n[dialog]\ncontrolTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n"
             for name, comment in dialogs.items()}

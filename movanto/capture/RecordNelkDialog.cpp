@@ -5,12 +5,14 @@
 
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
+#include "audio/OfflineProcessing.h"
 #include "core/AppServices.h"
 #include "dialogs/DirDialog.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
+#include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLookup.h"
@@ -79,6 +81,61 @@ void RegisterRecorderTemplate() {
     win32::RegisterDialogTemplate(kTemplate, t);
 }
 
+constexpr UINT kAdvancedTemplate = 1015;
+constexpr int kAdvDriver = 1224, kAdvNormalise = 449, kAdvMono = 192, kAdvResample = 985;
+
+void RegisterAdvancedTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(kAdvancedTemplate)))
+        return;
+    const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE;
+    const DWORD button = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 300;
+    t.cy = 104;
+    t.caption = "Paramètres d'enregistrement avancés";
+    t.AddItem("Static", "", SS_LEFT | WS_VISIBLE, kAdvDriver, 7, 7, 286, 10);
+    t.AddItem("Button", "Définir le volume maximum après enregistement (normaliser)", check, kAdvNormalise, 7,
+              24, 286, 10);
+    t.AddItem("Button", "Enregistrement mono", check, kAdvMono, 7, 38, 286, 10);
+    t.AddItem("Button", "Ajustement en temps réel de l'échantillonnage au taux d'échant. du projet actuel",
+              check, kAdvResample, 7, 52, 286, 10);
+    t.AddItem("Button", "OK", button | BS_DEFPUSHBUTTON, IDOK, 167, 80, 60, 16);
+    t.AddItem("Button", "Annuler", button, IDCANCEL, 233, 80, 60, 16);
+    win32::RegisterDialogTemplate(kAdvancedTemplate, t);
+}
+
+// "Paramètres d'enregistrement avancés": normalising after recording, mono recording and the
+// real-time resampling, shown over the device's name; what it holds counts only after OK.
+class CCaptureAudioAdv : public CWOXRuvi_BeautyDialog {
+public:
+    CCaptureAudioAdv(CWnd* owner, const std::string& device, bool normalise, bool mono)
+        : CWOXRuvi_BeautyDialog(kAdvancedTemplate, owner), normalise(normalise), mono(mono),
+          m_device(device) {
+        RegisterAdvancedTemplate();
+    }
+    BOOL OnInitDialog() override {
+        CWOXRuvi_BeautyDialog::OnInitDialog();
+        LoadDialogDescription("CCaptureAudioAdv.ini", TRUE, nullptr, TRUE);
+        SafeSetDlgItemText(this, kAdvDriver, m_device.c_str());
+        SafeCheckDlgButton(this, kAdvNormalise, normalise);
+        SafeCheckDlgButton(this, kAdvMono, mono);
+        // The recorder does not resample yet.
+        SafeEnableDlgItem(this, kAdvResample, FALSE);
+        return TRUE;
+    }
+    void OnOK() override {
+        normalise = SafeIsDlgButtonChecked(this, kAdvNormalise) != 0;
+        mono = SafeIsDlgButtonChecked(this, kAdvMono) != 0;
+        CWOXRuvi_BeautyDialog::OnOK();
+    }
+
+    bool normalise, mono;
+
+private:
+    std::string m_device;
+};
+
 std::string TimeCode(int64_t ms) {
     char text[32];
     snprintf(text, sizeof text, "%02ld:%02ld:%02ld:%02ld", long(ms / 3600000), long(ms / 60000 % 60),
@@ -110,8 +167,8 @@ public:
         for (int id : {kLeft, kRight})
             if (CWnd* meter = GetDlgItem(id))
                 meter->SendMessage(PBM_SETRANGE32, 0, 32767);
-        // Playing the movie along and the advanced settings are not part of the recorder yet.
-        SafeEnableDlgItems(this, FALSE, kPlayAlong, kAdvanced);
+        // Playing the movie along is not part of the recorder yet.
+        SafeEnableDlgItem(this, kPlayAlong, FALSE);
         FillDevices();
         ShowFileName();
         UpdateDisplays();
@@ -149,6 +206,9 @@ public:
             return TRUE;
         case kBrowse:
             BrowseFolder();
+            return TRUE;
+        case kAdvanced:
+            AdvancedSettings();
             return TRUE;
         default:
             break;
@@ -285,6 +345,20 @@ private:
         });
     }
 
+    // « Avancé... »: the three settings, taken over only when the dialog ends with OK.
+    void AdvancedSettings() {
+        CString device;
+        if (CWnd* combo = GetDlgItem(kDevice))
+            combo->GetWindowText(device);
+        CCaptureAudioAdv dialog(this, device.GetString(), m_normalise, m_mono);
+        if (dialog.DoModal() != IDOK)
+            return;
+        m_normalise = dialog.normalise;
+        m_mono = dialog.mono;
+        SafeSetDlgItemText(this, kFormat, FormatQualityText(m_rate, m_mono).c_str());
+        UpdateDisplays();
+    }
+
     // « ... »: the recording folder, kept as the capture folder.
     void BrowseFolder() {
         char folder[MAX_PATH];
@@ -384,8 +458,8 @@ private:
         StopMonitoring();
         m_elapsedMs = 0;
         StartUnit(kRecordBuffer, 8192, 4);
-        SafeEnableDlgItems(this, !m_recording, kDevice, kMonitor, kRecord, kQuality, kReset, IDOK, kFileName,
-                           kBrowse);
+        SafeEnableDlgItems(this, !m_recording, kDevice, kMonitor, kRecord, kQuality, kReset, kAdvanced, IDOK,
+                           kFileName, kBrowse);
         SafeEnableDlgItem(this, kStop, m_recording);
         if (m_recording)
             if (CWnd* stop = GetDlgItem(kStop))
@@ -400,9 +474,12 @@ private:
         RecordUnit& unit = GlobalRecordUnit();
         // "Conserver cette prise ?" — « Utiliser » keeps, « Supprimer » discards.
         const bool keep = !ask || unit.framesWritten == 0 ? false : AskQuestionByID(1578, 1579, 1580);
-        FinishRecordTake(&unit, keep, true);
-        SafeEnableDlgItems(this, TRUE, kDevice, kMonitor, kRecord, kQuality, kReset, IDOK, kFileName,
-                           kBrowse);
+        PlayListEntry* take = FinishRecordTake(&unit, keep, true);
+        // Normalised after recording: the take's wave project to the common peak.
+        if (take && m_normalise && take->ple_PI)
+            NormaliseProjekt(take->ple_PI);
+        SafeEnableDlgItems(this, TRUE, kDevice, kMonitor, kRecord, kQuality, kReset, kAdvanced, IDOK,
+                           kFileName, kBrowse);
         SafeEnableDlgItem(this, kStop, FALSE);
         ShowFileName();
         if (m_monitorWasOn)
@@ -417,6 +494,7 @@ private:
     int m_device = 0;
     int m_lastOffered = -1;
     bool m_mono = false;
+    bool m_normalise = false;
     bool m_recording = false;
     bool m_monitoring = false;
     bool m_monitorWasOn = false;

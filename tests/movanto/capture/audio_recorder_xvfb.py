@@ -6,7 +6,8 @@ device and quality lists; « Écran » (monitoring) moves the level meters (Imag
 PIL); "Enregistrer", about five seconds, "Stop" and « Utiliser » keep the take: its WAV (ffprobe:
 48000 Hz, two channels) holds the input's samples from where the recording began (numpy: the
 offset found, then equal sample for sample) and its ".H0" the larger magnitude of each block of
-128 frames per channel (numpy); the log names the take "Take1". A second take is "Take2".
+128 frames per channel (numpy); the log names the take "Take1". « Avancé... » with « Enregistrement
+mono » ticked and « Annuler » changes nothing: the second take, "Take2", is stereo.
 Alt+F4 and "Non" end the program.
 
 Usage: audio_recorder_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
@@ -37,6 +38,7 @@ TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "sox")
 IMPORT = 0x80  # the import screen's layout window
 CHOICE_AUDIO = 1017  # « Audio » of the source choice
 DEVICE, QUALITY, RECORD, STOP, MONITOR, LEFT, RIGHT = 813, 1198, 1013, 32769, 403, 1200, 1201
+ADVANCED = 1016  # « Avancé... »
 UTILISER = (-115, -17)  # the question's first button, from its bottom-right corner
 
 
@@ -240,7 +242,25 @@ def main():
                                       32767).astype("<i2").reshape(-1)
                     if not np.array_equal(peaks, want):
                         failures.append(f"the .H0 holds {len(peaks)} values that are not the block peaks")
+            # « Avancé... », « Enregistrement mono » ticked, « Annuler »: nothing changes, the next
+            # take is stereo still.
+            click_rect(env, found[ADVANCED][1])
+            advanced = window_named(env, "enregistrement avanc", 20)
+            if not advanced:
+                failures.append("« Avancé... » opened no \"Paramètres d'enregistrement avancés\"")
+            else:
+                # From the first box (normalising) to « Enregistrement mono », ticked, then Escape.
+                xdo(env, "windowactivate", "--sync", advanced)
+                xdo(env, "key", "--delay", "150", "Tab", "space", "Escape")
+                deadline = time.monotonic() + 15
+                while time.monotonic() < deadline and window_named(env, "enregistrement avanc", 0.3):
+                    time.sleep(0.2)
             second = record(1)
+            if second:
+                if read_wave(second)[1] != 2:
+                    failures.append("« Annuler » of the advanced settings still switched to mono")
+                else:
+                    print("« Annuler » of the advanced settings left the recording stereo")
             log = ""
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and "Take2" not in log:
