@@ -9,6 +9,10 @@
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
+#include "capture/CdTracks.h"
+#include "capture/RecordNelk.h"
+#include "capture/RecordingCommands.h"
+#include "disc/DiscChapterGenerator.h"
 #include "capture/DSCaptureCtrl.h"
 #include "Formate/ExportServices.h"
 #include "Formate/ProgressConnectors.h"
@@ -124,7 +128,7 @@ bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // set at start-up
 
 // The file preview's mark commands go to the monitor; the other recording commands to the entry
 // set before, if any.
-bool RunRecordingCommand(ProjektInfo* arrangement, UINT id) {
+bool RunProgramRecordingCommand(ProjektInfo* arrangement, UINT id) {
     if (IsFilePreviewMarkCommand(id))
         return RunFilePreviewMarkCommand(id);
     if (g_recordingBefore)
@@ -160,9 +164,9 @@ void SetProgramDocumentNeighbours() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.videoEffectCommand = MonitorVideoEffectCommand;
     n.videoEffectState = MonitorVideoEffectState;
-    if (n.runRecordingCommand != &RunRecordingCommand)
+    if (n.runRecordingCommand != &RunProgramRecordingCommand)
         g_recordingBefore = n.runRecordingCommand;
-    n.runRecordingCommand = &RunRecordingCommand;
+    n.runRecordingCommand = &RunProgramRecordingCommand;
     // The explorer's pages, the disc maker's edit tab, the video monitor's repaint and its film
     // overview.
     n.explorerSelectPage = [](int32_t page) { ExplorerSelectPage(page); };
@@ -549,6 +553,18 @@ int main(int argc, char** argv) {
     SetProgramDocumentNeighbours();
     // « Vidéo analogique » and « Écran » open the capture dialog, in front of the file preview's marks.
     ConnectCaptureRecordingCommands(true);
+    // The record commands run their dialogs and put the takes into the movie; « Audio » opens the
+    // audio recorder, whose wave-in buffers come back through the main window.
+    ConnectRecordingCommands(true);
+    ConnectAudioRecorder(true);
+    ConnectCdTracks(true);
+    SetChapterMarkerHook([](ProjektInfo* movie) {
+        ChapterMarkerSettings settings{};
+        GetChapterMarkerSettings(&settings, 3);
+        settings.rangeOption = 1;
+        settings.deleteOption = 1;
+        RunChapterMarkerGenerator(movie, settings, 3);
+    });
     ConnectThumbStripsToViews();
     ConnectMonitorToViews();
     // The effect pages: the interlace switch of the current object and the explorer's effect pages.

@@ -2961,6 +2961,8 @@ def capture_dialog_texts():
         "CCaptureOptions.ini": "The edit-after-recording options.",
         "CRecordDecisionDlg.ini": "The recording source choice.",
         "CCopyDecisionDlg.ini": "The disc copy choice.",
+        "CCaptureAudioDlg.ini": "The audio recorder.",
+        "CCaptureAudioAdv.ini": "The audio recorder's advanced settings.",
     }
     return {name: f"; {comment}\n[dialog]\ncontrolTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n"
             for name, comment in dialogs.items()}

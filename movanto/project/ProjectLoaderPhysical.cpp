@@ -286,7 +286,8 @@ HRESULT CProjectLoader::RunBuilder(ProjektInfo** out, int mode, ProjektInfo* par
     case PLT_OBSOLETE:
         return PLR_NO_PROJECT;
     case PLT_CD_TRACK:
-        return NoBuilderYet("audio CD", path);
+        *out = loaderseam::ImportCdTrackFile(path, parent);
+        return *out ? S_OK : PLR_NO_PROJECT;
     case PLT_MIDI_0:
     case PLT_MIDI_1:
     case PLT_MIDI_2:

@@ -229,6 +229,19 @@ ProjektInfo* ImportSurroundWaveFile(const char* path, ProjektInfo* parent, const
     return result.sr_Count > 0 ? first : nullptr;
 }
 
+namespace {
+CdTrackImportHook g_cdTrackImport = nullptr; // set at start-up
+} // namespace
+
+void SetCdTrackImportHook(CdTrackImportHook hook) {
+    NoteServiceSeam("SetCdTrackImportHook", hook != nullptr);
+    g_cdTrackImport = hook;
+}
+
+ProjektInfo* ImportCdTrackFile(const char* path, ProjektInfo* parent) {
+    return g_cdTrackImport && path ? g_cdTrackImport(path, parent) : nullptr;
+}
+
 ProjektInfo* ImportOggFile(const char* path, ProjektInfo* parent, DWORD loadFlags) {
     return path ? LoadProjektByType(path, parent, WPL_KIND_MEDIA, loadFlags, nullptr) : nullptr;
 }

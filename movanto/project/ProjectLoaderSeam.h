@@ -83,6 +83,11 @@ ProjektInfo* ImportWaveFile(const char* path, ProjektInfo* parent, DWORD importF
 // (null when none) and their count in *made.
 ProjektInfo* ImportSurroundWaveFile(const char* path, ProjektInfo* parent, const char* hdpName,
                                     int32_t* made);
+// An audio-CD track file ("TrackNN.cda") copied from its disc into a wave project, or null; the
+// capture code registers the copy at start-up (unset: no project).
+using CdTrackImportHook = ProjektInfo* (*)(const char* path, ProjektInfo* parent);
+void SetCdTrackImportHook(CdTrackImportHook hook);
+ProjektInfo* ImportCdTrackFile(const char* path, ProjektInfo* parent);
 // An Ogg Vorbis file decoded into a wave project, or null.
 ProjektInfo* ImportOggFile(const char* path, ProjektInfo* parent, DWORD loadFlags);
 // An Ogg Vorbis file decoded into the wave file, which must not exist and must be the HD folder's

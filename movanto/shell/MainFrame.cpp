@@ -235,6 +235,13 @@ namespace {
 std::atomic<TMainFrameUpdaterHook> g_updaterHook{nullptr};
 } // namespace
 
+static std::atomic<TMainFrameWaveInHook> g_waveInHook{nullptr}; // set at start-up
+
+void SetWaveInDataHook(TMainFrameWaveInHook hook) {
+    NoteServiceSeam("SetWaveInDataHook", hook != nullptr);
+    g_waveInHook.store(hook);
+}
+
 void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook) {
     NoteServiceSeam("SetMainFrameUpdaterHook", hook != nullptr);
     g_updaterHook.store(hook);
@@ -1294,8 +1301,9 @@ LRESULT CMainFrame::OnWaveOutDone(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CMainFrame::OnWaveInData(WPARAM, LPARAM) {
-    // Recording is not part of this program: the buffer is not taken.
+LRESULT CMainFrame::OnWaveInData(WPARAM wParam, LPARAM lParam) {
+    if (TMainFrameWaveInHook hook = g_waveInHook.load())
+        return hook(wParam, lParam);
     return 0;
 }
 

@@ -92,6 +92,10 @@ void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook); // null: n
 // the restart helper. Answered 0, also without the hook.
 using TMainFrameUpdaterHook = void (*)();
 void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook); // null: none
+// MM_WIM_DATA (wParam the wave-in handle, lParam the returned buffer's header) goes to the audio
+// recorder's unit, which registers it; without it the buffer is not taken.
+using TMainFrameWaveInHook = LRESULT (*)(WPARAM wave, LPARAM header);
+void SetWaveInDataHook(TMainFrameWaveInHook hook); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.
