@@ -203,11 +203,17 @@ BOOL CProgramAssociationTable::SaveTable(const CString& path) {
             ar.Close();
         }
         file.Close();
-        CFile::Rename(temporary, path);
     } catch (CException* ex) {
         ex->Delete();
         std::error_code ignored;
         std::filesystem::remove(static_cast<const char*>(temporary), ignored);
+        return FALSE;
+    }
+    // The new file takes the old one's place whole.
+    std::error_code renamed;
+    std::filesystem::rename(static_cast<const char*>(temporary), static_cast<const char*>(path), renamed);
+    if (renamed) {
+        std::filesystem::remove(static_cast<const char*>(temporary), renamed);
         return FALSE;
     }
     // The index lists each path once, and only files that still exist.
