@@ -20,6 +20,7 @@
 #include "shell/AppObject.h"
 #include "capture/ExportCaptureProxy.h"
 #include "capture/TvStandard.h"
+#include "television/GuideFolder.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -375,6 +376,8 @@ void WriteExplorerStates() {
 // cached in the third option word; new movies take it from there.
 TLifeCycleResult TvNormStep(CApplicationLifeCycle&) {
     InitTvStandard(static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)));
+    // The guide folder ("MyEPGPath"), made when missing, for the broadcast event files.
+    PrepareGuideFolder();
     return LIFECYCLE_DONE;
 }
 

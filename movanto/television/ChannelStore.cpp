@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
+#include "television/TelevisionRecorderServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,10 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void PutId(std::vector<uint8_t>* out, const char* id) { out->insert(out->end(), id, id + 4); }
+void PutId(std::vector<uint8_t>* out, const char* id) {
+    for (int i = 0; i < 4; ++i)
+        out->push_back(static_cast<uint8_t>(id[i]));
+}
 uint32_t GetU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // Chunks one after the other in [data, data + size): the next one with this id (any id when
@@ -50,6 +54,14 @@ bool FindChunk(const uint8_t* data, size_t size, size_t* pos, const char* id, co
 }
 
 void CopyName(char* target, const char* text) { std::snprintf(target, 260, "%s", text ? text : ""); }
+
+// The name in the recorder's bottom bar: the store's own hook, else the recorder's.
+void ShowName(const ChannelStoreHooks& hooks, const char* name) {
+    if (hooks.showChannelName)
+        hooks.showChannelName(name);
+    else if (TelevisionRecorder().setBottomBarChannelName)
+        TelevisionRecorder().setBottomBarChannelName(name);
+}
 
 bool SameDevice(const TSettings& a, const TSettings& b) {
     return std::strncmp(a.videoDriver, b.videoDriver, sizeof a.videoDriver) == 0 &&
@@ -271,8 +283,9 @@ std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
         PutU32(&out, e->flags);
         PutU32(&out, static_cast<uint32_t>(e->logoKind));
         char name[260] = {};
-        std::strncpy(name, e->name, sizeof name - 1);
-        out.insert(out.end(), name, name + sizeof name);
+        std::memcpy(name, e->name, strnlen(e->name, sizeof name - 1));
+        for (char c : name)
+            out.push_back(static_cast<uint8_t>(c));
         for (const CHANNEL_LIST_ENTRY* link : {e->firstChild, e->prev, e->next, e->parent})
             PutU32(&out, static_cast<uint32_t>(IndexOfEntry(link)));
         PutId(&out, "RIFF");
@@ -290,8 +303,9 @@ std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
         PutId(&out, "RIFF");
         PutU32(&out, kSettingsChunk);
         PutId(&out, "devc");
-        const auto* b = reinterpret_cast<const uint8_t*>(&s);
-        out.insert(out.end(), b, b + sizeof s);
+        const size_t at = out.size();
+        out.resize(at + sizeof s);
+        std::memcpy(out.data() + at, &s, sizeof s);
     }
     return out;
 }
@@ -592,8 +606,7 @@ HRESULT ChannelStore::SelectChannel(CHANNEL_LIST_ENTRY* entry, bool force) {
     if (!entry || !m_currentController)
         return E_FAIL;
     if (!force && entry == m_current) {
-        if (m_hooks.showChannelName)
-            m_hooks.showChannelName(entry->name);
+        ShowName(m_hooks, entry->name);
         return S_OK;
     }
     if (GetDeviceOf(entry) != GetCurrentDeviceEntry())
@@ -608,8 +621,9 @@ HRESULT ChannelStore::SelectChannel(CHANNEL_LIST_ENTRY* entry, bool force) {
     for (CHANNEL_LIST_ENTRY* e : m_entries)
         e->flags &= ~kEntryCurrent;
     entry->flags |= kEntryCurrent;
-    if (m_hooks.showChannelName)
-        m_hooks.showChannelName(entry->name);
+    if (TelevisionRecorder().refreshVideoBottomBar)
+        TelevisionRecorder().refreshVideoBottomBar();
+    ShowName(m_hooks, entry->name);
     return hr;
 }
 

@@ -102,7 +102,7 @@ TEST_F(DvbChannelArchive, EveryVersionLoadsByItsRulesAndSavesAs260) {
         ASSERT_TRUE(SaveChannelArchive(saved.c_str(), data));
         std::string json;
         ASSERT_EQ(RunArchiveTool("read '" + saved + "'", &json), 0) << c.version;
-        for (const std::string piece :
+        for (const std::string& piece :
              {std::string("\"version\": 260"), std::string("\"name\": \"Trois\", \"audio_pid\": 257, \"video_pid\": 256"),
               std::string("\"order\": [[0, 0], [1, 0], [0, 1]], \"favourites\": [[0, 1]]"),
               "\"streams\": [[1, 2, 256, 256, 10, " + std::to_string(c.tag) + ", " + std::to_string(c.reserved) + "]"})

@@ -250,8 +250,12 @@ TEST(EventWorker, TheThreadCollectsTheGuideSavesTheScheduleAndTakesTheBroadcastT
         ASSERT_EQ(guard.SetProgram(&filter, &program), 1);
         ASSERT_TRUE(guard.Start());
         ASSERT_TRUE(WaitFor([&] { return guard.m_bCurrentComplete == 1; }));
-        if (c.time)
-            ASSERT_TRUE(WaitFor([&] { CTime t; return guard.GetBroadcastTime(&t) == 1; }));
+        if (c.time) {
+            ASSERT_TRUE(WaitFor([&] {
+                CTime t;
+                return guard.GetBroadcastTime(&t) == 1;
+            }));
+        }
         TWOXEvent e;
         std::vector<std::string> titles;
         guard.ResetEventCursors();
