@@ -20,6 +20,7 @@
 #include "shell/AppObject.h"
 #include "capture/ExportCaptureProxy.h"
 #include "capture/TvStandard.h"
+#include "television/ChannelStoreRegistration.h"
 #include "television/GuideFolder.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
@@ -393,11 +394,14 @@ int UnregisterCaptureModules() {
 
 void RegisterCaptureEngine() {
     RegisterTvStandard(&ProgramOptionWord3, &ProgramValues.pv_Flags3);
+    // Devices and channels live in the channel store's file.
+    RegisterTelevisionChannelStore();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
 }
 
 void UnregisterCaptureEngine() {
+    UnregisterTelevisionChannelStore();
     SetMainFrameRecorderStepHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("TV norm", nullptr);
     RegisterTvStandard(nullptr);

@@ -465,11 +465,7 @@ HRESULT ChannelStore::RegisterDevice(IUnknown* controller, const TSettings& sett
         TSettings copy = settings;
         const int32_t number = NextDeviceNumber();
         SetDeviceNumber(&copy, number);
-        char name[64];
-        std::snprintf(name, sizeof name, "ChannelList%d.dat", number);
-        const std::filesystem::path file =
-            std::filesystem::path(static_cast<const char*>(ProfileLocationFolder(kChannelListFolder))) / name;
-        SetChannelListFile(&copy, file.string().c_str());
+        SetChannelListFile(&copy, channelListPath(number).c_str());
         m_settings.push_back(copy);
         i = static_cast<int>(m_settings.size()) - 1;
     }
@@ -531,15 +527,19 @@ CString ChannelStore::GetChannelListFile(const TSettings& settings) {
     if (i < 0)
         return CString();
     TSettings& s = m_settings[static_cast<size_t>(i)];
-    if (!ChannelListFileOf(s)[0]) {
-        char name[64];
-        std::snprintf(name, sizeof name, "ChannelList%d.dat", DeviceNumberOf(s));
-        SetChannelListFile(
-            &s, (std::filesystem::path(static_cast<const char*>(ProfileLocationFolder(kChannelListFolder))) / name)
-                    .string()
-                    .c_str());
-    }
+    if (!ChannelListFileOf(s)[0])
+        SetChannelListFile(&s, channelListPath(DeviceNumberOf(s)).c_str());
     return CString(ChannelListFileOf(s));
+}
+
+// "ChannelList%d.dat" beside the store's file (in the DeduzIduziv folder).
+std::string ChannelStore::channelListPath(int32_t number) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "ChannelList%d.dat", number);
+    std::filesystem::path folder = std::filesystem::path(m_fileName).parent_path();
+    if (folder.empty())
+        folder = static_cast<const char*>(ProfileLocationFolder(kChannelListFolder));
+    return (folder / name).string();
 }
 
 int32_t ChannelStore::NextDeviceNumber() const {

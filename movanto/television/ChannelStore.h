@@ -132,6 +132,7 @@ private:
     void loadDevices(const uint8_t* list, size_t size);
     void breakCycles();
     void freeEntry(CHANNEL_LIST_ENTRY* entry);
+    std::string channelListPath(int32_t number) const;
 
     CHANNEL_LIST_ENTRY* m_current = nullptr;
     CHANNEL_LIST_ENTRY* m_previous = nullptr;

@@ -1,7 +1,10 @@
 // The channel store: its file beside the python RIFF walker of its table
 // (tests/television/store_file.py), devices and their settings records, adding, removing and
 // switching channels, service keys, and files with bad links.
+#include "capture/ChannelStore.h"
+#include "capture/DSCaptureCtrl.h"
 #include "television/ChannelStore.h"
+#include "television/ChannelStoreRegistration.h"
 #include "television/DvbTypes.h"
 
 #include "TestSupport.h"
@@ -314,4 +317,39 @@ TEST(ChannelStore, SortingPutsTelevisionFirstAndNamesInOrder) {
     ASSERT_TRUE(TakeColonField(&line, &field));
     EXPECT_TRUE(line.IsEmpty() && field.IsEmpty());
     EXPECT_FALSE(TakeColonField(&line, &field));
+}
+
+TEST(ChannelStore, TheCaptureEnginesStationsLiveInTheStoreFile) {
+    testsupport::ScopedTempDir dir;
+    const std::string file = dir.file("devicemanager.dat");
+    // A controller without its device: an unnamed device.
+    auto* controller = new CDirectShowController("Tuner", nullptr, nullptr);
+    {
+        IWOXChannelStore* store = CreateStoreOfChannels(file.c_str());
+        ASSERT_EQ(store->RegisterDevice(controller), S_OK);
+        ASSERT_EQ(controller->AddScannedChannel(7, 0), S_OK);
+        ASSERT_EQ(controller->AddScannedChannel(9, 0), S_OK);
+        AnalogChannelEntry* group = store->FindDeviceGroup(static_cast<IWOXTuner*>(controller));
+        ASSERT_NE(group, nullptr);
+        ASSERT_NE(group->firstChild, nullptr);
+        group->firstChild->frequency = 503250000; // fine-tuned
+        EXPECT_EQ(store->RemoveEntry(group->firstChild->next), S_OK);
+        EXPECT_EQ(store->SaveChannelMap(), S_OK);
+        const std::string json = ReadWithPython(file);
+        for (const char* piece : {"\"kind\": 2, \"flags\": 0, \"logoKind\": 0, \"name\": \"\", \"firstChild\": 1",
+                                  "\"number\": 7, \"kind\": 4, \"flags\": 0, \"logoKind\": 1, \"name\": \"Émetteur 2\", "
+                                  "\"firstChild\": -1, \"prev\": -1, \"next\": -1, \"parent\": 0, \"payload\": 503250000"})
+            EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
+        EXPECT_EQ(json.find("\"number\": 9"), std::string::npos);
+        store->Release();
+    }
+    IWOXChannelStore* again = CreateStoreOfChannels(file.c_str());
+    ASSERT_EQ(again->RegisterDevice(controller), S_OK);
+    AnalogChannelEntry* group = again->FindDeviceGroup(static_cast<IWOXTuner*>(controller));
+    ASSERT_NE(group, nullptr);
+    ASSERT_NE(group->firstChild, nullptr);
+    EXPECT_STREQ(group->firstChild->name, "Émetteur 2");
+    EXPECT_EQ(group->firstChild->frequency, 503250000u);
+    again->Release();
+    controller->Release();
 }
