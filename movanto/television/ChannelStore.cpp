@@ -11,7 +11,13 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 #include <strings.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,14 +26,33 @@ constexpr DWORD kChannelListFolder = 0x30000A;
 constexpr size_t kEntryChunk = 324;
 constexpr size_t kSettingsChunk = 2012;
 
+// A file's bytes; false when it cannot be read.
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes->resize(static_cast<size_t>(size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), f) == bytes->size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+void PutBytes(std::vector<uint8_t>* out, const void* data, size_t n) {
+    const size_t at = out->size();
+    out->resize(at + n);
+    std::memcpy(out->data() + at, data, n);
+}
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    PutBytes(out, b, sizeof b);
 }
-void PutId(std::vector<uint8_t>* out, const char* id) {
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<uint8_t>(id[i]));
-}
+void PutId(std::vector<uint8_t>* out, const char* id) { PutBytes(out, id, 4); }
 uint32_t GetU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // Chunks one after the other in [data, data + size): the next one with this id (any id when
@@ -78,6 +103,44 @@ TSettings Placeholder() {
     return s;
 }
 
+// A link that closes a loop (a parent chain, a sibling chain or a child pointing back up)
+// becomes none; the tree that remains is finite. Links are positions (-1 none; any position
+// outside the array is none too); each chain is walked once (marks: 0 not seen, 1 on the walk,
+// 2 done).
+void BreakCycles(std::vector<std::array<int32_t, 4>>* links) {
+    const int32_t n = static_cast<int32_t>(links->size());
+    for (auto& l : *links)
+        for (int32_t& v : l)
+            if (v < 0 || v >= n)
+                v = -1;
+    std::vector<uint8_t> mark;
+    std::vector<int32_t> walk;
+    for (int k : {3, 2, 1}) { // parent, next, prev
+        mark.assign(static_cast<size_t>(n), 0);
+        for (int32_t start = 0; start < n; ++start) {
+            walk.clear();
+            for (int32_t e = start; e >= 0 && mark[static_cast<size_t>(e)] == 0; e = (*links)[static_cast<size_t>(e)][k]) {
+                mark[static_cast<size_t>(e)] = 1;
+                walk.push_back(e);
+                const int32_t to = (*links)[static_cast<size_t>(e)][k];
+                if (to >= 0 && mark[static_cast<size_t>(to)] == 1) {
+                    (*links)[static_cast<size_t>(e)][k] = -1; // back to an entry of this walk
+                    break;
+                }
+            }
+            for (int32_t e : walk)
+                mark[static_cast<size_t>(e)] = 2;
+        }
+    }
+    // A child that is the entry itself or one of its ancestors (parent chains are finite now).
+    for (int32_t e = 0; e < n; ++e) {
+        int32_t& child = (*links)[static_cast<size_t>(e)][0];
+        for (int32_t a = e; a >= 0 && child >= 0; a = (*links)[static_cast<size_t>(a)][3])
+            if (child == a)
+                child = -1;
+    }
+}
+
 } // namespace
 
 int32_t DeviceNumberOf(const TSettings& s) {
@@ -107,10 +170,23 @@ ChannelStore::~ChannelStore() {
 // ---- file ------------------------------------------------------------------------------------
 
 int ChannelStore::LoadChannelMap() {
-    std::ifstream in(m_fileName, std::ios::binary);
-    if (!in)
+    // The file mapped as it lies in the page cache (read into memory where it cannot be mapped).
+    const int fd = ::open(m_fileName, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return 1;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    struct stat st {};
+    void* mapped = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        mapped = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (mapped != MAP_FAILED) {
+        LoadChannelMapFromBytes(static_cast<const uint8_t*>(mapped), static_cast<size_t>(st.st_size));
+        ::munmap(mapped, static_cast<size_t>(st.st_size));
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(m_fileName, &bytes))
+        return 1;
     LoadChannelMapFromBytes(bytes.data(), bytes.size());
     return 0;
 }
@@ -130,6 +206,7 @@ int ChannelStore::LoadChannelMapFromBytes(const uint8_t* data, size_t size) {
     if (FindChunk(data, size, &pos, "LIST", "chhd", &list, &listSize) && loadChannels(list, listSize, &links) &&
         FindChunk(data, size, &pos, "LIST", "dehd", &list, &listSize))
         loadDevices(list, listSize);
+    BreakCycles(&links);
     // Positions back to pointers: none, or one outside what was read, gives null.
     auto at = [&](int32_t position) -> CHANNEL_LIST_ENTRY* {
         if (position < 0 || static_cast<size_t>(position) >= links.size())
@@ -143,7 +220,6 @@ int ChannelStore::LoadChannelMapFromBytes(const uint8_t* data, size_t size) {
         e->next = at(links[i][2]);
         e->parent = at(links[i][3]);
     }
-    breakCycles();
     m_current = FindCurrentEntry();
     return 0;
 }
@@ -231,39 +307,16 @@ void ChannelStore::loadDevices(const uint8_t* list, size_t size) {
     }
 }
 
-// A link that closes a loop (a parent chain, a sibling chain or a child pointing back up)
-// becomes null; the tree that remains is finite.
-void ChannelStore::breakCycles() {
-    for (CHANNEL_LIST_ENTRY* e : m_entries) {
-        std::set<const CHANNEL_LIST_ENTRY*> seen = {e};
-        for (CHANNEL_LIST_ENTRY* p = e; p->parent; p = p->parent)
-            if (!seen.insert(p->parent).second) {
-                p->parent = nullptr;
-                break;
-            }
-        seen = {e};
-        for (CHANNEL_LIST_ENTRY* p = e; p->next; p = p->next)
-            if (!seen.insert(p->next).second) {
-                p->next = nullptr;
-                break;
-            }
-        seen = {e};
-        for (CHANNEL_LIST_ENTRY* p = e; p->prev; p = p->prev)
-            if (!seen.insert(p->prev).second) {
-                p->prev = nullptr;
-                break;
-            }
-        // A child that is the entry itself or one of its ancestors.
-        for (CHANNEL_LIST_ENTRY* a = e; a; a = a->parent)
-            if (e->firstChild == a) {
-                e->firstChild = nullptr;
-                break;
-            }
-    }
-}
-
 std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
+    std::unordered_map<const CHANNEL_LIST_ENTRY*, int> position;
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        position[m_entries[i]] = static_cast<int>(i);
+    auto indexOf = [&](const CHANNEL_LIST_ENTRY* e) {
+        const auto it = e ? position.find(e) : position.end();
+        return it == position.end() ? -1 : it->second;
+    };
     std::vector<uint8_t> out;
+    out.reserve(64 + m_entries.size() * (8 + kEntryChunk) + m_settings.size() * (8 + kSettingsChunk));
     PutId(&out, "RIFF");
     PutU32(&out, 6);
     PutId(&out, "dmhd");
@@ -284,10 +337,9 @@ std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
         PutU32(&out, static_cast<uint32_t>(e->logoKind));
         char name[260] = {};
         std::memcpy(name, e->name, strnlen(e->name, sizeof name - 1));
-        for (char c : name)
-            out.push_back(static_cast<uint8_t>(c));
+        PutBytes(&out, name, sizeof name);
         for (const CHANNEL_LIST_ENTRY* link : {e->firstChild, e->prev, e->next, e->parent})
-            PutU32(&out, static_cast<uint32_t>(IndexOfEntry(link)));
+            PutU32(&out, static_cast<uint32_t>(indexOf(link)));
         PutId(&out, "RIFF");
         PutU32(&out, 16);
         PutId(&out, "PDAT");
@@ -316,19 +368,15 @@ int ChannelStore::SaveChannelMap() {
     // A new file, put in the old one's place only when it is whole.
     const std::string temporary = std::string(m_fileName) + ".new";
     const std::vector<uint8_t> bytes = ChannelMapBytes();
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return 1;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            TraceLog("Error in SaveChannels while SaveChannelMap\n");
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return 1;
-        }
+    FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out)
+        return 1;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) {
+        TraceLog("Error in SaveChannels while SaveChannelMap\n");
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return 1;
     }
     std::error_code ec;
     std::filesystem::rename(temporary, m_fileName, ec);

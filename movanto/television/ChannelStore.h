@@ -130,7 +130,6 @@ public:
 private:
     bool loadChannels(const uint8_t* list, size_t size, std::vector<std::array<int32_t, 4>>* links);
     void loadDevices(const uint8_t* list, size_t size);
-    void breakCycles();
     void freeEntry(CHANNEL_LIST_ENTRY* entry);
     std::string channelListPath(int32_t number) const;
 
