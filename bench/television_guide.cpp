@@ -56,9 +56,13 @@ const Schedule& WeekOfSchedules() {
                                                                    "Un texte court pour l'heure " +
                                                                        std::to_string(hour)))});
                         }
-                        const Bytes body = Cat({Be16(1), Be16(0xFF01),
-                                                {static_cast<uint8_t>(seg * 8 + 1), static_cast<uint8_t>(0x51)}, events});
-                        Bytes section = Long(0x50 + table, service, body, seg * 8 + half, (segments - 1) * 8 + 1);
+                        const Bytes body =
+                            Cat({Be16(1),
+                                 Be16(0xFF01),
+                                 {static_cast<uint8_t>(seg * 8 + 1), static_cast<uint8_t>(0x51)},
+                                 events});
+                        Bytes section =
+                            Long(0x50 + table, service, body, seg * 8 + half, (segments - 1) * 8 + 1);
                         section[5] = 0xC3; // version 1
                         section.resize(section.size() - 4);
                         AppendCrc(&section);
@@ -136,7 +140,8 @@ size_t PeerParse() {
 
 const std::string& Folder() {
     static const std::string folder = [] {
-        const auto f = std::filesystem::temp_directory_path() / ("bench_television_" + std::to_string(getpid()));
+        const auto f =
+            std::filesystem::temp_directory_path() / ("bench_television_" + std::to_string(getpid()));
         std::filesystem::create_directories(f);
         return f.string();
     }();
@@ -201,8 +206,9 @@ int main(int argc, char** argv) {
         o.push_back(a);
         p.push_back(b);
     }
-    std::printf("ParseSections over a week's schedule of %d services / libdvbpsi's EIT decoder: %.2fx (goal 2x)\n",
-                kServices, Median(o) / Median(p));
+    std::printf(
+        "ParseSections over a week's schedule of %d services / libdvbpsi's EIT decoder: %.2fx (goal 2x)\n",
+        kServices, Median(o) / Median(p));
 
     const std::string file = Folder() + "/devicemanager.dat";
     const std::string raw = Folder() + "/raw.dat";
@@ -246,7 +252,8 @@ int main(int argc, char** argv) {
         }
         std::printf("channel store save of %d entries / fwrite of its %zu bytes: %.2fx (goal 2x)\n",
                     store.EntryCount(), bytes.size(), Median(save) / Median(write));
-        std::printf("channel store load of %d entries / fread of its %zu bytes: %.2fx (goal 2x; bound: one allocation and "
+        std::printf("channel store load of %d entries / fread of its %zu bytes: %.2fx (goal 2x; bound: one "
+                    "allocation and "
                     "record per entry, %.2f ms beside %.2f ms)\n",
                     store.EntryCount(), bytes.size(), Median(load) / Median(read), Median(load) * 1e3,
                     Median(read) * 1e3);

@@ -178,7 +178,8 @@ CString CProgramAssociationTable::EventFilePath(int serviceId) const {
 
 CString CProgramAssociationTable::IndexFilePath() const {
     const CString folder = m_eventFolder.IsEmpty() ? GuideFolder() : m_eventFolder;
-    return CString((std::filesystem::path(static_cast<const char*>(folder)) / "EPGtemp.ini").string().c_str());
+    return CString(
+        (std::filesystem::path(static_cast<const char*>(folder)) / "EPGtemp.ini").string().c_str());
 }
 
 BOOL CProgramAssociationTable::SaveTable(const CString& path) {
@@ -196,7 +197,8 @@ BOOL CProgramAssociationTable::SaveTable(const CString& path) {
             for (const auto& e : m_events) {
                 oldest = std::min(oldest, e->start.GetTime());
                 ar << DvbTextToUtf8(e->name) << DvbTextToUtf8(e->extendedText)
-                   << static_cast<int>(e->start.GetTime()) << static_cast<int>(e->start.GetTime() + e->duration)
+                   << static_cast<int>(e->start.GetTime())
+                   << static_cast<int>(e->start.GetTime() + e->duration)
                    << static_cast<UINT>(e->featureFlags);
             }
             ar << static_cast<int>(oldest);
@@ -237,7 +239,8 @@ int CProgramAssociationTable::InformationAlwaysThere(int serviceId) const {
     int cause = 0;
     if (!LoadEventFile(EventFilePath(serviceId), &contents, &cause)) {
         if (cause)
-            TraceLog("CProgramAssociationTable::InformationAlwaysThere: CArchiveException -> m_cause = %d\n", cause);
+            TraceLog("CProgramAssociationTable::InformationAlwaysThere: CArchiveException -> m_cause = %d\n",
+                     cause);
         return 0;
     }
     if (CTime::GetCurrentTime().GetTime() - contents.oldest < kFreshSeconds) {
@@ -263,7 +266,8 @@ void CProgramAssociationTable::GetCurrentEvents(std::vector<TWOXEvent>* events, 
     int cause = 0;
     if (!LoadEventFile(path, &contents, &cause)) {
         if (cause) {
-            TraceLog("CProgramAssociationTable::GetCurrentEvents: CArchiveException -> m_cause = %d [now file will be "
+            TraceLog("CProgramAssociationTable::GetCurrentEvents: CArchiveException -> m_cause = %d [now "
+                     "file will be "
                      "deleted]\n",
                      cause);
             std::error_code ignored;
@@ -275,7 +279,8 @@ void CProgramAssociationTable::GetCurrentEvents(std::vector<TWOXEvent>* events, 
     std::vector<TWOXEvent> list = std::move(contents.events);
     SortByStart(&list);
     const CTime now = CTime::GetCurrentTime();
-    auto firstCurrent = std::find_if(list.begin(), list.end(), [&](const TWOXEvent& e) { return !(e.start < now && e.end < now); });
+    auto firstCurrent = std::find_if(list.begin(), list.end(),
+                                     [&](const TWOXEvent& e) { return !(e.start < now && e.end < now); });
     list.erase(list.begin(), firstCurrent);
     if (list.size() > 2)
         list.resize(2);
@@ -288,7 +293,8 @@ void CProgramAssociationTable::GetEvents(IBroadcastEventSink* guide, int service
         return;
     TraceLog("CProgramAssociationTable:: GetEvents: ");
     const DWORD started = timeGetTime();
-    const std::filesystem::path folder = std::filesystem::path(static_cast<const char*>(IndexFilePath())).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(static_cast<const char*>(IndexFilePath())).parent_path();
     int taken = 0;
     for (const std::string& entry : ReadIndex(IndexFilePath())) {
         if (entry.empty())
@@ -307,7 +313,8 @@ void CProgramAssociationTable::GetEvents(IBroadcastEventSink* guide, int service
         if (!LoadEventFile(entry.c_str(), &contents, &cause)) {
             if (cause) {
                 // Only that file goes; the others stay listed.
-                TraceLog("CProgramAssociationTable::GetEvents: CArchiveException -> m_cause = %d [now file will be "
+                TraceLog("CProgramAssociationTable::GetEvents: CArchiveException -> m_cause = %d [now file "
+                         "will be "
                          "deleted]\n",
                          cause);
                 std::filesystem::remove(p, ec);

@@ -48,24 +48,29 @@ void PutBytes(std::vector<uint8_t>* out, const void* data, size_t n) {
     std::memcpy(out->data() + at, data, n);
 }
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     PutBytes(out, b, sizeof b);
 }
-void PutId(std::vector<uint8_t>* out, const char* id) { PutBytes(out, id, 4); }
-uint32_t GetU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+void PutId(std::vector<uint8_t>* out, const char* id) {
+    PutBytes(out, id, 4);
+}
+uint32_t GetU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 // Chunks one after the other in [data, data + size): the next one with this id (any id when
 // null; and form or list type, when given); false at the end or when a size runs past it.
-bool FindChunk(const uint8_t* data, size_t size, size_t* pos, const char* id, const char* type, const uint8_t** body,
-               size_t* bodySize) {
+bool FindChunk(const uint8_t* data, size_t size, size_t* pos, const char* id, const char* type,
+               const uint8_t** body, size_t* bodySize) {
     while (size - *pos >= 8) {
         const uint8_t* c = data + *pos;
         const size_t length = GetU32(c + 4);
         if (length > size - *pos - 8)
             return false;
         *pos += 8 + length + (length & 1);
-        if ((!id || std::memcmp(c, id, 4) == 0) && (!type || (length >= 4 && std::memcmp(c + 8, type, 4) == 0))) {
+        if ((!id || std::memcmp(c, id, 4) == 0) &&
+            (!type || (length >= 4 && std::memcmp(c + 8, type, 4) == 0))) {
             *body = c + 8 + (type ? 4 : 0);
             *bodySize = length - (type ? 4 : 0);
             if (*pos > size)
@@ -78,7 +83,9 @@ bool FindChunk(const uint8_t* data, size_t size, size_t* pos, const char* id, co
     return false;
 }
 
-void CopyName(char* target, const char* text) { std::snprintf(target, 260, "%s", text ? text : ""); }
+void CopyName(char* target, const char* text) {
+    std::snprintf(target, 260, "%s", text ? text : "");
+}
 
 // The name in the recorder's bottom bar: the store's own hook, else the recorder's.
 void ShowName(const ChannelStoreHooks& hooks, const char* name) {
@@ -119,7 +126,8 @@ void BreakCycles(std::vector<std::array<int32_t, 4>>* links) {
         mark.assign(static_cast<size_t>(n), 0);
         for (int32_t start = 0; start < n; ++start) {
             walk.clear();
-            for (int32_t e = start; e >= 0 && mark[static_cast<size_t>(e)] == 0; e = (*links)[static_cast<size_t>(e)][k]) {
+            for (int32_t e = start; e >= 0 && mark[static_cast<size_t>(e)] == 0;
+                 e = (*links)[static_cast<size_t>(e)][k]) {
                 mark[static_cast<size_t>(e)] = 1;
                 walk.push_back(e);
                 const int32_t to = (*links)[static_cast<size_t>(e)][k];
@@ -148,8 +156,12 @@ int32_t DeviceNumberOf(const TSettings& s) {
     std::memcpy(&n, s.unused0, sizeof n);
     return n;
 }
-void SetDeviceNumber(TSettings* s, int32_t number) { std::memcpy(s->unused0, &number, sizeof number); }
-const char* ChannelListFileOf(const TSettings& s) { return reinterpret_cast<const char*>(s.unused1708); }
+void SetDeviceNumber(TSettings* s, int32_t number) {
+    std::memcpy(s->unused0, &number, sizeof number);
+}
+const char* ChannelListFileOf(const TSettings& s) {
+    return reinterpret_cast<const char*>(s.unused1708);
+}
 void SetChannelListFile(TSettings* s, const char* path) {
     std::snprintf(reinterpret_cast<char*>(s->unused1708), sizeof s->unused1708, "%s", path ? path : "");
 }
@@ -177,7 +189,8 @@ int ChannelStore::LoadChannelMap() {
     struct stat st {};
     void* mapped = MAP_FAILED;
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        mapped = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        mapped =
+            ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped != MAP_FAILED) {
         LoadChannelMapFromBytes(static_cast<const uint8_t*>(mapped), static_cast<size_t>(st.st_size));
@@ -203,8 +216,8 @@ int ChannelStore::LoadChannelMapFromBytes(const uint8_t* data, size_t size) {
     size_t listSize = 0;
     const size_t first = m_entries.size();
     std::vector<std::array<int32_t, 4>> links;
-    if (FindChunk(data, size, &pos, "LIST", "chhd", &list, &listSize) && loadChannels(list, listSize, &links) &&
-        FindChunk(data, size, &pos, "LIST", "dehd", &list, &listSize))
+    if (FindChunk(data, size, &pos, "LIST", "chhd", &list, &listSize) &&
+        loadChannels(list, listSize, &links) && FindChunk(data, size, &pos, "LIST", "dehd", &list, &listSize))
         loadDevices(list, listSize);
     BreakCycles(&links);
     // Positions back to pointers: none, or one outside what was read, gives null.
@@ -224,7 +237,8 @@ int ChannelStore::LoadChannelMapFromBytes(const uint8_t* data, size_t size) {
     return 0;
 }
 
-bool ChannelStore::loadChannels(const uint8_t* list, size_t size, std::vector<std::array<int32_t, 4>>* links) {
+bool ChannelStore::loadChannels(const uint8_t* list, size_t size,
+                                std::vector<std::array<int32_t, 4>>* links) {
     if (size < 4)
         return false;
     const uint32_t count = GetU32(list);
@@ -242,7 +256,8 @@ bool ChannelStore::loadChannels(const uint8_t* list, size_t size, std::vector<st
         // empty.
         const size_t at = pos;
         const bool found = FindChunk(list, size, &pos, nullptr, nullptr, &c, &n);
-        const bool isEntry = found && n >= 4 && std::memcmp(list + at, "RIFF", 4) == 0 && std::memcmp(c, "chnl", 4) == 0;
+        const bool isEntry =
+            found && n >= 4 && std::memcmp(list + at, "RIFF", 4) == 0 && std::memcmp(c, "chnl", 4) == 0;
         if (isEntry) {
             c += 4;
             n -= 4;
@@ -276,7 +291,8 @@ bool ChannelStore::loadChannels(const uint8_t* list, size_t size, std::vector<st
                 if (e->flags & kEntrySVideo)
                     if (char* s = std::strstr(e->name, "S-VHS")) {
                         const std::string rest = std::string("S-Video") + (s + 5);
-                        std::snprintf(s, sizeof e->name - static_cast<size_t>(s - e->name), "%s", rest.c_str());
+                        std::snprintf(s, sizeof e->name - static_cast<size_t>(s - e->name), "%s",
+                                      rest.c_str());
                     }
             }
         }
@@ -389,7 +405,8 @@ int ChannelStore::SaveChannelMap() {
 
 // ---- entries ---------------------------------------------------------------------------------
 
-CHANNEL_LIST_ENTRY* ChannelStore::AddEntry(CHANNEL_LIST_ENTRY* entry, CHANNEL_LIST_ENTRY* parent, DWORD makeName) {
+CHANNEL_LIST_ENTRY* ChannelStore::AddEntry(CHANNEL_LIST_ENTRY* entry, CHANNEL_LIST_ENTRY* parent,
+                                           DWORD makeName) {
     if (!entry)
         return nullptr;
     if (makeName & 1) {
@@ -486,13 +503,15 @@ int ChannelStore::IndexOfEntry(const CHANNEL_LIST_ENTRY* entry) const {
 }
 
 CHANNEL_LIST_ENTRY* ChannelStore::EntryAt(int position) const {
-    return position >= 0 && static_cast<size_t>(position) < m_entries.size() ? m_entries[static_cast<size_t>(position)]
-                                                                             : nullptr;
+    return position >= 0 && static_cast<size_t>(position) < m_entries.size()
+               ? m_entries[static_cast<size_t>(position)]
+               : nullptr;
 }
 
 // ---- devices ---------------------------------------------------------------------------------
 
-HRESULT ChannelStore::RegisterDevice(IUnknown* controller, const TSettings& settings, const char* controllerName) {
+HRESULT ChannelStore::RegisterDevice(IUnknown* controller, const TSettings& settings,
+                                     const char* controllerName) {
     if (!controller)
         return E_FAIL;
     CHANNEL_LIST_ENTRY* wasCurrent = GetCurrentDeviceEntry();
@@ -659,7 +678,8 @@ HRESULT ChannelStore::SelectChannel(CHANNEL_LIST_ENTRY* entry, bool force) {
     }
     if (GetDeviceOf(entry) != GetCurrentDeviceEntry())
         return E_FAIL;
-    const HRESULT hr = m_hooks.selectScanChannel ? m_hooks.selectScanChannel(m_currentController, entry) : E_FAIL;
+    const HRESULT hr =
+        m_hooks.selectScanChannel ? m_hooks.selectScanChannel(m_currentController, entry) : E_FAIL;
     if (FAILED(hr))
         return hr;
     if (m_current && GetDeviceOf(m_current) == GetDeviceOf(entry))

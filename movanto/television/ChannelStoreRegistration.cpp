@@ -70,8 +70,8 @@ public:
         return controller->SetChannelStore(static_cast<IWOXChannelStore*>(this));
     }
 
-    STDMETHODIMP_(AnalogChannelEntry*) AddEntry(AnalogChannelEntry* entry, AnalogChannelEntry* group,
-                                                DWORD flags) override {
+    STDMETHODIMP_(AnalogChannelEntry*)
+    AddEntry(AnalogChannelEntry* entry, AnalogChannelEntry* group, DWORD flags) override {
         if (!entry)
             return nullptr;
         auto* own = new (std::nothrow) CHANNEL_LIST_ENTRY;
@@ -98,7 +98,8 @@ public:
         follow();
         std::vector<AnalogChannelEntry*> gone = {entry};
         for (size_t i = 0; i < gone.size(); ++i)
-            for (AnalogChannelEntry* c = gone[i]->firstChild; c && gone.size() <= m_storeOf.size(); c = c->next)
+            for (AnalogChannelEntry* c = gone[i]->firstChild; c && gone.size() <= m_storeOf.size();
+                 c = c->next)
                 gone.push_back(c);
         if (FAILED(m_store.RemoveEntry(own)))
             return E_FAIL;

@@ -228,14 +228,15 @@ bool SaveChannelArchive(const char* path, const DvbChannelData& data) {
                 ar << static_cast<int>(t->programs.size());
                 for (const auto& p : t->programs) {
                     ar << static_cast<int>(p->scrambled) << static_cast<int>(p->eitPresentFollowing)
-                       << static_cast<int>(p->eitSchedule) << static_cast<UINT>(p->flags) << p->provider << p->name
-                       << static_cast<WORD>(p->audioPid) << static_cast<WORD>(p->videoPid)
+                       << static_cast<int>(p->eitSchedule) << static_cast<UINT>(p->flags) << p->provider
+                       << p->name << static_cast<WORD>(p->audioPid) << static_cast<WORD>(p->videoPid)
                        << static_cast<int>(p->pcrPid) << static_cast<int>(p->serviceId)
                        << static_cast<int>(p->streams.size());
                     for (const DVB_SERVICE& s : p->streams)
-                        ar << static_cast<int>(s.kind) << static_cast<int>(s.streamType) << static_cast<int>(s.pcrPid)
-                           << static_cast<int>(s.pid) << static_cast<int>(s.serviceId)
-                           << static_cast<BYTE>(s.componentTag) << static_cast<int>(s.reserved);
+                        ar << static_cast<int>(s.kind) << static_cast<int>(s.streamType)
+                           << static_cast<int>(s.pcrPid) << static_cast<int>(s.pid)
+                           << static_cast<int>(s.serviceId) << static_cast<BYTE>(s.componentTag)
+                           << static_cast<int>(s.reserved);
                 }
             }
             for (const std::vector<DVB_SIMPLE_LIST>* list : {&data.order, &data.favourites}) {

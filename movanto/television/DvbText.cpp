@@ -34,7 +34,9 @@ std::string Convert(const char* fromCode, const std::string& text) {
     return out;
 }
 
-bool IsControl(uint32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(uint32_t c) {
+    return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+}
 
 std::string CleanSingleBytes(const char* text, size_t size) {
     std::string out;
@@ -122,8 +124,9 @@ CString DvbTextToUtf8(const std::string& broadcast) {
             ++p, --n; // reserved selectors: the default table
         }
     }
-    const std::string cleaned =
-        twoBytes ? CleanTwoBytes(p, n) : utf8Table ? CleanUtf8(p, n) : CleanSingleBytes(p, n);
+    const std::string cleaned = twoBytes    ? CleanTwoBytes(p, n)
+                                : utf8Table ? CleanUtf8(p, n)
+                                            : CleanSingleBytes(p, n);
     const std::string utf8 = Convert(table.c_str(), cleaned);
     return CString(utf8.c_str());
 }

@@ -147,7 +147,8 @@ void CEventWorkerThread::UpdateCurrentEPGRequest(bool signalled) {
     if (signalled) {
         complete = takeSection(m_currentStream, m_currentCount, m_currentTable);
     } else if (timeGetTime() - m_currentCount.progressTick > kEventRequestTimeoutMs) {
-        TraceLog("!!!!!!!!!!!!!!!!!!! Current - timeout (timeGetTime (%d) - m_dwCurrentRequestStartTime (%d) > 20000)\n",
+        TraceLog("!!!!!!!!!!!!!!!!!!! Current - timeout (timeGetTime (%d) - m_dwCurrentRequestStartTime (%d) "
+                 "> 20000)\n",
                  static_cast<int>(timeGetTime()), static_cast<int>(m_currentCount.progressTick));
         complete = true;
     }
@@ -170,7 +171,8 @@ void CEventWorkerThread::UpdateCurrentEPGRequest(bool signalled) {
 int CEventWorkerThread::StartScheduledEPGRequest() {
     m_scheduleDoneForAll = m_scheduleComplete = m_alreadyStored = false;
     if (m_furtherIndex >= 0 && static_cast<size_t>(m_furtherIndex) < m_additional.size()) {
-        TraceLog("Analyze Additional Programs: %d/%d\n", m_furtherIndex + 1, static_cast<int>(m_additional.size()));
+        TraceLog("Analyze Additional Programs: %d/%d\n", m_furtherIndex + 1,
+                 static_cast<int>(m_additional.size()));
         m_program = m_additional[static_cast<size_t>(m_furtherIndex)];
     }
     ++m_furtherIndex;
@@ -197,7 +199,8 @@ void CEventWorkerThread::UpdateScheduledEPGRequest(bool signalled) {
     if (signalled) {
         complete = takeSection(m_scheduleStream, m_scheduleCount, m_scheduleTable);
     } else if (timeGetTime() - m_scheduleCount.progressTick > kEventRequestTimeoutMs) {
-        TraceLog("!!!!!!!!!!!!!!!!!!! Scheduled - timeout (timeGetTime (%d) - m_dwScheduledRequestStartTime (%d) > "
+        TraceLog("!!!!!!!!!!!!!!!!!!! Scheduled - timeout (timeGetTime (%d) - m_dwScheduledRequestStartTime "
+                 "(%d) > "
                  "20000)\n",
                  static_cast<int>(timeGetTime()), static_cast<int>(m_scheduleCount.progressTick));
         complete = true;
@@ -439,7 +442,8 @@ DWORD TemporaryEventThreadProc(CEventWorkerThreadGuard* guard) {
     CEventWorkerThread* worker = nullptr;
     {
         std::lock_guard<std::mutex> lock(guard->m_workerLock);
-        guard->m_pWorker = std::make_unique<CEventWorkerThread>(data, program, guard->m_stopEvent, guard->m_guideFolder);
+        guard->m_pWorker =
+            std::make_unique<CEventWorkerThread>(data, program, guard->m_stopEvent, guard->m_guideFolder);
         guard->m_pWorker->SetAdditionalPrograms(guard->m_AdditionalPrograms);
         worker = guard->m_pWorker.get();
     }

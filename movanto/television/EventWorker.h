@@ -110,7 +110,8 @@ private:
     bool m_eventsReady = false;
     Counting m_currentCount, m_scheduleCount;
     DWORD m_timeStartTick = 0;
-    bool m_currentComplete = false, m_scheduleDoneForAll = false, m_scheduleComplete = false, m_timeComplete = false;
+    bool m_currentComplete = false, m_scheduleDoneForAll = false, m_scheduleComplete = false,
+         m_timeComplete = false;
     int m_furtherIndex = -1;
     bool m_alreadyStored = false;
 };
@@ -148,14 +149,14 @@ public:
     DVB_PROGRAM* m_pProgram = nullptr;
     std::vector<DVB_PROGRAM*> m_AdditionalPrograms;
     IMpeg2Data* m_pMpeg2Data = nullptr;
-    std::atomic<uint32_t> m_nRequests;           // ordered by itself: the controller may clear bit 0x4
+    std::atomic<uint32_t> m_nRequests;            // ordered by itself: the controller may clear bit 0x4
     std::atomic<int32_t> m_bCurrentComplete{0};   // ordered by itself: written by the thread
     std::atomic<int32_t> m_bScheduledComplete{0}; // ordered by itself: written by the thread
     std::atomic<uint8_t> m_bInfoAlreadyStored{0}; // ordered by itself: written by the thread
 
 private:
     friend DWORD TemporaryEventThreadProc(CEventWorkerThreadGuard* guard);
-    mutable std::mutex m_workerLock;            // guards m_pWorker while the thread runs
+    mutable std::mutex m_workerLock;               // guards m_pWorker while the thread runs
     std::unique_ptr<CEventWorkerThread> m_pWorker; // guarded by m_workerLock
     HANDLE m_stopEvent;
     CString m_guideFolder;

@@ -31,5 +31,6 @@ void PrepareGuideFolder() {
     std::error_code ignored;
     std::filesystem::create_directories(static_cast<const char*>(folder), ignored);
     if (TSystemSettings* settings = GetProgramSystemSettings())
-        std::snprintf(settings->MyEPGPath, sizeof settings->MyEPGPath, "%s", static_cast<const char*>(folder));
+        std::snprintf(settings->MyEPGPath, sizeof settings->MyEPGPath, "%s",
+                      static_cast<const char*>(folder));
 }

@@ -10,13 +10,22 @@
 
 namespace {
 
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint16_t Pid13(const uint8_t* p) { return static_cast<uint16_t>(((p[0] & 0x1F) << 8) | p[1]); }
-uint16_t Len12(const uint8_t* p) { return static_cast<uint16_t>(((p[0] & 0x0F) << 8) | p[1]); }
-int Bcd(uint8_t b) { return 10 * (b >> 4) + (b & 0x0F); }
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+uint16_t Pid13(const uint8_t* p) {
+    return static_cast<uint16_t>(((p[0] & 0x1F) << 8) | p[1]);
+}
+uint16_t Len12(const uint8_t* p) {
+    return static_cast<uint16_t>(((p[0] & 0x0F) << 8) | p[1]);
+}
+int Bcd(uint8_t b) {
+    return 10 * (b >> 4) + (b & 0x0F);
+}
 
 // Reads descriptors from `pos` for `loop` bytes, all inside `end`; false when one runs past.
-bool ReadDescriptors(const uint8_t* body, size_t* pos, size_t loop, size_t end, std::vector<RAW_DESCRIPTOR>* out) {
+bool ReadDescriptors(const uint8_t* body, size_t* pos, size_t loop, size_t end,
+                     std::vector<RAW_DESCRIPTOR>* out) {
     size_t used = 0;
     while (used < loop) {
         if (*pos + 2 > end)
@@ -146,12 +155,15 @@ int ParseDescriptor(const RAW_DESCRIPTOR& raw, std::unique_ptr<DescriptorRecord>
         sr = sr * 10 + (p[10] >> 4);
         r->symbolRate = sr * 100;
         r->fecInner = p[10] & 0x0F;
-        TraceLog("\tFrequency: %d (0x%08X)\n", static_cast<int>(r->frequency), (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
-        TraceLog("\tOrbitalPosition: %d (0x%04X)\n", static_cast<int>(r->orbitalPosition), (p[4] << 8) | p[5]);
+        TraceLog("\tFrequency: %d (0x%08X)\n", static_cast<int>(r->frequency),
+                 (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+        TraceLog("\tOrbitalPosition: %d (0x%04X)\n", static_cast<int>(r->orbitalPosition),
+                 (p[4] << 8) | p[5]);
         TraceLog("\tWestEast: %d\n", static_cast<int>(r->westEast));
         TraceLog("\tPolarisation: %d\n", static_cast<int>(r->polarization));
         TraceLog("\tModulation: %d\n", static_cast<int>(r->modulation));
-        TraceLog("\tSymbolRate: %d (0x%08X)\n", static_cast<int>(r->symbolRate), (p[7] << 20) | (p[8] << 12) | (p[9] << 4) | (p[10] >> 4));
+        TraceLog("\tSymbolRate: %d (0x%08X)\n", static_cast<int>(r->symbolRate),
+                 (p[7] << 20) | (p[8] << 12) | (p[9] << 4) | (p[10] >> 4));
         TraceLog("\tInnerFEC: %d\n", static_cast<int>(r->fecInner));
         *record = std::move(r);
         return 0x43;
@@ -345,7 +357,8 @@ int CProgramAssociationTable::ParseSections(const uint8_t* buffer, int length) {
         const bool longSyntax = m_syntaxIndicator != 0;
         if ((longSyntax || m_tableId == 0x73) &&
             (sectionLength < 4 || SectionCrc32(buffer + p, sectionLength + 3) != 0)) {
-            TraceLog("section of table 0x%02X dropped: CRC_32 does not hold\n", static_cast<unsigned>(m_tableId));
+            TraceLog("section of table 0x%02X dropped: CRC_32 does not hold\n",
+                     static_cast<unsigned>(m_tableId));
             return 0;
         }
         std::vector<uint8_t> body;
@@ -438,8 +451,9 @@ int CProgramAssociationTable::parsePat(const uint8_t* body) {
         const uint16_t number = Be16(e);
         const uint16_t pid = Pid13(e + 2);
         m_programs.push_back((static_cast<uint32_t>(number) << 16) | pid);
-        TraceLog("Program Number: %d(TUNE_RESULT.wProgramNumber) - Program Map PID: %d(TUNE_RESULT.wServiceID)\n",
-                 static_cast<int>(number), static_cast<int>(pid));
+        TraceLog(
+            "Program Number: %d(TUNE_RESULT.wProgramNumber) - Program Map PID: %d(TUNE_RESULT.wServiceID)\n",
+            static_cast<int>(number), static_cast<int>(pid));
     }
     return 1;
 }
@@ -450,7 +464,8 @@ int CProgramAssociationTable::parseCat(const uint8_t* body) {
         return 0;
     CAT_SECTION cat;
     cat.tableId = m_tableId;
-    cat.headerFlags = static_cast<uint8_t>((m_syntaxIndicator << 7) | (m_privateBit << 6) | (m_reservedBits << 4));
+    cat.headerFlags =
+        static_cast<uint8_t>((m_syntaxIndicator << 7) | (m_privateBit << 6) | (m_reservedBits << 4));
     cat.sectionLength = m_sectionLength;
     if (length < 5)
         return 0;
@@ -486,7 +501,8 @@ int CProgramAssociationTable::parsePmt(const uint8_t* body) {
         return 0;
     auto pmt = std::make_unique<PROGRAMM_MAP_SECTION>();
     pmt->tableId = m_tableId;
-    pmt->headerFlags = static_cast<uint8_t>((m_syntaxIndicator << 7) | (m_privateBit << 6) | (m_reservedBits << 4));
+    pmt->headerFlags =
+        static_cast<uint8_t>((m_syntaxIndicator << 7) | (m_privateBit << 6) | (m_reservedBits << 4));
     pmt->sectionLength = m_sectionLength;
     pmt->programNumber = Be16(body);
     pmt->currentNext = body[2] & 1;
@@ -494,7 +510,8 @@ int CProgramAssociationTable::parsePmt(const uint8_t* body) {
     pmt->lastSectionNumber = body[4];
     pmt->pcrPid = Pid13(body + 5);
     pmt->programInfoLength = Len12(body + 7);
-    TraceLog("Programm Number: %d , PCR_PID: %d\n", static_cast<int>(pmt->programNumber), static_cast<int>(pmt->pcrPid));
+    TraceLog("Programm Number: %d , PCR_PID: %d\n", static_cast<int>(pmt->programNumber),
+             static_cast<int>(pmt->pcrPid));
     const size_t end = length - 4;
     size_t pos = 9;
     if (!ReadDescriptors(body, &pos, pmt->programInfoLength, end, &pmt->descriptors))
@@ -569,21 +586,51 @@ int CProgramAssociationTable::parseNit(const uint8_t* body) {
             std::unique_ptr<DescriptorRecord> record;
             ParseDescriptor(raw, &record);
             switch (raw.tag) {
-            case 0x40: TraceLog("Network Name Descriptor (not supported yet)\n"); break;
-            case 0x41: TraceLog("Service List Descriptor (not supported yet)\n"); break;
-            case 0x42: TraceLog("Stuffing Descriptor (not supported yet)\n"); break;
-            case 0x43: TraceLog("Satellite Delivery System Descriptor (not supported yet)\n"); break;
-            case 0x44: TraceLog("Cable Delivery System Descriptor (not supported yet)\n"); break;
-            case 0x4A: TraceLog("Linkage Descriptor (not supported yet)\n"); break;
-            case 0x5A: TraceLog("Terrestrial Delivery System Descriptor (not supported yet)\n"); break;
-            case 0x5B: TraceLog("Multilingual Network Name Descriptor (not supported yet)\n"); break;
-            case 0x5F: TraceLog("Private Data Specifier Descriptor (not supported yet)\n"); break;
-            case 0x62: TraceLog("Frequency List Descriptor (not supported yet)\n"); break;
-            case 0x6C: TraceLog("Cell List Descriptor (not supported yet)\n"); break;
-            case 0x6D: TraceLog("Cell Frequency Link Descriptor (not supported yet)\n"); break;
-            case 0x73: TraceLog("Default Authority Descriptor (not supported yet)\n"); break;
-            case 0x77: TraceLog("Time Slice FEQ Identifier Descriptor (not supported yet)\n"); break;
-            default: TraceLog("%X Unknown Descriptor (not supported yet)\n", static_cast<unsigned>(raw.tag)); break;
+            case 0x40:
+                TraceLog("Network Name Descriptor (not supported yet)\n");
+                break;
+            case 0x41:
+                TraceLog("Service List Descriptor (not supported yet)\n");
+                break;
+            case 0x42:
+                TraceLog("Stuffing Descriptor (not supported yet)\n");
+                break;
+            case 0x43:
+                TraceLog("Satellite Delivery System Descriptor (not supported yet)\n");
+                break;
+            case 0x44:
+                TraceLog("Cable Delivery System Descriptor (not supported yet)\n");
+                break;
+            case 0x4A:
+                TraceLog("Linkage Descriptor (not supported yet)\n");
+                break;
+            case 0x5A:
+                TraceLog("Terrestrial Delivery System Descriptor (not supported yet)\n");
+                break;
+            case 0x5B:
+                TraceLog("Multilingual Network Name Descriptor (not supported yet)\n");
+                break;
+            case 0x5F:
+                TraceLog("Private Data Specifier Descriptor (not supported yet)\n");
+                break;
+            case 0x62:
+                TraceLog("Frequency List Descriptor (not supported yet)\n");
+                break;
+            case 0x6C:
+                TraceLog("Cell List Descriptor (not supported yet)\n");
+                break;
+            case 0x6D:
+                TraceLog("Cell Frequency Link Descriptor (not supported yet)\n");
+                break;
+            case 0x73:
+                TraceLog("Default Authority Descriptor (not supported yet)\n");
+                break;
+            case 0x77:
+                TraceLog("Time Slice FEQ Identifier Descriptor (not supported yet)\n");
+                break;
+            default:
+                TraceLog("%X Unknown Descriptor (not supported yet)\n", static_cast<unsigned>(raw.tag));
+                break;
             }
             loop -= 2u + raw.length;
             *pos += 2u + raw.length;
@@ -697,9 +744,8 @@ int CProgramAssociationTable::parseEit(const uint8_t* body) {
             }
         }
         info->eventIdAgain = info->eventId;
-        const bool known = std::any_of(m_events.begin(), m_events.end(), [&](const auto& other) {
-            return other->eventId == info->eventId;
-        });
+        const bool known = std::any_of(m_events.begin(), m_events.end(),
+                                       [&](const auto& other) { return other->eventId == info->eventId; });
         if (known)
             continue;
         const int64_t w0 = m_windowStart.GetTime();
@@ -713,8 +759,9 @@ int CProgramAssociationTable::parseEit(const uint8_t* body) {
             covers = std::min(d, w1 - s);
         m_coveredSeconds += covers;
         if (m_windowLength.GetTimeSpan() > 0)
-            m_progress = static_cast<int>(std::min<double>(
-                100.0, static_cast<double>(m_coveredSeconds) / (static_cast<double>(m_windowLength.GetTimeSpan()) * 0.01)));
+            m_progress = static_cast<int>(
+                std::min<double>(100.0, static_cast<double>(m_coveredSeconds) /
+                                            (static_cast<double>(m_windowLength.GetTimeSpan()) * 0.01)));
         m_events.push_back(std::move(info));
     }
     return 1;
@@ -792,7 +839,8 @@ int CProgramAssociationTable::FillProgramStreams(DVB_PROGRAM* program) const {
                 service.kind = ac3 ? 2 : -1;
             if (ac3 && type != 0x06)
                 TraceLog("!!! find AC3-Stream with Streamtype %d (%s - %s)\n", static_cast<int>(type),
-                         static_cast<const char*>(program->name), static_cast<const char*>(program->provider));
+                         static_cast<const char*>(program->name),
+                         static_cast<const char*>(program->provider));
             service.streamType = type;
             service.pid = element->elementaryPid;
             service.serviceId = pmt->programNumber;
@@ -822,11 +870,13 @@ int CProgramAssociationTable::FillProgramStreams(DVB_PROGRAM* program) const {
                     program->provider = DvbTextToUtf8(names->providerName);
                 }
             }
-            if (program->serviceId == 10020 && program->provider == "Deutshe Welle" && program->name == "DW-TV")
+            if (program->serviceId == 10020 && program->provider == "Deutshe Welle" &&
+                program->name == "DW-TV")
                 program->provider = "Deutsche Welle";
         }
     }
-    TraceLog("%s - %s\n", static_cast<const char*>(program->provider), static_cast<const char*>(program->name));
+    TraceLog("%s - %s\n", static_cast<const char*>(program->provider),
+             static_cast<const char*>(program->name));
     return 1;
 }
 

@@ -28,7 +28,9 @@ struct Sink : IBroadcastEventSink {
     }
 };
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
+std::string Q(const std::string& s) {
+    return "'" + s + "'";
+}
 
 // A table holding the events of one service, as if its schedule was received.
 void Receive(CProgramAssociationTable& t, int service, const std::vector<Bytes>& events) {
@@ -40,15 +42,15 @@ void Receive(CProgramAssociationTable& t, int service, const std::vector<Bytes>&
 }
 
 void WriteWithPython(const std::string& path, const std::string& json) {
-    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kEventFileTool + " write " + Q(path) + " " +
-                                      Q(json)),
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kEventFileTool + " write " +
+                                      Q(path) + " " + Q(json)),
               0);
 }
 
 std::string Event(const char* title, int64_t start, int64_t end, int flags = 0) {
-    return std::string("{\"title\": \"") + title + "\", \"text\": \"l1\\nl2\\nl3\\nl4\\nl5\", \"start\": " +
-           std::to_string(start) + ", \"end\": " + std::to_string(end) + ", \"flags\": " + std::to_string(flags) +
-           "}";
+    return std::string("{\"title\": \"") + title +
+           "\", \"text\": \"l1\\nl2\\nl3\\nl4\\nl5\", \"start\": " + std::to_string(start) +
+           ", \"end\": " + std::to_string(end) + ", \"flags\": " + std::to_string(flags) + "}";
 }
 
 std::string File(int version, const std::vector<std::string>& events, int64_t oldest) {
@@ -64,7 +66,12 @@ std::string File(int version, const std::vector<std::string>& events, int64_t ol
 TEST(BroadcastEvents, TheCursorHandsOutCleanedEventsOfOneService) {
     const time_t now = time(nullptr);
     CProgramAssociationTable t;
-    Receive(t, 4, {Event(1, now + 60, 600, ShortEvent("Le \x86" "Film\x87", "Drame\x8a" "de nuit"))});
+    Receive(t, 4,
+            {Event(1, now + 60, 600,
+                   ShortEvent("Le \x86"
+                              "Film\x87",
+                              "Drame\x8a"
+                              "de nuit"))});
     t.ResetEventIteration();
     TWOXEvent out;
     out.description = "kept";
@@ -85,8 +92,12 @@ TEST(BroadcastEvents, SavedTablesReadBackWithThePythonReaderAndTheIndexListsEach
     const time_t now = time(nullptr);
     CProgramAssociationTable t;
     t.SetEventFolder(dir.str().c_str());
-    Receive(t, 12, {Event(1, now + 3600, 1800, ShortEvent("Pr\xc2" "esent", "")),
-                    Event(2, now - 7200, 600, Descriptor(0x54, {0xB3, 0}))});
+    Receive(t, 12,
+            {Event(1, now + 3600, 1800,
+                   ShortEvent("Pr\xc2"
+                              "esent",
+                              "")),
+             Event(2, now - 7200, 600, Descriptor(0x54, {0xB3, 0}))});
     const CString path = t.EventFilePath(12);
     ASSERT_TRUE(t.SaveTable(path));
     std::string json;
@@ -95,10 +106,11 @@ TEST(BroadcastEvents, SavedTablesReadBackWithThePythonReaderAndTheIndexListsEach
                                       &json),
               0);
     const std::string want =
-        File(2, {"{\"title\": \"Présent\", \"text\": \"\", \"start\": " + std::to_string(now + 3600) +
-                     ", \"end\": " + std::to_string(now + 5400) + ", \"flags\": 0}",
-                 "{\"title\": \"\", \"text\": \"\", \"start\": " + std::to_string(now - 7200) +
-                     ", \"end\": " + std::to_string(now - 6600) + ", \"flags\": 512}"},
+        File(2,
+             {"{\"title\": \"Présent\", \"text\": \"\", \"start\": " + std::to_string(now + 3600) +
+                  ", \"end\": " + std::to_string(now + 5400) + ", \"flags\": 0}",
+              "{\"title\": \"\", \"text\": \"\", \"start\": " + std::to_string(now - 7200) +
+                  ", \"end\": " + std::to_string(now - 6600) + ", \"flags\": 512}"},
              now - 7200);
     EXPECT_EQ(json, want + "\n");
 
@@ -135,8 +147,9 @@ TEST(BroadcastEvents, CurrentEventsAreTheRunningAndTheNextOne) {
     for (const Case& c : cases) {
         const int64_t t0 = now + c.shift;
         WriteWithPython(dir.file("EPGtemp7.ini"),
-                        File(1, {Event("C", t0 + 7200, t0 + 10800), Event("A", t0, t0 + 3600),
-                                 Event("B", t0 + 3600, t0 + 7200)},
+                        File(1,
+                             {Event("C", t0 + 7200, t0 + 10800), Event("A", t0, t0 + 3600),
+                              Event("B", t0 + 3600, t0 + 7200)},
                              t0));
         std::vector<TWOXEvent> events;
         t.GetCurrentEvents(&events, 7);
@@ -210,17 +223,20 @@ TEST(BroadcastEvents, TheGuideGetsTheEventFilesOfTheIndexInTheEventFolder) {
     const int64_t now = time(nullptr);
     CProgramAssociationTable t;
     t.SetEventFolder(dir.str().c_str());
-    WriteWithPython(dir.file("EPGtemp21.ini"), File(2, {Event("Later", now + 600, now + 900), Event("First", now, now + 600)}, now));
+    WriteWithPython(dir.file("EPGtemp21.ini"),
+                    File(2, {Event("Later", now + 600, now + 900), Event("First", now, now + 600)}, now));
     WriteWithPython(dir.file("EPGtemp22.ini"), File(2, {Event("Gone", now, now + 600)}, now));
     WriteWithPython(dir.file("notes.ini"), File(2, {Event("Not a guide file", now, now + 600)}, now));
     WriteWithPython(elsewhere.file("EPGtemp23.ini"), File(2, {Event("Outside", now, now + 600)}, now));
     std::filesystem::remove(dir.file("EPGtemp22.ini"));
     const std::string index = static_cast<const char*>(t.IndexFilePath());
-    const std::string entries[] = {dir.file("EPGtemp21.ini"), dir.file("EPGtemp22.ini"), dir.file("notes.ini"),
-                                   elsewhere.file("EPGtemp23.ini"), ""};
-    WritePrivateProfileStringA("Base", "NumOfEntrys", std::to_string(std::size(entries)).c_str(), index.c_str());
+    const std::string entries[] = {dir.file("EPGtemp21.ini"), dir.file("EPGtemp22.ini"),
+                                   dir.file("notes.ini"), elsewhere.file("EPGtemp23.ini"), ""};
+    WritePrivateProfileStringA("Base", "NumOfEntrys", std::to_string(std::size(entries)).c_str(),
+                               index.c_str());
     for (size_t i = 0; i < std::size(entries); ++i)
-        WritePrivateProfileStringA("Base", ("Entry" + std::to_string(i)).c_str(), entries[i].c_str(), index.c_str());
+        WritePrivateProfileStringA("Base", ("Entry" + std::to_string(i)).c_str(), entries[i].c_str(),
+                                   index.c_str());
 
     Sink all;
     t.GetEvents(&all, -1);

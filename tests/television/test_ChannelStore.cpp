@@ -63,7 +63,8 @@ CHANNEL_LIST_ENTRY* Add(ChannelStore& store, CHANNEL_LIST_ENTRY* e, CHANNEL_LIST
 
 std::string ReadWithPython(const std::string& path) {
     std::string json;
-    EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kStoreTool + " read '" + path + "'", &json),
+    EXPECT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kStoreTool + " read '" + path + "'",
+                                      &json),
               0);
     return json;
 }
@@ -105,14 +106,16 @@ TEST(ChannelStore, TheFileReadsBackInThePythonWalkerAndInTheStore) {
         CHANNEL_LIST_ENTRY* sat = store.GetCurrentDeviceEntry();
         CHANNEL_LIST_ENTRY* group = Add(store, Entry(kEntryGroup, "Movanto"), sat);
         Add(store, Entry(kEntryChannel, "Un", DvbChannelId(0, 0), kEntryCurrent), group);
-        CHANNEL_LIST_ENTRY* two = Add(store, Entry(kEntryChannel, "Deux", (1u << 16) | 3u, kEntryRadio), group);
+        CHANNEL_LIST_ENTRY* two =
+            Add(store, Entry(kEntryChannel, "Deux", (1u << 16) | 3u, kEntryRadio), group);
         two->payload = 0x12345678;
         ASSERT_EQ(store.SaveChannelMap(), 0);
     }
     const std::string json = ReadWithPython(file);
     for (const char* piece :
-         {"\"version\": 1", "\"name\": \"Deux\", \"firstChild\": -1, \"prev\": 4, \"next\": -1, \"parent\": 3, "
-                            "\"payload\": 305419896",
+         {"\"version\": 1",
+          "\"name\": \"Deux\", \"firstChild\": -1, \"prev\": 4, \"next\": -1, \"parent\": 3, "
+          "\"payload\": 305419896",
           "\"kind\": 2, \"flags\": 0, \"logoKind\": 0, \"name\": \"Sat\", \"firstChild\": 3",
           "\"number\": 65539, \"kind\": 4, \"flags\": 524288, \"logoKind\": 2", "\"VideoDriver\": \"dummy\"",
           "\"deviceNumber\": 2, \"VideoDriver\": \"bda\""})
@@ -155,7 +158,8 @@ TEST(ChannelStore, ServiceKeysNameTheDevicePositionAndTheNumber) {
     FakeController a, b;
     store.RegisterDevice(&a, Device("bda", "One"), "One");
     store.RegisterDevice(&b, Device("bda", "Two"), "Two");
-    CHANNEL_LIST_ENTRY* channel = Add(store, Entry(kEntryChannel, "Trois", 0x1234567), store.GetCurrentDeviceEntry());
+    CHANNEL_LIST_ENTRY* channel =
+        Add(store, Entry(kEntryChannel, "Trois", 0x1234567), store.GetCurrentDeviceEntry());
     const uint32_t key = store.GetServiceKey(channel);
     EXPECT_EQ(key, 0x02234567u);
     EXPECT_EQ(store.FindDvbService(key, 0), channel);
@@ -234,8 +238,9 @@ TEST(ChannelStore, FilesWithBadLinksAndSizesLoadWhatHolds) {
     testsupport::ScopedTempDir dir;
     const std::string file = dir.file("devicemanager.dat");
     auto entry = [](int kind, const char* name, int child, int prev, int next, int parent) {
-        return std::string("{\"settingsIndex\": ") + (kind == 2 ? "1" : "0") + ", \"number\": 7, \"kind\": " +
-               std::to_string(kind) + ", \"flags\": 0, \"logoKind\": 0, \"name\": \"" + name +
+        return std::string("{\"settingsIndex\": ") + (kind == 2 ? "1" : "0") +
+               ", \"number\": 7, \"kind\": " + std::to_string(kind) +
+               ", \"flags\": 0, \"logoKind\": 0, \"name\": \"" + name +
                "\", \"firstChild\": " + std::to_string(child) + ", \"prev\": " + std::to_string(prev) +
                ", \"next\": " + std::to_string(next) + ", \"parent\": " + std::to_string(parent) +
                ", \"payload\": 0}";
@@ -249,8 +254,8 @@ TEST(ChannelStore, FilesWithBadLinksAndSizesLoadWhatHolds) {
                              entry(4, "Un", -1, -1, 2, 0) + ", " + entry(4, "Deux", -1, 1, 1, 0) + ", " +
                              entry(4, "Trois", 99, -7, 500, 0) + ", " + entry(3, "Boucle", 4, -1, -1, 4) +
                              "], \"devices\": [" + device + "]}";
-    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kStoreTool + " write '" + file + "' '" +
-                                      json + "'"),
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + kStoreTool + " write '" + file +
+                                      "' '" + json + "'"),
               0);
     {
         ChannelStore store(file.c_str());
@@ -272,7 +277,8 @@ TEST(ChannelStore, FilesWithBadLinksAndSizesLoadWhatHolds) {
         int entries;
     } cases[] = {
         {"the channel list cut inside its second entry", bytes.substr(0, 30 + 332 + 100), 0},
-        {"a count beyond the list", bytes.substr(0, 26) + std::string("\xff\xff\xff\x7f", 4) + bytes.substr(30), 0},
+        {"a count beyond the list",
+         bytes.substr(0, 26) + std::string("\xff\xff\xff\x7f", 4) + bytes.substr(30), 0},
         {"a header size past the end", std::string("RIFF\xff\xff\xff\xff", 8) + bytes.substr(8), 0},
         {"the second entry's chunk renamed", bytes.substr(0, 362) + "JUNK" + bytes.substr(366), 5},
     };
@@ -336,9 +342,10 @@ TEST(ChannelStore, TheCaptureEnginesStationsLiveInTheStoreFile) {
         EXPECT_EQ(store->RemoveEntry(group->firstChild->next), S_OK);
         EXPECT_EQ(store->SaveChannelMap(), S_OK);
         const std::string json = ReadWithPython(file);
-        for (const char* piece : {"\"kind\": 2, \"flags\": 0, \"logoKind\": 0, \"name\": \"\", \"firstChild\": 1",
-                                  "\"number\": 7, \"kind\": 4, \"flags\": 0, \"logoKind\": 1, \"name\": \"Émetteur 2\", "
-                                  "\"firstChild\": -1, \"prev\": -1, \"next\": -1, \"parent\": 0, \"payload\": 503250000"})
+        for (const char* piece :
+             {"\"kind\": 2, \"flags\": 0, \"logoKind\": 0, \"name\": \"\", \"firstChild\": 1",
+              "\"number\": 7, \"kind\": 4, \"flags\": 0, \"logoKind\": 1, \"name\": \"Émetteur 2\", "
+              "\"firstChild\": -1, \"prev\": -1, \"next\": -1, \"parent\": 0, \"payload\": 503250000"})
             EXPECT_NE(json.find(piece), std::string::npos) << piece << "\n" << json;
         EXPECT_EQ(json.find("\"number\": 9"), std::string::npos);
         store->Release();

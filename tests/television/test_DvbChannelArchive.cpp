@@ -23,18 +23,20 @@ std::string Tuning(int network, int frequency) {
 }
 
 std::string Program(const char* name, int flags, int service) {
-    return std::string("{\"scrambled\": 0, \"eit_pf\": 1, \"eit_schedule\": 1, \"flags\": ") + std::to_string(flags) +
-           ", \"provider\": \"Movanto\", \"name\": \"" + name + "\", \"audio_pid\": 257, \"video_pid\": 256, "
-           "\"pcr_pid\": 256, \"service_id\": " + std::to_string(service) +
-           ", \"streams\": [[1, 2, 256, 256, " + std::to_string(service) + ", 7, 9], [2, 3, 256, 257, " +
-           std::to_string(service) + ", 8, 0]]}";
+    return std::string("{\"scrambled\": 0, \"eit_pf\": 1, \"eit_schedule\": 1, \"flags\": ") +
+           std::to_string(flags) + ", \"provider\": \"Movanto\", \"name\": \"" + name +
+           "\", \"audio_pid\": 257, \"video_pid\": 256, "
+           "\"pcr_pid\": 256, \"service_id\": " +
+           std::to_string(service) + ", \"streams\": [[1, 2, 256, 256, " + std::to_string(service) +
+           ", 7, 9], [2, 3, 256, 257, " + std::to_string(service) + ", 8, 0]]}";
 }
 
 std::string Archive(int version, const char* extra = "") {
     return "{\"version\": " + std::to_string(version) + ", \"pi\": 1, \"ti\": 0" + extra +
            ", \"transponders\": [{\"tuning\": " + Tuning(2, 11720000) + ", \"programs\": [" +
            Program("Un", 1, 10) + ", " + Program("Deux", 0, 11) + "]}, {\"tuning\": " + Tuning(2, 12000000) +
-           ", \"programs\": [" + Program("Trois", 3, 20) + "]}], \"order\": [[0, 0], [1, 0], [0, 1], [5, 0], [0, 7]], "
+           ", \"programs\": [" + Program("Trois", 3, 20) +
+           "]}], \"order\": [[0, 0], [1, 0], [0, 1], [5, 0], [0, 7]], "
            "\"favourites\": [[0, 1], [2, 1]]}";
 }
 
@@ -62,17 +64,14 @@ protected:
 TEST_F(DvbChannelArchive, EveryVersionLoadsByItsRulesAndSavesAs260) {
     struct Case {
         int version;
-        int pi, ti;         // where the current channel comes from
-        uint32_t unFlags;   // a favourite: the guide flag before 258
-        int modulation;     // read from 258 on
-        uint8_t tag;        // from 259 on
-        int32_t reserved;   // from 260 on
+        int pi, ti;       // where the current channel comes from
+        uint32_t unFlags; // a favourite: the guide flag before 258
+        int modulation;   // read from 258 on
+        uint8_t tag;      // from 259 on
+        int32_t reserved; // from 260 on
     } cases[] = {
-        {256, 1, 0, 3, 1, 0, 0},
-        {257, 0, 1, 3, 1, 0, 0},
-        {258, 0, 1, 1, 3, 0, 0},
-        {259, 0, 1, 1, 3, 7, 0},
-        {260, 0, 1, 1, 3, 7, 9},
+        {256, 1, 0, 3, 1, 0, 0}, {257, 0, 1, 3, 1, 0, 0}, {258, 0, 1, 1, 3, 0, 0},
+        {259, 0, 1, 1, 3, 7, 0}, {260, 0, 1, 1, 3, 7, 9},
     };
     for (const Case& c : cases) {
         Settings();
@@ -103,9 +102,11 @@ TEST_F(DvbChannelArchive, EveryVersionLoadsByItsRulesAndSavesAs260) {
         std::string json;
         ASSERT_EQ(RunArchiveTool("read '" + saved + "'", &json), 0) << c.version;
         for (const std::string& piece :
-             {std::string("\"version\": 260"), std::string("\"name\": \"Trois\", \"audio_pid\": 257, \"video_pid\": 256"),
+             {std::string("\"version\": 260"),
+              std::string("\"name\": \"Trois\", \"audio_pid\": 257, \"video_pid\": 256"),
               std::string("\"order\": [[0, 0], [1, 0], [0, 1]], \"favourites\": [[0, 1]]"),
-              "\"streams\": [[1, 2, 256, 256, 10, " + std::to_string(c.tag) + ", " + std::to_string(c.reserved) + "]"})
+              "\"streams\": [[1, 2, 256, 256, 10, " + std::to_string(c.tag) + ", " +
+                  std::to_string(c.reserved) + "]"})
             EXPECT_NE(json.find(piece), std::string::npos) << c.version << " " << piece << "\n" << json;
         EXPECT_EQ(CAppServices::ReadSettingInt("VCR", "LastActiveChannel_2Ti", -9), data.currentTransponder);
     }
@@ -118,8 +119,9 @@ TEST_F(DvbChannelArchive, OtherCutAndLyingFilesLoadOnlyWhatHolds) {
         bool archive;
     } magics[] = {{"WOXArchive", true}, {"WOXArchivf", false}, {"WOXArchive2", false}, {"WOXArchiv", false}};
     for (const Magic& m : magics) {
-        ASSERT_EQ(RunArchiveTool("write '" + file + "' '" + Archive(260, (std::string(", \"magic\": \"") + m.magic + "\"").c_str()) +
-                      "'"),
+        ASSERT_EQ(RunArchiveTool("write '" + file + "' '" +
+                                 Archive(260, (std::string(", \"magic\": \"") + m.magic + "\"").c_str()) +
+                                 "'"),
                   0);
         EXPECT_EQ(IsChannelArchive(file.c_str()), m.archive) << m.magic;
         DvbChannelData data;

@@ -84,7 +84,9 @@ private:
 
 // An EIT section whose segment ends at segmentLast.
 Bytes EitSection(int tableId, int service, int number, int last, int segmentLast, int eventId, time_t start) {
-    const Bytes body = Cat({Be16(1), Be16(0xFF01), {static_cast<uint8_t>(segmentLast), static_cast<uint8_t>(tableId)},
+    const Bytes body = Cat({Be16(1),
+                            Be16(0xFF01),
+                            {static_cast<uint8_t>(segmentLast), static_cast<uint8_t>(tableId)},
                             Event(eventId, start, 1800, ShortEvent("E" + std::to_string(eventId), ""))});
     return Long(tableId, service, body, number, last);
 }
@@ -127,11 +129,26 @@ TEST(EventWorker, ARequestCountsItsSectionsBySegment) {
     } cases[] = {
         {"present and following", 0x4E, 1, {{0, 1, 1}, {1, 1, 2}}, {87, 100}, 2},
         {"section 0 twice", 0x4E, 1, {{0, 1, 1}, {0, 1, 1}}, {87, 100}, 1},
-        {"a schedule of nine segments of one section", 0x50, 0x47,
-         {{0, 0, 10}, {8, 8, 11}, {16, 16, 12}, {24, 24, 13}, {32, 32, 14}, {40, 40, 15}, {48, 48, 16},
-          {56, 56, 17}, {64, 64, 18}},
-         {11, 22, 33, 44, 55, 66, 77, 88, 100}, 9},
-        {"a schedule whose segment is whole", 0x50, 2, {{0, 2, 20}, {2, 2, 21}, {1, 2, 22}}, {75, 87, 100}, 3},
+        {"a schedule of nine segments of one section",
+         0x50,
+         0x47,
+         {{0, 0, 10},
+          {8, 8, 11},
+          {16, 16, 12},
+          {24, 24, 13},
+          {32, 32, 14},
+          {40, 40, 15},
+          {48, 48, 16},
+          {56, 56, 17},
+          {64, 64, 18}},
+         {11, 22, 33, 44, 55, 66, 77, 88, 100},
+         9},
+        {"a schedule whose segment is whole",
+         0x50,
+         2,
+         {{0, 2, 20}, {2, 2, 21}, {1, 2, 22}},
+         {75, 87, 100},
+         3},
     };
     for (const Case& c : cases) {
         testsupport::ScopedTempDir dir;
@@ -144,7 +161,8 @@ TEST(EventWorker, ARequestCountsItsSectionsBySegment) {
         HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         CEventWorkerThread worker(&filter, &program, stop, dir.str().c_str());
         const bool schedule = c.tableId == 0x50;
-        ASSERT_EQ(schedule ? worker.StartScheduledEPGRequest() : worker.StartCurrentEPGRequest(), 1) << c.what;
+        ASSERT_EQ(schedule ? worker.StartScheduledEPGRequest() : worker.StartCurrentEPGRequest(), 1)
+            << c.what;
         for (size_t i = 0; i < c.sections.size(); ++i) {
             SectionStream& stream = schedule ? worker.ScheduleStream() : worker.CurrentStream();
             ASSERT_TRUE(worker.Wait(stream)) << c.what << " " << i;
@@ -238,7 +256,8 @@ TEST(EventWorker, TheThreadCollectsTheGuideSavesTheScheduleAndTakesTheBroadcastT
     struct Case {
         uint32_t requests;
         bool schedule, time;
-    } cases[] = {{0, false, false}, {kEventRequestSchedule | kEventRequestTime | kEventRequestSetClock, true, true}};
+    } cases[] = {{0, false, false},
+                 {kEventRequestSchedule | kEventRequestTime | kEventRequestSetClock, true, true}};
     for (const Case& c : cases) {
         filter.Add(0x12, EitSection(0x4E, 3, 0, 1, 1, 1, now - 600), 3);
         filter.Add(0x12, EitSection(0x4E, 3, 1, 1, 1, 2, now + 1200), 3);

@@ -15,7 +15,6 @@
 
 using namespace sectionbuilder;
 
-
 TEST(SectionTables, PatLengthsDecideItsPrograms) {
     struct Case {
         int sectionLength;
@@ -82,7 +81,8 @@ TEST(SectionTables, ProgramMapsAreTakenOnlyForPidsOfThePat) {
     ASSERT_EQ(Parse(t, Pat({{1, 0x1000}})), 1);
     EXPECT_EQ(t.ParseProgramMapSections(pmt.data(), static_cast<int>(pmt.size()), 0x1001), 0);
     EXPECT_TRUE(t.ProgramMaps().empty());
-    EXPECT_EQ(t.ParseProgramMapSections(pmt.data(), static_cast<int>(pmt.size()), 0x11000), 1) << "16 bits compared";
+    EXPECT_EQ(t.ParseProgramMapSections(pmt.data(), static_cast<int>(pmt.size()), 0x11000), 1)
+        << "16 bits compared";
     EXPECT_EQ(t.ProgramMaps().size(), 1u);
 }
 
@@ -112,7 +112,10 @@ TEST(SectionTables, ProgrammeStreamsComeFromThePmtAndTheSdt) {
                                PmtStream(0x06, 0x102, Descriptor(0x6A, {0})), PmtStream(0x06, 0x103),
                                PmtStream(0x81, 0x104, Descriptor(0x6A, {0}))});
     ASSERT_EQ(Parse(t, Pmt(10, 0x100, streams)), 1);
-    ASSERT_EQ(Parse(t, Sdt(SdtService(10, 1, ServiceDescriptor("\x05T\xfcrk", "Cha\xc3ine\x8a" "Deux")))), 1);
+    ASSERT_EQ(Parse(t, Sdt(SdtService(10, 1,
+                                      ServiceDescriptor("\x05T\xfcrk", "Cha\xc3ine\x8a"
+                                                                       "Deux")))),
+              1);
     DVB_PROGRAM p;
     p.serviceId = 10;
     ASSERT_EQ(t.FillProgramStreams(&p), 1);
@@ -175,12 +178,12 @@ TEST(SectionTables, EventsCoverTheRequestWindow) {
         int seconds;
         int progress;
     } cases[] = {
-        {w0 - 1800, 7200, 100},  // began before, ends after: one event fills it
-        {w0 - 1800, 1800, 0},    // ended at the window's start
-        {w0 + 900, 900, 25},     // inside
-        {w0 + 2700, 3600, 25},   // runs past the end: the part inside
-        {w0 + 3600, 600, 0},     // after
-        {w0 - 600, 1500, 25},    // began before, ends inside
+        {w0 - 1800, 7200, 100}, // began before, ends after: one event fills it
+        {w0 - 1800, 1800, 0},   // ended at the window's start
+        {w0 + 900, 900, 25},    // inside
+        {w0 + 2700, 3600, 25},  // runs past the end: the part inside
+        {w0 + 3600, 600, 0},    // after
+        {w0 - 600, 1500, 25},   // began before, ends inside
     };
     for (const Case& c : cases) {
         CProgramAssociationTable t;
@@ -202,12 +205,12 @@ TEST(SectionTables, EitSectionsAreTakenForTheRequestedServiceOnly) {
         int result;
     } cases[] = {
         {present, 1},
-        {present, 1},                                            // the same event again: dropped
-        {Eit(0x4E, 6, Event(0x102, now, 600, {})), 0},           // another service
-        {Eit(0x4F, 5, Event(0x103, now, 600, {})), 1},           // other transport stream
+        {present, 1},                                  // the same event again: dropped
+        {Eit(0x4E, 6, Event(0x102, now, 600, {})), 0}, // another service
+        {Eit(0x4F, 5, Event(0x103, now, 600, {})), 1}, // other transport stream
         {Eit(0x60, 5, Event(0x104, now, 600, {})), 1},
-        {Eit(0x70, 5, Event(0x105, now, 600, {})), 0},           // not an EIT
-        {Bytes(present.begin(), present.end() - 1), 0},          // shorter than its length
+        {Eit(0x70, 5, Event(0x105, now, 600, {})), 0},  // not an EIT
+        {Bytes(present.begin(), present.end() - 1), 0}, // shorter than its length
     };
     for (const Case& c : cases)
         EXPECT_EQ(t.ParseEITSection(c.section.data(), static_cast<int>(c.section.size())), c.result);
@@ -226,15 +229,13 @@ TEST(SectionTables, EventDescriptorsFillNamesTextsAndFlags) {
     const time_t now = 1800000000;
     Bytes text50(50, 'a'), other50(50, 'b');
     const Bytes descriptors = Cat({
-        ShortEvent("Titre", "Sous-titre"),
-        Descriptor(0x4E, Cat({{0x01}, Text("fra"), {0}, {50}, text50})),
+        ShortEvent("Titre", "Sous-titre"), Descriptor(0x4E, Cat({{0x01}, Text("fra"), {0}, {50}, text50})),
         Descriptor(0x4E, Cat({{0x11}, Text("fra"), {9, 3}, Text("Qui"), {4}, Text("Jean"), {50}, other50})),
-        Descriptor(0x50, Cat({{0xF2, 0x03, 0x01}, Text("fra")})), // stereo
-        Descriptor(0x50, Cat({{0xF1, 0x03, 0x02}, Text("fra")})), // 16:9
-        Descriptor(0x50, Cat({{0xF4, 0x40, 0x03}, Text("fra")})), // AC-3
-        Descriptor(0x54, {0xB1, 0x00, 0xB3, 0x00}),
-        Descriptor(0x54, {0x11}),                                 // odd length: no record
-        Descriptor(0x99, {1, 2, 3}),                              // unknown tag
+        Descriptor(0x50, Cat({{0xF2, 0x03, 0x01}, Text("fra")})),             // stereo
+        Descriptor(0x50, Cat({{0xF1, 0x03, 0x02}, Text("fra")})),             // 16:9
+        Descriptor(0x50, Cat({{0xF4, 0x40, 0x03}, Text("fra")})),             // AC-3
+        Descriptor(0x54, {0xB1, 0x00, 0xB3, 0x00}), Descriptor(0x54, {0x11}), // odd length: no record
+        Descriptor(0x99, {1, 2, 3}),                                          // unknown tag
     });
     CProgramAssociationTable t;
     t.BeginEventRequest(1, CTimeSpan(3600), CTime(static_cast<int64_t>(now)));
@@ -262,10 +263,10 @@ TEST(SectionTables, DescriptorsFailTheirOwnLengthRules) {
         {0x43, Bytes(11, 0), 0x43},
         {0x43, Bytes(10, 0), 0},
         {0x48, {1, 2, 'a', 'b', 1, 'c'}, 0x48},
-        {0x48, {1, 2, 'a', 'b', 5, 'c'}, 0},       // name past the descriptor
-        {0x48, {1, 9, 'a'}, 0},                     // provider past it
+        {0x48, {1, 2, 'a', 'b', 5, 'c'}, 0}, // name past the descriptor
+        {0x48, {1, 9, 'a'}, 0},              // provider past it
         {0x4A, Bytes(7, 0), 0x4A},
-        {0x4A, {0, 0, 0, 0, 0, 0, 0x08, 0x10}, 0},  // hand-over needs ten bytes
+        {0x4A, {0, 0, 0, 0, 0, 0, 0x08, 0x10}, 0}, // hand-over needs ten bytes
         {0x4D, {'f', 'r', 'a', 1, 'x', 0}, 0x4D},
         {0x4D, {'f', 'r', 'a', 3, 'x'}, 0},
         {0x4E, {0, 'f', 'r', 'a', 0, 0}, 0x4E},
@@ -325,15 +326,31 @@ TEST(SectionTables, BroadcastTextsBecomeUtf8WithoutControlCodes) {
         std::string broadcast;
         const char* utf8;
     } cases[] = {
-        {"Radio\x8a" "Deux", "Radio Deux"},
+        {"Radio\x8a"
+         "Deux",
+         "Radio Deux"},
         {"\x86Une\x87 nuit", "Une nuit"},
-        {"Premi\xc1" "ere Cha\xc3" "ine \xc2" "e", "Première Chaîne é"},
+        {"Premi\xc1"
+         "ere Cha\xc3"
+         "ine \xc2"
+         "e",
+         "Première Chaîne é"},
         {std::string("\x05T\xfcrk", 5), "Türk"},
-        {std::string("\x10\x00\x02\xb3", 4), "ł"},     // ISO 8859-2
-        {std::string("\x15G\xc3\xa9nial\xc2\x8a" "!", 11), "Génial !"},
-        {std::string("\x11\x00" "A\xe0\x8a\x00" "B", 7), "A B"},
+        {std::string("\x10\x00\x02\xb3", 4), "ł"}, // ISO 8859-2
+        {std::string("\x15G\xc3\xa9nial\xc2\x8a"
+                     "!",
+                     11),
+         "Génial !"},
+        {std::string("\x11\x00"
+                     "A\xe0\x8a\x00"
+                     "B",
+                     7),
+         "A B"},
         {std::string("\x10\x00", 2), ""},
-        {std::string("a\x00" "b\x1f\x7f", 5), "ab"},
+        {std::string("a\x00"
+                     "b\x1f\x7f",
+                     5),
+         "ab"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(DvbTextToUtf8(c.broadcast), c.utf8);

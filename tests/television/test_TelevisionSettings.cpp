@@ -22,7 +22,8 @@ TEST(TelevisionSettings, TheRecorderAndGuideSettingsReadWithTheirDefaultsAndWrit
     } cases[] = {
         {"", 0, 0, 0, -1, -1, 0, 3},
         {"[VideoCapture]\nRecordStartTimeCorrection=5\nRecordEndTimeCorrection=10\nSuspendMode=6\n"
-         "VidRecVideoMonitorXPos=40\nVidRecVideoMonitorWidth=640\n[EPG]\nDeleteGistData=1\nRepresentingFlags=1\n",
+         "VidRecVideoMonitorXPos=40\nVidRecVideoMonitorWidth=640\n[EPG]\nDeleteGistData=1\nRepresentingFlags="
+         "1\n",
          5, 10, 6, 40, 640, 1, 1},
     };
     for (const Case& c : cases) {
@@ -45,7 +46,8 @@ TEST(TelevisionSettings, TheRecorderAndGuideSettingsReadWithTheirDefaultsAndWrit
     std::snprintf(s.MyEPGPath, sizeof s.MyEPGPath, "%s", dir.file("guide/").c_str());
     ASSERT_TRUE(StoreSystemSettings(s, nullptr));
     EXPECT_EQ(CAppServices::ReadSettingInt("VideoCapture", "SuspendMode", 0), 8);
-    EXPECT_STREQ(CAppServices::ReadSettingString("VideoCapture", "MyEPGPath", ""), dir.file("guide/").c_str());
+    EXPECT_STREQ(CAppServices::ReadSettingString("VideoCapture", "MyEPGPath", ""),
+                 dir.file("guide/").c_str());
 }
 
 TEST(TelevisionSettings, TheGuideFolderIsMadeAtStartUpAndEndsInASlash) {

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
         table.ParseSections(s.data(), static_cast<int>(s.size()));
     for (uint32_t entry : table.Programs())
         for (const auto& s : sections[static_cast<int>(entry & 0xFFFF)])
-            table.ParseProgramMapSections(s.data(), static_cast<int>(s.size()), static_cast<int>(entry & 0xFFFF));
+            table.ParseProgramMapSections(s.data(), static_cast<int>(s.size()),
+                                          static_cast<int>(entry & 0xFFFF));
     for (const auto& s : sections[0x11])
         if (s[0] == 0x42)
             table.ParseSections(s.data(), static_cast<int>(s.size()));
@@ -164,8 +165,9 @@ int main(int argc, char** argv) {
         out += std::string(first ? "" : ",") + "\n    {\"id\": " + std::to_string(s->serviceId) +
                ", \"eit_schedule\": " + std::to_string(s->eitSchedule) +
                ", \"eit_present_following\": " + std::to_string(s->eitPresentFollowing) +
-               ", \"running\": " + std::to_string(s->running) + ", \"scrambled\": " + std::to_string(s->freeCaMode) +
-               ", \"name\": " + Json(program.name) + ", \"provider\": " + Json(program.provider) +
+               ", \"running\": " + std::to_string(s->running) +
+               ", \"scrambled\": " + std::to_string(s->freeCaMode) + ", \"name\": " + Json(program.name) +
+               ", \"provider\": " + Json(program.provider) +
                ", \"video_pid\": " + std::to_string(program.videoPid) +
                ", \"audio_pid\": " + std::to_string(program.audioPid) + ", \"streams\": [";
         bool firstStream = true;
@@ -189,7 +191,8 @@ int main(int argc, char** argv) {
         for (const auto& e : events.Events()) {
             out += std::string(firstEvent ? "" : ",") + "\n      {\"id\": " + std::to_string(e->eventId) +
                    ", \"start\": " + std::to_string(e->start.GetTime()) +
-                   ", \"duration\": " + std::to_string(e->duration) + ", \"name\": " + Json(DvbTextToUtf8(e->name)) +
+                   ", \"duration\": " + std::to_string(e->duration) +
+                   ", \"name\": " + Json(DvbTextToUtf8(e->name)) +
                    ", \"short\": " + Json(DvbTextToUtf8(e->shortText)) +
                    ", \"extended\": " + Json(DvbTextToUtf8(e->extendedText)) +
                    ", \"flags\": " + std::to_string(e->featureFlags) + "}";
@@ -199,7 +202,9 @@ int main(int argc, char** argv) {
         first = false;
     }
     CTime tot;
-    out += "},\n  \"tot\": " + (table.GetTOTTime(&tot) ? std::to_string(tot.GetTime()) : std::string("null")) + "\n}\n";
+    out +=
+        "},\n  \"tot\": " + (table.GetTOTTime(&tot) ? std::to_string(tot.GetTime()) : std::string("null")) +
+        "\n}\n";
     std::fputs(out.c_str(), stdout);
     return 0;
 }
