@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 
-// The platform's: answers FALSE (ERROR_PRIVILEGE_NOT_HELD) and leaves the host's clock alone.
-BOOL SetSystemTime(const SYSTEMTIME* time);
-
 namespace {
 
 // How long a wait lasts at most before the worker looks at the clock again (which tests move
