@@ -2,6 +2,7 @@
 // and runs the message loop while windows are shown on a display; headless it starts, opens what
 // its command line names, and ends.
 #include "DspNew/CompoundEngineAccess.h"
+#include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
@@ -91,6 +92,7 @@
 #include "model/records/SampleInfo.h"
 #include "wizards/SmartPreviewFunctions.h"
 #include "wizards/StyleList.h"
+#include "wizards/StyleProduction.h"
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
@@ -120,7 +122,7 @@ bool RegisterDocuments(CWinApp* app) {
     return RegisterNelk4Documents(app) != nullptr;
 }
 
-bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr;
+bool (*g_recordingBefore)(ProjektInfo*, UINT) = nullptr; // set at start-up
 
 // The file preview's mark commands go to the monitor; the other recording commands to the entry
 // set before, if any.
@@ -587,6 +589,8 @@ int main(int argc, char** argv) {
     // The production wizards: the smart preview behind the explorer's clicks, drags and inserts,
     // its keys and the range keys in the arranger, the arrangement-preview switch of the option word.
     StartWizards(&ProgramOptionWord, &ProgramOptionWord2);
+    // The styles snap their cuts to the attacks the tempo tools' finder hears in the music.
+    SetStyleAttackFinders(&FindNextTransient, &FindPrevTransient);
     views::SetArrangerWizardKeyHook([](UINT key, WPARAM a, LPARAM b) { return HandlePreviewKey(key, a, b); });
     // The online services: the "Services" menu's entries and the access data (52012), the
     // document's upload commands, the update check at start, the settings dialog's "Configurer"

@@ -153,8 +153,8 @@ std::unordered_map<int32_t, AudioEffectBuilder>& Classes() {
 }
 std::once_flag g_elementaryOnce;
 
-DspLibraryServices g_dsp{};
-bool g_dspSet = false;
+DspLibraryServices g_dsp{}; // set at start-up
+bool g_dspSet = false;      // set at start-up
 
 // The built-in classes are registered before the first look-up and before the first other
 // registration, so that a class registered later replaces the built-in one.

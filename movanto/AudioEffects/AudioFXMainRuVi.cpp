@@ -21,8 +21,10 @@
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -679,24 +681,37 @@ bool ApplyObjectAudioFX(ProjektInfo* a, PlayListEntry* o, bool removeAfterwards)
     if (!a || a->pi_Type != PI_TYPE_ARRANGEMENT || !o || !ObjectSlots(o))
         return false;
     bool found = false;
-    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
-        for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e)) {
-            if (e == o) {
-                e->ple_Flags |= PLE_SELECTED;
-                found = true;
-            } else if (e->ple_Flags & PLE_SELECTED) {
-                e->ple_Flags = (e->ple_Flags & ~PLE_SELECTED) | PLE_WAS_SELECTED;
-            }
-        }
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t && !found; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* e = modelwalk::FirstObject(t); e && !found; e = modelwalk::NextObject(e))
+            found = e == o;
     if (!found) {
         TraceLog("ApplyObjectAudioFX: the PLE is not in the VIP\n");
         return false;
     }
+    // The object editing renders the selected objects: the object alone is selected while it
+    // runs, and the user's selection is given back afterwards.
+    const uint32_t wasSelected = o->ple_Flags & PLE_SELECTED;
+    std::vector<PlayListEntry*> parked;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e)) {
+            if (e == o) {
+                e->ple_Flags |= PLE_SELECTED;
+            } else if ((e->ple_Flags & PLE_SELECTED) && !(e->ple_Flags & PLE_WAS_SELECTED)) {
+                e->ple_Flags = (e->ple_Flags & ~PLE_SELECTED) | PLE_WAS_SELECTED;
+                parked.push_back(e);
+            }
+        }
     ObjectEditCommandEntry entry = g_editCommand.load();
     if (entry)
         entry(32817, a);
     else
         TraceLog("ApplyObjectAudioFX: no object editing to render the effects of %s\n", o->ple_Name);
+    // Only objects still in the arrangement are touched: the render may have replaced some.
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e))
+            if (std::find(parked.begin(), parked.end(), e) != parked.end())
+                e->ple_Flags = (e->ple_Flags & ~PLE_WAS_SELECTED) | PLE_SELECTED;
+    o->ple_Flags = (o->ple_Flags & ~PLE_SELECTED) | wasSelected;
     if (removeAfterwards)
         ResetObjectAudioFX(o, a, false, false);
     return entry != nullptr;

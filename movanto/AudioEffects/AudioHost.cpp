@@ -27,7 +27,7 @@ constexpr uint32_t kGlobalSsbSwitchBit = 0x400u;
 
 CGlobalSsbInterface g_globalSsb;
 std::mutex g_servicesMutex;
-TAudioHostServices g_services{};
+TAudioHostServices g_services{}; // set at start-up
 std::atomic<bool> g_hostSwitches[4];
 
 void CopyText(char* buffer, size_t size, const std::string& text) {

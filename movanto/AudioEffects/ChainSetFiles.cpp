@@ -775,7 +775,7 @@ bool ImportObjectLegacyEffects(HMMIO h, MMCKINFO* chunk, PlayListEntry* o, Proje
 namespace {
 
 std::atomic<const ChainSetFileServices*> g_fileServices{nullptr};
-ChainSetFileServices g_fileServicesCopy{};
+ChainSetFileServices g_fileServicesCopy{}; // set at start-up
 
 const ChainSetFileServices* FileServices() {
     return g_fileServices.load();

@@ -160,3 +160,16 @@ int32_t FindNextAttack(const PlayListEntry* object, int32_t position) {
 int32_t FindPreviousAttack(const PlayListEntry* object, int32_t position) {
     return object ? FindPreviousAttackIn(object->ple_PI, object->ple_Sample, position) : -1;
 }
+
+int32_t FindNextTransient(PlayListEntry* object, int32_t position) {
+    const int32_t at = FindNextAttack(object, position);
+    // A found attack implies a usable source; reaching its end finds none.
+    if (at < 0 || at <= position || at >= Frames(object->ple_Sample))
+        return -1;
+    return at;
+}
+
+int32_t FindPrevTransient(PlayListEntry* object, int32_t position) {
+    const int32_t at = FindPreviousAttack(object, position);
+    return at >= 0 && at < position ? at : -1;
+}

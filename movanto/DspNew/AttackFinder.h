@@ -25,3 +25,7 @@ int32_t FindPreviousAttackIn(ProjektInfo* project, SampleInfo* sample, int32_t p
 // The same on an object's source.
 int32_t FindNextAttack(const PlayListEntry* object, int32_t position);
 int32_t FindPreviousAttack(const PlayListEntry* object, int32_t position);
+// The finder as the production wizards snap to it: the attack strictly after / before the
+// source position, -1 when there is none (the source's end or start is no attack).
+int32_t FindNextTransient(PlayListEntry* object, int32_t position);
+int32_t FindPrevTransient(PlayListEntry* object, int32_t position);

@@ -69,7 +69,7 @@ constexpr TStatRow kRows[] = {
 };
 
 std::mutex g_sourcesLock;
-TMemoryStatisticsSources g_sources{};
+TMemoryStatisticsSources g_sources{}; // set at start-up
 
 TMemoryStatisticsSources CurrentSources() {
     std::lock_guard<std::mutex> lock(g_sourcesLock);

@@ -36,7 +36,7 @@ constexpr int64_t kLongRangeFrames = 32000;
 constexpr int32_t kFullScale16 = 32512; // 127 x 256: the normaliser's full scale
 constexpr int64_t kReverseChunkFrames = 4096;
 
-TOfflineServices g_services{};
+TOfflineServices g_services{}; // set at start-up
 
 bool KnownType(const SampleInfo* s) {
     return s && (s->si_BytesPerSample == 1 || s->si_BytesPerSample == 2 || s->si_BytesPerSample == 4);

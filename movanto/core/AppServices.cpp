@@ -22,7 +22,7 @@ constexpr UINT kOutOfMemoryTextId = 3822;
 constexpr const char* kProgramCaption = "movanto";
 
 std::mutex g_settingsLock;
-std::string g_settingsFile;
+std::string g_settingsFile; // guarded by g_settingsLock
 std::atomic<HWND> g_mainFrame{nullptr};
 std::atomic<DWORD> g_guiThread{0};
 
@@ -263,7 +263,7 @@ bool CAppServices::ClearSettingSection(const char* section) {
 
 namespace {
 std::atomic<const TMessageServices*> g_messageServices{nullptr};
-TMessageServices g_messageTable{};
+TMessageServices g_messageTable{}; // set at start-up
 std::mutex g_messageTableLock;
 
 const TMessageServices* MessageServices() {

@@ -56,8 +56,8 @@ CString ProgramFileBaseName() {
     return name.IsEmpty() ? CString("movanto") : name;
 }
 
-CConfigManFactory* g_pFactory = nullptr;
-CConfigurationManager* volatile g_pDefaultManager = nullptr;
+CConfigManFactory* g_pFactory = nullptr;                     // set at start-up
+CConfigurationManager* volatile g_pDefaultManager = nullptr; // ordered by InterlockedCompareExchangePointer
 
 } // namespace
 

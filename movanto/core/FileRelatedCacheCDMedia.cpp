@@ -10,7 +10,7 @@
 namespace {
 
 std::mutex g_folderLock;
-std::string g_folder; // the process-wide buffer of the folder last found
+std::string g_folder; // guarded by g_folderLock; the process-wide buffer of the folder last found
 
 } // namespace
 

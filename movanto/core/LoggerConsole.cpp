@@ -14,7 +14,7 @@
 
 namespace {
 
-ILoggerControlDialog* g_pDialog = nullptr;
+ILoggerControlDialog* g_pDialog = nullptr; // set at start-up
 
 // The value of a level edit: an integer, nothing else but blanks around it.
 bool ParseLevel(const char* text, long* value) {

@@ -7,8 +7,8 @@
 
 namespace {
 std::mutex g_lock;
-TRemoteControlRegistry g_registry{nullptr, nullptr, nullptr};
-std::vector<IRemoteControlReceiver*> g_receivers;
+TRemoteControlRegistry g_registry{nullptr, nullptr, nullptr}; // set at start-up
+std::vector<IRemoteControlReceiver*> g_receivers;             // GUI thread only
 } // namespace
 
 void SetRemoteControlRegistry(const TRemoteControlRegistry* registry) {

@@ -198,7 +198,7 @@ TSystemSettings& Program() {
     static TSystemSettings settings;
     return settings;
 }
-bool g_programLoaded = false;
+bool g_programLoaded = false; // GUI thread only
 const TProgramSettingsRecordHooks* g_hooks = nullptr;
 
 // The shell's three records, when it has loaded them: the persistent record as the program reads

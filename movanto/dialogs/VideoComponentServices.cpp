@@ -11,7 +11,7 @@ public:
 };
 
 EmptyVideoComponentHost g_emptyHost;
-VideoComponentHost* g_host = nullptr;
+VideoComponentHost* g_host = nullptr; // set at start-up
 
 } // namespace
 

@@ -16,29 +16,29 @@ namespace {
 constexpr UINT ID_INTERLACE_INTERPOLATION = 36867;
 constexpr UINT ID_EFFECT_CURVES = 33438;
 
-DocumentNeighbours g_before{}; // GUI thread only
-bool g_registered = false;     // GUI thread only
-int g_curveReaction = 0;       // GUI thread only
+CDocumentNeighbourTakeover g_neighbours; // GUI thread only
+int g_curveReaction = 0;                 // GUI thread only
 
 bool VideoEffectCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
         return easyfx::ToggleInterlaceInterpolation(object);
-    return g_before.videoEffectCommand && g_before.videoEffectCommand(arrangement, object, id);
+    const auto before = g_neighbours.Before().videoEffectCommand;
+    return before && before(arrangement, object, id);
 }
 
 int VideoEffectState(const PlayListEntry* object, UINT id) {
     if (id == ID_INTERLACE_INTERPOLATION)
         return easyfx::IsInterlaceInterpolationOn(object) ? 1 : 0;
-    return g_before.videoEffectState ? g_before.videoEffectState(object, id) : 0;
+    const auto before = g_neighbours.Before().videoEffectState;
+    return before ? before(object, id) : 0;
 }
 
 void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == ID_EFFECT_CURVES)
         easyfx::OpenEffectCurvesDialog(object);
-    else if (g_before.openEffectDialog)
-        g_before.openEffectDialog(arrangement, object, id);
     else
-        NoteAbsentNeighbour("effect dialogs", id);
+        CallDocNeighbour(g_neighbours.Before().openEffectDialog, "effect dialogs", id, arrangement, object,
+                         id);
 }
 
 // The effect curves dialog closes with its object and follows the object that is pressed.
@@ -55,8 +55,8 @@ void ShowSubPage(int32_t view, const char* button) {
     if (*page) {
         CEffectPageHost::Get().ShowFloating(page);
         CEffectPageHost::Get().SetView(view);
-    } else if (g_before.explorerShowSubPage) {
-        g_before.explorerShowSubPage(view, button);
+    } else if (const auto before = g_neighbours.Before().explorerShowSubPage) {
+        before(view, button);
     }
 }
 
@@ -87,34 +87,22 @@ const char* EffectPageForExplorerButton(const char* button) {
 }
 
 void RegisterEasyFxServices() {
-    if (g_registered)
+    if (!g_neighbours.Take(&DocumentNeighbours::videoEffectCommand, &VideoEffectCommand,
+                           &DocumentNeighbours::videoEffectState, &VideoEffectState,
+                           &DocumentNeighbours::explorerShowSubPage, &ShowSubPage,
+                           &DocumentNeighbours::openEffectDialog, &OpenEffectDialog))
         return;
-    g_before = GetDocumentNeighbours();
-    DocumentNeighbours n = g_before;
-    n.videoEffectCommand = &VideoEffectCommand;
-    n.videoEffectState = &VideoEffectState;
-    n.explorerShowSubPage = &ShowSubPage;
-    n.openEffectDialog = &OpenEffectDialog;
-    SetDocumentNeighbourServices(&n);
     g_curveReaction = AddProgramEventReaction(PEK_OBJECT, &CurveDialogObjectEvent);
     // The effect copy and the preset writer let the user choose the effects.
     AdvancedEffectSelection::SetHook(&easyfx::ChooseEffectsWithDialog);
-    g_registered = true;
 }
 
 void UnregisterEasyFxServices() {
-    if (!g_registered)
+    if (!g_neighbours.GiveBack())
         return;
-    DocumentNeighbours n = GetDocumentNeighbours();
-    n.videoEffectCommand = g_before.videoEffectCommand;
-    n.videoEffectState = g_before.videoEffectState;
-    n.explorerShowSubPage = g_before.explorerShowSubPage;
-    n.openEffectDialog = g_before.openEffectDialog;
-    SetDocumentNeighbourServices(&n);
     RemoveProgramEventReaction(g_curveReaction);
     g_curveReaction = 0;
     AdvancedEffectSelection::SetHook(nullptr);
     easyfx::CloseEffectCurvesDialog();
     CEffectPageHost::Destroy();
-    g_registered = false;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-SourceReaderServices g_sources{};
+SourceReaderServices g_sources{}; // set at start-up
 
 uint32_t KindFlagsOf(const ProjektInfo* source) {
     if (!source || source->pi_Type != PI_TYPE_WAVE)

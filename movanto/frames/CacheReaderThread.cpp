@@ -19,7 +19,7 @@
 
 namespace {
 
-CacheReadServices g_readServices{};
+CacheReadServices g_readServices{}; // set at start-up
 std::atomic<WorkerCrashHandler> g_crashHandler{nullptr};
 std::atomic<uint32_t> g_serial{0};
 

@@ -329,7 +329,7 @@ std::mutex g_lock;
 DeinterlacerState g_state;
 std::atomic<int32_t> g_selected{DEINTERLACE_KERNEL_C};
 std::atomic<const DeinterlaceServices*> g_services{nullptr};
-DeinterlaceServices g_servicesCopy{};
+DeinterlaceServices g_servicesCopy{}; // set at start-up
 
 uint32_t AvailableKernels() {
     const ProcessorFeatures& f = GetProcessorFeatures();

@@ -20,7 +20,7 @@
 
 namespace {
 
-FrameCacheServices g_services{};
+FrameCacheServices g_services{}; // set at start-up
 std::atomic<uint32_t> g_restriction{3};
 std::atomic<bool> g_copySpeedTest{false};
 // Below every generation a render can carry (the counter is -1 at most before its increment).

@@ -25,7 +25,7 @@ CRITICAL_SECTION& ThumbnailLock() {
     return lock;
 }
 
-IThumbnailVideoSource* g_videoSource = nullptr;
+IThumbnailVideoSource* g_videoSource = nullptr; // set at start-up
 
 // Holds the thumbnail lock and the write-through file's transaction while the cache is used.
 class CThumbnailCacheUse {

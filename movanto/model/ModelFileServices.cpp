@@ -8,7 +8,7 @@
 
 namespace {
 std::mutex g_lock;
-TModelFileServices g_services{};
+TModelFileServices g_services{}; // set at start-up
 } // namespace
 
 void SetModelFileServices(const TModelFileServices* services) {

@@ -92,7 +92,7 @@ ProjektInfo* ArrangementOfObject(PlayListEntry* object) {
 
 struct ResolverRegistration {
     ResolverRegistration() { SetArrangementOfObjectResolver(&ArrangementOfObject); }
-} g_resolverRegistration;
+} g_resolverRegistration; // set at start-up
 
 } // namespace
 

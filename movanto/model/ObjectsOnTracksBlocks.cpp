@@ -34,7 +34,7 @@ constexpr int kMidiTablesSize = 3 * kMidiChannels;
 constexpr int kMidiEndWordsOffset = kMidiTablesOffset + kMidiTablesSize;
 constexpr int kMidiVolumesOffset = offsetof(MidiObjectSettings, mos_Volume);
 
-ObjectPartServices Services{};
+ObjectPartServices Services{}; // set at start-up
 // The drag's move state: GUI thread only.
 int32_t MoveState[MOVE_STATE_WORDS] = {};
 

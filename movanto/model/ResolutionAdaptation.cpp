@@ -24,7 +24,7 @@ int32_t g_defaultRes[2] = {720, 576};
 double g_defaultAspect = 4.0 / 3.0;
 double g_defaultRate = 25.0;
 std::string g_defaultMovieName = "Film";
-TResolutionServices g_services{};
+TResolutionServices g_services{}; // set at start-up
 
 bool Near(double a, double b) {
     return std::fabs(a - b) < kTolerance;

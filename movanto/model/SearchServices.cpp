@@ -36,8 +36,8 @@ std::atomic<SystemPropertiesRecord*> g_openProperties{nullptr};
 
 std::atomic<ObjectDeletion> g_objectDeletion{nullptr};
 
-ArrangerViewPainter g_painter{};
-bool g_hasPainter = false;
+ArrangerViewPainter g_painter{}; // set at start-up
+bool g_hasPainter = false;       // set at start-up
 
 void LoadSnapSettings() {
     g_alwaysSnapToFrames = CAppServices::ReadSettingInt("Special", "AlwaysSnapToFrames", 0);

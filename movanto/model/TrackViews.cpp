@@ -71,7 +71,7 @@ int32_t ViewCount(const ProjektInfo* arrangement) {
 } // namespace
 
 namespace {
-RowPixelHooks g_rowMapping{};
+RowPixelHooks g_rowMapping{}; // set at start-up
 } // namespace
 
 void SetRowPixelHooks(const RowPixelHooks* mapping) {

@@ -9,11 +9,11 @@ namespace {
 constexpr double k4x3 = 4.0 / 3.0;
 constexpr double k16x9 = 16.0 / 9.0;
 
-TVideoMode g_modes[VIDEO_MODE_COUNT];
+TVideoMode g_modes[VIDEO_MODE_COUNT]; // set at start-up
 
 struct TableInit {
     TableInit() { InitVideoModeTable(); }
-} g_tableInit;
+} g_tableInit; // set at start-up
 
 bool Near(double a, double b) {
     return std::fabs(a - b) < 0.01;

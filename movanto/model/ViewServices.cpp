@@ -26,8 +26,8 @@ struct RequestCounts {
 };
 
 std::mutex g_lock;
-std::map<const ProjektInfo*, RequestCounts> g_requests;
-ViewResourceReleaser g_releaser{nullptr, nullptr};
+std::map<const ProjektInfo*, RequestCounts> g_requests; // guarded by g_lock
+ViewResourceReleaser g_releaser{nullptr, nullptr};      // set at start-up
 // The views' layout points: GUI thread only.
 std::map<std::pair<std::string, std::string>, POINT> g_layoutPoints;
 constexpr uint64_t kDefaultDrawModes[DRAWMODE_COUNT] = {
@@ -36,14 +36,16 @@ constexpr uint64_t kDefaultDrawModes[DRAWMODE_COUNT] = {
     DRAWMODE_DEFAULT,
     DRAWMODE_STORYBOARD | DRAWMODE_MULTI_LINE,
 };
+// The draw modes' properties: GUI thread only.
 uint64_t g_drawModes[DRAWMODE_COUNT] = {kDefaultDrawModes[0], kDefaultDrawModes[1], kDefaultDrawModes[2],
                                         kDefaultDrawModes[3]};
-uint32_t g_viewState = 0;
-ArrangementWindowCloser g_windowCloser = nullptr;
-bool g_followCursor = true;
-std::map<const ProjektInfo*, FrameRequest> g_frames;
-MarkerChapterHooks g_chapterHooks{nullptr, nullptr};
-TextPromptFn g_prompt = nullptr;
+
+uint32_t g_viewState = 0;                         // GUI thread only
+ArrangementWindowCloser g_windowCloser = nullptr; // set at start-up
+bool g_followCursor = true;                       // GUI thread only
+std::map<const ProjektInfo*, FrameRequest> g_frames; // guarded by g_lock
+MarkerChapterHooks g_chapterHooks{nullptr, nullptr}; // set at start-up
+TextPromptFn g_prompt = nullptr;                     // set at start-up
 
 void Record(const ProjektInfo* project, TViewRequest kind) {
     if (!project)
@@ -328,8 +330,8 @@ void PromptText(char* result, int32_t size, HWND parent, UINT titleId, const cha
 
 namespace {
 
-ArrangerViewServices g_arrangerViews{};
-bool g_hasArrangerViews = false;
+ArrangerViewServices g_arrangerViews{}; // set at start-up
+bool g_hasArrangerViews = false;        // set at start-up
 std::atomic<int32_t> g_menuTrack{-1};
 
 constexpr RulerLayoutRecord kRulerLayout{RULER_MARKER_AREA_HEIGHT, RULER_EXTRA_HEIGHT, RULER_FLAG_HALF_WIDTH,

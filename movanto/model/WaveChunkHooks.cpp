@@ -5,7 +5,7 @@
 #include "core/ServiceSeams.h"
 
 namespace {
-TWaveChunkHooks g_hooks{};
+TWaveChunkHooks g_hooks{}; // set at start-up
 } // namespace
 
 void SetWaveChunkHooks(const TWaveChunkHooks* hooks) {

@@ -295,8 +295,7 @@ void CheckInterlaceFlagsForAllPLEsSamePI(ProjektInfo* arrangement, PlayListEntry
 
 namespace {
 
-DocumentNeighbours g_before{}; // GUI thread only
-bool g_registered = false;     // GUI thread only
+CDocumentNeighbourTakeover g_neighbours; // GUI thread only
 
 void OpenObjectProperties(ProjektInfo* arrangement) {
     ShowObjectProperties(arrangement);
@@ -308,32 +307,18 @@ void TransitionOrLengthCommand(ProjektInfo* arrangement, PlayListEntry* object, 
         OpenObjectLengthDialog(arrangement, object);
     } else if (id == IDM_TRANSITION_LENGTH) {
         OpenTransitionLengthDialog(arrangement, object ? object : GetCurrentObject(arrangement));
-    } else if (g_before.transitionCommand) {
-        g_before.transitionCommand(arrangement, object, id);
     } else {
-        NoteAbsentNeighbour("transitions", id);
+        CallDocNeighbour(g_neighbours.Before().transitionCommand, "transitions", id, arrangement, object, id);
     }
 }
 
 } // namespace
 
 void RegisterObjectDialogs() {
-    if (g_registered)
-        return;
-    g_before = GetDocumentNeighbours();
-    DocumentNeighbours n = g_before;
-    n.openObjectProperties = &OpenObjectProperties;
-    n.transitionCommand = &TransitionOrLengthCommand;
-    SetDocumentNeighbourServices(&n);
-    g_registered = true;
+    g_neighbours.Take(&DocumentNeighbours::openObjectProperties, &OpenObjectProperties,
+                      &DocumentNeighbours::transitionCommand, &TransitionOrLengthCommand);
 }
 
 void UnregisterObjectDialogs() {
-    if (!g_registered)
-        return;
-    DocumentNeighbours n = GetDocumentNeighbours();
-    n.openObjectProperties = g_before.openObjectProperties;
-    n.transitionCommand = g_before.transitionCommand;
-    SetDocumentNeighbourServices(&n);
-    g_registered = false;
+    g_neighbours.GiveBack();
 }

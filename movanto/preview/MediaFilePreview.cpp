@@ -46,7 +46,7 @@ namespace {
 const char kUnit[] = "Graphics";
 
 ProjektInfo* g_preview = nullptr;
-TitlePreviewHook g_titlePreview = nullptr;
+TitlePreviewHook g_titlePreview = nullptr; // set at start-up
 uint32_t g_startTime = 0;
 uint32_t g_stopTime = 0;
 

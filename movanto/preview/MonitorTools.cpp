@@ -38,7 +38,7 @@ namespace {
 int g_toolState = MONITOR_TOOL_NONE;
 // The movie whose zoom command armed the zoom tools: their selection goes to its object.
 ProjektInfo* g_toolArrangement = nullptr;
-MonitorToolHooks g_hooks{};
+MonitorToolHooks g_hooks{}; // set at start-up
 
 constexpr uint32_t kVideoOrPicture = SI_VIDEO | SI_PICTURE;
 constexpr int32_t kZoomParams[] = {FX_CROP,        RFX_WIDTH,      RFX_HEIGHT,

@@ -36,8 +36,8 @@ IMPLEMENT_DYNAMIC(CGraphics, CWOXRuvi_BeautyDialog)
 namespace {
 
 CGraphics* g_monitor = nullptr;
-TMonitorViewHooks g_viewHooks{};
-TMonitorToolHooks g_toolHooks{};
+TMonitorViewHooks g_viewHooks{}; // set at start-up
+TMonitorToolHooks g_toolHooks{}; // set at start-up
 std::string g_skinFile;
 
 constexpr char kPreviewClass[] = "WoxVideoMonitorArea";

@@ -24,7 +24,7 @@
 namespace {
 
 std::mutex g_lock;
-TMediaReaderServices g_services{};
+TMediaReaderServices g_services{}; // set at start-up
 
 TMediaReaderServices Services() {
     std::lock_guard<std::mutex> guard(g_lock);

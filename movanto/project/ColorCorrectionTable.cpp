@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-ColorCorrectionTable BrightnessTable;
-ColorCorrectionTable ContrastTable;
-ColorCorrectionTable ColorTable;
+ColorCorrectionTable BrightnessTable; // GUI thread only
+ColorCorrectionTable ContrastTable;   // GUI thread only
+ColorCorrectionTable ColorTable;      // GUI thread only
 
 namespace {
 

@@ -30,8 +30,8 @@ namespace {
 constexpr const char* kImagePrefix = "Image_";
 constexpr const char* kFilmWord = "Film";
 
-ImportBatchRecord g_batch{};
-bool g_batchStyle = false;
+ImportBatchRecord g_batch{}; // GUI thread only
+bool g_batchStyle = false;   // GUI thread only
 
 struct PathParts {
     std::string folder; // with its separator

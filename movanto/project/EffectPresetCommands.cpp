@@ -27,8 +27,8 @@
 
 namespace {
 
-std::string g_Folders[3];
-AdvancedEffectSelection::Hook g_SelectionHook;
+std::string g_Folders[3];                      // GUI thread only
+AdvancedEffectSelection::Hook g_SelectionHook; // set at start-up
 
 const char* SubFolderOf(PresetFolder kind) {
     switch (kind) {

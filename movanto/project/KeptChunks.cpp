@@ -12,7 +12,7 @@ namespace {
 using Key = std::tuple<const ProjektInfo*, FOURCC, int32_t>;
 
 std::mutex g_Lock;
-std::map<Key, std::vector<uint8_t>> g_Kept;
+std::map<Key, std::vector<uint8_t>> g_Kept; // guarded by g_Lock
 
 void EraseAll(const ProjektInfo* project) {
     auto it = g_Kept.lower_bound({project, 0, INT32_MIN});

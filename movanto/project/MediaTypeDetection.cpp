@@ -9,7 +9,7 @@
 
 namespace {
 
-IFileImportController* g_controller = nullptr;
+IFileImportController* g_controller = nullptr; // set at start-up
 
 // The one-entry memory of GetIFIType (GUI thread only).
 struct TRemembered {

@@ -24,12 +24,12 @@ DiscProjectInfo::DiscProjectInfo() : ProjektInfo{} {
 }
 
 namespace {
-DiscProjectInfo g_disc;
-int32_t g_movies = 0;
+DiscProjectInfo g_disc;              // GUI thread only
+int32_t g_movies = 0;                // GUI thread only
 DiscChunkServices g_chunkServices{}; // set at start-up, by the disc host
 
-DiscProjectInfo* g_current = nullptr;
-CRestoreContext* g_restoreContext = nullptr;
+DiscProjectInfo* g_current = nullptr;        // GUI thread only
+CRestoreContext* g_restoreContext = nullptr; // GUI thread only
 
 // The current record when it is marked as the disc project, else null.
 DiscProjectInfo* Current() {

@@ -48,7 +48,7 @@ void CopyKept(PlayListEntry* target, const PlayListEntry* source, int32_t which)
 } // namespace
 
 namespace {
-TitleChunkHooks g_TitleHooks = {};
+TitleChunkHooks g_TitleHooks = {}; // set at start-up
 
 bool IsTitleChunk(FOURCC id) {
     return id == CKID_titl || id == CKID_ttxt;

@@ -43,9 +43,9 @@ inline constexpr FieldInfo kFields[] = {VideoValue.Info(), SourceProperty.Info()
 static_assert(recordlayout::FitsAndDoesNotOverlap(kFields, kSize));
 } // namespace entryvalues
 
-uint32_t g_LoadState = 0;
-bool g_Reloading = false;
-double g_ForcedVideoValue = -1.0;
+uint32_t g_LoadState = 0;         // GUI thread only
+bool g_Reloading = false;         // GUI thread only
+double g_ForcedVideoValue = -1.0; // GUI thread only
 
 std::string Text(const CFileRecord& r, const TextField& f) {
     char buffer[MAX_PATH + 1];
@@ -292,7 +292,7 @@ void ApplyPhysicalProjectEntry(ProjektInfo* p, CFileRecord* entries, int32_t ind
 namespace {
 std::atomic<LoadFileMissingQuestion> g_missingQuestion{nullptr};
 std::mutex g_skippedLock;
-std::vector<std::string> g_skippedUnasked;
+std::vector<std::string> g_skippedUnasked; // GUI thread only
 } // namespace
 
 std::vector<std::string> TakeMediaFilesSkippedUnasked() {

@@ -225,9 +225,9 @@ void SetPreviewExtension(ProjektInfo* project) {
 
 namespace {
 
-uint32_t (*g_optionQuery)() = nullptr;
-bool (*g_recorderQuery)() = nullptr;
-bool g_backupFailureShown = false;
+uint32_t (*g_optionQuery)() = nullptr; // set at start-up
+bool (*g_recorderQuery)() = nullptr;   // set at start-up
+bool g_backupFailureShown = false;     // GUI thread only (the main frame timer's backups)
 
 bool Changed(int32_t counter) {
     return counter != 0 && counter != DISC_BACKUP_MARKER;

@@ -543,7 +543,7 @@ constexpr size_t kListedFolders = 8;
 // Larger folders are listed for every search (their listings would hold too much memory).
 constexpr size_t kMaxListedNames = 20000;
 std::mutex g_ListingsLock;
-std::vector<TFolderListing> g_Listings; // the oldest first
+std::vector<TFolderListing> g_Listings; // guarded by g_ListingsLock; the oldest first
 
 // Every name of the folder (ending with '/') in the order the platform's search gives them.
 TListedNames ListFolder(const std::string& folder) {

@@ -30,7 +30,7 @@ using namespace projectread;
 
 namespace {
 
-TArrangementWindowFactory g_windowFactory = nullptr;
+TArrangementWindowFactory g_windowFactory = nullptr; // set at start-up
 
 uint32_t NewProjektOptions(uint32_t openFlags) {
     uint32_t o = 0;

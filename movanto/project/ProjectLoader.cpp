@@ -37,10 +37,10 @@
 
 namespace {
 
-std::string g_LastMissing;
-std::string g_MorphModuleName, g_TilesModuleName;
-std::vector<std::string> g_DemoProjects;
-bool g_DemoProjectsBuilt = false;
+std::string g_LastMissing;                        // GUI thread only
+std::string g_MorphModuleName, g_TilesModuleName; // GUI thread only
+std::vector<std::string> g_DemoProjects;          // GUI thread only
+bool g_DemoProjectsBuilt = false;                 // GUI thread only
 
 constexpr DWORD kInstallProfileDemo = 0x70009;
 constexpr DWORD kInstallProfileModules = 0x60009;

@@ -31,7 +31,7 @@
 
 namespace {
 
-uint32_t g_NextObjectColour = 0;
+uint32_t g_NextObjectColour = 0; // GUI thread only
 
 bool IsOneOf(int32_t type, std::initializer_list<int32_t> types) {
     for (int32_t t : types)

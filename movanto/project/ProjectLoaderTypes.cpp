@@ -92,7 +92,7 @@ struct TRememberedFile {
     int32_t channels = kNotAsked;
 };
 std::mutex g_RememberedLock;
-std::unordered_map<std::string, TRememberedFile> g_Remembered;
+std::unordered_map<std::string, TRememberedFile> g_Remembered; // guarded by g_RememberedLock
 
 // The answer remembered for the file in its present state, else the one asked now.
 template <typename Ask>

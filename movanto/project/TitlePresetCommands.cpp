@@ -104,7 +104,7 @@ void SelectObjectOrGroup(ProjektInfo* a, PlayListEntry* object) {
 } // namespace
 
 namespace {
-TRunFileDialogWithDescription g_descriptionBox = nullptr;
+TRunFileDialogWithDescription g_descriptionBox = nullptr; // set at start-up
 } // namespace
 
 PlayListEntry* InsertTitleFileObject(ProjektInfo* arrangement, const char* path, int32_t track, int32_t position) {

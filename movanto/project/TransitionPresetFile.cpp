@@ -71,7 +71,7 @@ void ReadTransitionInfoRecord(const CFileRecord& record, TransitionPresetInfo& i
 }
 
 namespace {
-TransitionPresetHooks g_presetHooks;
+TransitionPresetHooks g_presetHooks; // set at start-up
 }
 
 void SetTransitionPresetHooks(const TransitionPresetHooks* hooks) {

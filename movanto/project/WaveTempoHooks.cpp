@@ -3,7 +3,7 @@
 #include "core/ServiceSeams.h"
 
 namespace {
-TWaveTempoHooks g_hooks{};
+TWaveTempoHooks g_hooks{}; // set at start-up
 } // namespace
 
 void SetWaveTempoHooks(const TWaveTempoHooks* hooks) {

@@ -68,7 +68,7 @@ int32_t ThumbnailImportType(const char* path) {
     return GetIFITypeOfFile(path, __FILE__, __LINE__);
 }
 
-int (*g_extractBefore)(const char*, ProjektInfo*, ProjektInfo**) = nullptr;
+int (*g_extractBefore)(const char*, ProjektInfo*, ProjektInfo**) = nullptr; // set at start-up
 
 // A video's sound: a file of sound alone as the project files read it, else the video's sound
 // track written once into a WAVE file of the HD folder (a free name: camcorders name the clips

@@ -43,7 +43,7 @@
 
 namespace {
 
-CMainFrame* g_frame = nullptr;
+CMainFrame* g_frame = nullptr; // GUI thread only
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 std::atomic<MainFrameRecorderStepHook> g_recorderStepHook{nullptr};

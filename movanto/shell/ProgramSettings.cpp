@@ -27,7 +27,7 @@ TProgramValues ProgramValues;
 namespace {
 
 std::atomic<TSaveSampleBase*> g_dialogCopy{nullptr};
-TProgramSettingsExtraHooks g_extraHooks{};
+TProgramSettingsExtraHooks g_extraHooks{}; // set at start-up
 
 constexpr const char* kExitSection = "COMMON";
 constexpr const char* kExitKey = "NormalExit";
@@ -57,10 +57,10 @@ bool ByTable(const TProgramSettingKey& k) {
 }
 
 // The values as loaded: the writer stores only what changed since.
-std::vector<int32_t> g_loadedInts;    // by key index
-std::vector<double> g_loadedDoubles; // by key index
-std::vector<std::string> g_loadedFolders;
-uint32_t g_loadedFlags3 = 0;
+std::vector<int32_t> g_loadedInts;        // GUI thread only; by key index
+std::vector<double> g_loadedDoubles;      // GUI thread only; by key index
+std::vector<std::string> g_loadedFolders; // GUI thread only
+uint32_t g_loadedFlags3 = 0;              // GUI thread only
 
 void SetProgramValueDefaults() {
     ProgramValues = TProgramValues{};

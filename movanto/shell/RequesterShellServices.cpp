@@ -25,7 +25,7 @@ private:
 };
 
 std::mutex g_lock;
-std::map<IRemoteControlReceiver*, std::unique_ptr<ReceiverConsumer>> g_consumers;
+std::map<IRemoteControlReceiver*, std::unique_ptr<ReceiverConsumer>> g_consumers; // GUI thread only
 
 bool AddReceiver(IRemoteControlReceiver* receiver) {
     std::lock_guard<std::mutex> g(g_lock);

@@ -18,8 +18,8 @@ std::atomic<int> g_objectReaction{0};
 std::atomic<int> g_markerReaction{0};
 
 std::mutex g_hooksLock;
-DisplayModeEventHooks g_hooks{};
-ObjectsListHooks g_listHooks{};
+DisplayModeEventHooks g_hooks{}; // set at start-up
+ObjectsListHooks g_listHooks{};  // set at start-up
 
 DisplayModeEventHooks Hooks() {
     std::lock_guard<std::mutex> guard(g_hooksLock);

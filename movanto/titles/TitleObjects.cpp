@@ -136,7 +136,7 @@ struct PendingKeep {
 const char kKeepNoticeClass[] = "MovantoTitleNotices";
 constexpr UINT kKeepNotice = WM_APP + 0x31;
 std::mutex g_KeepLock;
-std::vector<PendingKeep> g_PendingKeeps;
+std::vector<PendingKeep> g_PendingKeeps; // GUI thread only
 std::atomic<HWND> g_KeepWindow{nullptr};
 
 void DeliverPendingKeeps() {
@@ -213,7 +213,7 @@ struct Preview {
     int32_t counter = 0;
     double rate = 25.0;
 };
-Preview g_Preview;
+Preview g_Preview; // GUI thread only
 
 std::string SourceFileName(const PlayListEntry* o) {
     return o && o->ple_PI ? std::string(o->ple_PI->pi_FileName, strnlen(o->ple_PI->pi_FileName, 260)) : std::string();

@@ -22,7 +22,7 @@
 
 namespace {
 
-TransitionHostHooks g_hooks;
+TransitionHostHooks g_hooks; // set at start-up
 std::string g_transitionsOverride, g_seriesOverride;
 
 bool ValidFolder(const std::string& folder) {

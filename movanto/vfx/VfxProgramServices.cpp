@@ -18,7 +18,7 @@
 namespace {
 
 // The settings dialog asks the plug-in host before it lets the background refresh be switched on.
-TSystemSettingsServices g_settings{};
+TSystemSettingsServices g_settings{}; // set at start-up
 
 TLifeCycleResult Open3DManagerStep(CApplicationLifeCycle&) {
     Open3DManager();

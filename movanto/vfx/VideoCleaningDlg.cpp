@@ -1333,8 +1333,7 @@ bool LoopStillAtPlayPosition(ProjektInfo* arrangement, PlayListEntry* object) {
 
 namespace {
 
-DocumentNeighbours g_before; // GUI thread only
-bool g_registered = false;   // GUI thread only
+CDocumentNeighbourTakeover g_neighbours; // GUI thread only
 
 void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     switch (id) {
@@ -1349,30 +1348,17 @@ void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) 
         ShowMovieEffectDialog(arrangement, EnsureMasterCleaningObject(arrangement), id == 34289);
         return;
     default:
-        if (g_before.openEffectDialog)
-            g_before.openEffectDialog(arrangement, object, id);
-        else
-            NoteAbsentNeighbour("effect dialogs", id);
+        CallDocNeighbour(g_neighbours.Before().openEffectDialog, "effect dialogs", id, arrangement, object,
+                         id);
     }
 }
 
 } // namespace
 
 void RegisterVideoCleaningServices() {
-    if (g_registered)
-        return;
-    g_before = GetDocumentNeighbours();
-    DocumentNeighbours n = g_before;
-    n.openEffectDialog = &OpenEffectDialog;
-    SetDocumentNeighbourServices(&n);
-    g_registered = true;
+    g_neighbours.Take(&DocumentNeighbours::openEffectDialog, &OpenEffectDialog);
 }
 
 void UnregisterVideoCleaningServices() {
-    if (!g_registered)
-        return;
-    DocumentNeighbours n = GetDocumentNeighbours();
-    n.openEffectDialog = g_before.openEffectDialog;
-    SetDocumentNeighbourServices(&n);
-    g_registered = false;
+    g_neighbours.GiveBack();
 }

@@ -28,7 +28,7 @@ IWOXVideoStream* StreamOf(IWOXVideoImportPlugIn* plugIn) {
 }
 
 std::mutex g_registrationLock;
-std::unique_ptr<CReaderThumbnailSource> g_source;
+std::unique_ptr<CReaderThumbnailSource> g_source; // set at start-up
 
 } // namespace
 

@@ -37,9 +37,9 @@ constexpr const char* kUnit = "Video0_draw.cpp";
 constexpr TMemoryType kVideoMemory = 18;
 
 std::mutex g_servicesLock;
-VideoOutputServices g_services{};
+VideoOutputServices g_services{}; // set at start-up
 std::atomic<TOutputFrameRenderer> g_renderer{nullptr};
-OutputFrameCacheHooks g_cacheHooks{};
+OutputFrameCacheHooks g_cacheHooks{}; // set at start-up
 
 VideoOutputServices Services() {
     std::lock_guard<std::mutex> guard(g_servicesLock);

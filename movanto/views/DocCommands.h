@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -226,6 +227,53 @@ void NoteAbsentNeighbour(const char* neighbour, UINT id);
 void AskObjectLengthDialog(ProjektInfo* arrangement, PlayListEntry* object);
 // Forgets which absences were logged (tests).
 void ResetAbsentNeighbourLog();
+
+// A registration that takes entries of the document neighbours over. It keeps the table it found,
+// so that the ids its entries do not know pass on to what stood there (`Before()`), and gives the
+// entries it took back to that when it goes. GUI thread, at start-up and shut-down.
+class CDocumentNeighbourTakeover {
+public:
+    // Member and entry pairs: `Take(&DocumentNeighbours::audioTool, &AudioTool, ...)`; false when
+    // this registration holds its entries already.
+    template <typename... Pairs> bool Take(Pairs... pairs) {
+        if (m_taken)
+            return false;
+        m_before = GetDocumentNeighbours();
+        m_giveBack.clear();
+        DocumentNeighbours n = m_before;
+        Set(n, pairs...);
+        SetDocumentNeighbourServices(&n);
+        m_taken = true;
+        return true;
+    }
+    // The entries taken go back to what stood there before; false when none are held.
+    bool GiveBack() {
+        if (!m_taken)
+            return false;
+        DocumentNeighbours n = GetDocumentNeighbours();
+        for (const auto& restore : m_giveBack)
+            restore(n, m_before);
+        SetDocumentNeighbourServices(&n);
+        m_taken = false;
+        return true;
+    }
+    // The table as this registration found it.
+    const DocumentNeighbours& Before() const { return m_before; }
+
+private:
+    void Set(DocumentNeighbours&) {}
+    template <typename F, typename... Rest>
+    void Set(DocumentNeighbours& n, F DocumentNeighbours::*member, std::type_identity_t<F> entry,
+             Rest... rest) {
+        n.*member = entry;
+        m_giveBack.push_back(
+            [member](DocumentNeighbours& to, const DocumentNeighbours& from) { to.*member = from.*member; });
+        Set(n, rest...);
+    }
+    DocumentNeighbours m_before{};
+    std::vector<std::function<void(DocumentNeighbours&, const DocumentNeighbours&)>> m_giveBack;
+    bool m_taken = false;
+};
 
 // --- Handlers shared by the families ---
 // The row of a family's table whose id member is the id; null when none is.

@@ -63,7 +63,7 @@ struct Cache {
         ++count;
     }
 };
-Cache g_cache;
+Cache g_cache; // GUI thread only
 
 bool IsCachedType(int32_t type) {
     return !(type == 0 || (type >= -3 && type <= -1));
@@ -87,9 +87,9 @@ bool HasFileExtension(const char* name, const char* extension) {
     return dot && strcasecmp(dot, extension) == 0;
 }
 
-std::string g_lastPoolFile, g_lastBpmInf;
-double g_poolTempo = -1.0;
-double g_lastTempo = -1.0;
+std::string g_lastPoolFile, g_lastBpmInf; // GUI thread only
+double g_poolTempo = -1.0;                // GUI thread only
+double g_lastTempo = -1.0;                // GUI thread only
 
 } // namespace
 

@@ -4,9 +4,9 @@
 #include <new>
 
 namespace {
-CGlobalCDSoundPoolInfo* g_shared = nullptr;
-volatile LONG g_handles = 0;
-bool g_failNext = false;
+CGlobalCDSoundPoolInfo* g_shared = nullptr; // GUI thread only
+volatile LONG g_handles = 0;                // ordered by InterlockedIncrement
+bool g_failNext = false;                    // GUI thread only
 } // namespace
 
 CGlobalCDSoundPoolInfo* SharedSoundPoolInfo() {

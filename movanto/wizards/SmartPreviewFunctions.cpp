@@ -29,10 +29,10 @@ using namespace modelwalk;
 
 namespace {
 
-CSmartPreviewObject* g_preview = nullptr;
-uint32_t g_ownOptions = 0, g_ownOptions2 = 0;
-uint32_t* g_options = &g_ownOptions;
-uint32_t* g_options2 = &g_ownOptions2;
+CSmartPreviewObject* g_preview = nullptr;     // GUI thread only
+uint32_t g_ownOptions = 0, g_ownOptions2 = 0; // GUI thread only
+uint32_t* g_options = &g_ownOptions;          // set at start-up
+uint32_t* g_options2 = &g_ownOptions2;        // set at start-up
 
 bool EnginePlaying(ProjektInfo* a) {
     return IsPlaying(a, 0);
@@ -43,8 +43,8 @@ bool EnginePlaying(ProjektInfo* a) {
 int32_t EnginePosition(ProjektInfo* a) {
     return std::max(GetPlayPosition(a), GetNextMixPosition(a));
 }
-bool (*g_playing)(ProjektInfo*) = EnginePlaying;
-int32_t (*g_position)(ProjektInfo*) = EnginePosition;
+bool (*g_playing)(ProjektInfo*) = EnginePlaying;      // set at start-up
+int32_t (*g_position)(ProjektInfo*) = EnginePosition; // set at start-up
 
 bool HasExtensionNoCase(const char* path, const char* extension) {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;

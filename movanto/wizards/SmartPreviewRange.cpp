@@ -15,7 +15,7 @@
 
 namespace {
 
-CSmartPreviewRange* g_range = nullptr;
+CSmartPreviewRange* g_range = nullptr; // GUI thread only
 
 bool RealPlaying() {
     return IsPlaying(nullptr, 0);
@@ -23,8 +23,8 @@ bool RealPlaying() {
 bool RealControlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
-bool (*g_playing)() = RealPlaying;
-bool (*g_controlDown)() = RealControlDown;
+bool (*g_playing)() = RealPlaying;         // set at start-up
+bool (*g_controlDown)() = RealControlDown; // set at start-up
 
 int32_t RoundHalfAway(double v) {
     return int32_t(std::lround(v));

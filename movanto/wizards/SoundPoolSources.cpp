@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string g_userPoolFolder;
+std::string g_userPoolFolder; // GUI thread only
 
 CString WithSeparator(CString folder) {
     folder = NormalizePoolPath(folder);
@@ -65,9 +65,9 @@ bool IsStreamPrefix(const char* path) {
 
 namespace {
 // The drive roots, read again when asked 2 s after the last read (a disc may come or go).
-std::vector<CString> g_driveRoots;
-DWORD g_driveRootsAt = 0;
-bool g_driveRootsRead = false;
+std::vector<CString> g_driveRoots; // GUI thread only
+DWORD g_driveRootsAt = 0;          // GUI thread only
+bool g_driveRootsRead = false;     // GUI thread only
 
 const std::vector<CString>& DriveRoots() {
     std::vector<CString>& roots = g_driveRoots;

@@ -288,12 +288,8 @@ int32_t TimelinePosToSamplePos(const PlayListEntry* object, int32_t timeline);
 int32_t SamplePosToTimelinePos(const PlayListEntry* object, int32_t source);
 // The arrangement's frame length in samples, rounded up.
 int32_t OneFrame(const StyleRunContext& run);
-// The attacks of the music's sound next after / last before the source position; -1 when none
-// within ten seconds.
-int32_t FindNextEnvelopeAttack(PlayListEntry* music, int32_t position);
-int32_t FindPrevEnvelopeAttack(PlayListEntry* music, int32_t position);
-// The attack finders of the tempo tools, when they are there; without them (null) the envelope
-// search above answers.
+// The tempo tools' attack finders (the attack strictly after / before a source position of the
+// music, -1 when none), handed over at start-up; without them no attack is found.
 typedef int32_t (*StyleAttackFinder)(PlayListEntry* music, int32_t sourcePosition);
 void SetStyleAttackFinders(StyleAttackFinder next, StyleAttackFinder prev);
 int32_t FindNextAttack(PlayListEntry* music, int32_t position);

@@ -36,8 +36,8 @@ public:
     }
 };
 
-CSmartPreviewPlayFeed g_feed;
-CGeneralProgramListenerAccu* g_feedAccu = nullptr;
+CSmartPreviewPlayFeed g_feed;                      // GUI thread only
+CGeneralProgramListenerAccu* g_feedAccu = nullptr; // set at start-up
 
 void EnsurePlayFeed() {
     CGeneralProgramListenerAccu* accu = GetProgramListenerAccu();

@@ -52,6 +52,16 @@ def statement_head(lines, number, name):
     """The statement's text before the name, from the statement's first line: a later declarator
     of `constexpr int A = 1,\n B = 2;` is as constant as the first."""
     first = number - 1
+    # `const struct { ... } kTable[] = {`: the statement begins where its type's body opens.
+    if lines[first].split("//")[0].lstrip().startswith("}"):
+        depth = 0
+        for i in range(first, -1, -1):
+            code = lines[i].split("//")[0]
+            if i == first:
+                code = code[: code.find(name)]
+            depth += code.count("}") - code.count("{")
+            if depth <= 0 and "{" in code:
+                return code[:code.index("{")]
     while first > 0:
         above = lines[first - 1].split("//")[0].strip()
         if not above or above.endswith((";", "{", "}")) or above.startswith("#") or COMMENT.match(lines[first - 1]):
@@ -62,14 +72,23 @@ def statement_head(lines, number, name):
     return text[:cut] if cut >= 0 else text
 
 
+def outside_template_arguments(head):
+    """The head without its template arguments: `std::map<const K*, V>` is no constant."""
+    while True:
+        shorter = re.sub(r"<[^<>]*>", "", head)
+        if shorter == head:
+            return head
+        head = shorter
+
+
 def note_of(lines, number):
     """The comment that speaks for the definition on line `number` (1-based): its own trailing
-    comment and the comment block above its run of definitions."""
+    comment and the comment block above its run of definitions (an earlier definition's trailing
+    comment speaks for that one alone)."""
     text = [lines[number - 1]]
     i = number - 2
     while i >= 0 and lines[i].strip() and not COMMENT.match(lines[i]) and not lines[i].rstrip().endswith(("{", "}")):
-        text.append(lines[i])  # an earlier definition of the same run
-        i -= 1
+        i -= 1  # an earlier definition of the same run
     while i >= 0 and COMMENT.match(lines[i]):
         text.append(lines[i])
         i -= 1
@@ -97,7 +116,9 @@ def judge(root):
                 cache[path] = f.read().split("\n")
         lines = cache[path]
         head = statement_head(lines, number, name)
-        if QUALIFIED.search(head) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
+        if head.lstrip().startswith("template "):
+            continue  # an explicit instantiation, no variable
+        if QUALIFIED.search(outside_template_arguments(head)) or SELF_ORDERED.search(tag.get("typeref", "") + " " + head):
             continue
         note = note_of(lines, number)
         found = OWNER.search(note)

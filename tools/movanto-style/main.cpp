@@ -11,6 +11,7 @@
 // --save FILE.OVQ writes the movie; the sound of the videos is written beside it (in the current
 // folder without --save). The styles come from the style folder given (its sub-folders
 // with a "style.ini"); --music names the style music folder.
+#include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
 #include "core/ConfiguredDirectories.h"
 #include "audio/samples/SbGlobals.h"
@@ -29,6 +30,7 @@
 #include "video/MediaProjectBuilders.h"
 #include "wizards/StyleApply.h"
 #include "wizards/StyleList.h"
+#include "wizards/StyleProduction.h"
 
 #include <windows.h>
 
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     RegisterProjectLoaderServices();
     RegisterObjectServices();
     audiokinds::RegisterAudioReaderSelection();
+    SetStyleAttackFinders(&FindNextTransient, &FindPrevTransient);
     if (import) {
         // Video files are read through the import modules' readers, as the program imports them.
         StartFileImportController();

@@ -29,7 +29,7 @@
 
 namespace {
 
-TAlbumImportServices g_services;
+TAlbumImportServices g_services; // set at start-up
 
 int32_t MsToArrangementSamples(const ProjektInfo* arrangement, double ms) {
     const double s = VipMsToSamples(arrangement, ms);

@@ -22,7 +22,7 @@ constexpr TMemoryType kVideoMemory = 18;
 constexpr TMemoryType kTemporaryMemory = 12;
 
 std::mutex g_servicesLock;
-FrameFetchServices g_services;
+FrameFetchServices g_services; // set at start-up
 
 FrameFetchServices Services() {
     std::lock_guard lock(g_servicesLock);

@@ -24,8 +24,8 @@ namespace {
 std::atomic<CFileImportController*> g_controller{nullptr};
 
 std::mutex g_servicesLock;
-ImportControllerServices g_services;
-ProgramFileTests g_programTests;
+ImportControllerServices g_services; // set at start-up
+ProgramFileTests g_programTests;     // set at start-up
 std::map<std::string, ReaderFactory>& NamedFactories() {
     static auto* factories = new std::map<std::string, ReaderFactory>;
     return *factories;

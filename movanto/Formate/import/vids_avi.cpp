@@ -18,7 +18,7 @@
 
 namespace {
 
-VideoSourceServices g_services;
+VideoSourceServices g_services; // set at start-up
 
 int32_t Packed24Stride(int32_t width) {
     return (3 * width + 3) & ~3;

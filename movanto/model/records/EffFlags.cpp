@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kIndexError[] = "CEffFlags::%s error: index = %ld is out of bounds.\n";
 
-CEffFlags g_initialFlags;
+CEffFlags g_initialFlags; // set at start-up
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // requests are read at once and handed back in order by WaitForNext.
 #include "dshow/AsyncReader.h"
 #include "dshow/streams.h"
+#include "StreamPuller.h"
 #include "win32/strings.h"
 
 #include <condition_variable>
@@ -280,10 +281,16 @@ HRESULT CAsyncOutputPin::CheckConnect(IPin* pin) {
     HRESULT hr = CBasePin::CheckConnect(pin);
     if (FAILED(hr))
         return hr;
-    // Only a pin that pulls takes this stream: one that waits for samples pushed to it does not.
+    // Only a pin that pulls takes this stream: one that waits for samples pushed to it does not,
+    // unless it says it pulls too.
     IMemInputPin* pushed = nullptr;
     if (SUCCEEDED(pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&pushed))) && pushed) {
         pushed->Release();
+        IUnknown* puller = nullptr;
+        if (SUCCEEDED(pin->QueryInterface(IID_IStreamPuller, reinterpret_cast<void**>(&puller))) && puller) {
+            puller->Release();
+            return S_OK;
+        }
         return VFW_E_NO_TRANSPORT;
     }
     return S_OK;

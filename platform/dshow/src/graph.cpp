@@ -4,6 +4,8 @@
 #include "dshow/graph.h"
 #include "dshow/AsyncReader.h"
 #include "dshow/AvFilters.h"
+#include "dshow/Mpeg2Filters.h"
+#include "mpeg2data.h"
 #include "dshow/VideoRenderer.h"
 #include "dshow/streams.h"
 #include "win32/handles.h"
@@ -869,7 +871,9 @@ HRESULT RegisterGraphClasses() {
                                         {&CLSID_VideoMixingRenderer9, &MakeVideoMixingRenderer9},
                                         {&CLSID_OverlayMixer, &MakeOverlayMixer},
                                         {&CLSID_CaptureGraphBuilder, &MakeCaptureGraphBuilder},
-                                        {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder}};
+                                        {&CLSID_CaptureGraphBuilder2, &MakeCaptureGraphBuilder},
+                                        {&CLSID_MPEG2Demultiplexer, &MakeMpeg2Demultiplexer},
+                                        {&CLSID_Mpeg2SectionsAndTables, &MakeSectionsFilter}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (FAILED(hr))
         return hr;

@@ -82,6 +82,13 @@ void GetSystemTime(LPSYSTEMTIME time) {
     FileTimeToSystemTime(&ft, time);
 }
 
+// The program never sets the host's clock: the right to do so is not held, as for a user
+// without the system-time privilege.
+BOOL SetSystemTime(const SYSTEMTIME*) {
+    SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+    return FALSE;
+}
+
 void GetLocalTime(LPSYSTEMTIME time) {
     if (!time)
         return;

@@ -4,7 +4,10 @@
 #include "../model/TraceLogCapture.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "FactoryStandIns.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,50 @@ TEST_F(ChainSetsInArrangements, SetsGoWithTheirRecords) {
     DeleteProjekt(a);
     EXPECT_EQ(master->GetReferenceCount(), 1);
     master->Release();
+}
+
+// The object editing sees the rendered object alone selected; afterwards the user's selection is
+// as it was, with no object left with its selection set aside.
+TEST_F(ChainSetsInArrangements, RenderingAnObjectGivesTheSelectionBack) {
+    ProjektInfo* a = NewArrangement(2);
+    ASSERT_NE(a, nullptr);
+    PlayListEntry* o = AddObject(a, 0, 0, 1000);
+    PlayListEntry* other = AddObject(a, 1, 0, 1000);
+    PlayListEntry* third = AddObject(a, 0, 2000, 1000);
+    for (PlayListEntry* e : {o, other, third})
+        e->ple_Sample = &sample;
+    InitObjectAudioFX(nullptr, o, nullptr, -1);
+    static std::vector<PlayListEntry*> seen;
+    SetObjectEditCommandEntry([](int32_t, ProjektInfo* arrangement) {
+        seen.clear();
+        for (SampleInfo* t = modelwalk::FirstTrack(arrangement); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* e = modelwalk::FirstObject(t); e; e = modelwalk::NextObject(e))
+                if (e->ple_Flags & PLE_SELECTED)
+                    seen.push_back(e);
+    });
+    struct Case {
+        bool oSelected, otherSelected;
+    } cases[] = {{false, true}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        o->ple_Flags = c.oSelected ? PLE_SELECTED : 0;
+        other->ple_Flags = c.otherSelected ? PLE_SELECTED : 0;
+        third->ple_Flags = PLE_SELECTED;
+        ApplyObjectAudioFX(a, o, false);
+        EXPECT_EQ(seen, std::vector<PlayListEntry*>{o});
+        EXPECT_EQ(o->ple_Flags & (PLE_SELECTED | PLE_WAS_SELECTED), c.oSelected ? PLE_SELECTED : 0u);
+        EXPECT_EQ(other->ple_Flags & (PLE_SELECTED | PLE_WAS_SELECTED), c.otherSelected ? PLE_SELECTED : 0u);
+        EXPECT_EQ(third->ple_Flags & (PLE_SELECTED | PLE_WAS_SELECTED), PLE_SELECTED);
+    }
+    // An object of another arrangement renders nothing and leaves the selection alone.
+    PlayListEntry stranger{};
+    stranger.ple_Sample = &sample;
+    InitObjectAudioFX(a, &stranger, nullptr, -1);
+    seen.clear();
+    ApplyObjectAudioFX(a, &stranger, false);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(third->ple_Flags & (PLE_SELECTED | PLE_WAS_SELECTED), PLE_SELECTED);
+    FreeObjectAudioFX(&stranger);
+    SetObjectEditCommandEntry(nullptr);
 }
 
 // Resetting drops the object's chains but keeps its sample-rate adaption, rebuilt in new chains.

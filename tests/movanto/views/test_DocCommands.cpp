@@ -617,3 +617,40 @@ TEST_F(DocCommandsTest, EveryIdRunsInEveryStateAndARefusingGateChangesNothing) {
 }
 
 } // namespace
+
+// Two registrations stacked over the same entry: each passes what it does not know to the one
+// below, refuses a second hold, and giving back restores what stood there before it.
+namespace takeover {
+std::vector<std::string> g_heard;
+void Lower(ProjektInfo*, PlayListEntry*, UINT id) {
+    g_heard.push_back("lower " + std::to_string(id));
+}
+CDocumentNeighbourTakeover g_upper;
+void Upper(ProjektInfo* a, PlayListEntry* o, UINT id) {
+    if (id == 1)
+        g_heard.push_back("upper 1");
+    else
+        CallDocNeighbour(g_upper.Before().openEffectDialog, "effect dialogs", id, a, o, id);
+}
+} // namespace takeover
+
+TEST(DocumentNeighbourTakeover, StackedRegistrationsPassOnAndGiveBackInTurn) {
+    const DocumentNeighbours saved = GetDocumentNeighbours();
+    DocumentNeighbours start = saved;
+    start.openEffectDialog = nullptr;
+    SetDocumentNeighbourServices(&start);
+    CDocumentNeighbourTakeover lower;
+    ASSERT_TRUE(lower.Take(&DocumentNeighbours::openEffectDialog, &takeover::Lower));
+    EXPECT_FALSE(lower.Take(&DocumentNeighbours::openEffectDialog, &takeover::Lower));
+    ASSERT_TRUE(takeover::g_upper.Take(&DocumentNeighbours::openEffectDialog, &takeover::Upper));
+    takeover::g_heard.clear();
+    for (UINT id : {1u, 2u})
+        GetDocumentNeighbours().openEffectDialog(nullptr, nullptr, id);
+    EXPECT_EQ(takeover::g_heard, (std::vector<std::string>{"upper 1", "lower 2"}));
+    EXPECT_TRUE(takeover::g_upper.GiveBack());
+    EXPECT_FALSE(takeover::g_upper.GiveBack());
+    EXPECT_EQ(GetDocumentNeighbours().openEffectDialog, &takeover::Lower);
+    EXPECT_TRUE(lower.GiveBack());
+    EXPECT_EQ(GetDocumentNeighbours().openEffectDialog, nullptr);
+    SetDocumentNeighbourServices(&saved);
+}

@@ -5,6 +5,7 @@
 
 #include "WizardsTestSupport.h"
 
+#include "DspNew/AttackFinder.h"
 #include "core/ConfiguredDirectories.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -204,6 +205,12 @@ protected:
         const std::string hd = dir.file("hd") + "/";
         std::filesystem::create_directories(hd);
         SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, hd.c_str(), 0);
+        // The program hands the tempo tools' finder to the styles at start-up.
+        SetStyleAttackFinders(&FindNextTransient, &FindPrevTransient);
+    }
+    void TearDown() override {
+        SetStyleAttackFinders(nullptr, nullptr);
+        StyleBarsTest::TearDown();
     }
     std::string Clicks(const std::vector<double>& at, double seconds) {
         const std::string path = Music() + "clicks.wav";

@@ -144,6 +144,21 @@ TEST(TimeLocal, SystemTimeMatchesTheClock) {
     EXPECT_GE(st.wYear, 2020);
 }
 
+// Setting the clock is refused as without the privilege, and the clock stays where it was even
+// for a time years away.
+TEST(TimeLocal, SettingTheSystemTimeIsRefusedAndLeavesTheClock) {
+    SYSTEMTIME far{};
+    far.wYear = 1982;
+    far.wMonth = 9;
+    far.wDay = 6;
+    SetLastError(0);
+    EXPECT_FALSE(SetSystemTime(&far));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    EXPECT_GE(now.wYear, 2020);
+}
+
 TEST(TimeLocal, LocalTimeFollowsTheZone) {
     ScopedTimeZone tz("UTC-2"); // POSIX sign: two hours east, no daylight saving
     FILETIME utc = win32::UnixToFileTime(1243519387), local, back;

@@ -15,7 +15,7 @@
 
 namespace {
 
-CWOX_DIBList* g_list = nullptr;
+CWOX_DIBList* g_list = nullptr; // set at start-up
 
 // The list has no lock of its own: the template hooks and the start-up serialise on this one.
 std::mutex& ListLock() {

@@ -2,7 +2,7 @@
 #include "WOXGuiLibraryOptions.h"
 
 namespace {
-BYTE g_LibraryCharset = DEFAULT_CHARSET;
+BYTE g_LibraryCharset = DEFAULT_CHARSET; // set at start-up
 } // namespace
 
 BYTE GetWoxGuiLibraryCharset() {

@@ -59,7 +59,7 @@ void ReportMissingDescription(const std::string& path) {
     ShowMessage(text, MB_OK | MB_ICONERROR);
 }
 
-TLayoutWindowQuery g_layoutWindowQuery = nullptr;
+TLayoutWindowQuery g_layoutWindowQuery = nullptr; // set at start-up
 
 } // namespace
 

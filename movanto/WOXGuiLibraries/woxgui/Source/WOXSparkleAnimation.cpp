@@ -10,8 +10,8 @@ namespace {
 
 // The three sparkle pictures, loaded by the first sparkle animation and released by the last.
 std::mutex g_sparkleLock;
-int g_sparkleUsers = 0;
-CWOX_DIB* g_sparkles[3] = {};
+int g_sparkleUsers = 0;       // GUI thread only
+CWOX_DIB* g_sparkles[3] = {}; // GUI thread only
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // it exists.
 #include "WOXStringAndIntTable.h"
 
-CWOXStringAndIntTable* g_pWOXStringAndIntTable = nullptr;
+CWOXStringAndIntTable* g_pWOXStringAndIntTable = nullptr; // set at start-up
 
 namespace {
 
@@ -18,6 +18,6 @@ struct CTableHolder {
     }
 };
 
-CTableHolder g_TableHolder;
+CTableHolder g_TableHolder; // set at start-up
 
 } // namespace

@@ -13,7 +13,7 @@ IMPLEMENT_DYNCREATE(CWOX_WOXTLCBaseListbox, CWnd)
 namespace {
 
 // Set by a left press outside any element; cleared by every release and every press on one.
-bool g_noDrag = false;
+bool g_noDrag = false; // GUI thread only
 
 } // namespace
 

@@ -94,7 +94,7 @@ CWOXTreeListBase* DefaultControlFactory(CWnd* parent, const RECT& rect) {
     return CreateWOXTreeListCtrl(parent, rect, nullptr, nullptr, static_cast<UINT>(-1), 0, 0, 0);
 }
 
-TLCViewControlFactory g_factory = &DefaultControlFactory;
+TLCViewControlFactory g_factory = &DefaultControlFactory; // set at start-up
 
 } // namespace
 

@@ -23,8 +23,8 @@ TemplateClass g_classes[] = {
     {"CWOX_ColorWheel", {}},     {"CWOX_BeautyDialog", {}},
 };
 
-WOXTemplateDIBLoadFn g_dibLoad = nullptr;
-WOXTemplateDIBReleaseFn g_dibRelease = nullptr;
+WOXTemplateDIBLoadFn g_dibLoad = nullptr;       // set at start-up
+WOXTemplateDIBReleaseFn g_dibRelease = nullptr; // set at start-up
 
 TemplateClass* FindClassNoCase(const char* name) {
     for (auto& c : g_classes)

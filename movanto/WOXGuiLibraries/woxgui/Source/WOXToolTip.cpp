@@ -164,7 +164,7 @@ CString CWOX_ToolTip::GetToolText(UINT_PTR toolId) const {
 }
 
 namespace {
-HFONT g_sharedFont = nullptr;
+HFONT g_sharedFont = nullptr; // GUI thread only
 }
 
 HFONT CWOX_ToolTip::GetSharedFont() {

@@ -78,6 +78,8 @@ typedef struct _TIME_ZONE_INFORMATION {
 
 void GetSystemTime(LPSYSTEMTIME time);
 void GetLocalTime(LPSYSTEMTIME time);
+// FALSE with ERROR_PRIVILEGE_NOT_HELD: the host's clock is left as it is.
+BOOL SetSystemTime(const SYSTEMTIME* time);
 void GetSystemTimeAsFileTime(LPFILETIME time);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);

@@ -253,17 +253,21 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
         failures.append("Cancel, then Ctrl+S changed the movie's file")
 
 
-OBJECT_FLAGS = 172  # the object record's flag word (selected 0x1, selection set aside 0x400)
+OBJECT_FLAGS = 48  # the object record's flag word (selected 0x1)
+OBJECT_WORD3 = 172  # its third mark word (0x400: the object whose menu was opened last)
 
 
 def without_selection(chunks):
-    """The movie's chunks with the objects' selection bits cleared: which object is selected is the
-    screen's state, not the movie's."""
+    """The movie's chunks with the objects' selection bits and menu marks cleared: which object is
+    selected or had its menu opened is the screen's state, not the movie's."""
     out = []
     for cid, body in chunks:
-        if cid == b"objc" and len(body) >= OBJECT_FLAGS + 4:
-            flags = struct.unpack_from("<I", body, OBJECT_FLAGS)[0] & ~0x401
-            body = body[:OBJECT_FLAGS] + struct.pack("<I", flags) + body[OBJECT_FLAGS + 4:]
+        if cid == b"objc" and len(body) >= OBJECT_WORD3 + 4:
+            body = bytearray(body)
+            for offset, bits in ((OBJECT_FLAGS, 0x1), (OBJECT_WORD3, 0x400)):
+                word = struct.unpack_from("<I", body, offset)[0] & ~bits
+                struct.pack_into("<I", body, offset, word)
+            body = bytes(body)
         out.append((cid, body))
     return out
 
