@@ -1,6 +1,5 @@
 #include "television/EventWorker.h"
 
-#ifdef MOVANTO_HAVE_SECTIONS_FILTER
 
 #include "core/Logger.h"
 #include "television/GuideFolder.h"
@@ -493,5 +492,3 @@ DWORD TemporaryEventThreadProc(CEventWorkerThreadGuard* guard) {
     TraceLog("Thread Ends 0 \n");
     return 0;
 }
-
-#endif

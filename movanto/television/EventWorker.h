@@ -6,9 +6,6 @@
 // it by a join and keeps the worker until then.
 #pragma once
 
-#if __has_include("mpeg2data.h")
-#define MOVANTO_HAVE_SECTIONS_FILTER 1
-
 #include "television/BroadcastEvent.h"
 #include "television/DvbTypes.h"
 #include "television/SectionTables.h"
@@ -165,5 +162,3 @@ private:
 
 // The thread's work: 0 after a normal run, 1 without guard, programme or sections filter.
 DWORD TemporaryEventThreadProc(CEventWorkerThreadGuard* guard);
-
-#endif

@@ -4,7 +4,6 @@
 // time taken.
 #include "television/EventWorker.h"
 
-#ifdef MOVANTO_HAVE_SECTIONS_FILTER
 
 #include "SectionBuilder.h"
 #include "TestSupport.h"
@@ -320,5 +319,3 @@ TEST(EventWorker, ClearingTheTimeRequestEndsItsWait) {
     CTime t;
     EXPECT_EQ(guard.GetBroadcastTime(&t), 0);
 }
-
-#endif
