@@ -7,6 +7,8 @@
 
 #include "SectionBuilder.h"
 #include "TestSupport.h"
+#include "dshow/DirectShowUtilities.h"
+#include "dshow/graph.h"
 
 #include <gtest/gtest.h>
 
@@ -318,4 +320,123 @@ TEST(EventWorker, ClearingTheTimeRequestEndsItsWait) {
     EXPECT_EQ(guard.m_bThreadRunning, 0);
     CTime t;
     EXPECT_EQ(guard.GetBroadcastTime(&t), 0);
+}
+
+// The worker over the program's own graph: the file source, the demultiplexer and the sections
+// filter reading the test muxes of make_muxes.py; its present and following events equal what
+// si_read.py reads from the file, and without an EIT its request ends 20 s on (the tick count set
+// by hand).
+TEST(EventWorker, OverTheGraphThePresentAndFollowingEventsAreSiReadsAndNoEitEndsAt20Seconds) {
+    testsupport::ScopedTempDir dir;
+    const std::string python = testsupport::SystemPython();
+    ASSERT_EQ(testsupport::RunCommand(python + " " + TELEVISION_TESTS + "/make_muxes.py '" + dir.str() + "'"), 0);
+    std::string json;
+    ASSERT_EQ(testsupport::RunCommand(python + " -c \"import json,subprocess,sys; d=json.loads(subprocess.run(['" +
+                                          python + "', '" + TELEVISION_TESTS + "/si_read.py', '" +
+                                          dir.file("services.ts") +
+                                          "'], capture_output=True).stdout); print('|'.join('%d,%d,%s' % (e['start'], "
+                                          "e['start'] + e['duration'], e['name']) for e in d['events']['1'] if e['id'] "
+                                          "in (257, 258)))\"",
+                                      &json),
+              0);
+    while (!json.empty() && json.back() == '\n')
+        json.pop_back();
+    ASSERT_FALSE(json.empty());
+    struct Case {
+        const char* file;
+        std::string events; // as si_read.py reads the present/following table of service 1
+    } cases[] = {{"services.ts", json}, {"no_eit.ts", ""}};
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    for (const Case& c : cases) {
+        ManualClock clock;
+        IGraphBuilder* graph = nullptr;
+        IBaseFilter *source = nullptr, *demux = nullptr, *sections = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&source)),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_MPEG2Demultiplexer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&demux)),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_Mpeg2SectionsAndTables, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&sections)),
+                  S_OK);
+        graph->AddFilter(source, u"Source");
+        graph->AddFilter(demux, u"Demux");
+        graph->AddFilter(sections, u"Mpeg2 Sections and Tables");
+        IFileSourceFilter* load = nullptr;
+        ASSERT_EQ(source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&load)), S_OK);
+        const std::string path = dir.file(c.file);
+        const std::u16string wide(path.begin(), path.end());
+        ASSERT_EQ(load->Load(wide.c_str(), nullptr), S_OK);
+        load->Release();
+        IPin* out = dshow::FindPinOf(source, PINDIR_OUTPUT, false);
+        IPin* in = dshow::FindPinOf(demux, PINDIR_INPUT, false);
+        ASSERT_EQ(graph->ConnectDirect(out, in, nullptr), S_OK);
+        out->Release();
+        in->Release();
+        IMpeg2Demultiplexer* demuxer = nullptr;
+        ASSERT_EQ(demux->QueryInterface(IID_IMpeg2Demultiplexer, reinterpret_cast<void**>(&demuxer)), S_OK);
+        IPin* sectionsOut = nullptr;
+        ASSERT_EQ(demuxer->CreateOutputPin(nullptr, const_cast<LPWSTR>(u"Sections"), &sectionsOut), S_OK);
+        IPin* sectionsIn = dshow::FindPinOf(sections, PINDIR_INPUT, false);
+        ASSERT_EQ(graph->ConnectDirect(sectionsOut, sectionsIn, nullptr), S_OK);
+        sectionsIn->Release();
+        IMpeg2Data* data = nullptr;
+        ASSERT_EQ(sections->QueryInterface(IID_IMpeg2Data, reinterpret_cast<void**>(&data)), S_OK);
+
+        DVB_PROGRAM program;
+        program.serviceId = 1;
+        program.eitSchedule = 1;
+        {
+            CEventWorkerThreadGuard guard(0);
+            guard.SetGuideFolder(dir.str().c_str());
+            guard.SetProgram(data, &program);
+            ASSERT_TRUE(guard.Start());
+            // The present/following request's packet id is mapped before the file plays.
+            IMPEG2PIDMap* map = nullptr;
+            ASSERT_EQ(sectionsOut->QueryInterface(IID_IMPEG2PIDMap, reinterpret_cast<void**>(&map)), S_OK);
+            ASSERT_TRUE(WaitFor([&] {
+                IEnumPIDMap* maps = nullptr;
+                map->EnumPIDMap(&maps);
+                PID_MAP m;
+                ULONG got = 0;
+                bool mapped = false;
+                while (maps && maps->Next(1, &m, &got) == S_OK)
+                    mapped = mapped || m.ulPID == 0x12;
+                if (maps)
+                    maps->Release();
+                return mapped;
+            }));
+            map->Release();
+            IMediaControl* control = nullptr;
+            ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+            ASSERT_TRUE(SUCCEEDED(control->Run()));
+            if (c.events.empty()) {
+                EXPECT_EQ(guard.m_bCurrentComplete, 0);
+                win32::AdvanceTickCount(kEventRequestTimeoutMs + 1);
+            }
+            ASSERT_TRUE(WaitFor([&] { return guard.m_bCurrentComplete == 1; })) << c.file;
+            std::string got;
+            TWOXEvent e;
+            guard.ResetEventCursors();
+            while (guard.GetNextCurrentEvent(&e))
+                got += (got.empty() ? "" : "|") + std::to_string(e.start.GetTime()) + "," +
+                       std::to_string(e.end.GetTime()) + "," + static_cast<const char*>(e.title);
+            EXPECT_EQ(got, c.events) << c.file;
+            guard.Stop();
+            control->Stop();
+            control->Release();
+        }
+        data->Release();
+        sectionsOut->Release();
+        demuxer->Release();
+        sections->Release();
+        demux->Release();
+        source->Release();
+        graph->Release();
+    }
 }
