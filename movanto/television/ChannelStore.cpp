@@ -1,10 +1,14 @@
 #include "television/ChannelStore.h"
 
 #include "core/Logger.h"
+#include "SOLEN/SkinImages.h"
 #include "core/ProgramPaths.h"
+#include "frames/bm_cdib.h"
 #include "television/TelevisionRecorderServices.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -171,6 +175,114 @@ ChannelStore::ChannelStore(const char* fileName) {
     LoadChannelMap();
     if (m_settings.empty())
         m_settings.push_back(Placeholder());
+    LoadLogos(FindPathNoCase(GetProgramFolder() + "Bitmaps/Default/"));
+}
+
+void ChannelStore::LoadLogos(const char* folder) {
+    const std::filesystem::path base(folder ? folder : "");
+    const std::string picturePath =
+        static_cast<const char*>(FindPathNoCase((base / "dvblogo.bmp").string().c_str()));
+    const std::string grid = static_cast<const char*>(FindPathNoCase((base / "logo.ini").string().c_str()));
+    std::error_code ec;
+    // Without the picture there are no logos (and nothing to tell the user).
+    if (std::filesystem::exists(picturePath, ec)) {
+        CDIB* loaded = nullptr;
+        const bool ok = LoadDIBFromFile(picturePath.c_str(), &loaded, false, false);
+        std::unique_ptr<CDIB> big(loaded);
+        if (ok && big) {
+            const int countX = static_cast<int>(GetPrivateProfileIntA("Base", "CountX", 0, grid.c_str()));
+            const int countY = static_cast<int>(GetPrivateProfileIntA("Base", "CountY", 0, grid.c_str()));
+            const int lastLine = static_cast<int>(GetPrivateProfileIntA("Base", "LastLine", 0, grid.c_str()));
+            const int dimX = static_cast<int>(GetPrivateProfileIntA("Base", "DimX", 0, grid.c_str()));
+            const int dimY = static_cast<int>(GetPrivateProfileIntA("Base", "DimY", 0, grid.c_str()));
+            for (int c = 0; c < countX && c < 1000; ++c)
+                for (int r = 0; r < (c == countX - 1 ? lastLine : countY) && r < 1000; ++r) {
+                    char key[32];
+                    std::snprintf(key, sizeof key, "ChannelID%2d%2d", c, r);
+                    for (char* k = key; *k; ++k)
+                        if (*k == ' ')
+                            *k = '0';
+                    char value[32] = {};
+                    GetPrivateProfileStringA("Base", key, "-1", value, sizeof value, grid.c_str());
+                    const int number = std::atoi(value);
+                    if (number == -1)
+                        continue;
+                    auto cell = std::make_shared<CDIB>();
+                    if (!CopyDIBRect(cell.get(), big.get(), c * dimX, r * dimY, (c + 1) * dimX,
+                                     (r + 1) * dimY))
+                        continue;
+                    if (number == 1)
+                        m_tvPicture = cell;
+                    else if (number == 2)
+                        m_radioPicture = cell;
+                    else if (number == 3 || number == 4)
+                        m_thirdPicture = cell;
+                    else {
+                        DVB_LOGO logo;
+                        logo.number = number;
+                        char nameKey[40];
+                        std::snprintf(nameKey, sizeof nameKey, "%ssz", key);
+                        GetPrivateProfileStringA("Base", nameKey, "", logo.name, 100, grid.c_str());
+                        logo.picture = cell;
+                        m_logos.push_back(logo);
+                    }
+                }
+        }
+    }
+    for (CHANNEL_LIST_ENTRY* e : m_entries)
+        if (e->kind == kEntryChannel && e->logoKind < 10)
+            AssignLogoKind(e);
+}
+
+int ChannelStore::AssignLogoKind(CHANNEL_LIST_ENTRY* entry) const {
+    if (!entry)
+        return 0;
+    if (entry->kind != kEntryChannel) {
+        entry->logoKind = 0;
+        return 0;
+    }
+    entry->logoKind = (entry->flags & kEntryRadio) ? 2 : 1;
+    for (const DVB_LOGO& logo : m_logos)
+        if (strcasecmp(logo.name, entry->name) == 0) {
+            entry->logoKind = logo.number;
+            return 1;
+        }
+    return 0;
+}
+
+CDIB* ChannelStore::GetChannelLogo(const CHANNEL_LIST_ENTRY* entry) const {
+    if (!entry)
+        return nullptr;
+    const bool radio = (entry->flags & kEntryRadio) != 0;
+    CDIB* picture = entry->logoKind == 1   ? m_tvPicture.get()
+                    : entry->logoKind == 2 ? m_radioPicture.get()
+                    : entry->logoKind == 3 ? m_thirdPicture.get()
+                                           : nullptr;
+    const DVB_LOGO* match = nullptr;
+    for (const DVB_LOGO& logo : m_logos)
+        if (strcasecmp(logo.name, entry->name) == 0)
+            match = &logo;
+    if (match)
+        return match->picture ? match->picture.get() : (radio ? m_radioPicture.get() : m_tvPicture.get());
+    if (!radio) {
+        // The longest logo name that the channel's name holds, in capitals.
+        std::string upper(entry->name);
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        size_t best = 0;
+        for (const DVB_LOGO& logo : m_logos) {
+            std::string name(logo.name);
+            for (char& ch : name)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (!name.empty() && name.size() > best && upper.find(name) != std::string::npos) {
+                best = name.size();
+                picture = logo.picture.get();
+            }
+        }
+    }
+    if (!picture)
+        picture = radio ? m_radioPicture.get() : m_tvPicture.get();
+    return picture;
 }
 
 ChannelStore::~ChannelStore() {
@@ -441,8 +553,7 @@ CHANNEL_LIST_ENTRY* ChannelStore::AddEntry(CHANNEL_LIST_ENTRY* entry, CHANNEL_LI
             continue;
         return e;
     }
-    if (entry->kind == kEntryChannel)
-        entry->logoKind = (entry->flags & kEntryRadio) ? 2 : 1;
+    AssignLogoKind(entry);
     m_entries.push_back(entry);
     return entry;
 }

@@ -50,6 +50,15 @@ struct CHANNEL_LIST_ENTRY {
 };
 static_assert(sizeof(CHANNEL_LIST_ENTRY::payload) == sizeof(void*), "payload holds a pointer");
 
+class CDIB;
+
+// A channel's logo cut out of the logo picture: its number, the channel name it belongs to.
+struct DVB_LOGO {
+    int32_t number = 0;
+    char name[256] = {};
+    std::shared_ptr<CDIB> picture;
+};
+
 // The store's view of the settings record: the device's number in its first four bytes and
 // the path of its channel list file at 1708.
 int32_t DeviceNumberOf(const TSettings& s);
@@ -120,6 +129,17 @@ public:
     int HasNoChannels(bool currentOnly, bool ignoreInputs) const;
     HRESULT ClearDeviceChannels(IUnknown* controller);
 
+    // ---- logos ----
+    // The logo picture "dvblogo.bmp" and its grid "logo.ini" of the folder (the program's
+    // "Bitmaps/Default/" at construction): the default pictures and the channels' logos.
+    void LoadLogos(const char* folder);
+    // 1 when a logo's name matched the entry's (the entry takes the logo's number).
+    int AssignLogoKind(CHANNEL_LIST_ENTRY* entry) const;
+    CDIB* GetChannelLogo(const CHANNEL_LIST_ENTRY* entry) const;
+    const std::vector<DVB_LOGO>& Logos() const { return m_logos; }
+    CDIB* TvPicture() const { return m_tvPicture.get(); }
+    CDIB* RadioPicture() const { return m_radioPicture.get(); }
+
     // ---- file ----
     int LoadChannelMap();
     int SaveChannelMap();
@@ -142,6 +162,8 @@ private:
     std::vector<CHANNEL_LIST_ENTRY*> m_entries; // owned
     std::vector<TSettings> m_settings;
     IUnknown* m_currentController = nullptr;
+    std::vector<DVB_LOGO> m_logos;
+    std::shared_ptr<CDIB> m_radioPicture, m_tvPicture, m_thirdPicture;
     ChannelStoreHooks m_hooks;
 };
 

@@ -8,6 +8,7 @@
 #include "television/DvbTypes.h"
 
 #include "TestSupport.h"
+#include "frames/bm_cdib.h"
 
 #include <gtest/gtest.h>
 
@@ -359,4 +360,63 @@ TEST(ChannelStore, TheCaptureEnginesStationsLiveInTheStoreFile) {
     EXPECT_EQ(group->firstChild->frequency, 503250000u);
     again->Release();
     controller->Release();
+}
+
+// The logo picture's grid (a BMP made by PIL) gives the default pictures and the logos by the
+// keys of logo.ini; channels find theirs by name, or by the longest logo name theirs holds.
+TEST(ChannelStore, LogosAreCutFromTheGridAndFoundByName) {
+    testsupport::ScopedTempDir dir;
+    // 3 columns of 4 logos of 10x8, the last column with 2; cell (c, r) is coloured (c*60, r*50, 7).
+    ASSERT_EQ(
+        testsupport::RunCommand(testsupport::SystemPython() +
+                                " -c \"from PIL import Image; im = Image.new('RGB', (30, 32)); "
+                                "[im.putpixel((x, y), ((x // 10) * 60, (y // 8) * 50, 7)) for x in range(30) "
+                                "for y in range(32)]; im.save('" +
+                                dir.file("dvblogo.bmp") + "')\""),
+        0);
+    testsupport::WriteFileText(dir.file("logo.ini"),
+                               "[Base]\nCountX=3\nCountY=4\nLastLine=2\nDimX=10\nDimY=8\n"
+                               "ChannelID0000=1\nChannelID0001=2\n"
+                               "ChannelID0100=101\nChannelID0100sz=Arte\n"
+                               "ChannelID0101=102\nChannelID0101sz=France 2\n"
+                               "ChannelID0102=103\nChannelID0102sz=France\n"
+                               "ChannelID0103=-1\n"
+                               "ChannelID0201=104\nChannelID0201sz=TV5\n"
+                               "ChannelID0203=105\nChannelID0203sz=Past the last line\n");
+    ChannelStore store(dir.file("devicemanager.dat").c_str());
+    FakeController c;
+    store.RegisterDevice(&c, Device("bda", "Sat"), "Sat");
+    CHANNEL_LIST_ENTRY* device = store.GetCurrentDeviceEntry();
+    CHANNEL_LIST_ENTRY* arte = Add(store, Entry(kEntryChannel, "ARTE", 1), device);
+    store.LoadLogos(dir.str().c_str());
+    std::vector<int> numbers;
+    for (const DVB_LOGO& l : store.Logos())
+        numbers.push_back(l.number);
+    EXPECT_EQ(numbers, (std::vector<int>{101, 102, 103, 104}));
+    EXPECT_EQ(arte->logoKind, 101) << "names match ignoring case";
+    auto colour = [](CDIB* picture) {
+        if (!picture)
+            return std::string("none");
+        const BYTE* p = picture->GetPixelAddress(2, 2);
+        return std::to_string(picture->GetWidth()) + "x" + std::to_string(std::abs(picture->GetHeight())) +
+               " " + std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]);
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        const char* picture;
+    } cases[] = {
+        {"Arte", 0, "10x8 60,0,7"},
+        {"FRANCE 2 HD", 0, "10x8 60,50,7"}, // the longest name it holds
+        {"France Info", 0, "10x8 60,100,7"},
+        {"Unknown", 0, "10x8 0,0,7"}, // the television picture
+        {"Radio X", kEntryRadio, "10x8 0,50,7"},
+        {"tv5", kEntryRadio, "10x8 120,50,7"},
+    };
+    for (const Case& k : cases) {
+        CHANNEL_LIST_ENTRY* e =
+            Add(store, Entry(kEntryChannel, k.name, 100 + static_cast<uint32_t>(store.EntryCount()), k.flags),
+                device);
+        EXPECT_EQ(colour(store.GetChannelLogo(e)), k.picture) << k.name;
+    }
 }
