@@ -206,9 +206,10 @@ int main(int argc, char** argv) {
         o.push_back(a);
         p.push_back(b);
     }
-    std::printf(
-        "ParseSections over a week's schedule of %d services / libdvbpsi's EIT decoder: %.2fx (goal 2x)\n",
-        kServices, Median(o) / Median(p));
+    std::printf("ParseEITSection (the sections' parser of the schedule tables) over a week's schedule of %d "
+                "services / "
+                "libdvbpsi's EIT decoder: %.2fx (goal 2x)\n",
+                kServices, Median(o) / Median(p));
 
     const std::string file = Folder() + "/devicemanager.dat";
     const std::string raw = Folder() + "/raw.dat";

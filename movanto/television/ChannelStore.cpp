@@ -175,7 +175,9 @@ ChannelStore::ChannelStore(const char* fileName) {
     LoadChannelMap();
     if (m_settings.empty())
         m_settings.push_back(Placeholder());
-    LoadLogos(FindPathNoCase(GetProgramFolder() + "Bitmaps/Default/"));
+    // The program's logo folder does not change while it runs: looked for once.
+    static const CString logoFolder = FindPathNoCase(GetProgramFolder() + "Bitmaps/Default/");
+    LoadLogos(logoFolder);
 }
 
 void ChannelStore::LoadLogos(const char* folder) {

@@ -14,12 +14,11 @@
 extern "C" const char* const* FuzzSeeds(size_t* count) {
     static const char* const seeds[] = {
         // An event file: version 2, one event "A", 60 seconds, flags 0x40, the oldest time.
-        "H02000100000001410000e0a16b6b1ca26b6b4000000000e0a16b",
+        "H02000100000001410000d2496b3cd2496b4000000000d2496b",
         // A channel archive: "WOXArchive", version 260, no transponders, empty lists.
-        "H0a574f5841726368697665040100000000000000000000000000",
+        "H0a574f58417263686976650401000000000000000000000000",
         // A store file: the header, no entries, no devices.
-        "H5249464606000000646d6864010004c495354080000006368686400000000"
-        "4c495354080000006465686400000000",
+        "H5249464606000000646d686401004c4953540800000063686864000000004c495354080000006465686400000000",
     };
     *count = sizeof seeds / sizeof seeds[0];
     return seeds;
