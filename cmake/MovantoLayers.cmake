@@ -62,7 +62,7 @@ movanto_layer(woxqtm FOLDERS components/woxqtm components/woxmpeg2 USES platform
 # The streaming reader of web streams: COM over libavformat, with media import's interface headers.
 movanto_layer(woxstreamread FOLDERS components/woxstreamread USES platform_com movanto_Formate_import)
 # The codec firm's filters of RegModule, over the graph's FFmpeg filters.
-foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd)
+foreach(kit qzvrend2 ckmp4demux ckmpgdmx ckstdavcvd ckm4vd mcvideo)
   movanto_layer(${kit} FOLDERS components/codeckit USES platform_dshow)
 endforeach()
 movanto_layer(mpeg2props_interface FOLDERS components/mpeg2props/include USES platform_imaging)
@@ -78,6 +78,7 @@ movanto_layer(dscapture_interface FOLDERS components/dscapture/include USES plat
 movanto_layer(qzmultee FOLDERS components/qzexport/QzMultee.cpp USES qzexport_interface platform_dshow movanto_Formate_import)
 movanto_layer(framegrab FOLDERS components/framegrab USES framegrab_interface platform_dshow)
 movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface platform_dshow movanto_Formate)
+movanto_layer(streamwriter FOLDERS components/dscapture/StreamWriter.cpp USES dscapture_interface platform_dshow movanto_Formate)
 # The display modes' video source filter and connector: their contracts, and the modules, which
 # compile against the program's frame, status and callback interfaces (headers only).
 movanto_layer(qzvideosource_interface FOLDERS components/qzvideosource/include USES platform_dshow)
@@ -89,6 +90,8 @@ movanto_layer(Wox3d_HardwareMixer FOLDERS components/wox3dmixer
   USES platform_imaging platform_com platform_win32 movanto_video)
 movanto_layer(exportkit FOLDERS components/exportkit USES platform_win32 platform_lazymedia)
 movanto_layer(woxmcmpeg FOLDERS components/woxmcmpeg USES exportkit platform_com movanto_Formate)
+movanto_layer(woxmpeghwencexp_interface FOLDERS components/woxmpeghwencexp/include USES platform_win32)
+movanto_layer(woxmpeghwencexp FOLDERS components/woxmpeghwencexp USES woxmpeghwencexp_interface exportkit platform_com movanto_Formate)
 movanto_layer(woxexp FOLDERS components/woxexp USES exportkit platform_com movanto_Formate)
 movanto_layer(woxmp3s FOLDERS components/woxmp3s USES exportkit platform_com movanto_Formate)
 movanto_layer(woxmpeg4 FOLDERS components/woxmpeg4 USES exportkit platform_com movanto_Formate)
@@ -249,7 +252,7 @@ movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui mova
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
-movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movanto_preview movanto_views dscapture_interface)
+movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movanto_preview movanto_views dscapture_interface woxmpeghwencexp_interface)
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
   USES movanto_Formate_import qzexport_interface framegrab_interface)

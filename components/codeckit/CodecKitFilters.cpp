@@ -1,6 +1,7 @@
 // The codec firm's demultiplexer and decoder filters of "RegModule", over the graph's FFmpeg
 // splitter and decoder: "ckmp4demux.ax" (MP4, 3GP and their kin), "ckmpgdmx.ax" (MPEG program and
-// transport streams), "ckstdavcvd.ax" (AVC video) and "ckm4vd.ax" (MPEG-4 part 2 video). One
+// transport streams), "ckstdavcvd.ax" (AVC video), "ckm4vd.ax" (MPEG-4 part 2 video) and
+// "mcvideo.ax" ("MC Video": MPEG-2 video, also as an elementary stream in pieces). One
 // source, built once per module with CODECKIT_FILTER naming which.
 #include "dshow/AvFilters.h"
 #include "dshow/ModuleParameters.h"
@@ -37,8 +38,13 @@ const dshow::AvDecoderKind kKind = {&kClass, "AVC Video Decoder", "h264", kDecod
 const CLSID kClass = {0xFC86AD6C, 0x894A, 0x44E9, {0xA2, 0x83, 0x4B, 0x5A, 0x9D, 0xD6, 0xCA, 0x65}};
 const dshow::AvDecoderKind kKind = {&kClass, "MPEG-4 Video Decoder", "mpeg4", kDecoderParameters, 1};
 #define CODECKIT_MAKE dshow::MakeAvVideoDecoder
+#elif CODECKIT_FILTER == 5
+// {881EF842-7C08-4B0E-BF7D-5568E2E08789}: an encoder card's MPEG-2 video, from the demultiplexer.
+const CLSID kClass = {0x881EF842, 0x7C08, 0x4B0E, {0xBF, 0x7D, 0x55, 0x68, 0xE2, 0xE0, 0x87, 0x89}};
+const dshow::AvDecoderKind kKind = {&kClass, "MC Video", "mpeg2video", kDecoderParameters, 1};
+#define CODECKIT_MAKE dshow::MakeAvVideoDecoder
 #else
-#error "CODECKIT_FILTER names the module: 1 to 4"
+#error "CODECKIT_FILTER names the module: 1 to 5"
 #endif
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "exportkit/AvModuleExporter.h"
 #include "exportkit/ChapterGroups.h"
 #include "exportkit/DataSink.h"
+#include "exportkit/SplitFileOutput.h"
 
 #include <algorithm>
 #include <string>
@@ -145,10 +146,8 @@ bool CarriesAudio(uint32_t subType, uint32_t codec) {
     return codec == MCMPEG_AUDIO_MP2 || codec == MCMPEG_AUDIO_AC3;
 }
 
-// The program stream's packs are 2048 bytes: a cut at a multiple of it starts a file with a pack.
-// A transport stream of 192-byte source packets is cut at multiples of 6144 (32 packets).
-constexpr uint64_t kPackBytes = 2048;
-constexpr size_t kFileBuffer = size_t(1) << 20;
+// A program stream is cut at multiples of its 2048-byte packs (CSplitFileOutput::kPackBytes), a
+// transport stream of 192-byte source packets at multiples of 6144 (32 packets).
 
 // The still preset (runs of one picture for menus and photo pages) and the settings group that
 // reads every value at once.
@@ -156,85 +155,6 @@ constexpr uint32_t kStillPreset = 69;
 constexpr uint32_t kMenuPreset = 68;
 constexpr uint32_t kReadAllGroup = 0x1FF00;
 constexpr uint64_t kAlignedUnitBytes = 6144;
-
-// Where the muxed stream goes: numbered files of at most the split size, or the data sink.
-class CMcMpegOutput final : public AvOutputWriter {
-public:
-    ~CMcMpegOutput() { Close(); }
-    HRESULT Open(const std::string& path, uint64_t splitSize, IWOXDataSink* sink, uint64_t unit = kPackBytes) {
-        Close();
-        m_files.clear();
-        m_path = path;
-        m_sink = sink;
-        m_split = splitSize ? std::max<uint64_t>(unit, splitSize / unit * unit) : 0;
-        return sink ? S_OK : NextFile();
-    }
-    bool Write(const uint8_t* data, int size) override {
-        if (m_sink)
-            return SUCCEEDED(m_sink->PushData(data, static_cast<uint32_t>(size), 0));
-        while (size > 0) {
-            if (!m_file)
-                return false;
-            int n = size;
-            if (m_split && m_inFile + uint64_t(size) > m_split)
-                n = static_cast<int>(m_split - m_inFile);
-            if (n > 0 && std::fwrite(data, 1, size_t(n), m_file) != size_t(n))
-                return false;
-            m_inFile += uint64_t(n);
-            m_files.back().second = m_inFile;
-            data += n;
-            size -= n;
-            if (size > 0 && FAILED(NextFile()))
-                return false;
-        }
-        return true;
-    }
-    HRESULT Close() {
-        HRESULT hr = S_OK;
-        if (m_file && std::fclose(m_file) != 0)
-            hr = E_FAIL;
-        m_file = nullptr;
-        m_sink = nullptr;
-        return hr;
-    }
-    const std::vector<std::pair<std::string, uint64_t>>& Files() const { return m_files; }
-    void ClearFiles() { m_files.clear(); }
-
-private:
-    // The first file has the given name, the next ones "_001", "_002"... before the extension.
-    HRESULT NextFile() {
-        if (m_file && std::fclose(m_file) != 0) {
-            m_file = nullptr;
-            return E_FAIL;
-        }
-        std::string name = m_path;
-        if (!m_files.empty()) {
-            const size_t slash = name.find_last_of('/');
-            const size_t dot = name.find_last_of('.');
-            const size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size();
-            char number[16];
-            std::snprintf(number, sizeof number, "_%03zu", m_files.size());
-            name.insert(at, number);
-        }
-        m_file = std::fopen(name.c_str(), "wb");
-        if (!m_file)
-            return E_FAIL;
-        // The muxer hands over one pack at a time: the file takes them in large writes.
-        if (m_buffer.empty())
-            m_buffer.resize(kFileBuffer);
-        std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
-        m_files.emplace_back(name, 0);
-        m_inFile = 0;
-        return S_OK;
-    }
-
-    std::string m_path;
-    std::vector<char> m_buffer; // the open file's, outliving it
-    FILE* m_file = nullptr;
-    IWOXDataSink* m_sink = nullptr;
-    uint64_t m_split = 0, m_inFile = 0;
-    std::vector<std::pair<std::string, uint64_t>> m_files;
-};
 
 class CMcMpegExporter final : public IWOXVideoExport,
                               public IWOXStatus,
@@ -931,7 +851,8 @@ private:
     }
     const SubType& Sub() const { return kSubTypes[m_status.mms_SubType]; }
     uint64_t Unit() const {
-        return m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes : kPackBytes;
+        return m_status.mms_SubType == MCMPEG_SUBTYPE_BLURAY ? kAlignedUnitBytes
+                                                             : exportkit::CSplitFileOutput::kPackBytes;
     }
     // The stream of the sub-type and the settings, written into the module's output.
     AvEncodeSettings SessionSettings() {
@@ -1004,7 +925,7 @@ private:
         int32_t width = 0, height = 0;
     } m_still;
     AvEncodeSession m_session;
-    CMcMpegOutput m_output;
+    exportkit::CSplitFileOutput m_output;
     IWOXDataSink* m_sink = nullptr;
     bool m_smart = false;
     int32_t m_quality = kQualityDefault; // MCMPEG_PARAM_QUALITY

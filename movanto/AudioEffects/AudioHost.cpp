@@ -515,7 +515,7 @@ CAudioHost& ProgramHost() {
     return host;
 }
 // Made during static initialisation, as effects may be built then.
-[[maybe_unused]] CAudioHost& g_hostAtStart = ProgramHost();
+[[maybe_unused]] CAudioHost& g_hostAtStart = ProgramHost(); // set at start-up
 
 std::mutex g_handleMutex;
 std::vector<IAudioHost*>& HandleTable() {

@@ -49,8 +49,8 @@ struct ProjectExtras {
 };
 std::unordered_map<const ProjektInfo*, ProjectExtras> g_extras;
 
-ProjektInfo* g_mixerProject = nullptr;
-int32_t g_mixerUses = 0;
+ProjektInfo* g_mixerProject = nullptr; // GUI thread only
+int32_t g_mixerUses = 0;               // GUI thread only
 
 void ForgetMark(ProjektInfo* project) {
     std::lock_guard<std::mutex> lock(g_markMutex);

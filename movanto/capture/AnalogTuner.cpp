@@ -6,6 +6,7 @@
 
 #include "capture/CChannelPropertyPage_Analog.h"
 #include "capture/CaptureRecorderServices.h"
+#include "capture/CaptureFormats.h"
 #include "capture/ChannelStore.h"
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
@@ -237,8 +238,10 @@ STDMETHODIMP CDirectShowController::SetVideoStandard(long standard) {
     uint32_t localeBits = 0;
     int32_t localeCountry = 0;
     const int32_t localeNtsc = DetectVideoStandardFromCountry(&localeBits, &localeCountry, nullptr);
-    if (standard == 0)
+    if (standard == 0) {
         standard = static_cast<long>(localeBits);
+        ShowTvSystemWarning(nullptr);
+    }
     long country = localeCountry;
     const bool defaultNtsc = GetDefaultVideoStandard() == 1;
     if ((localeNtsc == 1) != defaultNtsc) {
@@ -257,6 +260,27 @@ STDMETHODIMP CDirectShowController::SetVideoStandard(long standard) {
             hr = decoder->put_TVFormat(standard);
             decoder->Release();
         }
+    }
+    // The capture format follows the standard's frame rate and lines.
+    if (m_capturePin && standard) {
+        CaptureFormatRecord f{};
+        GetCurrentFormat(&f, CAPTURE_FORMAT_CAPTURE);
+        BITMAPINFOHEADER& b = f.vih.bmiHeader;
+        if (b.biWidth > 0 && b.biHeight != 0) {
+            const bool ntsc = standard == 1 || standard == 2 || standard == 4 || standard == 2048;
+            const LONG sign = b.biHeight < 0 ? -1 : 1;
+            LONG lines = std::abs(b.biHeight);
+            f.vih.AvgTimePerFrame = ntsc ? 333667 : 400000;
+            if (ntsc)
+                lines = lines == 576 ? 480 : lines == 288 ? 240 : lines;
+            else
+                lines = lines == 480 ? 576 : lines == 240 ? 288 : lines;
+            b.biHeight = sign * lines;
+            b.biSizeImage = DWORD((b.biBitCount / 8 * b.biWidth * lines + 3) & ~3);
+            f.mt.subtype = MEDIASUBTYPE_RGB24;
+            SetCaptureFormat(&f);
+        }
+        ClearFormatRecord(&f);
     }
     if (SUCCEEDED(hr) && standard)
         m_videoStandard = standard;

@@ -5,7 +5,10 @@
 #include "capture/ChannelStore.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
+#include "capture/ExportCaptureProxy.h"
 #include "capture/TvStandard.h"
+#include "core/TextHelpers.h"
+#include "dialogs/FlexReq.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
@@ -15,11 +18,13 @@
 #include "model/records/ProjektInfo.h"
 #include "RuViCore/CoreFile.h"
 
+#include <afxwin.h>
 #include <dshow.h>
 #include <uuids.h>
 #include <win32/mmsystem.h>
 #include <win32/shellfolders.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <cstring>
@@ -443,9 +448,88 @@ HRESULT CCaptureEngine::StartRecording(DWORD flags) {
     return E_FAIL;
 }
 
+bool InsertedFramesWarrantWarning(int64_t inserted, int64_t total) {
+    return inserted > 0 && total > 0 && inserted * 100 > total;
+}
+
+double InsertedFramesRate(int64_t inserted, int64_t total, double frameRate) {
+    return total > 0 && frameRate > 0 ? double(inserted) * frameRate / double(total) : 0.0;
+}
+
+namespace {
+
+// The take's pictures so far (the statistics record's 64-bit value at byte 16) and those the
+// capture proxy doubled to fill the device's gaps.
+void ReadTakeFrameFigures(CDirectShowController* controller, int64_t* inserted, int64_t* total) {
+    *inserted = *total = 0;
+    CaptureProgress progress{};
+    if (SUCCEEDED(controller->GetVideoStatistics(&progress)))
+        std::memcpy(total, &progress.values[4], 8);
+    IWOXVideoExport* exporter = controller->Exporter();
+    IWOXCaptureVideoExportProxy* proxy = nullptr;
+    if (exporter &&
+        SUCCEEDED(
+            exporter->QueryInterface(IID_IWOXCaptureVideoExportProxy, reinterpret_cast<void**>(&proxy))) &&
+        proxy) {
+        if (auto* own = dynamic_cast<CExportCaptureProxy*>(proxy))
+            *inserted = std::max<int64_t>(0, own->GetStatistics().doubled);
+        proxy->Release();
+    }
+}
+
+void LogCaptureLine(const char* what) {
+    char clock[16];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    GlobalLogPrintf(1, "********* Capture %s (%s) - should start @ (%s) \n", what, clock, "--:--:--");
+}
+
+} // namespace
+
+HRESULT CCaptureEngine::DiscardRecording() {
+    if (!m_controller)
+        return S_OK;
+    m_controller->StopGraph();
+    m_recording = false;
+    const CString file = m_controller->GetOutputFileName();
+    m_controller->FinishRecording();
+    m_controller->TearDownRecordGraph();
+    if (m_recordItem && !file.IsEmpty()) {
+        CoreFileDelete(file, 0);
+        for (int n = 0; n < 20; ++n) {
+            char lettered[MAX_PATH];
+            CopyText(lettered, sizeof lettered, file);
+            if (AppendLetterSuffix(lettered, sizeof lettered, n))
+                CoreFileDelete(lettered, 0);
+        }
+        RecordItemBaseInfo* info = nullptr;
+        m_recordItem->GetBaseInfoPtr(&info);
+        if (info && info->secondPath[0]) {
+            CoreFileDelete(info->secondPath, 0);
+            char peaks[MAX_PATH];
+            CopyText(peaks, sizeof peaks, info->secondPath);
+            if (char* dot = std::strrchr(peaks, '.'); dot && !std::strchr(dot, '/'))
+                *dot = 0;
+            if (std::strlen(peaks) + 4 < sizeof peaks) {
+                std::strcat(peaks, ".H0");
+                CoreFileDelete(peaks, 0);
+            }
+        }
+        RemoveItemWithFiles(m_recordItem);
+        m_recordItem->Release();
+        m_recordItem = nullptr;
+    }
+    StartPreview(kPreviewMode);
+    return S_OK;
+}
+
 HRESULT CCaptureEngine::StopRecordingEx(BOOL restartPreview) {
     if (!m_controller || !m_recording)
         return S_OK;
+    int64_t inserted = 0, total = 0;
+    ReadTakeFrameFigures(m_controller, &inserted, &total);
     m_controller->StopGraph();
     m_controller->FinishRecording();
     m_recording = false;
@@ -457,6 +541,17 @@ HRESULT CCaptureEngine::StopRecordingEx(BOOL restartPreview) {
             m_recordItem->AddPhysFile(name, 0);
     }
     m_controller->TearDownRecordGraph();
+    if (InsertedFramesWarrantWarning(inserted, total) && !m_suppressInsertedWarning && !m_takeWasPrepared) {
+        const double rate = m_controller->RecordFrameRate() > 0 ? m_controller->RecordFrameRate() : 25.0;
+        CFlexReq req(AfxGetMainWnd(), 1);
+        req.SetButtonTextID(0, 2719);
+        req.SetCheckMode(2, "SHOW_CAPTURE_MANY_INSERTED_FRAMES");
+        req.SetFlags(8192);
+        req.SetTextID(3328, InsertedFramesRate(inserted, total, rate));
+        req.DoModal();
+    }
+    if (m_currentTake || m_recordItem)
+        LogCaptureLine("Stop");
     if (m_recordFlags & kRecordWithPreset)
         LeaveRecordPreset();
     if (restartPreview)

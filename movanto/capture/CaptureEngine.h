@@ -64,6 +64,11 @@ CString GetCaptureFolderPath(const char* path);
 // not 45, up to and including the first with id 42; -1 when none.
 int FindRecordPreset(const std::vector<uint32_t>& types, const std::vector<uint32_t>& ids);
 
+// Whether a take's inserted pictures are worth the warning: more than one hundredth of its pictures.
+bool InsertedFramesWarrantWarning(int64_t inserted, int64_t total);
+// The inserted pictures as a rate (pictures per second) at the take's frame rate.
+double InsertedFramesRate(int64_t inserted, int64_t total, double frameRate);
+
 class CCaptureEngine : public IWOXUserInterfaceCallback, public CWOXUnknown, public CCaptureFileManager {
 public:
     CCaptureEngine();
@@ -98,6 +103,11 @@ public:
     HRESULT StartRecording(DWORD flags);
     HRESULT StopRecording() { return StopRecordingEx(TRUE); }
     HRESULT StopRecordingEx(BOOL restartPreview);
+    // Ends the recording and deletes what it wrote (the take's file, its lettered files, its wave
+    // and peak files); the take leaves the list; the preview starts again.
+    HRESULT DiscardRecording();
+    // The owner's switch of the warning about inserted pictures at the end of a take.
+    void SuppressInsertedFramesWarning(bool on) { m_suppressInsertedWarning = on; }
     int SelectRecordPreset();
     int SwitchPreset(int preset);
     void EnterRecordPreset();
@@ -179,6 +189,7 @@ private:
     uint8_t m_recordVolume = 50;
     int32_t m_jitterCorrection = 3;
     bool m_takeWasPrepared = false;
+    bool m_suppressInsertedWarning = false;
     DWORD m_recordFlags = 0;
     IWOXChannelStore* m_store = nullptr;
 };

@@ -331,7 +331,7 @@ STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int
     if (SUCCEEDED(hr) && input)
         hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (SUCCEEDED(hr) && filter && dshow::FindInputPin(filter, &in, TRUE) == 0 && in)
-        hr = direct ? graph->ConnectDirect(source, in, nullptr) : graph->Connect(source, in);
+        hr = ConnectRendererInput(graph, source, in, direct);
     else if (SUCCEEDED(hr))
         hr = E_FAIL;
     // The connection-complete notice: the mode joins its own filters behind its input (a mode whose

@@ -329,6 +329,11 @@ public:
     void Destroy() { delete this; }
 
 protected:
+    // The preview's picture joined to the display mode's input: directly (with the source's
+    // first type the input takes) or through the graph's intelligent connection.
+    virtual HRESULT ConnectRendererInput(IGraphBuilder* graph, IPin* source, IPin* in, int direct) {
+        return direct ? graph->ConnectDirect(source, in, nullptr) : graph->Connect(source, in);
+    }
     // The name of a JPEG-frame device preset (the JPEG-frame video names; the snapshot mode has its own).
     virtual uint32_t DevicePresetNameId(uint32_t /*key*/, uint32_t nameId) const { return nameId; }
     void UpdateDeviceDescriptionFromMoniker();

@@ -109,8 +109,7 @@ void NameArrangement(ProjektInfo* a, const char* base, int piece) {
     SetProjektFileName(a, name);
 }
 
-DocumentNeighbours g_before{}; // GUI thread only
-bool g_connected = false;      // GUI thread only
+CDocumentNeighbourTakeover g_neighbours; // GUI thread only
 
 bool CutFromCursor(ProjektInfo* a, int32_t from, int32_t to, uint32_t flags) {
     return CutRangeToNewArrangement(a, from, to, flags, 0) != nullptr;
@@ -121,7 +120,8 @@ bool RunSpanningTask(ProjektInfo* p, UINT id) {
         SpanDiscProject(id == 33600 ? 1 : 0, 28, DISC_DEFAULT_OTHER_MIB);
         return true;
     }
-    return g_before.runDiscTask ? g_before.runDiscTask(p, id) : false;
+    const auto before = g_neighbours.Before().runDiscTask;
+    return before ? before(p, id) : false;
 }
 
 } // namespace
@@ -258,21 +258,13 @@ LRESULT OnDiscSpaceNotice(WPARAM kind, LPARAM capacity) {
 }
 
 void ConnectDiscToSpanning(bool on) {
-    DocumentNeighbours n = GetDocumentNeighbours();
-    if (on && !g_connected) {
-        // The program's own: the size estimate and the reload by default, the shell's screen.
-        static const DiscSpanningServices program{nullptr, &GetMainScreenMode, nullptr};
-        SetDiscSpanningServices(&program);
-        g_before = n;
-        n.createMovieFromRange = &CutFromCursor;
-        n.runDiscTask = &RunSpanningTask;
-        g_connected = true;
-    } else if (!on && g_connected) {
-        n.createMovieFromRange = g_before.createMovieFromRange;
-        n.runDiscTask = g_before.runDiscTask;
-        g_connected = false;
-    } else {
+    if (!on) {
+        g_neighbours.GiveBack();
         return;
     }
-    SetDocumentNeighbourServices(&n);
+    // The program's own: the size estimate and the reload by default, the shell's screen.
+    static const DiscSpanningServices program{nullptr, &GetMainScreenMode, nullptr};
+    if (g_neighbours.Take(&DocumentNeighbours::createMovieFromRange, &CutFromCursor,
+                          &DocumentNeighbours::runDiscTask, &RunSpanningTask))
+        SetDiscSpanningServices(&program);
 }

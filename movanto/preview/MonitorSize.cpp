@@ -40,8 +40,8 @@ constexpr MonitorSizePreset kPresets[] = {
 };
 constexpr int kPresetCount = int(std::size(kPresets));
 
-int g_currentPreset = -1;
-uint32_t g_previewFlags = 1;
+int g_currentPreset = -1;    // GUI thread only
+uint32_t g_previewFlags = 1; // GUI thread only
 
 LONG RoundHalfUp(double v) {
     return LONG(std::floor(v + 0.5));

@@ -35,9 +35,9 @@
 
 namespace {
 
-int g_toolState = MONITOR_TOOL_NONE;
+int g_toolState = MONITOR_TOOL_NONE; // GUI thread only
 // The movie whose zoom command armed the zoom tools: their selection goes to its object.
-ProjektInfo* g_toolArrangement = nullptr;
+ProjektInfo* g_toolArrangement = nullptr; // GUI thread only
 MonitorToolHooks g_hooks{}; // set at start-up
 
 constexpr uint32_t kVideoOrPicture = SI_VIDEO | SI_PICTURE;

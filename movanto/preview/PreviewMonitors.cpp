@@ -16,8 +16,7 @@
 
 namespace {
 
-int g_fullScreenModeSetting = VIDEO_MODE_DSHOW_VMR9;
-
+int g_fullScreenModeSetting = VIDEO_MODE_DSHOW_VMR9; // GUI thread only
 
 // A tool cursor of the program; the cross when the picture is missing.
 HCURSOR ToolCursor(UINT id) {

@@ -14,7 +14,7 @@
 namespace {
 
 std::vector<CWoxVideoModeOwner*> g_owners; // bottom first
-tVideoModeFactory g_factory = nullptr;
+tVideoModeFactory g_factory = nullptr;     // set at start-up
 
 HRESULT RunFactory(VideoModeParams* params, const VideoModeGraphInfo* extra, IWoxVideoMode** holder,
                    IWoxVideoModeLock* lock, int flags) {

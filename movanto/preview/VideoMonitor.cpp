@@ -38,7 +38,7 @@ namespace {
 CGraphics* g_monitor = nullptr;
 TMonitorViewHooks g_viewHooks{}; // set at start-up
 TMonitorToolHooks g_toolHooks{}; // set at start-up
-std::string g_skinFile;
+std::string g_skinFile;          // GUI thread only
 
 constexpr char kPreviewClass[] = "WoxVideoMonitorArea";
 

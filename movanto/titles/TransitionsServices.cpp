@@ -25,8 +25,7 @@ namespace {
 // The document applies transitions once the program's table of them is complete.
 constexpr int32_t kTransitionTableSize = 48;
 
-DocumentNeighbours g_before; // GUI thread only
-bool g_registered = false;   // GUI thread only
+CDocumentNeighbourTakeover g_neighbours; // GUI thread only
 
 bool ApplyFromMenu(ProjektInfo* arrangement, PlayListEntry* object, int32_t number) {
     return ApplyTransitionToPLE(arrangement, object, number, true);
@@ -38,10 +37,8 @@ int32_t TableSize() {
 
 void OpenEffectDialog(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id != 33403) {
-        if (g_before.openEffectDialog)
-            g_before.openEffectDialog(arrangement, object, id);
-        else
-            NoteAbsentNeighbour("effect dialogs", id);
+        CallDocNeighbour(g_neighbours.Before().openEffectDialog, "effect dialogs", id, arrangement, object,
+                         id);
         return;
     }
     // The plug-in of the holder of the object's transition.
@@ -73,10 +70,7 @@ void TransitionCommand(ProjektInfo* arrangement, PlayListEntry* object, UINT id)
         ApplyRandomTransitions(arrangement, object);
         return;
     default:
-        if (g_before.transitionCommand)
-            g_before.transitionCommand(arrangement, object, id);
-        else
-            NoteAbsentNeighbour("transitions", id);
+        CallDocNeighbour(g_neighbours.Before().transitionCommand, "transitions", id, arrangement, object, id);
     }
 }
 
@@ -85,10 +79,8 @@ void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
         AdaptCutsToBeats(arrangement);
         return;
     }
-    if (g_before.audioTool)
-        g_before.audioTool(arrangement, object, id);
-    else
-        NoteAbsentNeighbour("tempo, beat and cleaning tools", id);
+    CallDocNeighbour(g_neighbours.Before().audioTool, "tempo, beat and cleaning tools", id, arrangement,
+                     object, id);
 }
 
 // ---- The preset file's records ----
@@ -162,46 +154,29 @@ TLifeCycleResult ClearListsStep(CApplicationLifeCycle&) {
 } // namespace
 
 void RegisterTransitionServices() {
-    if (g_registered)
+    using N = DocumentNeighbours;
+    if (!g_neighbours.Take(&N::applyTransition, &ApplyFromMenu, &N::transitionTableSize, &TableSize,
+                           &N::buildTransitionMenu, &BuildMenuForArranger, &N::markObjectForMenu,
+                           &MarkTransitionMenuObject, &N::openEffectDialog, &OpenEffectDialog,
+                           &N::transitionCommand, &TransitionCommand, &N::audioTool, &AudioTool))
         return;
-    g_before = GetDocumentNeighbours();
-    DocumentNeighbours n = g_before;
-    n.applyTransition = &ApplyFromMenu;
-    n.transitionTableSize = &TableSize;
-    n.buildTransitionMenu = &BuildMenuForArranger;
-    n.markObjectForMenu = &MarkTransitionMenuObject;
-    n.openEffectDialog = &OpenEffectDialog;
-    n.transitionCommand = &TransitionCommand;
-    n.audioTool = &AudioTool;
-    SetDocumentNeighbourServices(&n);
     SetTransitionPresetHooks(&kPresetHooks);
     TModelFileServices files = ModelFileServices();
     files.dropTransitionFile = &DropTransitionFile;
     SetModelFileServices(&files);
     CApplicationLifeCycle::SetStepFunction("Transition file lists", &LoadListsStep);
     CApplicationLifeCycle::SetStepFunction("Transition file lists released", &ClearListsStep);
-    g_registered = true;
 }
 
 void UnregisterTransitionServices() {
-    if (!g_registered)
+    if (!g_neighbours.GiveBack())
         return;
-    DocumentNeighbours n = GetDocumentNeighbours();
-    n.applyTransition = g_before.applyTransition;
-    n.transitionTableSize = g_before.transitionTableSize;
-    n.buildTransitionMenu = g_before.buildTransitionMenu;
-    n.markObjectForMenu = g_before.markObjectForMenu;
-    n.openEffectDialog = g_before.openEffectDialog;
-    n.transitionCommand = g_before.transitionCommand;
-    n.audioTool = g_before.audioTool;
-    SetDocumentNeighbourServices(&n);
     SetTransitionPresetHooks(nullptr);
     TModelFileServices files = ModelFileServices();
     files.dropTransitionFile = nullptr;
     SetModelFileServices(&files);
     CApplicationLifeCycle::SetStepFunction("Transition file lists", nullptr);
     CApplicationLifeCycle::SetStepFunction("Transition file lists released", nullptr);
-    g_registered = false;
 }
 
 } // namespace transitions

@@ -19,6 +19,11 @@ HRESULT MakeWaveInCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** 
 
 CUnknown* MakeSmartTee(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeNullRenderer(IUnknown* outer, const void* context, HRESULT* result);
+// The Infinite Pin Tee (CLSID_InfTee).
+CUnknown* MakeInfTee(IUnknown* outer, const void* context, HRESULT* result);
+// A tee output's copy of a sample: a buffer of the pin's allocator with the sample's bytes, its
+// sync and discontinuity marks and, with withTimes, its times. S_OK when the pin is not connected.
+HRESULT DeliverCopy(CBaseOutputPin& pin, IMediaSample* in, bool withTimes);
 // The DirectSound Renderer (CLSID_DSoundRender) and the DV Video Decoder (CLSID_DVVideoCodec).
 CUnknown* MakeSoundRenderer(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void* context, HRESULT* result);

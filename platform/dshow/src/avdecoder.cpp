@@ -8,6 +8,8 @@
 #include "CaptureFilters.h"
 #include "uuids.h"
 
+#include <devenum.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
@@ -27,6 +29,26 @@ int FourccCodec(DWORD fourcc);
 
 namespace {
 
+constexpr ULONG kMpeg2SequenceHeaderAt = sizeof(VIDEOINFOHEADER2) + 5 * sizeof(DWORD);
+
+// The codec of a compressed video type: the MPEG-2 video subtype's, else its FOURCC's.
+int CodecOfType(const AM_MEDIA_TYPE* mt) {
+    if (mt->subtype == MEDIASUBTYPE_MPEG2_VIDEO)
+        return AV_CODEC_ID_MPEG2VIDEO;
+    return FourccCodec(mt->subtype.Data1);
+}
+
+// The setup bytes after the picture header: the MPEG-2 block names their length itself.
+ULONG SetupBytes(const AM_MEDIA_TYPE* mt, ULONG headerBytes) {
+    ULONG extra = mt->cbFormat - headerBytes;
+    if (mt->formattype == FORMAT_MPEG2Video) {
+        DWORD declared = 0;
+        std::memcpy(&declared, mt->pbFormat + sizeof(VIDEOINFOHEADER2) + sizeof(DWORD), sizeof declared);
+        extra = std::min<ULONG>(extra, declared);
+    }
+    return extra;
+}
+
 bool IsPictureSubtype(const GUID& g) {
     return g == MEDIASUBTYPE_RGB24 || g == MEDIASUBTYPE_RGB32 || g == MEDIASUBTYPE_YUY2 ||
            g == MEDIASUBTYPE_YV12 || g == MEDIASUBTYPE_UYVY;
@@ -38,6 +60,11 @@ const BITMAPINFOHEADER* PictureHeader(const AM_MEDIA_TYPE* mt, ULONG* headerByte
         return nullptr;
     if (mt->formattype == FORMAT_VideoInfo2 && mt->cbFormat >= sizeof(VIDEOINFOHEADER2)) {
         *headerBytes = sizeof(VIDEOINFOHEADER2);
+        return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt->pbFormat)->bmiHeader;
+    }
+    // The MPEG-2 video block: the picture header, five words, then the sequence header's bytes.
+    if (mt->formattype == FORMAT_MPEG2Video && mt->cbFormat >= kMpeg2SequenceHeaderAt) {
+        *headerBytes = kMpeg2SequenceHeaderAt;
         return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt->pbFormat)->bmiHeader;
     }
     if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
@@ -163,7 +190,7 @@ public:
         if (!bih || bih->biWidth <= 0 || bih->biHeight == 0 || bih->biWidth > 16384 ||
             std::abs(bih->biHeight) > 16384)
             return S_FALSE;
-        const AVCodec* codec = avcodec_find_decoder(AVCodecID(FourccCodec(mt->subtype.Data1)));
+        const AVCodec* codec = avcodec_find_decoder(AVCodecID(CodecOfType(mt)));
         if (!codec || codec->type != AVMEDIA_TYPE_VIDEO || !CodecListed(m_kind->codecs, codec->name))
             return S_FALSE;
         return S_OK;
@@ -173,7 +200,7 @@ public:
         CloseCodec();
         ULONG headerBytes = 0;
         const BITMAPINFOHEADER* bih = PictureHeader(mt, &headerBytes);
-        const AVCodec* codec = avcodec_find_decoder(AVCodecID(FourccCodec(mt->subtype.Data1)));
+        const AVCodec* codec = avcodec_find_decoder(AVCodecID(CodecOfType(mt)));
         if (!bih || !codec)
             return VFW_E_TYPE_NOT_ACCEPTED;
         m_codec = avcodec_alloc_context3(codec);
@@ -184,7 +211,7 @@ public:
         m_codec->codec_tag = bih->biCompression;
         m_codec->pkt_timebase = AVRational{1, 10000000};
         m_codec->thread_count = MediaDecoderThreads();
-        const ULONG extra = mt->cbFormat - headerBytes;
+        const ULONG extra = SetupBytes(mt, headerBytes);
         if (extra > 0) {
             m_codec->extradata = static_cast<uint8_t*>(av_mallocz(extra + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!m_codec->extradata) {
@@ -198,6 +225,9 @@ public:
             CloseCodec();
             return VFW_E_TYPE_NOT_ACCEPTED;
         }
+        // An elementary stream in pieces (a demultiplexer's PES payloads) is cut into pictures first.
+        if (mt->subtype == MEDIASUBTYPE_MPEG2_VIDEO)
+            m_parser = av_parser_init(codec->id);
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
         m_width = bih->biWidth;
@@ -205,7 +235,7 @@ public:
         ApplyDisplay();
         // The output types keep the input's timing, interlace and aspect fields.
         m_inputInfo = VIDEOINFOHEADER2{};
-        if (mt->formattype == FORMAT_VideoInfo2)
+        if (mt->formattype == FORMAT_VideoInfo2 || mt->formattype == FORMAT_MPEG2Video)
             std::memcpy(&m_inputInfo, mt->pbFormat, sizeof(VIDEOINFOHEADER2));
         else {
             const auto* v = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
@@ -219,6 +249,9 @@ public:
         avcodec_free_context(&m_codec);
         av_frame_free(&m_frame);
         av_packet_free(&m_packet);
+        if (m_parser)
+            av_parser_close(m_parser);
+        m_parser = nullptr;
         sws_freeContext(m_sws);
         m_sws = nullptr;
     }
@@ -261,12 +294,14 @@ public:
         const LONG length = sample->GetActualDataLength();
         if (length <= 0)
             return S_OK;
+        REFERENCE_TIME start = 0, end = 0;
+        const bool timed = SUCCEEDED(sample->GetTime(&start, &end));
+        if (m_parser)
+            return ParseAndDecode(data, length, timed ? start : AV_NOPTS_VALUE);
         av_packet_unref(m_packet);
         if (av_new_packet(m_packet, length) < 0)
             return E_OUTOFMEMORY;
         std::memcpy(m_packet->data, data, size_t(length));
-        REFERENCE_TIME start = 0, end = 0;
-        const bool timed = SUCCEEDED(sample->GetTime(&start, &end));
         m_packet->pts = timed ? start : AV_NOPTS_VALUE;
         m_packet->duration = timed && end > start ? end - start : 0;
         m_packet->dts = AV_NOPTS_VALUE;
@@ -302,6 +337,38 @@ public:
     CDecoderOutputPin* Output() const { return m_output; }
 
 private:
+    // The pieces of an elementary stream through the codec's parser: each whole picture decoded.
+    HRESULT ParseAndDecode(const BYTE* data, LONG length, int64_t pts) {
+        while (length > 0) {
+            uint8_t* picture = nullptr;
+            int pictureSize = 0;
+            const int used = av_parser_parse2(m_parser, m_codec, &picture, &pictureSize, data, length, pts,
+                                              AV_NOPTS_VALUE, 0);
+            if (used < 0)
+                return S_OK;
+            data += used;
+            length -= used;
+            pts = AV_NOPTS_VALUE;
+            if (pictureSize > 0) {
+                av_packet_unref(m_packet);
+                if (av_new_packet(m_packet, pictureSize) < 0)
+                    return E_OUTOFMEMORY;
+                std::memcpy(m_packet->data, picture, size_t(pictureSize));
+                m_packet->pts = m_parser->pts;
+                m_packet->dts = AV_NOPTS_VALUE;
+                const int r = avcodec_send_packet(m_codec, m_packet);
+                av_packet_unref(m_packet);
+                if (r >= 0 || r == AVERROR(EAGAIN)) {
+                    const HRESULT hr = DeliverPictures();
+                    if (hr != S_OK)
+                        return hr;
+                }
+            }
+            if (used == 0 && pictureSize == 0)
+                break;
+        }
+        return S_OK;
+    }
     HRESULT DeliverPictures() {
         const REFERENCE_TIME frameTime =
             m_inputInfo.AvgTimePerFrame > 0 ? m_inputInfo.AvgTimePerFrame : 400000;
@@ -381,6 +448,7 @@ private:
     CDecoderInputPin* m_input = nullptr;
     CDecoderOutputPin* m_output = nullptr;
     AVCodecContext* m_codec = nullptr;
+    AVCodecParserContext* m_parser = nullptr; // elementary streams in pieces
     AVFrame* m_frame = nullptr;
     AVPacket* m_packet = nullptr;
     SwsContext* m_sws = nullptr;

@@ -213,6 +213,32 @@ void CCaptureSourceFilter::ReportDeviceLost() {
     NotifyEvent(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)), 0);
 }
 
+HRESULT DeliverCopy(CBaseOutputPin& pin, IMediaSample* in, bool withTimes) {
+    if (!pin.IsConnected() || !pin.Allocator())
+        return S_OK;
+    IMediaSample* out = nullptr;
+    HRESULT hr = pin.GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    BYTE* src = nullptr;
+    BYTE* dst = nullptr;
+    in->GetPointer(&src);
+    out->GetPointer(&dst);
+    const LONG n = std::min(in->GetActualDataLength(), out->GetSize());
+    std::memcpy(dst, src, static_cast<size_t>(std::max<LONG>(n, 0)));
+    out->SetActualDataLength(n);
+    out->SetSyncPoint(in->IsSyncPoint() == S_OK);
+    out->SetDiscontinuity(in->IsDiscontinuity() == S_OK);
+    REFERENCE_TIME start = 0, stop = 0;
+    if (withTimes && SUCCEEDED(in->GetTime(&start, &stop)))
+        out->SetTime(&start, &stop);
+    else
+        out->SetTime(nullptr, nullptr);
+    hr = pin.Deliver(out);
+    out->Release();
+    return hr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The Null Renderer: takes any type and drops every sample.
 namespace {
@@ -332,30 +358,7 @@ HRESULT CTeeOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 }
 
 HRESULT CTeeOutputPin::Pass(IMediaSample* in) {
-    if (!IsConnected() || !m_allocator)
-        return S_OK;
-    IMediaSample* out = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&out, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return hr;
-    BYTE* src = nullptr;
-    BYTE* dst = nullptr;
-    in->GetPointer(&src);
-    out->GetPointer(&dst);
-    const LONG n = std::min(in->GetActualDataLength(), out->GetSize());
-    std::memcpy(dst, src, static_cast<size_t>(std::max<LONG>(n, 0)));
-    out->SetActualDataLength(n);
-    out->SetSyncPoint(in->IsSyncPoint() == S_OK);
-    out->SetDiscontinuity(in->IsDiscontinuity() == S_OK);
-    if (!m_preview) {
-        REFERENCE_TIME start = 0, stop = 0;
-        if (SUCCEEDED(in->GetTime(&start, &stop)))
-            out->SetTime(&start, &stop);
-    } else {
-        out->SetTime(nullptr, nullptr);
-    }
-    hr = Deliver(out);
-    out->Release();
+    const HRESULT hr = DeliverCopy(*this, in, !m_preview);
     // A preview that cannot keep up never holds the capture back.
     return m_preview ? S_OK : hr;
 }

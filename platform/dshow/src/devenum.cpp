@@ -512,10 +512,13 @@ HRESULT RegisterCaptureClasses() {
     std::lock_guard<std::mutex> guard(lock);
     if (done)
         return S_FALSE;
-    const ClassObjectEntry entries[] = {
-        {&CLSID_SystemDeviceEnum, &MakeDeviceEnum}, {&CLSID_SmartTee, &MakeSmartTee},
-        {&CLSID_NullRenderer, &MakeNullRenderer},   {&CLSID_DSoundRender, &MakeSoundRenderer},
-        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder}, {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage}};
+    const ClassObjectEntry entries[] = {{&CLSID_SystemDeviceEnum, &MakeDeviceEnum},
+                                        {&CLSID_SmartTee, &MakeSmartTee},
+                                        {&CLSID_NullRenderer, &MakeNullRenderer},
+                                        {&CLSID_DSoundRender, &MakeSoundRenderer},
+                                        {&CLSID_DVVideoCodec, &MakeDvVideoDecoder},
+                                        {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage},
+                                        {&CLSID_InfTee, &MakeInfTee}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

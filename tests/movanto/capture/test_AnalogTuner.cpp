@@ -4,6 +4,7 @@
 // beside a struct walker, imported again and refused whole when damaged.
 #include "TestSupport.h"
 #include "capture/CChannelPropertyPage_Analog.h"
+#include "capture/CaptureFormats.h"
 #include "capture/ChannelStore.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
@@ -384,6 +385,30 @@ TEST_F(TunerOnCamera, TheChannelPageSearchesToOneHundredAndNamesADamagedList) {
     EXPECT_EQ(S_OK, c.ShowChannelPage(&request));
     EXPECT_EQ(nullptr, c.ChannelPage());
     DestroyWindow(host);
+}
+
+// A standard's frame rate and lines reach the capture format: the NTSC norms take 333667 and
+// 480 (240) lines, the others 400000 and 576 (288), the width kept.
+TEST_F(TunerOnCamera, TheCaptureFormatFollowsTheStandardsRateAndLines) {
+    CDirectShowController& c = Open("1-3:2");
+    struct Case {
+        long standard;
+        int64_t frame;
+        long lines;
+    } cases[] = {
+        {1, 333667, 480}, {16, 400000, 576}, {2048, 333667, 480}, {4, 333667, 480}, {32, 400000, 576}};
+    CaptureFormatRecord before{};
+    c.GetCurrentFormat(&before, CAPTURE_FORMAT_CAPTURE);
+    for (const Case& k : cases) {
+        c.SetVideoStandard(k.standard);
+        CaptureFormatRecord f{};
+        c.GetCurrentFormat(&f, CAPTURE_FORMAT_CAPTURE);
+        EXPECT_EQ(k.frame, f.vih.AvgTimePerFrame) << k.standard;
+        EXPECT_EQ(k.lines, std::labs(f.vih.bmiHeader.biHeight)) << k.standard;
+        EXPECT_EQ(before.vih.bmiHeader.biWidth, f.vih.bmiHeader.biWidth) << k.standard;
+        ClearFormatRecord(&f);
+    }
+    ClearFormatRecord(&before);
 }
 
 TEST(ChannelCatalogue, AMissingFileIsCreatedEmptyAndEntriesKeepTheirDefaults) {
