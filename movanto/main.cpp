@@ -25,6 +25,8 @@
 #include "shell/AppObject.h"
 #include "capture/ExportCaptureProxy.h"
 #include "capture/TvStandard.h"
+#include "television/ChannelStoreRegistration.h"
+#include "television/GuideFolder.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -381,6 +383,8 @@ void WriteExplorerStates() {
 // cached in the third option word; new movies take it from there.
 TLifeCycleResult TvNormStep(CApplicationLifeCycle&) {
     InitTvStandard(static_cast<uint32_t>(CNelk4App::ReadSettingInt("Factors", "Flags3", 0)));
+    // The guide folder ("MyEPGPath"), made when missing, for the broadcast event files.
+    PrepareGuideFolder();
     return LIFECYCLE_DONE;
 }
 
@@ -396,11 +400,14 @@ int UnregisterCaptureModules() {
 
 void RegisterCaptureEngine() {
     RegisterTvStandard(&ProgramOptionWord3, &ProgramValues.pv_Flags3);
+    // Devices and channels live in the channel store's file.
+    RegisterTelevisionChannelStore();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
 }
 
 void UnregisterCaptureEngine() {
+    UnregisterTelevisionChannelStore();
     SetMainFrameRecorderStepHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("TV norm", nullptr);
     RegisterTvStandard(nullptr);

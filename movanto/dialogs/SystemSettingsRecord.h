@@ -44,6 +44,11 @@ struct TProgramValues {
     double pv_CommercialThreshold; // "Commercial Search Settings"
     int32_t pv_CommercialCut, pv_CommercialSearchRange, pv_CommercialBlackStripes;
     int32_t pv_EPGDeleteGistData, pv_EPGRepresentingFlags; // "EPG"
+    // "VideoCapture": minutes a timed programme starts earlier and ends later; the recording
+    // options' bits 2, 4 and 8; the recorder window's last rectangle (-1 when unknown).
+    int32_t pv_RecordStartTimeCorrection, pv_RecordEndTimeCorrection, pv_SuspendMode;
+    int32_t pv_VidRecVideoMonitorXPos, pv_VidRecVideoMonitorYPos, pv_VidRecVideoMonitorWidth,
+        pv_VidRecVideoMonitorHeight;
     int32_t pv_NewsFeedSettings;                           // "NewsFeedControl"
     int32_t pv_PreviewParameter0;                          // "preview"
     int32_t pv_PreviewParameter1, pv_PreviewParameter2;
@@ -100,6 +105,7 @@ struct TSystemSettings {
     char AltHDDirectory[SYSSET_PATH_SIZE];
     char CaptureDirectory[SYSSET_PATH_SIZE];
     char MyTVPath[SYSSET_PATH_SIZE];
+    char MyEPGPath[SYSSET_PATH_SIZE]; // the guide folder, ending in '/'
     char VideoPath[SYSSET_PATH_SIZE];
     char AudioPath[SYSSET_PATH_SIZE];
     char PicturePath[SYSSET_PATH_SIZE];
