@@ -6,6 +6,7 @@
 #pragma once
 
 #include "AudioEffects/CurveExchange.h"
+#include "AudioEffects/NoisePrintList.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,30 +92,6 @@ int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t m
 
 // Peak of the audio behind the effect as 20 log10(peak) - 0.1 dB; -200 without audio or peak.
 double MeasureClippingLevel(IAudioEffect* effect);
-
-// A text list behind a combo box, under its own lock. No dialog window is attached here, so the
-// selection is the stored one.
-class CComboBoxList {
-public:
-    int32_t AddString(const char* text);
-    int32_t GetCount();
-    // The text at the 0-based index (copied into `out`); false past the end.
-    bool GetText(int32_t index, std::string* out);
-    int32_t GetCurSel();
-    int32_t SetCurSel(int32_t index); // the index, or -1 when it is outside the list
-    int32_t FindStringExact(int32_t start, const char* text);
-    void CopyFrom(CComboBoxList& other);
-    void ResetContent();
-    // Walking the list: First / Next give "" past the end.
-    std::string First();
-    std::string Next();
-
-private:
-    std::recursive_mutex mutex;
-    std::vector<std::string> texts;
-    int32_t selection = -1;
-    int32_t cursor = 0;
-};
 
 class SpectralEngine {
 public:
