@@ -52,8 +52,8 @@ int32_t ScanNoiseStretches(const NoiseScanRange& range, int32_t lengthFrames, in
     int32_t run = 0, silent = 0;
     int64_t first = 0;
     for (int64_t p = std::max<int64_t>(range.start, 0); p <= last;) {
-        const int32_t got = ReadChunk(range.source, p, static_cast<int32_t>(std::min<int64_t>(kChunk, last - p + 1)),
-                                      values);
+        const int32_t got =
+            ReadChunk(range.source, p, static_cast<int32_t>(std::min<int64_t>(kChunk, last - p + 1)), values);
         if (got <= 0)
             break;
         for (int32_t i = 0; i < got; ++i, ++p) {
@@ -196,7 +196,8 @@ bool CNoiseSampleFinder::Next() {
         // Louder thresholds up to 0 dB, which finds nothing.
         for (;;) {
             threshold += step > 0 ? step : 1;
-            if (threshold >= 0 || ScanNoiseStretches(range, length, span, threshold, &found) > 0 || !MayGoOn())
+            if (threshold >= 0 || ScanNoiseStretches(range, length, span, threshold, &found) > 0 ||
+                !MayGoOn())
                 break;
         }
         if (found.empty())

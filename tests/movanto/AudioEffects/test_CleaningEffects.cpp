@@ -902,7 +902,8 @@ TEST(NoisePrintList, InsertionsAndDeletionsAnswerTheRealIndex) {
     for (const char* t : {"a", "b", "c"})
         list.AddString(t);
     for (const Case& k : cases) {
-        const int32_t answer = k.op[0] == 'i' ? list.InsertString(k.index, k.text) : list.DeleteString(k.text);
+        const int32_t answer =
+            k.op[0] == 'i' ? list.InsertString(k.index, k.text) : list.DeleteString(k.text);
         EXPECT_EQ(answer, k.answer) << k.op << " " << k.text;
         std::string joined, t;
         for (int32_t i = 0; list.GetText(i, &t); ++i)

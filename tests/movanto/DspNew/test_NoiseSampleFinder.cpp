@@ -28,7 +28,8 @@ struct Signal {
     std::vector<int16_t> values;
     Signal& Add(int32_t frames, int32_t level) {
         for (int32_t i = 0; i < frames; ++i) {
-            int32_t v = level == -1   ? static_cast<int32_t>(20000 * std::sin(i * 0.0627)) + 10000 * (i & 1 ? 1 : -1)
+            int32_t v = level == -1
+                            ? static_cast<int32_t>(20000 * std::sin(i * 0.0627)) + 10000 * (i & 1 ? 1 : -1)
                         : level == -2 ? (i == 0 ? 0 : 20000)
                                       : (i & 1 ? level : -level);
             values.push_back(static_cast<int16_t>(v));
@@ -48,7 +49,8 @@ struct Signal {
 };
 
 TEST(NoiseSampleFinder, ThresholdLevelsOnTheSixteenBitScale) {
-    for (auto [db, level] : std::array<std::pair<int32_t, int32_t>, 4>{{{-50, 103}, {0, 32768}, {-30, 1036}, {-100, 0}}})
+    for (auto [db, level] :
+         std::array<std::pair<int32_t, int32_t>, 4>{{{-50, 103}, {0, 32768}, {-30, 1036}, {-100, 0}}})
         EXPECT_EQ(NoiseThresholdLevel(db), level) << db;
 }
 
@@ -61,13 +63,18 @@ TEST(NoiseSampleFinder, OneScanFindsRunsOfQuietFrames) {
         std::vector<std::pair<int32_t, int32_t>> found; // first, last
     } cases[] = {
         {"exactly one length at the threshold", {{100, -1}, {1000, 103}, {100, -1}}, {{100, 1099}}},
-        {"one above the threshold restarts the run", {{100, -1}, {500, 50}, {1, 104}, {1000, 50}, {100, -1}},
+        {"one above the threshold restarts the run",
+         {{100, -1}, {500, 50}, {1, 104}, {1000, 50}, {100, -1}},
          {{601, 1600}}},
         {"one short after the loud frame", {{100, -1}, {500, 50}, {1, 104}, {999, 50}, {100, -1}}, {}},
-        {"two lengths in a row give two stretches", {{10, -1}, {2000, 80}, {10, -1}}, {{10, 1009}, {1010, 2009}}},
+        {"two lengths in a row give two stretches",
+         {{10, -1}, {2000, 80}, {10, -1}},
+         {{10, 1009}, {1010, 2009}}},
         {"digital silence never qualifies", {{10, -1}, {5000, 0}, {10, -1}}, {}},
         {"a run never starts on silence", {{10, -1}, {1, 2}, {999, 50}, {10, -1}}, {}},
-        {"441 silent frames inside a run are allowed", {{10, -1}, {300, 50}, {441, 1}, {259, 50}}, {{10, 1009}}},
+        {"441 silent frames inside a run are allowed",
+         {{10, -1}, {300, 50}, {441, 1}, {259, 50}},
+         {{10, 1009}}},
         {"442 silent frames restart the run", {{10, -1}, {300, 50}, {442, 1}, {1000, 50}}, {{752, 1751}}},
         {"too short", {{10, -1}, {999, 50}, {10, -1}}, {}},
     };
@@ -120,7 +127,8 @@ TEST(NoiseSampleFinder, SearchWalksTheThresholdToOneStretch) {
          -33,
          1},
         // Loud, with a silent frame every 40: more than 10 ms of silence in every length.
-        {"nothing at any level", std::vector<std::pair<int32_t, int32_t>>(3 * L / 40, {40, -2}), false, 0, 0, 0},
+        {"nothing at any level", std::vector<std::pair<int32_t, int32_t>>(3 * L / 40, {40, -2}), false, 0, 0,
+         0},
         {"only digital silence", {{10, -1}, {3 * L, 0}}, false, 0, 0, 0},
     };
     for (const Case& k : cases) {
@@ -158,10 +166,17 @@ TEST(NoiseSampleFinder, StepsThroughTheStretchesAndAnswersWhetherOneIsCurrent) {
         bool answer;
         int32_t current, count;
     } steps[] = {
-        {"previous", false, 0, 1}, {"first", true, 0, 1},
+        {"previous", false, 0, 1},
+        {"first", true, 0, 1},
         // -45 and -40 find the quiet one again, -35 (level 582) both.
-        {"next", true, 1, 2},      {"next", true, 2, 3},    {"previous", true, 1, 3}, {"last", true, 2, 3},
-        {"first", true, 0, 3},     {"last", true, 2, 3},    {"next", true, 3, 5},     {"next", true, 4, 5},
+        {"next", true, 1, 2},
+        {"next", true, 2, 3},
+        {"previous", true, 1, 3},
+        {"last", true, 2, 3},
+        {"first", true, 0, 3},
+        {"last", true, 2, 3},
+        {"next", true, 3, 5},
+        {"next", true, 4, 5},
     };
     for (const Step& k : steps) {
         const std::string op = k.op;
@@ -236,13 +251,13 @@ std::string Shell(const std::string& command) {
 TEST(NoiseSampleFinder, FindsANoiseGapOfSoxsToneBursts) {
     testsupport::ScopedTempDir dir;
     const std::string wav = dir.file("bursts.wav"), raw = dir.file("bursts.raw");
-    const std::string make =
-        "cd '" + dir.str() +
-        "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 1 sine 1000 vol 0.5 && "
-        "sox -n -r 44100 -b 16 left.wav synth 0.6 whitenoise vol -55dB && "
-        "sox -n -r 44100 -b 16 right.wav synth 0.6 whitenoise vol -55dB && sox -M left.wav right.wav gap.wav && "
-        "sox tone.wav gap.wav tone.wav gap.wav tone.wav bursts.wav && "
-        "sox bursts.wav -t raw -e signed -b 16 -L bursts.raw && echo made";
+    const std::string make = "cd '" + dir.str() +
+                             "' && sox -n -r 44100 -c 2 -b 16 tone.wav synth 1 sine 1000 vol 0.5 && "
+                             "sox -n -r 44100 -b 16 left.wav synth 0.6 whitenoise vol -55dB && "
+                             "sox -n -r 44100 -b 16 right.wav synth 0.6 whitenoise vol -55dB && sox -M "
+                             "left.wav right.wav gap.wav && "
+                             "sox tone.wav gap.wav tone.wav gap.wav tone.wav bursts.wav && "
+                             "sox bursts.wav -t raw -e signed -b 16 -L bursts.raw && echo made";
     ASSERT_NE(Shell(make).find("made"), std::string::npos) << "sox could not make the fixture";
     std::vector<int16_t> frames;
     {
