@@ -8,6 +8,7 @@
 
 #include "DspNew/dialogs/AudioCleaningRules.h"
 #include "DspNew/dialogs/DspComboBox.h"
+#include "DspNew/NoiseSampleFinder.h"
 
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/TransportBroadcast.h"
@@ -212,8 +213,14 @@ public:
     ~CDlgDenoisAdv() override;
     BOOL OnInitDialog() override;
     void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
-    // "Créer échantillon de bruit": the print from the object's sound at the play position.
+    // "Créer échantillon de bruit": the print from the object's sound at the play position, or,
+    // in the search mode, from the stretch the finder holds.
     bool CreateNoiseSample();
+    // "Suivant" (with Shift: the last), "Précédent" (with Shift: the first): the finder's stretches
+    // of the object; false when none became current.
+    bool FindNextNoiseStretch(bool last);
+    bool FindPreviousNoiseStretch(bool first);
+    const spectral::CNoiseSampleFinder& Finder() const { return m_finder; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -228,6 +235,8 @@ private:
     CDlgAudioCleaning* m_owner;
     CDsp_ComboBox m_list;
     std::unique_ptr<CWOX_Fader> m_level, m_reduction;
+    void ShowStretch();
+    spectral::CNoiseSampleFinder m_finder{-50};
 };
 
 class CDlgAudioCleaning : public CObjectPrevNextDialog, public CWOX_TabCtrlListener {

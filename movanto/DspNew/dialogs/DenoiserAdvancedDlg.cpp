@@ -59,6 +59,7 @@ void RegisterTemplate() {
     t.AddItem("Button", "Précédent", kPush, 401, 8, 144, 44, 12);
     t.AddItem("Button", "Lire", kPush, 399, 54, 144, 44, 12);
     t.AddItem("Button", "Suivant", kPush, 834, 100, 144, 44, 12);
+    t.AddItem("Static", "", kLabel, 5076, 146, 146, 56, 10);
     t.AddItem("Button", "Créer échantillon de bruit", kPush, 938, 8, 160, 96, 14);
     t.AddItem("Button", "Enregistrer échantillon de bruit sous...", kPush, 1107, 106, 160, 96, 14);
     t.AddItem("Static", "Étape 2 : suppression du bruit perturbateur", WS_VISIBLE | SS_ETCHEDFRAME, 5071, 208,
@@ -130,11 +131,11 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     m_reduction = makeSlider(1101, 284, 1);
     m_denoiser->Command(13, nullptr);
     m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
-    // The print files, the default print and the passage search come with the print library:
-    // until then their buttons stay disabled and the search mode off.
+    // The print files, the default print and the playing of a found stretch come with the print
+    // library: until then their buttons stay disabled.
     g_extractMode = 0;
     ::CheckRadioButton(m_hWnd, 5003, 5004, 5003);
-    for (int id : {664, 1107, 5004, 834, 401, 399, 197})
+    for (int id : {664, 1107, 399, 197})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(FALSE);
     ShowParameters();
@@ -156,6 +157,11 @@ void CDlgDenoisAdv::ShowParameters() {
 }
 
 void CDlgDenoisAdv::UpdateButtons() {
+    // The finder's buttons work in the search mode; "Précédent" when a stretch lies before.
+    if (CWnd* w = GetDlgItem(834))
+        w->EnableWindow(g_extractMode == 1 && m_object ? TRUE : FALSE);
+    if (CWnd* w = GetDlgItem(401))
+        w->EnableWindow(g_extractMode == 1 && m_finder.GetCurrentIndex() > 0 ? TRUE : FALSE);
     for (const auto& [id, index] : {std::pair<int, int32_t>{1111, 12}, {1112, 26}, {1113, 27}})
         ::CheckDlgButton(m_hWnd, id, Value(m_denoiser, index) > 0.5f ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -176,6 +182,50 @@ void CDlgDenoisAdv::OnFaderPositionChanged(const CWOX_Sender& sender, long posit
     }
 }
 
+void CDlgDenoisAdv::ShowStretch() {
+    char text[64] = "";
+    const spectral::NoiseStretch* s = m_finder.GetCurrent();
+    const int32_t rate = m_object && m_object->ple_Sample && m_object->ple_Sample->si_SampleRate > 0
+                             ? m_object->ple_Sample->si_SampleRate
+                             : 44100;
+    if (s)
+        std::snprintf(text, sizeof text, "%.2f - %.2f s", s->first / double(rate),
+                      (s->last + 1) / double(rate));
+    SetDlgItemText(5076, text);
+    UpdateButtons();
+}
+
+bool CDlgDenoisAdv::FindNextNoiseStretch(bool last) {
+    if (!m_object)
+        return false;
+    bool found;
+    BeginWaitCursor();
+    if (m_finder.GetCurrentIndex() < 0) {
+        spectral::NoiseScanRange range;
+        found =
+            spectral::NoiseScanRangeOfObject(m_object, m_owner ? m_owner->Arrangement() : nullptr, &range) &&
+            m_finder.Start(range, 500, 5, true);
+        EndWaitCursor();
+        if (!found)
+            RequesterMessageBox(LoadResString(2071), MB_OK | MB_ICONINFORMATION, 0);
+    } else {
+        found = last ? m_finder.Last() : m_finder.Next();
+        EndWaitCursor();
+        if (!found)
+            RequesterMessageBox("No more objects...", MB_OK, 0);
+    }
+    ShowStretch();
+    return found;
+}
+
+bool CDlgDenoisAdv::FindPreviousNoiseStretch(bool first) {
+    if (m_finder.GetCurrentIndex() <= 0)
+        return false;
+    const bool moved = first ? m_finder.First() : m_finder.Previous();
+    ShowStretch();
+    return moved;
+}
+
 bool CDlgDenoisAdv::CreateNoiseSample() {
     PlayListEntry* o = m_object;
     SampleInfo* sample = o ? o->ple_Sample : nullptr;
@@ -184,6 +234,17 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
     auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
     if (!denoiser)
         return false;
+    // In the search mode the print is the found stretch.
+    if (const spectral::NoiseStretch* s = g_extractMode == 1 ? m_finder.GetCurrent() : nullptr) {
+        if (!denoiser->LearnNoisePrintAt(sample, s->first, int64_t{s->last} - s->first + 1)) {
+            TraceLog("CDlgDenoisAdv: no noise sample was taken from the stretch at %d.\n", s->first);
+            return false;
+        }
+        m_denoiser->Command(13, nullptr);
+        m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
+        UpdateButtons();
+        return true;
+    }
     ProjektInfo* a = m_owner ? m_owner->Arrangement() : nullptr;
     // The play position on the timeline, as a frame of the object's sample.
     int32_t at = a ? GetPlayPosition(a) : o->ple_StartZeit;
@@ -240,6 +301,12 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case 938:
             CreateNoiseSample();
+            return TRUE;
+        case 834:
+            FindNextNoiseStretch(::GetKeyState(VK_SHIFT) < 0);
+            return TRUE;
+        case 401:
+            FindPreviousNoiseStretch(::GetKeyState(VK_SHIFT) < 0);
             return TRUE;
         case 198: {
             int preset = -1;

@@ -381,4 +381,84 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     }
 }
 
+// The advanced denoiser's search mode: "Suivant" finds the noise gap between sox tone bursts and
+// shows its range, "Créer échantillon de bruit" learns the print from that stretch; an object of
+// digital silence yields none and says so.
+TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
+    const std::string tone = Sox("burst.wav", "-r 48000 -c 1 -b 16", "synth 1 sine 1000 vol 0.5");
+    const std::string gap = Sox("gap.wav", "-r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
+    const std::string silence = Sox("silence.wav", "-r 48000 -c 1 -b 16", "trim 0 2");
+    const std::string bursts = dir.file("bursts.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox '" + tone + "' '" + gap + "' '" + tone + "' '" + bursts + "'"), 0);
+    struct Case {
+        const std::string* file;
+        bool found;
+    } cases[] = {{&bursts, true}, {&silence, false}};
+    int32_t position = 600000;
+    for (const Case& k : cases) {
+        ProjektInfo* w = LoadWave(*k.file);
+        ASSERT_NE(w, nullptr);
+        PlayListEntry* o = Place(a, w, 1, position);
+        position += 400000;
+        ASSERT_NE(o, nullptr);
+        auto* denoiser =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+        ASSERT_NE(denoiser, nullptr);
+        CDlgDenoisAdv dlg(denoiser, o, nullptr);
+        messages.clear();
+        bool acted = false;
+        std::string shown;
+        std::vector<float> print(2049, 0.0f);
+        int32_t learned = 0;
+        bool previousEnabled = true;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return IDOK;
+            }
+            if (!acted) {
+                acted = true;
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5004);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5004, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(834, BN_CLICKED), 0);
+                char text[64] = "";
+                dlg.GetDlgItemText(5076, text, sizeof text);
+                shown = text;
+                previousEnabled = dlg.GetDlgItem(401) && dlg.GetDlgItem(401)->IsWindowEnabled();
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
+                learned = ReadEffectFloats(denoiser, 11, print.data(), 2049);
+            }
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_TRUE(acted);
+        EXPECT_FALSE(previousEnabled) << "nothing lies before the first stretch";
+        const spectral::NoiseStretch* st = dlg.Finder().GetCurrent();
+        if (!k.found) {
+            EXPECT_EQ(st, nullptr);
+            EXPECT_EQ(shown, "");
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "Aucune plage audio utilisable n'a été trouvée!");
+            continue;
+        }
+        ASSERT_NE(st, nullptr);
+        // Within the gap (1 s to 1.6 s at 48 kHz), half a second long.
+        EXPECT_GE(st->first, 48000);
+        EXPECT_LE(st->last, 48000 + 28800 - 1);
+        EXPECT_EQ(st->last - st->first + 1, 24000);
+        char expect[64];
+        std::snprintf(expect, sizeof expect, "%.2f - %.2f s", st->first / 48000.0, (st->last + 1) / 48000.0);
+        EXPECT_EQ(shown, expect);
+        EXPECT_TRUE(messages.empty());
+        // The print is the noise's: no 1 kHz peak above its neighbours.
+        ASSERT_GT(learned, 1000);
+        int32_t n = 2048;
+        denoiser->Command(10, &n);
+        const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
+        EXPECT_GT(print[bin], 0.0f);
+        EXPECT_LT(print[bin], 4 * print[bin + 8]) << "bin " << bin;
+    }
+}
+
 } // namespace
