@@ -141,9 +141,14 @@ public:
         (void)analysis, (void)loaded, (void)curve, (void)mix;
         return 0;
     }
-    // The FFT filter's settings file (section "FFT-Filter-Parameter"); true when done.
+    // The FFT filter's presets (AudioEffects/FilterPresetFiles.h). Loading applies the keys and
+    // the curve (the simulator's target for a simulator preset); false for an empty or missing
+    // file. Saving writes both files at `path` (MAX_PATH, given the extension "frf"); an empty
+    // path, or one without a file name, asks for one in the per-user "fx-preset" folder and
+    // receives it; false when cancelled or not written. Deleting asks first, refuses presets the
+    // user did not save when `check` is set, and removes both files.
     bool LoadFilterSettings(const char* path);
-    bool SaveFilterSettings(const char* path, bool flag);
+    bool SaveFilterSettings(char* path, bool simulator);
     bool DeleteFilterPreset(const char* path, bool check);
 
     // Run and analysis state of the compound's engine.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <win32/messagebox.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -585,8 +587,11 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
     f->SetParameterValueById(7, -6, true, true);
 
     testsupport::ScopedTempDir dir;
-    const std::string file = dir.file("filter.ini");
-    EXPECT_EQ(f->Command(9, const_cast<char*>(file.c_str())), 0);
+    const std::string file = dir.file("filter.frf");
+    char saved[MAX_PATH];
+    std::snprintf(saved, sizeof saved, "%s", file.c_str());
+    EXPECT_EQ(f->Command(9, saved), 0);
+    EXPECT_EQ(std::string(saved), file);
     EXPECT_EQ(f->Command(8, const_cast<char*>(dir.file("missing.ini").c_str())), -2);
     // No audio object behind the filter: the analysis fails and none counts as made.
     EXPECT_EQ(f->Command(6, nullptr), -2);
@@ -615,8 +620,11 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
         EXPECT_EQ(f->Command(8, const_cast<char*>(dir.file("missing.ini").c_str())), -2);
     }
     EXPECT_EQ(f->Command(7, nullptr), 0);
+    // Deleting is confirmed first; the file gone, nothing is left to delete.
+    win32::SetAnswerHook([](const win32::Question&) { return 1; });
     EXPECT_EQ(f->Command(10, const_cast<char*>(file.c_str())), 0);
     EXPECT_EQ(f->Command(10, const_cast<char*>(file.c_str())), -2);
+    win32::SetAnswerHook({});
     c->Release();
 }
 
