@@ -221,6 +221,9 @@ public:
     bool FindNextNoiseStretch(bool last);
     bool FindPreviousNoiseStretch(bool first);
     const spectral::CNoiseSampleFinder& Finder() const { return m_finder; }
+    // "Enregistrer échantillon de bruit sous...": the sample last taken as a ".WAV" print with its
+    // settings in a ".nsa" beside it, under a name the user chooses in the noise-print folder.
+    bool SaveNoiseSampleAs();
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -237,6 +240,9 @@ private:
     std::unique_ptr<CWOX_Fader> m_level, m_reduction;
     void ShowStretch();
     spectral::CNoiseSampleFinder m_finder{-50};
+    // The frames the print was last learned from (no sample: none yet).
+    SampleInfo* m_takenSample = nullptr;
+    int64_t m_takenStart = 0, m_takenFrames = 0;
 };
 
 class CDlgAudioCleaning : public CObjectPrevNextDialog, public CWOX_TabCtrlListener {

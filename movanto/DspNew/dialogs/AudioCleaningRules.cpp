@@ -1,7 +1,11 @@
 // The window-free rules of the audio cleaning dialog.
 #include "DspNew/dialogs/AudioCleaningRules.h"
 
+#include "DspNew/BlockTransfer.h"
+#include "core/AppServices.h"
 #include "core/ProgramPaths.h"
+#include "imaging/WaveWriter.h"
+#include "model/records/SampleInfo.h"
 #include "core/TextHelpers.h"
 
 #include <windows.h>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace audiocleaning {
@@ -126,9 +131,57 @@ std::string NoiseSettingsPath(const std::string& folder, const char* printName) 
 }
 
 std::string NoisePrintFolder() {
-    CString out;
-    ResolveUserDataPath(out, "NoiseSamples", RESOLVE_FOLDER);
-    return static_cast<const char*>(out);
+    std::string folder =
+        CAppServices::ReadSettingString("Paths", "NoisePrintSamplesDirectory", "").GetString();
+    if (folder.empty()) {
+        CString out;
+        ResolveUserDataPath(out, "NoisePrintSamples", RESOLVE_FOLDER);
+        folder = static_cast<const char*>(out);
+    }
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, const std::string& path) {
+    if (!sample || start < 0 || frames <= 0 || path.empty())
+        return false;
+    spectral::FrameSource source;
+    source.first = sample;
+    const bool stereo = sample->si_Channels == 2;
+    source.length = stereo ? sample->si_Size / 2 : sample->si_Size;
+    frames = std::min(frames, source.length - start);
+    if (frames <= 0)
+        return false;
+    TWaveSpec spec;
+    spec.channels = stereo ? 2 : 1;
+    spec.rate = static_cast<uint32_t>(sample->si_SampleRate > 0 ? sample->si_SampleRate : 44100);
+    spec.bits = 16;
+    CWaveFileWriter writer;
+    if (!writer.Open(path, spec))
+        return false;
+    constexpr int32_t kBlock = 8192;
+    std::vector<float> values(2 * kBlock);
+    std::vector<int16_t> out(2 * kBlock);
+    bool ok = true;
+    for (int64_t done = 0; ok && done < frames;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, frames - done));
+        spectral::ReadFrameBlock(values.data(), source, 0, n, start + done, false, true);
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t c = 0; c < spec.channels; ++c)
+                out[static_cast<size_t>(i * spec.channels + c)] = static_cast<int16_t>(
+                    std::clamp(std::lround(values[static_cast<size_t>(2 * i + c)]), -32768L, 32767L));
+        ok = writer.Write(out.data(), static_cast<size_t>(n) * spec.channels * 2);
+        done += n;
+    }
+    ok = writer.Close() && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
 }
 
 bool IsDenoiserType(int32_t type) {
@@ -148,6 +201,19 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
         name[0] = '\0';
     name[sizeof name - 1] = '\0';
     const std::string path = NoiseSettingsPath(folder, name);
+    if (path.empty())
+        return NoiseSettingsResult::NoName;
+    const NoiseSettingsResult r = StoreNoiseSettingsAt(denoiser, path);
+    if (r == NoiseSettingsResult::Written && pathOut)
+        *pathOut = path;
+    return r;
+}
+
+NoiseSettingsResult StoreNoiseSettingsAt(IAudioEffect* denoiser, const std::string& path) {
+    if (!denoiser)
+        return NoiseSettingsResult::NoEffect;
+    if (!IsDenoiserType(denoiser->GetTypeId()))
+        return NoiseSettingsResult::NotDenoiser;
     if (path.empty())
         return NoiseSettingsResult::NoName;
     const auto value = [&](int32_t index, const char* format, bool integer) {
@@ -173,8 +239,6 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
         if (!::WritePrivateProfileStringA("NoiseSampleAdditions", k.key,
                                           value(k.index, k.format, k.integer).c_str(), path.c_str()))
             return NoiseSettingsResult::WriteFailed;
-    if (pathOut)
-        *pathOut = path;
     return NoiseSettingsResult::Written;
 }
 

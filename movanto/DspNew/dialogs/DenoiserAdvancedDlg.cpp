@@ -7,6 +7,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/RequesterServices.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -135,7 +136,7 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     // library: until then their buttons stay disabled.
     g_extractMode = 0;
     ::CheckRadioButton(m_hWnd, 5003, 5004, 5003);
-    for (int id : {664, 1107, 399, 197})
+    for (int id : {664, 399, 197})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(FALSE);
     ShowParameters();
@@ -157,6 +158,8 @@ void CDlgDenoisAdv::ShowParameters() {
 }
 
 void CDlgDenoisAdv::UpdateButtons() {
+    if (CWnd* w = GetDlgItem(1107))
+        w->EnableWindow(m_takenSample ? TRUE : FALSE);
     // The finder's buttons work in the search mode; "Précédent" when a stretch lies before.
     if (CWnd* w = GetDlgItem(834))
         w->EnableWindow(g_extractMode == 1 && m_object ? TRUE : FALSE);
@@ -218,6 +221,24 @@ bool CDlgDenoisAdv::FindNextNoiseStretch(bool last) {
     return found;
 }
 
+bool CDlgDenoisAdv::SaveNoiseSampleAs() {
+    if (!m_takenSample || !m_denoiser)
+        return false;
+    char folder[MAX_PATH], name[MAX_PATH] = "PrivateNoisePrintSample.WAV", path[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s", NoisePrintFolder().c_str());
+    if (!RunFileDialogID(path, 1543, folder, name, 1518, 0))
+        return false;
+    SetFileExtension(path, "WAV", true);
+    std::string settings = path;
+    settings = settings.substr(0, settings.size() - 3) + "nsa";
+    if (!WriteNoisePrintWave(m_takenSample, m_takenStart, m_takenFrames, path) ||
+        StoreNoiseSettingsAt(m_denoiser, settings) != NoiseSettingsResult::Written) {
+        RequesterMessage(LoadResString(2072));
+        return false;
+    }
+    return true;
+}
+
 bool CDlgDenoisAdv::FindPreviousNoiseStretch(bool first) {
     if (m_finder.GetCurrentIndex() <= 0)
         return false;
@@ -234,12 +255,18 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
     auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
     if (!denoiser)
         return false;
-    // In the search mode the print is the found stretch.
-    if (const spectral::NoiseStretch* s = g_extractMode == 1 ? m_finder.GetCurrent() : nullptr) {
+    // In the search mode the print is the found stretch (none found: nothing to take).
+    if (g_extractMode == 1) {
+        const spectral::NoiseStretch* s = m_finder.GetCurrent();
+        if (!s)
+            return false;
         if (!denoiser->LearnNoisePrintAt(sample, s->first, int64_t{s->last} - s->first + 1)) {
             TraceLog("CDlgDenoisAdv: no noise sample was taken from the stretch at %d.\n", s->first);
             return false;
         }
+        m_takenSample = sample;
+        m_takenStart = s->first;
+        m_takenFrames = int64_t{s->last} - s->first + 1;
         m_denoiser->Command(13, nullptr);
         m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
         UpdateButtons();
@@ -258,6 +285,9 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
         TraceLog("CDlgDenoisAdv: no noise sample was taken at %d.\n", at);
         return false;
     }
+    m_takenSample = sample;
+    m_takenStart = start;
+    m_takenFrames = frames;
     m_denoiser->Command(13, nullptr);
     m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
     UpdateButtons();
@@ -301,6 +331,9 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case 938:
             CreateNoiseSample();
+            return TRUE;
+        case 1107:
+            SaveNoiseSampleAs();
             return TRUE;
         case 834:
             FindNextNoiseStretch(::GetKeyState(VK_SHIFT) < 0);

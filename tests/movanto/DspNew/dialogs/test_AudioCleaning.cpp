@@ -10,6 +10,7 @@
 #include "AudioEffects/SpectralEngine.h"
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "core/AppServices.h"
 #include "model/UndoHistory.h"
 
 #include <win32/messagebox.h>
@@ -394,6 +395,13 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         const std::string* file;
         bool found;
     } cases[] = {{&bursts, true}, {&silence, false}};
+    // The noise-print folder as the settings name it.
+    const std::string prints = dir.file("NoisePrintSamples"), settings = dir.file("settings.ini");
+    CAppServices::SetSettingsFile(settings.c_str());
+    struct Forget {
+        ~Forget() { CAppServices::SetSettingsFile(""); }
+    } forget;
+    CAppServices::WriteSettingString("Paths", "NoisePrintSamplesDirectory", prints.c_str());
     int32_t position = 600000;
     for (const Case& k : cases) {
         ProjektInfo* w = LoadWave(*k.file);
@@ -408,10 +416,18 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         messages.clear();
         bool acted = false;
         std::string shown;
-        std::vector<float> print(2049, 0.0f);
+        std::vector<float> spectrum(2049, 0.0f);
         int32_t learned = 0;
         bool previousEnabled = true;
+        const std::string print = prints + "/Bruit_User";
+        std::string proposed;
+        bool saveEnabled = false;
         win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind == "FileDialog" && q.pathAnswer) {
+                proposed = q.text;
+                *q.pathAnswer = print;
+                return IDOK;
+            }
             if (q.kind.rfind("Dialog:", 0) != 0) {
                 messages.push_back(q.text);
                 return IDOK;
@@ -426,7 +442,10 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
                 shown = text;
                 previousEnabled = dlg.GetDlgItem(401) && dlg.GetDlgItem(401)->IsWindowEnabled();
                 dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
-                learned = ReadEffectFloats(denoiser, 11, print.data(), 2049);
+                learned = ReadEffectFloats(denoiser, 11, spectrum.data(), 2049);
+                saveEnabled = dlg.GetDlgItem(1107) && dlg.GetDlgItem(1107)->IsWindowEnabled();
+                if (saveEnabled)
+                    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1107, BN_CLICKED), 0);
             }
             return IDCANCEL;
         });
@@ -436,6 +455,7 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         EXPECT_FALSE(previousEnabled) << "nothing lies before the first stretch";
         const spectral::NoiseStretch* st = dlg.Finder().GetCurrent();
         if (!k.found) {
+            EXPECT_FALSE(saveEnabled) << "no sample was taken";
             EXPECT_EQ(st, nullptr);
             EXPECT_EQ(shown, "");
             ASSERT_EQ(messages.size(), 1u);
@@ -456,8 +476,29 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         int32_t n = 2048;
         denoiser->Command(10, &n);
         const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
-        EXPECT_GT(print[bin], 0.0f);
-        EXPECT_LT(print[bin], 4 * print[bin + 8]) << "bin " << bin;
+        EXPECT_GT(spectrum[bin], 0.0f);
+        EXPECT_LT(spectrum[bin], 4 * spectrum[bin + 8]) << "bin " << bin;
+        // Saved under the chosen name: the stretch as a ".WAV" (soxi, sox stats) and its settings
+        // beside it (configparser); the box was offered in the noise-print folder.
+        ASSERT_TRUE(saveEnabled);
+        EXPECT_EQ(proposed.rfind(prints + "/PrivateNoisePrintSample.WAV\n", 0), 0u) << proposed;
+        std::string out;
+        ASSERT_EQ(testsupport::RunCommand("for o in -c -r -s; do soxi $o '" + print + ".WAV'; done", &out),
+                  0);
+        EXPECT_EQ(out, "1\n48000\n24000\n");
+        out.clear();
+        ASSERT_EQ(testsupport::RunCommand("sox '" + print + ".WAV' -n stats 2>&1 | grep 'Pk lev dB'", &out),
+                  0);
+        EXPECT_LE(std::strtod(out.c_str() + 9, nullptr), -40.0) << out;
+        out.clear();
+        ASSERT_EQ(testsupport::RunCommand(
+                      "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                      "c.optionxform=str; c.read(sys.argv[1]); "
+                      "print(','.join(c['NoiseSampleAdditions']))\" '" +
+                          print + ".nsa'",
+                      &out),
+                  0);
+        EXPECT_EQ(out, "NoiseLevel,NoiseReduction,HumNoiseRatio,CamcorderNoiseFlag,LanguageOptimizedFlag\n");
     }
 }
 
