@@ -602,3 +602,42 @@ void CDSP1::SetInverted(bool flag) {
 bool CDSP1::LoadNoiseSample() {
     return false;
 }
+
+bool CDSP1::FillNoisePrintList(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& p = it->path();
+        if (strcasecmp(p.extension().string().c_str(), ".wav") == 0 && it->is_regular_file(error))
+            names.push_back(p.stem().string());
+    }
+    // The order the file system gives differs between systems: by name.
+    std::sort(names.begin(), names.end());
+    int32_t at = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        std::string text;
+        list.GetText(i, &text);
+        if (text == "NoisePrint" || text == "NoisePrint*") {
+            at = i + 1;
+            break;
+        }
+    }
+    // The user's prints first, so that the others appended never come between them and the
+    // in-memory print's entry.
+    for (const std::string& name : names) {
+        if (name.find("_User") == std::string::npos)
+            continue;
+        if (list.FindStringExact(0, name.c_str()) < 0)
+            list.InsertString(at, name.c_str());
+        ++at;
+    }
+    bool defaultSeen = false;
+    for (const std::string& name : names) {
+        defaultSeen = defaultSeen || name == "Default";
+        if (name != "NoiseSample" && name.find("_User") == std::string::npos &&
+            list.FindStringExact(0, name.c_str()) < 0)
+            list.AddString(name.c_str());
+    }
+    return defaultSeen;
+}

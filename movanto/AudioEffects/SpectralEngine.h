@@ -271,6 +271,10 @@ public:
     void SetInverted(bool flag);
     bool LoadNoiseSample();
     bool IsBusy() const { return busy; }
+    // The prints of the folder (its ".WAV" files, by name without the extension) into the list:
+    // the user's ("_User" in the name) right after the "NoisePrint" or "NoisePrint*" entry, the
+    // others at the end, each once; "NoiseSample" is never listed. True when "Default" was seen.
+    bool FillNoisePrintList(const std::string& folder);
 
 private:
     bool LearnPrints(SampleInfo* first, SampleInfo* second, int64_t start, int64_t frames);

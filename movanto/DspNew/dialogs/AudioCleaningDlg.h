@@ -224,6 +224,9 @@ public:
     // "Enregistrer échantillon de bruit sous...": the sample last taken as a ".WAV" print with its
     // settings in a ".nsa" beside it, under a name the user chooses in the noise-print folder.
     bool SaveNoiseSampleAs();
+    // A print stored in the noise-print folder under the name: learned from its ".WAV", its ".nsa"
+    // settings applied. False when there is no such print or it cannot be read.
+    bool LoadStoredNoisePrint(const std::string& name);
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -233,6 +236,8 @@ protected:
 private:
     void UpdateButtons();
     void ShowParameters();
+    // The print list with the folder's prints, in the combo box.
+    void FillPrintList();
     IAudioEffect* m_denoiser;
     PlayListEntry* m_object;
     CDlgAudioCleaning* m_owner;

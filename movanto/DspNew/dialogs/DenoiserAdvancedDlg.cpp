@@ -3,11 +3,15 @@
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 
 #include "AudioEffects/FxVirtualDenoiser.h"
+#include "AudioEffects/SpectralEngine.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
 #include "model/RequesterServices.h"
+#include "project/ProjectLoader.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -15,7 +19,10 @@
 #include <win32/dialog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace audiocleaning;
 
@@ -131,7 +138,7 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     m_level = makeSlider(1102, 228, 0);
     m_reduction = makeSlider(1101, 284, 1);
     m_denoiser->Command(13, nullptr);
-    m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
+    FillPrintList();
     // The print files, the default print and the playing of a found stretch come with the print
     // library: until then their buttons stay disabled.
     g_extractMode = 0;
@@ -142,6 +149,59 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     ShowParameters();
     UpdateButtons();
     return TRUE;
+}
+
+void CDlgDenoisAdv::FillPrintList() {
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
+    if (CDSP1* manager = denoiser ? denoiser->GetNoisePrintManager() : nullptr)
+        manager->FillNoisePrintList(NoisePrintFolder());
+    m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
+}
+
+bool CDlgDenoisAdv::LoadStoredNoisePrint(const std::string& name) {
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
+    const std::string base = NoisePrintFolder() + name;
+    std::string wave = base + ".WAV";
+    if (!denoiser || name.empty() ||
+        (!std::filesystem::exists(wave) && !std::filesystem::exists(wave = base + ".wav")))
+        return false;
+    CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* print = nullptr;
+    if (loader.Load(&print, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !print)
+        return false;
+    SampleInfo* sample = modelwalk::FirstTrack(print);
+    const int64_t frames = sample ? (sample->si_Channels == 2 ? sample->si_Size / 2 : sample->si_Size) : 0;
+    const bool learned = sample && denoiser->LearnNoisePrintAt(sample, 0, frames);
+    CloseProjekt(print);
+    if (!learned)
+        return false;
+    // The settings kept with the print; a missing file or key leaves the denoiser's.
+    const std::string settings = base + ".nsa";
+    if (std::filesystem::exists(settings)) {
+        const struct {
+            const char* key;
+            int32_t index;
+        } keys[] = {{"NoiseLevel", 0},
+                    {"NoiseReduction", 1},
+                    {"HumNoiseRatio", 28},
+                    {"CamcorderNoiseFlag", 26},
+                    {"LanguageOptimizedFlag", 27}};
+        for (const auto& k : keys) {
+            char text[64] = "";
+            if (!::GetPrivateProfileStringA("NoiseSampleAdditions", k.key, "", text, sizeof text,
+                                            settings.c_str()) ||
+                !*text)
+                continue;
+            char* end = nullptr;
+            const double v = std::strtod(text, &end);
+            if (end != text && std::isfinite(v))
+                m_denoiser->SetParameterValueById(k.index, static_cast<float>(v), true, true);
+        }
+    }
+    m_denoiser->Command(13, nullptr);
+    ShowParameters();
+    UpdateButtons();
+    return true;
 }
 
 void CDlgDenoisAdv::ShowParameters() {
@@ -236,6 +296,7 @@ bool CDlgDenoisAdv::SaveNoiseSampleAs() {
         RequesterMessage(LoadResString(2072));
         return false;
     }
+    FillPrintList();
     return true;
 }
 
@@ -308,6 +369,9 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
         const int preset = m_list.SelectedPreset();
         if (preset >= 0) {
             m_denoiser->ApplyPreset(preset, 0, 0);
+            // A print of the folder brings its sound and settings.
+            const char* name = m_denoiser->GetPresetName(preset, 0);
+            LoadStoredNoisePrint(name ? name : "");
             ShowParameters();
             UpdateButtons();
         }

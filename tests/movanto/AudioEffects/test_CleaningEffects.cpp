@@ -17,6 +17,7 @@
 
 #include <win32/messagebox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -886,6 +887,42 @@ TEST(NoisePrintList, SelectionSearchAndCopy) {
     copy.Assign(copy);
     EXPECT_EQ(copy.GetCount(), 4);
     EXPECT_EQ(copy.Next(), "Hum");
+}
+
+// The prints of the folder join the list: the user's right after the in-memory print's entry, the
+// others at the end, each once; "NoiseSample" never; whether "Default" is there.
+TEST(NoisePrintList, ThePrintFolderFillsTheList) {
+    testsupport::ScopedTempDir dir;
+    for (const char* f :
+         {"Default.WAV", "Hum.wav", "NoiseSample.WAV", "b_User.WAV", "a_User.wav", "notes.txt", "Tape.WAV"})
+        std::ofstream(dir.file(f)) << "x";
+    struct Case {
+        std::vector<const char*> before;
+        const char* after;
+        bool defaultSeen;
+    } cases[] = {
+        {{"Default"}, "a_User,b_User,Default,Hum,Tape", true},
+        {{"Default", "NoisePrint*", "Hum"}, "Default,NoisePrint*,a_User,b_User,Hum,Tape", true},
+        {{"a_User", "NoisePrint"}, "a_User,NoisePrint,b_User,Default,Hum,Tape", true},
+    };
+    for (const Case& k : cases) {
+        CDSP1 manager(nullptr);
+        manager.List().ResetContent();
+        for (const char* t : k.before)
+            manager.List().AddString(t);
+        EXPECT_EQ(manager.FillNoisePrintList(dir.str()), k.defaultSeen);
+        std::string joined, t;
+        for (int32_t i = 0; manager.List().GetText(i, &t); ++i)
+            joined += (i ? "," : "") + t;
+        EXPECT_EQ(joined, k.after);
+        manager.FillNoisePrintList(dir.str());
+        EXPECT_EQ(manager.List().GetCount(),
+                  static_cast<int32_t>(std::count(k.after, k.after + std::strlen(k.after), ',') + 1))
+            << "a second fill adds nothing";
+    }
+    CDSP1 empty(nullptr);
+    EXPECT_FALSE(empty.FillNoisePrintList(dir.file("missing")));
+    EXPECT_EQ(empty.List().GetCount(), 1);
 }
 
 // Insertions answer the index the entry really got; deletions the index it had.

@@ -412,6 +412,8 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         auto* denoiser =
             dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
         ASSERT_NE(denoiser, nullptr);
+        denoiser->SetParameterValueById(0, 33.3f, true, true);
+        denoiser->SetParameterValueById(1, 11.0f, true, true);
         CDlgDenoisAdv dlg(denoiser, o, nullptr);
         messages.clear();
         bool acted = false;
@@ -499,6 +501,35 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
                       &out),
                   0);
         EXPECT_EQ(out, "NoiseLevel,NoiseReduction,HumNoiseRatio,CamcorderNoiseFlag,LanguageOptimizedFlag\n");
+
+        // Another object's denoiser lists the stored print and, when it is picked, learns the same
+        // print from its file and takes its settings.
+        auto* other =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(objects[0], kDenoiser, true, nullptr, a));
+        ASSERT_NE(other, nullptr);
+        CDlgDenoisAdv again(other, objects[0], nullptr);
+        std::vector<float> loaded(2049, 0.0f);
+        int listed = -1;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) == 0 && listed == -1) {
+                listed = static_cast<int>(
+                    again.SendDlgItemMessage(812, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Bruit_User")));
+                if (listed >= 0) {
+                    again.SendDlgItemMessage(812, CB_SETCURSEL, WPARAM(listed), 0);
+                    again.SendMessage(WM_COMMAND, MAKEWPARAM(812, CBN_SELCHANGE),
+                                      LPARAM(again.GetDlgItem(812)->m_hWnd));
+                    ReadEffectFloats(other, 11, loaded.data(), 2049);
+                }
+            }
+            return IDCANCEL;
+        });
+        again.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_GE(listed, 0) << "the stored print is not in the list";
+        for (size_t i = 1; i < 1000; ++i)
+            ASSERT_NEAR(loaded[i], spectrum[i], 1e-3f * std::max(1.0f, spectrum[i])) << "bin " << i;
+        EXPECT_NEAR(other->GetParameterValueById(0), 33.3f, 0.05f);
+        EXPECT_NEAR(other->GetParameterValueById(1), 11.0f, 0.05f);
     }
 }
 
