@@ -4,6 +4,7 @@
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
+#include "audio/samples/VPointer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,21 +17,96 @@ namespace {
 constexpr int32_t kChunk = 8192; // frames read at a time
 constexpr int32_t kSilentLevel = 2;
 
-// Frames from `offset` on into `values` (two a frame); the number read.
-int32_t ReadChunk(const FrameSource& source, int64_t offset, int32_t count, std::vector<float>& values) {
-    count = static_cast<int32_t>(std::min<int64_t>(count, source.length - offset));
-    if (count <= 0)
-        return 0;
-    if (source.memory) {
-        for (int32_t i = 0; i < 2 * count; ++i)
-            values[static_cast<size_t>(i)] =
-                source.memoryFloat ? static_cast<const float*>(source.memory)[2 * offset + i] * 32768.0f
-                                   : static_cast<const int16_t*>(source.memory)[2 * offset + i];
-        return MayGoOn() ? count : 0;
+// Reads the frame levels (the mean of the two absolute values, integer division; a mono sample's
+// value counts twice) of a source, chunk by chunk. 16-bit samples are read straight from their
+// pages; other formats through the frame-block reader on the 16-bit scale.
+class LevelReader {
+public:
+    LevelReader(const FrameSource& source, int64_t first) : source(source), position(first) {
+        SampleInfo* s = source.first;
+        if (!source.memory && s && !source.second && s->si_BytesPerSample == 2 && !IsFloatSample(s)) {
+            stereo = s->si_Channels == 2;
+            pointer = CreateVPointerOfSampleType(s, stereo ? 2 * first : first, VP_READ, __FILE__, __LINE__);
+        } else {
+            values.resize(2 * kChunk);
+        }
     }
-    ReadFrameBlock(values.data(), source, 0, count, offset, false, true);
-    return MayGoOn() ? count : 0;
-}
+    ~LevelReader() {
+        if (pointer)
+            FreeVPointer(pointer, __FILE__, __LINE__);
+    }
+    LevelReader(const LevelReader&) = delete;
+    LevelReader& operator=(const LevelReader&) = delete;
+
+    // Up to count levels into `levels`; the number read (0 at the end or when stopped).
+    int32_t Read(int32_t* levels, int32_t count) {
+        count = static_cast<int32_t>(std::min<int64_t>(count, source.length - position));
+        if (count <= 0 || !MayGoOn())
+            return 0;
+        int32_t got = 0;
+        if (pointer) {
+            const int32_t step = stereo ? 2 : 1;
+            while (got < count && pointer->vp_Current) {
+                const int16_t* at = reinterpret_cast<const int16_t*>(pointer->vp_Current);
+                const int64_t run =
+                    std::min<int64_t>(count - got, (pointer->vp_PageEnd - pointer->vp_Current) / (2 * step));
+                if (run <= 0) { // a frame across two pages
+                    const int32_t a = std::abs(int32_t{*at});
+                    StepVPointer(pointer);
+                    const int32_t b =
+                        stereo && pointer->vp_Current
+                            ? std::abs(int32_t{*reinterpret_cast<const int16_t*>(pointer->vp_Current)})
+                            : a;
+                    if (stereo)
+                        StepVPointer(pointer);
+                    levels[got++] = (a + b) / 2;
+                    continue;
+                }
+                if (stereo)
+                    for (int64_t i = 0; i < run; ++i)
+                        levels[got + i] =
+                            (std::abs(int32_t{at[2 * i]}) + std::abs(int32_t{at[2 * i + 1]})) / 2;
+                else
+                    for (int64_t i = 0; i < run; ++i)
+                        levels[got + i] = std::abs(int32_t{at[i]});
+                got += static_cast<int32_t>(run);
+                pointer->vp_Current += run * 2 * step;
+                if (pointer->vp_Current >= pointer->vp_PageEnd)
+                    AdvanceVPointerPage(pointer);
+            }
+        } else if (source.memory) {
+            for (int32_t i = 0; i < count; ++i) {
+                const int64_t v = 2 * (position + i);
+                const int32_t a =
+                    source.memoryFloat
+                        ? static_cast<int32_t>(static_cast<const float*>(source.memory)[v] * 32768.0f)
+                        : static_cast<const int16_t*>(source.memory)[v];
+                const int32_t b =
+                    source.memoryFloat
+                        ? static_cast<int32_t>(static_cast<const float*>(source.memory)[v + 1] * 32768.0f)
+                        : static_cast<const int16_t*>(source.memory)[v + 1];
+                levels[i] = (std::abs(a) + std::abs(b)) / 2;
+            }
+            got = count;
+        } else {
+            ReadFrameBlock(values.data(), source, 0, count, position, false, true);
+            for (int32_t i = 0; i < count; ++i)
+                levels[i] = (std::abs(static_cast<int32_t>(values[static_cast<size_t>(2 * i)])) +
+                             std::abs(static_cast<int32_t>(values[static_cast<size_t>(2 * i + 1)]))) /
+                            2;
+            got = count;
+        }
+        position += got;
+        return got;
+    }
+
+private:
+    const FrameSource& source;
+    int64_t position;
+    VPointer* pointer = nullptr;
+    bool stereo = false;
+    std::vector<float> values;
+};
 
 } // namespace
 
@@ -48,18 +124,18 @@ int32_t ScanNoiseStretches(const NoiseScanRange& range, int32_t lengthFrames, in
     const int64_t last = std::min({range.end, limit, range.source.length - 1});
     const int32_t level = NoiseThresholdLevel(thresholdDb);
     const int32_t silenceLimit = rate / 100;
-    std::vector<float> values(2 * kChunk);
     int32_t run = 0, silent = 0;
     int64_t first = 0;
-    for (int64_t p = std::max<int64_t>(range.start, 0); p <= last;) {
+    const int64_t from = std::max<int64_t>(range.start, 0);
+    LevelReader reader(range.source, from);
+    std::vector<int32_t> levels(kChunk);
+    for (int64_t p = from; p <= last;) {
         const int32_t got =
-            ReadChunk(range.source, p, static_cast<int32_t>(std::min<int64_t>(kChunk, last - p + 1)), values);
+            reader.Read(levels.data(), static_cast<int32_t>(std::min<int64_t>(kChunk, last - p + 1)));
         if (got <= 0)
             break;
         for (int32_t i = 0; i < got; ++i, ++p) {
-            const int32_t a = std::abs(static_cast<int32_t>(values[static_cast<size_t>(2 * i)]));
-            const int32_t b = std::abs(static_cast<int32_t>(values[static_cast<size_t>(2 * i + 1)]));
-            const int32_t v = (a + b) / 2;
+            const int32_t v = levels[static_cast<size_t>(i)];
             if (v <= kSilentLevel)
                 ++silent;
             if (v > level || silent > silenceLimit) {
