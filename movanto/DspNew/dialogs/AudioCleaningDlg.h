@@ -232,8 +232,11 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The display (1104): the noise print the denoiser holds.
+    void PaintNoiseDisplay(const DRAWITEMSTRUCT& item);
     void UpdateButtons();
     void ShowParameters();
     // The print list with the folder's prints, in the combo box.

@@ -1,6 +1,7 @@
 // "Denoiser - Paramètres avancés": the noise print of the object's sound, the noise level and the
 // reduction, and the settings kept beside the print.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/NoiseView.h"
 
 #include "AudioEffects/FxVirtualDenoiser.h"
 #include "AudioEffects/SpectralEngine.h"
@@ -59,7 +60,7 @@ void RegisterTemplate() {
     t.AddItem("Button", "Lire", kPush, 197, 8, 56, 40, 14);
     t.AddItem("Button", "Défaut", kPush, 664, 52, 56, 40, 14);
     t.AddItem("Static", "Définir par défaut", kLabel, 4802, 96, 58, 100, 10);
-    t.AddItem("Static", "", WS_VISIBLE | SS_BLACKRECT, 1104, 8, 74, 192, 30);
+    t.AddItem("Static", "", WS_VISIBLE | SS_OWNERDRAW, 1104, 8, 74, 192, 30);
     t.AddItem("Static", "Extraire un nouvel échantillon de la piste audio", kLabel, 5072, 8, 108, 190, 10);
     t.AddItem("Button", "Extraire l'échantillon à la position du curseur de lecture", kRadio | WS_GROUP, 5003,
               8, 120, 192, 10);
@@ -204,6 +205,57 @@ bool CDlgDenoisAdv::LoadStoredNoisePrint(const std::string& name) {
     return true;
 }
 
+LRESULT CDlgDenoisAdv::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM && wParam == 1104 && lParam) {
+        PaintNoiseDisplay(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgDenoisAdv::PaintNoiseDisplay(const DRAWITEMSTRUCT& item) {
+    const RECT& r = item.rcItem;
+    HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
+    ::FillRect(item.hDC, &r, black);
+    ::DeleteObject(black);
+    if (!m_denoiser)
+        return;
+    // The noise print the denoiser holds, on a linear frequency axis and a dB level axis.
+    std::vector<float> print(4097, 0.0f);
+    const int32_t count = ReadEffectFloats(m_denoiser, 11, print.data(), static_cast<int32_t>(print.size()));
+    if (count < 2)
+        return;
+    int32_t n = 2048;
+    if (m_denoiser->Command(10, &n) != 0 || n < 2)
+        n = 2 * (count - 1);
+    float lowest = 0, highest = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::isfinite(print[static_cast<size_t>(i)]) && print[static_cast<size_t>(i)] > 0) {
+            lowest =
+                lowest > 0 ? std::min(lowest, print[static_cast<size_t>(i)]) : print[static_cast<size_t>(i)];
+            highest = std::max(highest, print[static_cast<size_t>(i)]);
+        }
+    if (!(highest > 0))
+        return;
+    spectral::SpectrumRect view;
+    view.left = static_cast<int16_t>(r.left);
+    view.top = static_cast<int16_t>(r.top);
+    view.right = static_cast<int16_t>(r.right);
+    view.bottom = static_cast<int16_t>(r.bottom);
+    spectral::SpectralParamBlock block;
+    block.fftLength = std::min(n, 2 * (count - 1));
+    block.frequencyAxis = 1;
+    block.levelAxis = 2;
+    block.curveSelection = 1;
+    spectral::NoiseViewCurves curves;
+    curves.input = print.data();
+    curves.count = count;
+    curves.smin = lowest;
+    curves.smax = highest;
+    spectral::SpectrumAxes axes;
+    spectral::PaintNoiseView(item.hDC, view, view.left, view.right, block, curves, &axes);
+}
+
 void CDlgDenoisAdv::ShowParameters() {
     for (int32_t index : {0, 1}) {
         char text[32];
@@ -218,6 +270,8 @@ void CDlgDenoisAdv::ShowParameters() {
 }
 
 void CDlgDenoisAdv::UpdateButtons() {
+    if (CWnd* w = GetDlgItem(1104))
+        w->Invalidate(FALSE);
     if (CWnd* w = GetDlgItem(1107))
         w->EnableWindow(m_takenSample ? TRUE : FALSE);
     // The finder's buttons work in the search mode; "Précédent" when a stretch lies before.

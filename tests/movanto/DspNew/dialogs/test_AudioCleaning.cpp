@@ -10,6 +10,7 @@
 #include "AudioEffects/SpectralEngine.h"
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/NoiseView.h"
 #include "core/AppServices.h"
 #include "model/UndoHistory.h"
 
@@ -424,6 +425,7 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         const std::string print = prints + "/Bruit_User";
         std::string proposed;
         bool saveEnabled = false;
+        int printed = 0;
         win32::SetAnswerHook([&](const win32::Question& q) {
             if (q.kind == "FileDialog" && q.pathAnswer) {
                 proposed = q.text;
@@ -445,6 +447,24 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
                 previousEnabled = dlg.GetDlgItem(401) && dlg.GetDlgItem(401)->IsWindowEnabled();
                 dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
                 learned = ReadEffectFloats(denoiser, 11, spectrum.data(), 2049);
+                // The display draws the print (into a bitmap of its own here).
+                HDC screen = ::GetDC(nullptr);
+                HDC mem = ::CreateCompatibleDC(screen);
+                HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 320, 60);
+                ::ReleaseDC(nullptr, screen);
+                HGDIOBJ old = ::SelectObject(mem, bitmap);
+                DRAWITEMSTRUCT item{};
+                item.CtlType = ODT_STATIC;
+                item.CtlID = 1104;
+                item.hDC = mem;
+                item.rcItem = RECT{0, 0, 320, 60};
+                dlg.SendMessage(WM_DRAWITEM, 1104, LPARAM(&item));
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        printed += ::GetPixel(mem, x, y) == spectral::kNoiseViewInput;
+                ::SelectObject(mem, old);
+                ::DeleteObject(bitmap);
+                ::DeleteDC(mem);
                 saveEnabled = dlg.GetDlgItem(1107) && dlg.GetDlgItem(1107)->IsWindowEnabled();
                 if (saveEnabled)
                     dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1107, BN_CLICKED), 0);
@@ -475,6 +495,7 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         EXPECT_TRUE(messages.empty());
         // The print is the noise's: no 1 kHz peak above its neighbours.
         ASSERT_GT(learned, 1000);
+        EXPECT_GT(printed, 300) << "the display drew no print";
         int32_t n = 2048;
         denoiser->Command(10, &n);
         const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
