@@ -157,12 +157,12 @@ bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, cons
     frames = std::min(frames, source.length - start);
     if (frames <= 0)
         return false;
-    TWaveSpec spec;
-    spec.channels = stereo ? 2 : 1;
-    spec.rate = static_cast<uint32_t>(sample->si_SampleRate > 0 ? sample->si_SampleRate : 44100);
-    spec.bits = 16;
+    TWaveSpec format;
+    format.channels = stereo ? 2 : 1;
+    format.rate = static_cast<uint32_t>(sample->si_SampleRate > 0 ? sample->si_SampleRate : 44100);
+    format.bits = 16;
     CWaveFileWriter writer;
-    if (!writer.Open(path, spec))
+    if (!writer.Open(path, format))
         return false;
     constexpr int32_t kBlock = 8192;
     std::vector<float> values(2 * kBlock);
@@ -172,10 +172,10 @@ bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, cons
         const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, frames - done));
         spectral::ReadFrameBlock(values.data(), source, 0, n, start + done, false, true);
         for (int32_t i = 0; i < n; ++i)
-            for (int32_t c = 0; c < spec.channels; ++c)
-                out[static_cast<size_t>(i * spec.channels + c)] = static_cast<int16_t>(
+            for (int32_t c = 0; c < format.channels; ++c)
+                out[static_cast<size_t>(i * format.channels + c)] = static_cast<int16_t>(
                     std::clamp(std::lround(values[static_cast<size_t>(2 * i + c)]), -32768L, 32767L));
-        ok = writer.Write(out.data(), static_cast<size_t>(n) * spec.channels * 2);
+        ok = writer.Write(out.data(), static_cast<size_t>(n) * format.channels * 2);
         done += n;
     }
     ok = writer.Close() && ok;
