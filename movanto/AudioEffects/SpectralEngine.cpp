@@ -52,6 +52,15 @@ const SpectralEngineServices* GetSpectralEngineServices() {
     return g_services.load();
 }
 
+namespace {
+std::atomic<NoisePrintLoaderFunc> g_printLoader{nullptr};
+} // namespace
+
+void SetNoisePrintLoader(NoisePrintLoaderFunc loader) {
+    NoteServiceSeam("SetNoisePrintLoader", loader != nullptr);
+    g_printLoader.store(loader);
+}
+
 void SetSpectralAudioSource(SpectralAudioSourceFunc source) {
     NoteServiceSeam("SetSpectralAudioSource", source != nullptr);
     g_audioSource.store(source);
@@ -507,7 +516,12 @@ bool CDSP1::LoadSelectedNoisePrint() {
     IAudioEffect* denoiser = engine->denoiser;
     if (!denoiser)
         return false;
-    // The noise-print buffers are sized for the FFT length; with no stored prints they stay flat.
+    // A stored print of the folder brings its sound and its settings.
+    if (NoisePrintLoaderFunc load = g_printLoader.load(); load && load(denoiser, name.c_str())) {
+        std::snprintf(engine->noisePrintName, sizeof engine->noisePrintName, "%s", name.c_str());
+        return true;
+    }
+    // The noise-print buffers are sized for the FFT length; without a stored print they stay flat.
     const int32_t bins = engine->GetFftLength() + 1;
     std::vector<float> zeros(static_cast<size_t>(bins) * 2, 0.0f);
     for (int32_t id : {11, 12, 13, 14, 15, 16})

@@ -86,6 +86,12 @@ const SpectralEngineServices* GetSpectralEngineServices();
 typedef bool (*SpectralAudioSourceFunc)(IAudioEffect* effect, const float** samples, int64_t* frames);
 void SetSpectralAudioSource(SpectralAudioSourceFunc source); // null: none
 
+// Loads the stored noise print of that name into the denoiser (its sound learned, its settings
+// applied); true when loaded. Registered by the layer that opens wave files and knows the
+// noise-print folder; without it no stored print loads.
+typedef bool (*NoisePrintLoaderFunc)(IAudioEffect* denoiser, const char* name);
+void SetNoisePrintLoader(NoisePrintLoaderFunc loader); // null: none
+
 // Copies up to `maximum` values of an effect's float data parameter into `out`; the number
 // copied, or -1 when the effect has no such float buffer.
 int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum);
@@ -247,7 +253,8 @@ private:
 // The noise-print manager of the cleaning dialogs: the list of noise prints and the current and
 // learned noise samples. A print is learned from a sample by the spectral engine's analysis (the
 // services) into the denoiser's "NBQKanal1" and "NBQKanal2"; noise-print files and kept noise
-// samples are not part of this program yet, so loading and writing them answer failure.
+// samples kept by the manager itself are not part of this program yet: a stored print loads through
+// the loader the dialogs register (SetNoisePrintLoader), the rest answers failure.
 class CDSP1 {
 public:
     explicit CDSP1(SpectralEngine* engine);

@@ -1,7 +1,11 @@
 // The window-free rules of the audio cleaning dialog.
 #include "DspNew/dialogs/AudioCleaningRules.h"
 
+#include "AudioEffects/FxVirtualDenoiser.h"
 #include "DspNew/BlockTransfer.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "project/ProjectLoader.h"
 #include "core/AppServices.h"
 #include "core/ProgramPaths.h"
 #include "imaging/WaveWriter.h"
@@ -145,6 +149,52 @@ std::string NoisePrintFolder() {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     return folder;
+}
+
+bool LoadStoredNoisePrint(IAudioEffect* effect, const std::string& folder, const std::string& name) {
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(effect);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/' && base.back() != '\\')
+        base += '/';
+    base += name;
+    std::string wave = base + ".WAV";
+    if (!denoiser || name.empty() ||
+        (!std::filesystem::exists(wave) && !std::filesystem::exists(wave = base + ".wav")))
+        return false;
+    CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* print = nullptr;
+    if (loader.Load(&print, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !print)
+        return false;
+    SampleInfo* sample = modelwalk::FirstTrack(print);
+    const int64_t frames = sample ? (sample->si_Channels == 2 ? sample->si_Size / 2 : sample->si_Size) : 0;
+    const bool learned = sample && denoiser->LearnNoisePrintAt(sample, 0, frames);
+    CloseProjekt(print);
+    if (!learned)
+        return false;
+    // The settings kept with the print; a missing file or key leaves the denoiser's.
+    const std::string settings = base + ".nsa";
+    if (std::filesystem::exists(settings)) {
+        const struct {
+            const char* key;
+            int32_t index;
+        } keys[] = {{"NoiseLevel", 0},
+                    {"NoiseReduction", 1},
+                    {"HumNoiseRatio", 28},
+                    {"CamcorderNoiseFlag", 26},
+                    {"LanguageOptimizedFlag", 27}};
+        for (const auto& k : keys) {
+            char text[64] = "";
+            if (!::GetPrivateProfileStringA("NoiseSampleAdditions", k.key, "", text, sizeof text,
+                                            settings.c_str()) ||
+                !*text)
+                continue;
+            char* end = nullptr;
+            const double v = std::strtod(text, &end);
+            if (end != text && std::isfinite(v))
+                effect->SetParameterValueById(k.index, static_cast<float>(v), true, true);
+        }
+    }
+    return true;
 }
 
 bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, const std::string& path) {

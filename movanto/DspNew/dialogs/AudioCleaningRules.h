@@ -58,6 +58,11 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
 // The same into the given ".nsa" file.
 NoiseSettingsResult StoreNoiseSettingsAt(IAudioEffect* denoiser, const std::string& path);
 
+// The stored print `name` of the folder into the denoiser: its ".WAV" learned as the noise print,
+// its ".nsa" settings applied (a missing file or key leaves the denoiser's). False when there is no
+// such print or it cannot be read.
+bool LoadStoredNoisePrint(IAudioEffect* denoiser, const std::string& folder, const std::string& name);
+
 // A stored noise print: frames start to start + frames - 1 of the sample (mono or interleaved
 // stereo) as a 16-bit wave file of its channels and rate. False when nothing could be read or the
 // file not written (no file is left then).

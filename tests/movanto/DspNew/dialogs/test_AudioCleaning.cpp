@@ -551,6 +551,25 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
             ASSERT_NEAR(loaded[i], spectrum[i], 1e-3f * std::max(1.0f, spectrum[i])) << "bin " << i;
         EXPECT_NEAR(other->GetParameterValueById(0), 33.3f, 0.05f);
         EXPECT_NEAR(other->GetParameterValueById(1), 11.0f, 0.05f);
+
+        // The noise-print manager itself loads the stored print through the loader the cleaning
+        // dialogs register.
+        RegisterAudioCleaningServices();
+        auto* third =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(objects[1], kDenoiser, true, nullptr, a));
+        ASSERT_NE(third, nullptr);
+        third->GetFirstPresetName(nullptr, 0);
+        CDSP1* manager = third->GetNoisePrintManager();
+        ASSERT_NE(manager, nullptr);
+        manager->FillNoisePrintList(prints);
+        manager->List().SetCurSel(manager->List().FindStringExact(0, "Bruit_User"));
+        EXPECT_TRUE(manager->LoadSelectedNoisePrint());
+        std::vector<float> managed(2049, 0.0f);
+        ASSERT_GT(ReadEffectFloats(third, 11, managed.data(), 2049), 1000);
+        for (size_t i = 1; i < 1000; ++i)
+            ASSERT_NEAR(managed[i], spectrum[i], 1e-3f * std::max(1.0f, spectrum[i])) << "bin " << i;
+        manager->List().SetCurSel(manager->List().FindStringExact(0, "Default"));
+        EXPECT_FALSE(manager->LoadSelectedNoisePrint()) << "no Default print in the folder";
     }
 }
 
