@@ -329,7 +329,7 @@ IAudioEffect* CCompoundDenoisDehiss::Clone(uint32_t flags) {
             CDSP1* source = engineHost->GetNoisePrintManager();
             CDSP1* target = copy->GetEngineHost() ? copy->GetEngineHost()->GetNoisePrintManager() : nullptr;
             if (source && target)
-                target->List().CopyFrom(source->List());
+                target->List().Assign(source->List());
         }
     }
     return made;

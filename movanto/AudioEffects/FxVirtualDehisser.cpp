@@ -277,8 +277,12 @@ int32_t CVirtualFFT_Filter::Command(int32_t code, void* data) {
         return loaded ? 0 : AE_ERR_FAILED;
     }
     case 9:
-        return engine && engine->SaveFilterSettings(static_cast<const char*>(data), false) ? 0
-                                                                                           : AE_ERR_FAILED;
+        // data: a MAX_PATH path buffer (empty: the user chooses), which receives the file written.
+        // A spectral simulator keeps its target, the plain filter its curve.
+        return engine &&
+                       engine->SaveFilterSettings(static_cast<char*>(data), GetParameterValueById(29) > 0.5f)
+                   ? 0
+                   : AE_ERR_FAILED;
     case 10:
         return engine && engine->DeleteFilterPreset(static_cast<const char*>(data), true) ? 0 : AE_ERR_FAILED;
     case 11:

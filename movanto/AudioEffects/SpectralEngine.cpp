@@ -3,10 +3,13 @@
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/CompoundChain.h"
 #include "AudioEffects/EffectMemory.h"
+#include "AudioEffects/FilterPresetFiles.h"
 #include "AudioEffects/IAudioEffect.h"
+#include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "core/ServiceSeams.h"
+#include "model/RequesterServices.h"
 #include "model/records/SampleInfo.h"
 
 #include <windows.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <strings.h>
 #include <vector>
@@ -24,10 +28,6 @@
 namespace {
 
 std::atomic<SpectralAudioSourceFunc> g_audioSource{nullptr};
-
-constexpr const char* kFilterSection = "FFT-Filter-Parameter";
-// The FFT filter's scalar parameters kept in its settings file.
-constexpr int32_t kFilterSettingIds[] = {7, 9, 17, 18, 16, 19, 20, 21, 22, 23, 1, 30};
 
 bool FindAudio(IAudioEffect* effect, const float** samples, int64_t* frames) {
     SpectralAudioSourceFunc source = g_audioSource.load();
@@ -50,6 +50,15 @@ void SetSpectralEngineServices(const SpectralEngineServices* services) {
 
 const SpectralEngineServices* GetSpectralEngineServices() {
     return g_services.load();
+}
+
+namespace {
+std::atomic<NoisePrintLoaderFunc> g_printLoader{nullptr};
+} // namespace
+
+void SetNoisePrintLoader(NoisePrintLoaderFunc loader) {
+    NoteServiceSeam("SetNoisePrintLoader", loader != nullptr);
+    g_printLoader.store(loader);
 }
 
 void SetSpectralAudioSource(SpectralAudioSourceFunc source) {
@@ -87,86 +96,6 @@ double MeasureClippingLevel(IAudioEffect* effect) {
     if (!(peak > 0))
         return -200.0;
     return 20.0 * std::log10(peak) - 0.1;
-}
-
-// ---- CComboBoxList ------------------------------------------------------------------------------
-
-int32_t CComboBoxList::AddString(const char* text) {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    texts.emplace_back(text ? text : "");
-    return static_cast<int32_t>(texts.size()) - 1;
-}
-
-int32_t CComboBoxList::GetCount() {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    return static_cast<int32_t>(texts.size());
-}
-
-bool CComboBoxList::GetText(int32_t index, std::string* out) {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    if (index < 0 || index >= static_cast<int32_t>(texts.size()))
-        return false;
-    if (out)
-        *out = texts[static_cast<size_t>(index)];
-    return true;
-}
-
-int32_t CComboBoxList::GetCurSel() {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    return selection;
-}
-
-int32_t CComboBoxList::SetCurSel(int32_t index) {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    if (index < 0 || index >= static_cast<int32_t>(texts.size())) {
-        selection = -1;
-        return -1;
-    }
-    selection = index;
-    return index;
-}
-
-int32_t CComboBoxList::FindStringExact(int32_t start, const char* text) {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    if (!text)
-        return -1;
-    const int32_t n = static_cast<int32_t>(texts.size());
-    const int32_t first = (start < -1 || start >= n) ? -1 : start;
-    for (int32_t step = 1; step <= n; ++step) {
-        int32_t i = (first + step) % n;
-        if (strcasecmp(texts[static_cast<size_t>(i)].c_str(), text) == 0)
-            return i;
-    }
-    return -1;
-}
-
-void CComboBoxList::CopyFrom(CComboBoxList& other) {
-    if (&other == this)
-        return;
-    std::scoped_lock guard(mutex, other.mutex);
-    texts = other.texts;
-    selection = other.selection;
-    cursor = 0;
-}
-
-void CComboBoxList::ResetContent() {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    texts.clear();
-    selection = -1;
-    cursor = 0;
-}
-
-std::string CComboBoxList::First() {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    cursor = 0;
-    return Next();
-}
-
-std::string CComboBoxList::Next() {
-    std::lock_guard<std::recursive_mutex> guard(mutex);
-    if (cursor < 0 || cursor >= static_cast<int32_t>(texts.size()))
-        return std::string();
-    return texts[static_cast<size_t>(cursor++)];
 }
 
 // ---- SpectralEngine -----------------------------------------------------------------------------
@@ -223,63 +152,121 @@ int32_t SpectralEngine::AnalyseAudioObject(IAudioEffect* effect, bool) {
     return 1;
 }
 
-bool SpectralEngine::SaveFilterSettings(const char* path, bool) {
+namespace {
+
+bool HasParameter(IAudioEffect* e, int32_t id) {
+    float lo, hi, def;
+    return e && e->GetParameterRangeById(id, &lo, &hi, &def) > 0;
+}
+
+double Parameter(IAudioEffect* e, int32_t id, double missing) {
+    return HasParameter(e, id) ? double(e->GetParameterValueById(id)) : missing;
+}
+
+void SetParameter(IAudioEffect* e, int32_t id, double value) {
+    if (HasParameter(e, id))
+        e->SetParameterValueById(id, static_cast<float>(value), true, true);
+}
+
+// The float curve of a data parameter (empty when the effect has none).
+std::vector<float> Curve(IAudioEffect* e, int32_t id) {
+    const int32_t bytes = e ? e->GetDataParameterSize(id) : 0;
+    std::vector<float> curve(static_cast<size_t>(std::max(0, bytes / 4)));
+    if (!curve.empty() && ReadEffectFloats(e, id, curve.data(), static_cast<int32_t>(curve.size())) <= 0)
+        curve.clear();
+    return curve;
+}
+
+} // namespace
+
+bool SpectralEngine::SaveFilterSettings(char* path, bool simulator) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
-    if (!path || !*path || !filter)
+    if (!path || !filter)
         return false;
-    char value[64];
-    bool ok = true;
-    for (int32_t id : kFilterSettingIds) {
-        const char* name = filter->GetParameterNameById(id);
-        if (!name)
-            continue;
-        std::snprintf(value, sizeof value, "%.9g", static_cast<double>(filter->GetParameterValueById(id)));
-        ok = WritePrivateProfileStringA(kFilterSection, name, value, path) && ok;
+    // A path without a file name counts as none: the user is asked for one.
+    const size_t length = std::strlen(path);
+    if (length && (path[length - 1] == '/' || path[length - 1] == '\\'))
+        path[0] = '\0';
+    char file[MAX_PATH];
+    if (*path) {
+        std::snprintf(file, sizeof file, "%s", path);
+    } else {
+        const std::string folder = UserFilterPresetFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (folder.empty() || !std::filesystem::is_directory(folder, error))
+            return false;
+        if (!RunPresetFileDialog(file, nullptr, LoadResStringDefault(284, "Setup file name"), folder.c_str(),
+                                 simulator ? "Preset (Clone).frf" : "Preset.frf",
+                                 "(*.frf)|*.frf|(*.*)|*.*||"))
+            return false;
     }
-    int32_t bytes = filter->GetDataParameterSize(10);
-    if (bytes > 0) {
-        std::vector<float> curve(static_cast<size_t>(bytes / 4));
-        int32_t n = ReadEffectFloats(filter, 10, curve.data(), static_cast<int32_t>(curve.size()));
-        ok = n > 0 &&
-             WritePrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(),
-                                        static_cast<UINT>(n * 4), path) &&
-             ok;
-    }
-    ok = WritePrivateProfileStringA(kFilterSection, "UserSaved", "1", path) && ok;
-    return ok;
+    SetFileExtension(file, "frf", true);
+    std::snprintf(path, MAX_PATH, "%s", file);
+    FilterPresetValues v;
+    v.spectralSim = simulator ? 1 : 0;
+    v.mix = Parameter(filter, 1, v.mix);
+    v.mixOld = Parameter(filter, 30, v.mixOld);
+    v.levelFigure = Parameter(filter, 7, v.levelFigure);
+    v.vol2Old = Parameter(filter, 9, v.vol2Old);
+    v.bypassFilter = static_cast<int32_t>(Parameter(filter, 14, 0));
+    v.scrollY = static_cast<int32_t>(Parameter(filter, 17, v.scrollY));
+    v.scrollX = static_cast<int32_t>(Parameter(filter, 16, v.scrollX));
+    v.scrollYFilter = static_cast<int32_t>(Parameter(filter, 18, v.scrollYFilter));
+    v.zoomX = static_cast<int32_t>(Parameter(filter, 19, v.zoomX));
+    v.drawMode = static_cast<int32_t>(Parameter(filter, 20, v.drawMode));
+    v.showNotes = static_cast<int32_t>(Parameter(filter, 21, v.showNotes));
+    v.frequencyAxis = static_cast<int32_t>(Parameter(filter, 22, v.frequencyAxis));
+    v.levelAxis = static_cast<int32_t>(Parameter(filter, 23, v.levelAxis));
+    const std::vector<float> curve = Curve(filter, simulator ? 29 : 10);
+    return WriteFilterPreset(file, v, curve.data(), static_cast<int32_t>(curve.size()));
 }
 
 bool SpectralEngine::LoadFilterSettings(const char* path) {
     IAudioEffect* filter = fftFilter ? fftFilter : access;
-    if (!path || !*path) {
+    if (!path)
+        return false;
+    if (!*path) {
         RequesterMessage("Handling of empty path name not implemented yet.");
         return false;
     }
-    if (!filter || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+    FilterPresetValues v;
+    if (!filter || !ReadFilterPresetValues(path, &v))
         return false;
-    char value[64];
-    bool any = false;
-    for (int32_t id : kFilterSettingIds) {
-        const char* name = filter->GetParameterNameById(id);
-        if (!name || !GetPrivateProfileStringA(kFilterSection, name, "", value, sizeof value, path))
-            continue;
-        char* end = nullptr;
-        double v = std::strtod(value, &end);
-        if (end == value || !std::isfinite(v))
-            continue;
-        filter->SetParameterValueById(id, static_cast<float>(v), true, true);
-        any = true;
-    }
-    int32_t bytes = filter->GetDataParameterSize(10);
-    if (bytes > 0) {
-        std::vector<uint8_t> curve(static_cast<size_t>(bytes));
-        if (GetPrivateProfileStructA(kFilterSection, "bufferfilter", curve.data(), static_cast<UINT>(bytes),
-                                     path)) {
-            filter->SetDataParameter(10, curve.data(), bytes, false);
-            any = true;
+    const bool simulator = v.spectralSim != 0;
+    // The curve as prepared (flat filter, empty target) when the companion is missing; what it
+    // holds past the curve is not read.
+    std::vector<float> curve = Curve(filter, simulator ? 28 : 10);
+    if (curve.empty())
+        curve.assign(FILTER_PRESET_CURVE_VALUES, 0.0f);
+    ReadFilterPresetCurve(path, curve.data(), static_cast<int32_t>(curve.size()), simulator ? 0.0f : 1.0f);
+    const int32_t bytes = static_cast<int32_t>(curve.size() * 4);
+    if (simulator) {
+        filter->SetDataParameter(28, curve.data(), bytes, false);
+        const int32_t target = filter->GetDataParameterSize(29);
+        if (target > 0) {
+            std::vector<float> copy(static_cast<size_t>(target / 4), 0.0f);
+            std::copy_n(curve.begin(), std::min(copy.size(), curve.size()), copy.begin());
+            filter->SetDataParameter(29, copy.data(), target, false);
         }
+    } else {
+        filter->SetDataParameter(10, curve.data(), bytes, false);
     }
-    return any;
+    SetParameter(filter, 29, simulator ? 1.0 : 0.0);
+    SetParameter(filter, 1, v.mix);
+    SetParameter(filter, 30, v.mixOld);
+    SetParameter(filter, 7, v.levelFigure);
+    SetParameter(filter, 9, v.vol2Old);
+    SetParameter(filter, 14, v.bypassFilter);
+    SetParameter(filter, 17, v.scrollY);
+    SetParameter(filter, 16, v.scrollX);
+    SetParameter(filter, 18, v.scrollYFilter);
+    SetParameter(filter, 19, v.zoomX);
+    SetParameter(filter, 20, v.drawMode);
+    SetParameter(filter, 21, v.showNotes);
+    SetParameter(filter, 22, v.frequencyAxis);
+    SetParameter(filter, 23, v.levelAxis);
+    return true;
 }
 
 bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
@@ -287,11 +274,15 @@ bool SpectralEngine::DeleteFilterPreset(const char* path, bool check) {
         RequesterMessage("Handling of empty string not implemented yet.");
         return false;
     }
-    if (check && GetPrivateProfileIntA(kFilterSection, "UserSaved", 1, path) == 0) {
+    if (check && !FilterPresetIsUserSaved(path)) {
         RequesterMessage("You cannot delete a preset not created by spectral simulator.");
         return false;
     }
-    return DeleteFileA(path) != FALSE;
+    if (!AskQuestionByID(2536, 2719, 1583))
+        return false;
+    const bool removed = DeleteFileA(path) != FALSE;
+    DeleteFileA(FilterPresetCurvePath(path).c_str());
+    return removed;
 }
 
 // ---- DeclipEngineHolder -------------------------------------------------------------------------
@@ -525,7 +516,12 @@ bool CDSP1::LoadSelectedNoisePrint() {
     IAudioEffect* denoiser = engine->denoiser;
     if (!denoiser)
         return false;
-    // The noise-print buffers are sized for the FFT length; with no stored prints they stay flat.
+    // A stored print of the folder brings its sound and its settings.
+    if (NoisePrintLoaderFunc load = g_printLoader.load(); load && load(denoiser, name.c_str())) {
+        std::snprintf(engine->noisePrintName, sizeof engine->noisePrintName, "%s", name.c_str());
+        return true;
+    }
+    // The noise-print buffers are sized for the FFT length; without a stored print they stay flat.
     const int32_t bins = engine->GetFftLength() + 1;
     std::vector<float> zeros(static_cast<size_t>(bins) * 2, 0.0f);
     for (int32_t id : {11, 12, 13, 14, 15, 16})
@@ -619,4 +615,43 @@ void CDSP1::SetInverted(bool flag) {
 
 bool CDSP1::LoadNoiseSample() {
     return false;
+}
+
+bool CDSP1::FillNoisePrintList(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::filesystem::path& p = it->path();
+        if (strcasecmp(p.extension().string().c_str(), ".wav") == 0 && it->is_regular_file(error))
+            names.push_back(p.stem().string());
+    }
+    // The order the file system gives differs between systems: by name.
+    std::sort(names.begin(), names.end());
+    int32_t at = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        std::string text;
+        list.GetText(i, &text);
+        if (text == "NoisePrint" || text == "NoisePrint*") {
+            at = i + 1;
+            break;
+        }
+    }
+    // The user's prints first, so that the others appended never come between them and the
+    // in-memory print's entry.
+    for (const std::string& name : names) {
+        if (name.find("_User") == std::string::npos)
+            continue;
+        if (list.FindStringExact(0, name.c_str()) < 0)
+            list.InsertString(at, name.c_str());
+        ++at;
+    }
+    bool defaultSeen = false;
+    for (const std::string& name : names) {
+        defaultSeen = defaultSeen || name == "Default";
+        if (name != "NoiseSample" && name.find("_User") == std::string::npos &&
+            list.FindStringExact(0, name.c_str()) < 0)
+            list.AddString(name.c_str());
+    }
+    return defaultSeen;
 }

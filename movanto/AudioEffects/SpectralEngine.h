@@ -6,6 +6,7 @@
 #pragma once
 
 #include "AudioEffects/CurveExchange.h"
+#include "AudioEffects/NoisePrintList.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,36 +86,18 @@ const SpectralEngineServices* GetSpectralEngineServices();
 typedef bool (*SpectralAudioSourceFunc)(IAudioEffect* effect, const float** samples, int64_t* frames);
 void SetSpectralAudioSource(SpectralAudioSourceFunc source); // null: none
 
+// Loads the stored noise print of that name into the denoiser (its sound learned, its settings
+// applied); true when loaded. Registered by the layer that opens wave files and knows the
+// noise-print folder; without it no stored print loads.
+typedef bool (*NoisePrintLoaderFunc)(IAudioEffect* denoiser, const char* name);
+void SetNoisePrintLoader(NoisePrintLoaderFunc loader); // null: none
+
 // Copies up to `maximum` values of an effect's float data parameter into `out`; the number
 // copied, or -1 when the effect has no such float buffer.
 int32_t ReadEffectFloats(IAudioEffect* effect, int32_t id, float* out, int32_t maximum);
 
 // Peak of the audio behind the effect as 20 log10(peak) - 0.1 dB; -200 without audio or peak.
 double MeasureClippingLevel(IAudioEffect* effect);
-
-// A text list behind a combo box, under its own lock. No dialog window is attached here, so the
-// selection is the stored one.
-class CComboBoxList {
-public:
-    int32_t AddString(const char* text);
-    int32_t GetCount();
-    // The text at the 0-based index (copied into `out`); false past the end.
-    bool GetText(int32_t index, std::string* out);
-    int32_t GetCurSel();
-    int32_t SetCurSel(int32_t index); // the index, or -1 when it is outside the list
-    int32_t FindStringExact(int32_t start, const char* text);
-    void CopyFrom(CComboBoxList& other);
-    void ResetContent();
-    // Walking the list: First / Next give "" past the end.
-    std::string First();
-    std::string Next();
-
-private:
-    std::recursive_mutex mutex;
-    std::vector<std::string> texts;
-    int32_t selection = -1;
-    int32_t cursor = 0;
-};
 
 class SpectralEngine {
 public:
@@ -164,9 +147,14 @@ public:
         (void)analysis, (void)loaded, (void)curve, (void)mix;
         return 0;
     }
-    // The FFT filter's settings file (section "FFT-Filter-Parameter"); true when done.
+    // The FFT filter's presets (AudioEffects/FilterPresetFiles.h). Loading applies the keys and
+    // the curve (the simulator's target for a simulator preset); false for an empty or missing
+    // file. Saving writes both files at `path` (MAX_PATH, given the extension "frf"); an empty
+    // path, or one without a file name, asks for one in the per-user "fx-preset" folder and
+    // receives it; false when cancelled or not written. Deleting asks first, refuses presets the
+    // user did not save when `check` is set, and removes both files.
     bool LoadFilterSettings(const char* path);
-    bool SaveFilterSettings(const char* path, bool flag);
+    bool SaveFilterSettings(char* path, bool simulator);
     bool DeleteFilterPreset(const char* path, bool check);
 
     // Run and analysis state of the compound's engine.
@@ -265,7 +253,8 @@ private:
 // The noise-print manager of the cleaning dialogs: the list of noise prints and the current and
 // learned noise samples. A print is learned from a sample by the spectral engine's analysis (the
 // services) into the denoiser's "NBQKanal1" and "NBQKanal2"; noise-print files and kept noise
-// samples are not part of this program yet, so loading and writing them answer failure.
+// samples kept by the manager itself are not part of this program yet: a stored print loads through
+// the loader the dialogs register (SetNoisePrintLoader), the rest answers failure.
 class CDSP1 {
 public:
     explicit CDSP1(SpectralEngine* engine);
@@ -289,6 +278,10 @@ public:
     void SetInverted(bool flag);
     bool LoadNoiseSample();
     bool IsBusy() const { return busy; }
+    // The prints of the folder (its ".WAV" files, by name without the extension) into the list:
+    // the user's ("_User" in the name) right after the "NoisePrint" or "NoisePrint*" entry, the
+    // others at the end, each once; "NoiseSample" is never listed. True when "Default" was seen.
+    bool FillNoisePrintList(const std::string& folder);
 
 private:
     bool LearnPrints(SampleInfo* first, SampleInfo* second, int64_t start, int64_t frames);

@@ -61,8 +61,32 @@ DWORD GetRememberedFilterIndex() {
     return g_filterIndex.load();
 }
 
+namespace {
+
+int RunBox(char* outPath, const std::string& title, char* folder, char* name, const char* filter, BOOL open,
+           DWORD ofnFlags, HWND owner);
+
+} // namespace
+
 int RunFileDialog(char* outPath, UINT titleId, char* folder, char* name, const char* filter, BOOL open,
                   DWORD ofnFlags, HWND owner) {
+    return RunBox(outPath, LoadResString(titleId), folder, name, filter, open, ofnFlags, owner);
+}
+
+BOOL RunPresetFileBox(char* outPath, HWND owner, const char* title, const char* folder, const char* name,
+                      const char* filter) {
+    char start[MAX_PATH], proposed[MAX_PATH];
+    std::snprintf(start, sizeof start, "%s", folder ? folder : "");
+    std::snprintf(proposed, sizeof proposed, "%s", name ? name : "");
+    return RunBox(outPath, title ? title : "", start, proposed, filter, TRUE, OFN_HIDEREADONLY, owner)
+               ? TRUE
+               : FALSE;
+}
+
+namespace {
+
+int RunBox(char* outPath, const std::string& title, char* folder, char* name, const char* filter, BOOL open,
+           DWORD ofnFlags, HWND owner) {
     if (!folder)
         return 0;
     if (outPath)
@@ -78,7 +102,6 @@ int RunFileDialog(char* outPath, UINT titleId, char* folder, char* name, const c
     CWoxFileDialog box(open, nullptr, initialName.c_str(), OFN_HIDEREADONLY, filterCopy.c_str(), nullptr);
     AddPlaces(box);
     const std::string initialFolder = WithoutTrailingSeparator(start);
-    const std::string title = LoadResString(titleId);
     OPENFILENAME& ofn = box.GetOpenFileNameA();
     ofn.lStructSize = sizeof(OPENFILENAME);
     ofn.hwndOwner = SafeOwner(owner);
@@ -101,6 +124,8 @@ int RunFileDialog(char* outPath, UINT titleId, char* folder, char* name, const c
         std::snprintf(outPath, MAX_PATH, "%s", path.c_str());
     return 1;
 }
+
+} // namespace
 
 int RunFileDialogBox(char* outPath, UINT titleId, char* folder, char* name, UINT filterId, DWORD flags) {
     const std::string filter = LoadResString(filterId);
@@ -181,6 +206,7 @@ int DescriptionBox(char* outPath, UINT titleId, char* folder, char* name, UINT f
 
 void RegisterFileDialogServices() {
     SetFileDialogService(&RunFileDialogBox);
+    SetPresetFileDialogService(&RunPresetFileBox);
     SetDescriptionFileDialogService(&DescriptionBox);
 }
 

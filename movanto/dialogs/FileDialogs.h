@@ -43,7 +43,12 @@ int IsDirectoryPath(const char* path);
 // shown with the message 1625. 0 otherwise.
 int AskCreateFolder(const char* path, LPSECURITY_ATTRIBUTES security);
 
-// Makes RunFileDialogBox the model's file box.
+// The preset file box: an open box without the read-only box at the folder with the proposed name;
+// TRUE with the chosen path in outPath (MAX_PATH).
+BOOL RunPresetFileBox(char* outPath, HWND owner, const char* title, const char* folder, const char* name,
+                      const char* filter);
+
+// Makes RunFileDialogBox the model's file box, and RunPresetFileBox its preset box.
 void RegisterFileDialogServices();
 
 // The file box that also takes more chosen names than its record's buffer holds: while the user

@@ -75,6 +75,32 @@ int RunFileDialogID(char* outPath, UINT titleId, char* folder, char* name, UINT 
 }
 
 namespace {
+std::atomic<TRunPresetFileDialog> g_presetDialog{nullptr};
+} // namespace
+
+void SetPresetFileDialogService(TRunPresetFileDialog run) {
+    NoteServiceSeam("SetPresetFileDialogService", run != nullptr);
+    g_presetDialog = run;
+}
+
+BOOL RunPresetFileDialog(char* outPath, HWND owner, const char* title, const char* folder, const char* name,
+                         const char* filter) {
+    if (TRunPresetFileDialog run = g_presetDialog.load())
+        return run(outPath, owner, title, folder, name, filter);
+    if (outPath)
+        outPath[0] = '\0';
+    std::string proposal = CombinePathString(folder ? folder : "", name ? name : "").GetString();
+    if (filter && *filter)
+        proposal += std::string("\n") + filter;
+    const std::string chosen = AskPath("FileDialog", title ? title : "", proposal);
+    if (chosen.empty() || chosen.size() >= MAX_PATH)
+        return FALSE;
+    if (outPath)
+        std::snprintf(outPath, MAX_PATH, "%s", chosen.c_str());
+    return TRUE;
+}
+
+namespace {
 std::atomic<TBrowseFolderService> g_browseFolder{nullptr};
 } // namespace
 

@@ -21,6 +21,15 @@ using TRunFileDialogID = int (*)(char* outPath, UINT titleId, char* folder, char
                                  DWORD flags);
 void SetFileDialogService(TRunFileDialogID run);
 
+// The program's preset file box (an open box, no read-only box) with the folder, the proposed name
+// and the filter ("|" between descriptions and patterns): TRUE with the chosen path in outPath
+// (MAX_PATH). Until the dialogs layer registers its box, the answer hook as for RunFileDialogID.
+BOOL RunPresetFileDialog(char* outPath, HWND owner, const char* title, const char* folder, const char* name,
+                         const char* filter);
+using TRunPresetFileDialog = BOOL (*)(char* outPath, HWND owner, const char* title, const char* folder,
+                                      const char* name, const char* filter);
+void SetPresetFileDialogService(TRunPresetFileDialog run);
+
 // The folder-choosing dialog of the layers below the dialogs: the dialogs' folder dialog once
 // registered, until then the answer hook (kind "DirDialog"; headless it counts as cancelled).
 class CFolderChoice {

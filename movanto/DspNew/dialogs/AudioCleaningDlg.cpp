@@ -4,6 +4,7 @@
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
+#include "AudioEffects/SpectralEngine.h"
 #include "audio/Playback.h"
 #include "audio/TransportCommands.h"
 #include "audio/TransportShuttle.h"
@@ -861,9 +862,18 @@ void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
 
 } // namespace
 
+namespace {
+
+bool LoadPrintOfTheFolder(IAudioEffect* denoiser, const char* name) {
+    return audiocleaning::LoadStoredNoisePrint(denoiser, audiocleaning::NoisePrintFolder(), name ? name : "");
+}
+
+} // namespace
+
 void RegisterAudioCleaningServices() {
     if (g_registered)
         return;
+    SetNoisePrintLoader(&LoadPrintOfTheFolder);
     g_before = GetDocumentNeighbours();
     DocumentNeighbours n = g_before;
     n.audioTool = &AudioTool;
@@ -877,5 +887,6 @@ void UnregisterAudioCleaningServices() {
     DocumentNeighbours n = GetDocumentNeighbours();
     n.audioTool = g_before.audioTool;
     SetDocumentNeighbourServices(&n);
+    SetNoisePrintLoader(nullptr);
     g_registered = false;
 }

@@ -8,6 +8,7 @@
 
 #include "DspNew/dialogs/AudioCleaningRules.h"
 #include "DspNew/dialogs/DspComboBox.h"
+#include "DspNew/NoiseSampleFinder.h"
 
 #include "AudioEffects/IAudioEffect.h"
 #include "audio/TransportBroadcast.h"
@@ -212,22 +213,44 @@ public:
     ~CDlgDenoisAdv() override;
     BOOL OnInitDialog() override;
     void OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) override;
-    // "Créer échantillon de bruit": the print from the object's sound at the play position.
+    // "Créer échantillon de bruit": the print from the object's sound at the play position, or,
+    // in the search mode, from the stretch the finder holds.
     bool CreateNoiseSample();
+    // "Suivant" (with Shift: the last), "Précédent" (with Shift: the first): the finder's stretches
+    // of the object; false when none became current.
+    bool FindNextNoiseStretch(bool last);
+    bool FindPreviousNoiseStretch(bool first);
+    const spectral::CNoiseSampleFinder& Finder() const { return m_finder; }
+    // "Enregistrer échantillon de bruit sous...": the sample last taken as a ".WAV" print with its
+    // settings in a ".nsa" beside it, under a name the user chooses in the noise-print folder.
+    bool SaveNoiseSampleAs();
+    // A print stored in the noise-print folder under the name: learned from its ".WAV", its ".nsa"
+    // settings applied. False when there is no such print or it cannot be read.
+    bool LoadStoredNoisePrint(const std::string& name);
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     void OnCancel() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The display (1104): the noise print the denoiser holds.
+    void PaintNoiseDisplay(const DRAWITEMSTRUCT& item);
     void UpdateButtons();
     void ShowParameters();
+    // The print list with the folder's prints, in the combo box.
+    void FillPrintList();
     IAudioEffect* m_denoiser;
     PlayListEntry* m_object;
     CDlgAudioCleaning* m_owner;
     CDsp_ComboBox m_list;
     std::unique_ptr<CWOX_Fader> m_level, m_reduction;
+    void ShowStretch();
+    spectral::CNoiseSampleFinder m_finder{-50};
+    // The frames the print was last learned from (no sample: none yet).
+    SampleInfo* m_takenSample = nullptr;
+    int64_t m_takenStart = 0, m_takenFrames = 0;
 };
 
 class CDlgAudioCleaning : public CObjectPrevNextDialog, public CWOX_TabCtrlListener {

@@ -1,7 +1,15 @@
 // The window-free rules of the audio cleaning dialog.
 #include "DspNew/dialogs/AudioCleaningRules.h"
 
+#include "AudioEffects/FxVirtualDenoiser.h"
+#include "DspNew/BlockTransfer.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "project/ProjectLoader.h"
+#include "core/AppServices.h"
 #include "core/ProgramPaths.h"
+#include "imaging/WaveWriter.h"
+#include "model/records/SampleInfo.h"
 #include "core/TextHelpers.h"
 
 #include <windows.h>
@@ -11,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace audiocleaning {
@@ -126,9 +135,103 @@ std::string NoiseSettingsPath(const std::string& folder, const char* printName) 
 }
 
 std::string NoisePrintFolder() {
-    CString out;
-    ResolveUserDataPath(out, "NoiseSamples", RESOLVE_FOLDER);
-    return static_cast<const char*>(out);
+    std::string folder =
+        CAppServices::ReadSettingString("Paths", "NoisePrintSamplesDirectory", "").GetString();
+    if (folder.empty()) {
+        CString out;
+        ResolveUserDataPath(out, "NoisePrintSamples", RESOLVE_FOLDER);
+        folder = static_cast<const char*>(out);
+    }
+    if (folder.empty())
+        return folder;
+    if (folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+bool LoadStoredNoisePrint(IAudioEffect* effect, const std::string& folder, const std::string& name) {
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(effect);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/' && base.back() != '\\')
+        base += '/';
+    base += name;
+    std::string wave = base + ".WAV";
+    if (!denoiser || name.empty() ||
+        (!std::filesystem::exists(wave) && !std::filesystem::exists(wave = base + ".wav")))
+        return false;
+    CProjectLoader loader(wave.c_str(), nullptr, nullptr, nullptr, nullptr);
+    ProjektInfo* print = nullptr;
+    if (loader.Load(&print, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !print)
+        return false;
+    SampleInfo* sample = modelwalk::FirstTrack(print);
+    const int64_t frames = sample ? (sample->si_Channels == 2 ? sample->si_Size / 2 : sample->si_Size) : 0;
+    const bool learned = sample && denoiser->LearnNoisePrintAt(sample, 0, frames);
+    CloseProjekt(print);
+    if (!learned)
+        return false;
+    // The settings kept with the print; a missing file or key leaves the denoiser's.
+    const std::string settings = base + ".nsa";
+    if (std::filesystem::exists(settings)) {
+        const struct {
+            const char* key;
+            int32_t index;
+        } keys[] = {{"NoiseLevel", 0},
+                    {"NoiseReduction", 1},
+                    {"HumNoiseRatio", 28},
+                    {"CamcorderNoiseFlag", 26},
+                    {"LanguageOptimizedFlag", 27}};
+        for (const auto& k : keys) {
+            char text[64] = "";
+            if (!::GetPrivateProfileStringA("NoiseSampleAdditions", k.key, "", text, sizeof text,
+                                            settings.c_str()) ||
+                !*text)
+                continue;
+            char* end = nullptr;
+            const double v = std::strtod(text, &end);
+            if (end != text && std::isfinite(v))
+                effect->SetParameterValueById(k.index, static_cast<float>(v), true, true);
+        }
+    }
+    return true;
+}
+
+bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, const std::string& path) {
+    if (!sample || start < 0 || frames <= 0 || path.empty())
+        return false;
+    spectral::FrameSource source;
+    source.first = sample;
+    const bool stereo = sample->si_Channels == 2;
+    source.length = stereo ? sample->si_Size / 2 : sample->si_Size;
+    frames = std::min(frames, source.length - start);
+    if (frames <= 0)
+        return false;
+    TWaveSpec format;
+    format.channels = stereo ? 2 : 1;
+    format.rate = static_cast<uint32_t>(sample->si_SampleRate > 0 ? sample->si_SampleRate : 44100);
+    format.bits = 16;
+    CWaveFileWriter writer;
+    if (!writer.Open(path, format))
+        return false;
+    constexpr int32_t kBlock = 8192;
+    std::vector<float> values(2 * kBlock);
+    std::vector<int16_t> out(2 * kBlock);
+    bool ok = true;
+    for (int64_t done = 0; ok && done < frames;) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBlock, frames - done));
+        spectral::ReadFrameBlock(values.data(), source, 0, n, start + done, false, true);
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t c = 0; c < format.channels; ++c)
+                out[static_cast<size_t>(i * format.channels + c)] = static_cast<int16_t>(
+                    std::clamp(std::lround(values[static_cast<size_t>(2 * i + c)]), -32768L, 32767L));
+        ok = writer.Write(out.data(), static_cast<size_t>(n) * format.channels * 2);
+        done += n;
+    }
+    ok = writer.Close() && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
 }
 
 bool IsDenoiserType(int32_t type) {
@@ -148,6 +251,19 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
         name[0] = '\0';
     name[sizeof name - 1] = '\0';
     const std::string path = NoiseSettingsPath(folder, name);
+    if (path.empty())
+        return NoiseSettingsResult::NoName;
+    const NoiseSettingsResult r = StoreNoiseSettingsAt(denoiser, path);
+    if (r == NoiseSettingsResult::Written && pathOut)
+        *pathOut = path;
+    return r;
+}
+
+NoiseSettingsResult StoreNoiseSettingsAt(IAudioEffect* denoiser, const std::string& path) {
+    if (!denoiser)
+        return NoiseSettingsResult::NoEffect;
+    if (!IsDenoiserType(denoiser->GetTypeId()))
+        return NoiseSettingsResult::NotDenoiser;
     if (path.empty())
         return NoiseSettingsResult::NoName;
     const auto value = [&](int32_t index, const char* format, bool integer) {
@@ -173,8 +289,6 @@ NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string
         if (!::WritePrivateProfileStringA("NoiseSampleAdditions", k.key,
                                           value(k.index, k.format, k.integer).c_str(), path.c_str()))
             return NoiseSettingsResult::WriteFailed;
-    if (pathOut)
-        *pathOut = path;
     return NoiseSettingsResult::Written;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct SampleInfo;
+
 namespace audiocleaning {
 
 constexpr int kBands = 10;
@@ -45,13 +47,26 @@ std::string ObjectNameTip(const char* name);
 // The noise print's settings file: the print's name, without folder parts and characters a file
 // name may not hold, with ".nsa", in the folder. Empty for a name left empty.
 std::string NoiseSettingsPath(const std::string& folder, const char* printName);
-// The folder of the noise prints' settings files (made when missing).
+// The noise-print folder with a final separator: the setting "NoisePrintSamplesDirectory" of
+// "Paths", by default "NoisePrintSamples" in the per-user data folder (made when missing).
 std::string NoisePrintFolder();
 
 enum class NoiseSettingsResult { Written, NoEffect, NotDenoiser, NoName, WriteFailed };
 // The denoiser's settings in [NoiseSampleAdditions] of its print's ".nsa" in the folder.
 NoiseSettingsResult StoreNoiseSettings(IAudioEffect* denoiser, const std::string& folder,
                                        std::string* pathOut);
+// The same into the given ".nsa" file.
+NoiseSettingsResult StoreNoiseSettingsAt(IAudioEffect* denoiser, const std::string& path);
+
+// The stored print `name` of the folder into the denoiser: its ".WAV" learned as the noise print,
+// its ".nsa" settings applied (a missing file or key leaves the denoiser's). False when there is no
+// such print or it cannot be read.
+bool LoadStoredNoisePrint(IAudioEffect* denoiser, const std::string& folder, const std::string& name);
+
+// A stored noise print: frames start to start + frames - 1 of the sample (mono or interleaved
+// stereo) as a 16-bit wave file of its channels and rate. False when nothing could be read or the
+// file not written (no file is left then).
+bool WriteNoisePrintWave(SampleInfo* sample, int64_t start, int64_t frames, const std::string& path);
 
 // The effects of the cleaning chain.
 enum : int32_t {

@@ -1,12 +1,18 @@
 // "Denoiser - Paramètres avancés": the noise print of the object's sound, the noise level and the
 // reduction, and the settings kept beside the print.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/NoiseView.h"
 
 #include "AudioEffects/FxVirtualDenoiser.h"
+#include "AudioEffects/SpectralEngine.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "model/ModelWalk.h"
+#include "model/ProjektConstruction.h"
+#include "model/RequesterServices.h"
+#include "project/ProjectLoader.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
@@ -14,7 +20,10 @@
 #include <win32/dialog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 using namespace audiocleaning;
 
@@ -51,7 +60,7 @@ void RegisterTemplate() {
     t.AddItem("Button", "Lire", kPush, 197, 8, 56, 40, 14);
     t.AddItem("Button", "Défaut", kPush, 664, 52, 56, 40, 14);
     t.AddItem("Static", "Définir par défaut", kLabel, 4802, 96, 58, 100, 10);
-    t.AddItem("Static", "", WS_VISIBLE | SS_BLACKRECT, 1104, 8, 74, 192, 30);
+    t.AddItem("Static", "", WS_VISIBLE | SS_OWNERDRAW, 1104, 8, 74, 192, 30);
     t.AddItem("Static", "Extraire un nouvel échantillon de la piste audio", kLabel, 5072, 8, 108, 190, 10);
     t.AddItem("Button", "Extraire l'échantillon à la position du curseur de lecture", kRadio | WS_GROUP, 5003,
               8, 120, 192, 10);
@@ -59,6 +68,7 @@ void RegisterTemplate() {
     t.AddItem("Button", "Précédent", kPush, 401, 8, 144, 44, 12);
     t.AddItem("Button", "Lire", kPush, 399, 54, 144, 44, 12);
     t.AddItem("Button", "Suivant", kPush, 834, 100, 144, 44, 12);
+    t.AddItem("Static", "", kLabel, 5076, 146, 146, 56, 10);
     t.AddItem("Button", "Créer échantillon de bruit", kPush, 938, 8, 160, 96, 14);
     t.AddItem("Button", "Enregistrer échantillon de bruit sous...", kPush, 1107, 106, 160, 96, 14);
     t.AddItem("Static", "Étape 2 : suppression du bruit perturbateur", WS_VISIBLE | SS_ETCHEDFRAME, 5071, 208,
@@ -129,17 +139,84 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     m_level = makeSlider(1102, 228, 0);
     m_reduction = makeSlider(1101, 284, 1);
     m_denoiser->Command(13, nullptr);
-    m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
-    // The print files, the default print and the passage search come with the print library:
-    // until then their buttons stay disabled and the search mode off.
+    FillPrintList();
+    // The print files, the default print and the playing of a found stretch come with the print
+    // library: until then their buttons stay disabled.
     g_extractMode = 0;
     ::CheckRadioButton(m_hWnd, 5003, 5004, 5003);
-    for (int id : {664, 1107, 5004, 834, 401, 399, 197})
+    for (int id : {664, 399, 197})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(FALSE);
     ShowParameters();
     UpdateButtons();
     return TRUE;
+}
+
+void CDlgDenoisAdv::FillPrintList() {
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
+    if (CDSP1* manager = denoiser ? denoiser->GetNoisePrintManager() : nullptr)
+        manager->FillNoisePrintList(NoisePrintFolder());
+    m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
+}
+
+bool CDlgDenoisAdv::LoadStoredNoisePrint(const std::string& name) {
+    if (!audiocleaning::LoadStoredNoisePrint(m_denoiser, NoisePrintFolder(), name))
+        return false;
+    m_denoiser->Command(13, nullptr);
+    ShowParameters();
+    UpdateButtons();
+    return true;
+}
+
+LRESULT CDlgDenoisAdv::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DRAWITEM && wParam == 1104 && lParam) {
+        PaintNoiseDisplay(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgDenoisAdv::PaintNoiseDisplay(const DRAWITEMSTRUCT& item) {
+    const RECT& r = item.rcItem;
+    HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
+    ::FillRect(item.hDC, &r, black);
+    ::DeleteObject(black);
+    if (!m_denoiser)
+        return;
+    // The noise print the denoiser holds, on a linear frequency axis and a dB level axis.
+    std::vector<float> print(4097, 0.0f);
+    const int32_t count = ReadEffectFloats(m_denoiser, 11, print.data(), static_cast<int32_t>(print.size()));
+    if (count < 2)
+        return;
+    int32_t n = 2048;
+    if (m_denoiser->Command(10, &n) != 0 || n < 2)
+        n = 2 * (count - 1);
+    float lowest = 0, highest = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::isfinite(print[static_cast<size_t>(i)]) && print[static_cast<size_t>(i)] > 0) {
+            lowest =
+                lowest > 0 ? std::min(lowest, print[static_cast<size_t>(i)]) : print[static_cast<size_t>(i)];
+            highest = std::max(highest, print[static_cast<size_t>(i)]);
+        }
+    if (!(highest > 0))
+        return;
+    spectral::SpectrumRect view;
+    view.left = static_cast<int16_t>(r.left);
+    view.top = static_cast<int16_t>(r.top);
+    view.right = static_cast<int16_t>(r.right);
+    view.bottom = static_cast<int16_t>(r.bottom);
+    spectral::SpectralParamBlock block;
+    block.fftLength = std::min(n, 2 * (count - 1));
+    block.frequencyAxis = 1;
+    block.levelAxis = 2;
+    block.curveSelection = 1;
+    spectral::NoiseViewCurves curves;
+    curves.input = print.data();
+    curves.count = count;
+    curves.smin = lowest;
+    curves.smax = highest;
+    spectral::SpectrumAxes axes;
+    spectral::PaintNoiseView(item.hDC, view, view.left, view.right, block, curves, &axes);
 }
 
 void CDlgDenoisAdv::ShowParameters() {
@@ -156,6 +233,15 @@ void CDlgDenoisAdv::ShowParameters() {
 }
 
 void CDlgDenoisAdv::UpdateButtons() {
+    if (CWnd* w = GetDlgItem(1104))
+        w->Invalidate(FALSE);
+    if (CWnd* w = GetDlgItem(1107))
+        w->EnableWindow(m_takenSample ? TRUE : FALSE);
+    // The finder's buttons work in the search mode; "Précédent" when a stretch lies before.
+    if (CWnd* w = GetDlgItem(834))
+        w->EnableWindow(g_extractMode == 1 && m_object ? TRUE : FALSE);
+    if (CWnd* w = GetDlgItem(401))
+        w->EnableWindow(g_extractMode == 1 && m_finder.GetCurrentIndex() > 0 ? TRUE : FALSE);
     for (const auto& [id, index] : {std::pair<int, int32_t>{1111, 12}, {1112, 26}, {1113, 27}})
         ::CheckDlgButton(m_hWnd, id, Value(m_denoiser, index) > 0.5f ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -176,6 +262,69 @@ void CDlgDenoisAdv::OnFaderPositionChanged(const CWOX_Sender& sender, long posit
     }
 }
 
+void CDlgDenoisAdv::ShowStretch() {
+    char text[64] = "";
+    const spectral::NoiseStretch* s = m_finder.GetCurrent();
+    const int32_t rate = m_object && m_object->ple_Sample && m_object->ple_Sample->si_SampleRate > 0
+                             ? m_object->ple_Sample->si_SampleRate
+                             : 44100;
+    if (s)
+        std::snprintf(text, sizeof text, "%.2f - %.2f s", s->first / double(rate),
+                      (s->last + 1) / double(rate));
+    SetDlgItemText(5076, text);
+    UpdateButtons();
+}
+
+bool CDlgDenoisAdv::FindNextNoiseStretch(bool last) {
+    if (!m_object)
+        return false;
+    bool found;
+    BeginWaitCursor();
+    if (m_finder.GetCurrentIndex() < 0) {
+        spectral::NoiseScanRange range;
+        found =
+            spectral::NoiseScanRangeOfObject(m_object, m_owner ? m_owner->Arrangement() : nullptr, &range) &&
+            m_finder.Start(range, 500, 5, true);
+        EndWaitCursor();
+        if (!found)
+            RequesterMessageBox(LoadResString(2071), MB_OK | MB_ICONINFORMATION, 0);
+    } else {
+        found = last ? m_finder.Last() : m_finder.Next();
+        EndWaitCursor();
+        if (!found)
+            RequesterMessageBox("No more objects...", MB_OK, 0);
+    }
+    ShowStretch();
+    return found;
+}
+
+bool CDlgDenoisAdv::SaveNoiseSampleAs() {
+    if (!m_takenSample || !m_denoiser)
+        return false;
+    char folder[MAX_PATH], name[MAX_PATH] = "PrivateNoisePrintSample.WAV", path[MAX_PATH] = "";
+    std::snprintf(folder, sizeof folder, "%s", NoisePrintFolder().c_str());
+    if (!RunFileDialogID(path, 1543, folder, name, 1518, 0))
+        return false;
+    SetFileExtension(path, "WAV", true);
+    std::string settings = path;
+    settings = settings.substr(0, settings.size() - 3) + "nsa";
+    if (!WriteNoisePrintWave(m_takenSample, m_takenStart, m_takenFrames, path) ||
+        StoreNoiseSettingsAt(m_denoiser, settings) != NoiseSettingsResult::Written) {
+        RequesterMessage(LoadResString(2072));
+        return false;
+    }
+    FillPrintList();
+    return true;
+}
+
+bool CDlgDenoisAdv::FindPreviousNoiseStretch(bool first) {
+    if (m_finder.GetCurrentIndex() <= 0)
+        return false;
+    const bool moved = first ? m_finder.First() : m_finder.Previous();
+    ShowStretch();
+    return moved;
+}
+
 bool CDlgDenoisAdv::CreateNoiseSample() {
     PlayListEntry* o = m_object;
     SampleInfo* sample = o ? o->ple_Sample : nullptr;
@@ -184,6 +333,23 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
     auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
     if (!denoiser)
         return false;
+    // In the search mode the print is the found stretch (none found: nothing to take).
+    if (g_extractMode == 1) {
+        const spectral::NoiseStretch* s = m_finder.GetCurrent();
+        if (!s)
+            return false;
+        if (!denoiser->LearnNoisePrintAt(sample, s->first, int64_t{s->last} - s->first + 1)) {
+            TraceLog("CDlgDenoisAdv: no noise sample was taken from the stretch at %d.\n", s->first);
+            return false;
+        }
+        m_takenSample = sample;
+        m_takenStart = s->first;
+        m_takenFrames = int64_t{s->last} - s->first + 1;
+        m_denoiser->Command(13, nullptr);
+        m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
+        UpdateButtons();
+        return true;
+    }
     ProjektInfo* a = m_owner ? m_owner->Arrangement() : nullptr;
     // The play position on the timeline, as a frame of the object's sample.
     int32_t at = a ? GetPlayPosition(a) : o->ple_StartZeit;
@@ -197,6 +363,9 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
         TraceLog("CDlgDenoisAdv: no noise sample was taken at %d.\n", at);
         return false;
     }
+    m_takenSample = sample;
+    m_takenStart = start;
+    m_takenFrames = frames;
     m_denoiser->Command(13, nullptr);
     m_list.FillFromEffect(m_denoiser, dspcombo::HasGroupedPresets(m_denoiser));
     UpdateButtons();
@@ -217,6 +386,9 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
         const int preset = m_list.SelectedPreset();
         if (preset >= 0) {
             m_denoiser->ApplyPreset(preset, 0, 0);
+            // A print of the folder brings its sound and settings.
+            const char* name = m_denoiser->GetPresetName(preset, 0);
+            LoadStoredNoisePrint(name ? name : "");
             ShowParameters();
             UpdateButtons();
         }
@@ -240,6 +412,15 @@ BOOL CDlgDenoisAdv::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case 938:
             CreateNoiseSample();
+            return TRUE;
+        case 1107:
+            SaveNoiseSampleAs();
+            return TRUE;
+        case 834:
+            FindNextNoiseStretch(::GetKeyState(VK_SHIFT) < 0);
+            return TRUE;
+        case 401:
+            FindPreviousNoiseStretch(::GetKeyState(VK_SHIFT) < 0);
             return TRUE;
         case 198: {
             int preset = -1;

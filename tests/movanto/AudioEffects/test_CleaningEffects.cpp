@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <win32/messagebox.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -585,8 +588,11 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
     f->SetParameterValueById(7, -6, true, true);
 
     testsupport::ScopedTempDir dir;
-    const std::string file = dir.file("filter.ini");
-    EXPECT_EQ(f->Command(9, const_cast<char*>(file.c_str())), 0);
+    const std::string file = dir.file("filter.frf");
+    char saved[MAX_PATH];
+    std::snprintf(saved, sizeof saved, "%s", file.c_str());
+    EXPECT_EQ(f->Command(9, saved), 0);
+    EXPECT_EQ(std::string(saved), file);
     EXPECT_EQ(f->Command(8, const_cast<char*>(dir.file("missing.ini").c_str())), -2);
     // No audio object behind the filter: the analysis fails and none counts as made.
     EXPECT_EQ(f->Command(6, nullptr), -2);
@@ -615,8 +621,11 @@ TEST(VirtualFFTFilter, CurveCommandsAndTheLoadAfterAnAnalysis) {
         EXPECT_EQ(f->Command(8, const_cast<char*>(dir.file("missing.ini").c_str())), -2);
     }
     EXPECT_EQ(f->Command(7, nullptr), 0);
+    // Deleting is confirmed first; the file gone, nothing is left to delete.
+    win32::SetAnswerHook([](const win32::Question&) { return 1; });
     EXPECT_EQ(f->Command(10, const_cast<char*>(file.c_str())), 0);
     EXPECT_EQ(f->Command(10, const_cast<char*>(file.c_str())), -2);
+    win32::SetAnswerHook({});
     c->Release();
 }
 
@@ -847,27 +856,109 @@ TEST(NoisePrintList, SelectionSearchAndCopy) {
         const char* text;
         int32_t expect;
     } finds[] = {{-1, "HUM", 1},   {1, "hum", 1},   {0, "Default", 0}, {2, "default", 0},
-                 {-1, "none", -1}, {99, "Tape", 3}, {-1, nullptr, -1}};
+                 {-1, "none", -1}, {99, "Tape", 3}, {-1, nullptr, -1}, {3, "hiss", 2}};
     for (const Case& k : finds)
         EXPECT_EQ(list.FindStringExact(k.start, k.text), k.expect)
             << (k.text ? k.text : "null") << " after " << k.start;
-    EXPECT_EQ(list.SetCurSel(2), 2);
-    EXPECT_EQ(list.SetCurSel(4), -1);
-    EXPECT_EQ(list.GetCurSel(), -1);
+    // Selections: 0..count-1 and -1 (none) are taken, anything else answers -1 and keeps the old.
+    struct Selection {
+        int32_t index, answer, kept;
+    } selections[] = {{2, 2, 2}, {4, -1, 2}, {5, -1, 2}, {-2, -1, 2}, {3, 3, 3}, {-1, -1, -1}, {0, 0, 0}};
+    for (const Selection& k : selections) {
+        EXPECT_EQ(list.SetCurSel(k.index), k.answer) << k.index;
+        EXPECT_EQ(list.GetCurSel(), k.kept) << k.index;
+    }
     list.SetCurSel(3);
     std::string text;
     EXPECT_TRUE(list.GetText(3, &text));
     EXPECT_EQ(text, "Tape");
     EXPECT_FALSE(list.GetText(4, &text));
     EXPECT_FALSE(list.GetText(-1, &text));
+    EXPECT_TRUE(list.GetAt(-1, &text));
+    EXPECT_EQ(text, "Default");
+    EXPECT_FALSE(list.GetAt(4, &text));
+    EXPECT_EQ(text, "");
     CComboBoxList copy;
     copy.AddString("old");
-    copy.CopyFrom(list);
+    copy.Assign(list);
     EXPECT_EQ(copy.GetCount(), 4);
     EXPECT_EQ(copy.GetCurSel(), 3);
     EXPECT_EQ(copy.First(), "Default");
-    copy.CopyFrom(copy);
+    copy.Assign(copy);
     EXPECT_EQ(copy.GetCount(), 4);
+    EXPECT_EQ(copy.Next(), "Hum");
+}
+
+// The prints of the folder join the list: the user's right after the in-memory print's entry, the
+// others at the end, each once; "NoiseSample" never; whether "Default" is there.
+TEST(NoisePrintList, ThePrintFolderFillsTheList) {
+    testsupport::ScopedTempDir dir;
+    for (const char* f :
+         {"Default.WAV", "Hum.wav", "NoiseSample.WAV", "b_User.WAV", "a_User.wav", "notes.txt", "Tape.WAV"})
+        std::ofstream(dir.file(f)) << "x";
+    struct Case {
+        std::vector<const char*> before;
+        const char* after;
+        bool defaultSeen;
+    } cases[] = {
+        {{"Default"}, "a_User,b_User,Default,Hum,Tape", true},
+        {{"Default", "NoisePrint*", "Hum"}, "Default,NoisePrint*,a_User,b_User,Hum,Tape", true},
+        {{"a_User", "NoisePrint"}, "a_User,NoisePrint,b_User,Default,Hum,Tape", true},
+    };
+    for (const Case& k : cases) {
+        CDSP1 manager(nullptr);
+        manager.List().ResetContent();
+        for (const char* t : k.before)
+            manager.List().AddString(t);
+        EXPECT_EQ(manager.FillNoisePrintList(dir.str()), k.defaultSeen);
+        std::string joined, t;
+        for (int32_t i = 0; manager.List().GetText(i, &t); ++i)
+            joined += (i ? "," : "") + t;
+        EXPECT_EQ(joined, k.after);
+        manager.FillNoisePrintList(dir.str());
+        EXPECT_EQ(manager.List().GetCount(),
+                  static_cast<int32_t>(std::count(k.after, k.after + std::strlen(k.after), ',') + 1))
+            << "a second fill adds nothing";
+    }
+    CDSP1 empty(nullptr);
+    EXPECT_FALSE(empty.FillNoisePrintList(dir.file("missing")));
+    EXPECT_EQ(empty.List().GetCount(), 1);
+}
+
+// Insertions answer the index the entry really got; deletions the index it had.
+TEST(NoisePrintList, InsertionsAndDeletionsAnswerTheRealIndex) {
+    struct Case {
+        const char* op; // "i" insert, "d" delete
+        int32_t index;
+        const char* text;
+        int32_t answer;
+        const char* after; // the list's texts joined by ','
+    } cases[] = {
+        {"i", 5, "NoisePrint", 3, "a,b,c,NoisePrint"},
+        {"i", 0, "First_User", 0, "First_User,a,b,c,NoisePrint"},
+        {"i", 2, "Mid", 2, "First_User,a,Mid,b,c,NoisePrint"},
+        {"i", -1, "z", 6, "First_User,a,Mid,b,c,NoisePrint,z"},
+        {"i", 7, "end", 7, "First_User,a,Mid,b,c,NoisePrint,z,end"},
+        {"d", 0, "noiseprint", 5, "First_User,a,Mid,b,c,z,end"},
+        {"d", 0, "absent", -1, "First_User,a,Mid,b,c,z,end"},
+        {"d", 0, "FIRST_USER", 0, "a,Mid,b,c,z,end"},
+    };
+    CComboBoxList list;
+    for (const char* t : {"a", "b", "c"})
+        list.AddString(t);
+    for (const Case& k : cases) {
+        const int32_t answer =
+            k.op[0] == 'i' ? list.InsertString(k.index, k.text) : list.DeleteString(k.text);
+        EXPECT_EQ(answer, k.answer) << k.op << " " << k.text;
+        std::string joined, t;
+        for (int32_t i = 0; list.GetText(i, &t); ++i)
+            joined += (i ? "," : "") + t;
+        EXPECT_EQ(joined, k.after) << k.op << " " << k.text;
+    }
+    list.SetCurSel(2);
+    list.RemoveAll();
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.GetCurSel(), 2);
 }
 
 TEST(VirtualFFTFilter, PresetFilesOfTheSimulatorAreNotDeletedAndEmptyPathsAreRefused) {

@@ -5,8 +5,10 @@ noise, a 1 kHz tone from 1 s on), and cleans the sound as a person does: a right
 object, "Optimisation du son..." from its menu (read by tesseract), and "Nettoyage audio" opens
 (xdotool finds it). A click on the "Égaliseur" tab shows that page in the tab's area (the page's
 pixels change, ImageMagick's shots). On "Réduction du bruit": "Avancé...", "Créer échantillon de
-bruit" at the play cursor (the lead, noise alone), OK; the ".nsa" beside the print holds the
-effect's values (configparser). Space plays the object before and after a drag of the denoiser's
+bruit" at the play cursor (the lead, noise alone); the search mode's "Suivant" finds a stretch of
+the lead, the print is learned from it and kept with "Enregistrer échantillon de bruit sous..." as
+"Bruit_User.WAV" (soxi) with its ".nsa" (configparser) in "NoisePrintSamples"; OK; the ".nsa" beside
+the print holds the effect's values (configparser). Space plays the object before and after a drag of the denoiser's
 slider: the captured tone's SNR (numpy, against the clean tone) is better after (the gain is printed
 beside the 15 dB asked for).
 Cancel then Ctrl+S leaves the movie as it was (the movie format's walker, its time of writing
@@ -34,7 +36,8 @@ sys.path.insert(0, os.path.join(TESTS, "tools"))
 
 import road_screen as rs  # noqa: E402
 from road_screen import centre, click  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, xdo  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, windows, xdo  # noqa: E402
+from movanto_modified_close_xvfb import click_button, question  # noqa: E402
 from movanto_video_drop_xvfb import screen  # noqa: E402
 from movie_chunks import movie_chunks  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
@@ -43,6 +46,7 @@ RATE = 48000
 SECONDS = 4
 TOOLS = ("sox", "tesseract", "import", "Xvfb", "xdotool")
 DIALOG = "^Nettoyage audio$"
+NAME_FIELD = (-214, -72)  # the file box's name field, from its bottom-right corner
 ADVANCED = "^Denoiser - Param"
 
 
@@ -181,6 +185,7 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
         if option:
             click(env, option[0] - 8, (option[1] + option[3]) // 2)
             time.sleep(0.3)
+    nsa_before |= search_and_keep_print(env, root, abox, failures)
     ok = find(env, root, (abox[0] + (abox[2] - abox[0]) // 2, abox[3] - 60, abox[2], abox[3]), "OK", "advanced-ok",
               failures, "the advanced denoiser's buttons", light=False)
     if ok:
@@ -255,6 +260,67 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
 
 OBJECT_FLAGS = 48  # the object record's flag word (selected 0x1)
 OBJECT_WORD3 = 172  # its third mark word (0x400: the object whose menu was opened last)
+
+
+def search_and_keep_print(env, root, abox, failures):
+    """The search mode: "Rechercher la position..." and "Suivant" find a stretch of noise alone (the
+    lead), "Créer échantillon de bruit" learns the print from it, and "Enregistrer échantillon de
+    bruit sous..." keeps it under the name typed into the file box: its ".WAV" (soxi: half a second
+    at 48 kHz) and its ".nsa" (configparser) appear in "NoisePrintSamples". The ".nsa" files it
+    made, for the caller to leave aside."""
+    search = find(env, root, abox, "Rechercher", "search", failures, "the advanced denoiser", light=False)
+    if not search:
+        return set()
+    click(env, search[0] - 8, (search[1] + search[3]) // 2)
+    time.sleep(0.5)
+    following = find(env, root, abox, "Suivant", "next", failures, "the advanced denoiser", light=False)
+    if not following:
+        return set()
+    click(env, *centre(following))
+    time.sleep(2.0)
+    create = find(env, root, abox, "Creer", "create-found", failures, "the advanced denoiser", light=False)
+    if not create:
+        return set()
+    click(env, *centre(create))
+    time.sleep(1.0)
+    # Enabled once a sample was taken. Its long label is read cut ("...istrer échantillon de bruit
+    # so..."): it stands beside "Créer échantillon de bruit", 98 of the template's 330 units on.
+    scale = (abox[2] - abox[0]) / 330.0
+    x, y = centre(create)
+    keep = (int(x + 98 * scale) - 5, y - 5, int(x + 98 * scale) + 5, y + 5)
+    shown = windows(env, ".")
+    click(env, *centre(keep))
+    box = question(env, shown, timeout=10)
+    if not box:
+        failures.append("\"Enregistrer échantillon de bruit sous...\" opened no file box")
+        return set()
+    time.sleep(0.5)
+    click_button(env, box, NAME_FIELD)
+    time.sleep(0.3)
+    xdo(env, "key", "ctrl+a")
+    xdo(env, "type", "--delay", "20", "Bruit_User")
+    xdo(env, "key", "Return")
+    found = []
+    deadline = time.monotonic() + 15
+    while time.monotonic() < deadline and not found:
+        found = glob.glob(os.path.join(root, "**", "NoisePrintSamples", "Bruit_User.WAV"), recursive=True)
+        time.sleep(0.2)
+    if not found:
+        failures.append("no \"Bruit_User.WAV\" appeared in \"NoisePrintSamples\"")
+        return set()
+    wave = found[0]
+    length = subprocess.run(["soxi", "-s", wave], capture_output=True, text=True, timeout=30).stdout.strip()
+    rate = subprocess.run(["soxi", "-r", wave], capture_output=True, text=True, timeout=30).stdout.strip()
+    print(f"the kept print: {wave}, {length} samples at {rate} Hz")
+    if length != str(RATE // 2) or rate != str(RATE):
+        failures.append(f"the kept print is not half a second at {RATE} Hz: {length} samples at {rate} Hz")
+    settings = wave[:-4] + ".nsa"
+    c = configparser.ConfigParser()
+    c.optionxform = str
+    c.read(settings)
+    if "NoiseSampleAdditions" not in c or "NoiseLevel" not in c["NoiseSampleAdditions"]:
+        failures.append(f"no settings beside the kept print ({settings})")
+    return {settings}
 
 
 def without_selection(chunks):

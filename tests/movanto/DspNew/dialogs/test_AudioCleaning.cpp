@@ -10,6 +10,8 @@
 #include "AudioEffects/SpectralEngine.h"
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/NoiseView.h"
+#include "core/AppServices.h"
 #include "model/UndoHistory.h"
 
 #include <win32/messagebox.h>
@@ -378,6 +380,196 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     IAudioEffect* eq = GetObjectChainEffect(o, kEqualiser, true, nullptr, a);
     if (eq) {
         EXPECT_EQ(StoreNoiseSettings(eq, dir.path(), nullptr), NoiseSettingsResult::NotDenoiser);
+    }
+}
+
+// The advanced denoiser's search mode: "Suivant" finds the noise gap between sox tone bursts and
+// shows its range, "Créer échantillon de bruit" learns the print from that stretch; an object of
+// digital silence yields none and says so.
+TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
+    const std::string tone = Sox("burst.wav", "-r 48000 -c 1 -b 16", "synth 1 sine 1000 vol 0.5");
+    const std::string gap = Sox("gap.wav", "-r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
+    const std::string silence = Sox("silence.wav", "-r 48000 -c 1 -b 16", "trim 0 2");
+    const std::string bursts = dir.file("bursts.wav");
+    ASSERT_EQ(testsupport::RunCommand("sox '" + tone + "' '" + gap + "' '" + tone + "' '" + bursts + "'"), 0);
+    struct Case {
+        const std::string* file;
+        bool found;
+    } cases[] = {{&bursts, true}, {&silence, false}};
+    // The noise-print folder as the settings name it.
+    const std::string prints = dir.file("NoisePrintSamples"), settings = dir.file("settings.ini");
+    CAppServices::SetSettingsFile(settings.c_str());
+    struct Forget {
+        ~Forget() { CAppServices::SetSettingsFile(""); }
+    } forget;
+    CAppServices::WriteSettingString("Paths", "NoisePrintSamplesDirectory", prints.c_str());
+    int32_t position = 600000;
+    for (const Case& k : cases) {
+        ProjektInfo* w = LoadWave(*k.file);
+        ASSERT_NE(w, nullptr);
+        PlayListEntry* o = Place(a, w, 1, position);
+        position += 400000;
+        ASSERT_NE(o, nullptr);
+        auto* denoiser =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+        ASSERT_NE(denoiser, nullptr);
+        denoiser->SetParameterValueById(0, 33.3f, true, true);
+        denoiser->SetParameterValueById(1, 11.0f, true, true);
+        CDlgDenoisAdv dlg(denoiser, o, nullptr);
+        messages.clear();
+        bool acted = false;
+        std::string shown;
+        std::vector<float> spectrum(2049, 0.0f);
+        int32_t learned = 0;
+        bool previousEnabled = true;
+        const std::string print = prints + "/Bruit_User";
+        std::string proposed;
+        bool saveEnabled = false;
+        int printed = 0;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind == "FileDialog" && q.pathAnswer) {
+                proposed = q.text;
+                *q.pathAnswer = print;
+                return IDOK;
+            }
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return IDOK;
+            }
+            if (!acted) {
+                acted = true;
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5004);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5004, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(834, BN_CLICKED), 0);
+                char text[64] = "";
+                dlg.GetDlgItemText(5076, text, sizeof text);
+                shown = text;
+                previousEnabled = dlg.GetDlgItem(401) && dlg.GetDlgItem(401)->IsWindowEnabled();
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
+                learned = ReadEffectFloats(denoiser, 11, spectrum.data(), 2049);
+                // The display draws the print (into a bitmap of its own here).
+                HDC screen = ::GetDC(nullptr);
+                HDC mem = ::CreateCompatibleDC(screen);
+                HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 320, 60);
+                ::ReleaseDC(nullptr, screen);
+                HGDIOBJ old = ::SelectObject(mem, bitmap);
+                DRAWITEMSTRUCT item{};
+                item.CtlType = ODT_STATIC;
+                item.CtlID = 1104;
+                item.hDC = mem;
+                item.rcItem = RECT{0, 0, 320, 60};
+                dlg.SendMessage(WM_DRAWITEM, 1104, LPARAM(&item));
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 320; ++x)
+                        printed += ::GetPixel(mem, x, y) == spectral::kNoiseViewInput;
+                ::SelectObject(mem, old);
+                ::DeleteObject(bitmap);
+                ::DeleteDC(mem);
+                saveEnabled = dlg.GetDlgItem(1107) && dlg.GetDlgItem(1107)->IsWindowEnabled();
+                if (saveEnabled)
+                    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(1107, BN_CLICKED), 0);
+            }
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_TRUE(acted);
+        EXPECT_FALSE(previousEnabled) << "nothing lies before the first stretch";
+        const spectral::NoiseStretch* st = dlg.Finder().GetCurrent();
+        if (!k.found) {
+            EXPECT_FALSE(saveEnabled) << "no sample was taken";
+            EXPECT_EQ(st, nullptr);
+            EXPECT_EQ(shown, "");
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "Aucune plage audio utilisable n'a été trouvée!");
+            continue;
+        }
+        ASSERT_NE(st, nullptr);
+        // Within the gap (1 s to 1.6 s at 48 kHz), half a second long.
+        EXPECT_GE(st->first, 48000);
+        EXPECT_LE(st->last, 48000 + 28800 - 1);
+        EXPECT_EQ(st->last - st->first + 1, 24000);
+        char expect[64];
+        std::snprintf(expect, sizeof expect, "%.2f - %.2f s", st->first / 48000.0, (st->last + 1) / 48000.0);
+        EXPECT_EQ(shown, expect);
+        EXPECT_TRUE(messages.empty());
+        // The print is the noise's: no 1 kHz peak above its neighbours.
+        ASSERT_GT(learned, 1000);
+        EXPECT_GT(printed, 300) << "the display drew no print";
+        int32_t n = 2048;
+        denoiser->Command(10, &n);
+        const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
+        EXPECT_GT(spectrum[bin], 0.0f);
+        EXPECT_LT(spectrum[bin], 4 * spectrum[bin + 8]) << "bin " << bin;
+        // Saved under the chosen name: the stretch as a ".WAV" (soxi, sox stats) and its settings
+        // beside it (configparser); the box was offered in the noise-print folder.
+        ASSERT_TRUE(saveEnabled);
+        EXPECT_EQ(proposed.rfind(prints + "/PrivateNoisePrintSample.WAV\n", 0), 0u) << proposed;
+        std::string out;
+        ASSERT_EQ(testsupport::RunCommand("for o in -c -r -s; do soxi $o '" + print + ".WAV'; done", &out),
+                  0);
+        EXPECT_EQ(out, "1\n48000\n24000\n");
+        out.clear();
+        ASSERT_EQ(testsupport::RunCommand("sox '" + print + ".WAV' -n stats 2>&1 | grep 'Pk lev dB'", &out),
+                  0);
+        EXPECT_LE(std::strtod(out.c_str() + 9, nullptr), -40.0) << out;
+        out.clear();
+        ASSERT_EQ(testsupport::RunCommand(
+                      "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+                      "c.optionxform=str; c.read(sys.argv[1]); "
+                      "print(','.join(c['NoiseSampleAdditions']))\" '" +
+                          print + ".nsa'",
+                      &out),
+                  0);
+        EXPECT_EQ(out, "NoiseLevel,NoiseReduction,HumNoiseRatio,CamcorderNoiseFlag,LanguageOptimizedFlag\n");
+
+        // Another object's denoiser lists the stored print and, when it is picked, learns the same
+        // print from its file and takes its settings.
+        auto* other =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(objects[0], kDenoiser, true, nullptr, a));
+        ASSERT_NE(other, nullptr);
+        CDlgDenoisAdv again(other, objects[0], nullptr);
+        std::vector<float> loaded(2049, 0.0f);
+        int listed = -1;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) == 0 && listed == -1) {
+                listed = static_cast<int>(
+                    again.SendDlgItemMessage(812, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Bruit_User")));
+                if (listed >= 0) {
+                    again.SendDlgItemMessage(812, CB_SETCURSEL, WPARAM(listed), 0);
+                    again.SendMessage(WM_COMMAND, MAKEWPARAM(812, CBN_SELCHANGE),
+                                      LPARAM(again.GetDlgItem(812)->m_hWnd));
+                    ReadEffectFloats(other, 11, loaded.data(), 2049);
+                }
+            }
+            return IDCANCEL;
+        });
+        again.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_GE(listed, 0) << "the stored print is not in the list";
+        for (size_t i = 1; i < 1000; ++i)
+            ASSERT_NEAR(loaded[i], spectrum[i], 1e-3f * std::max(1.0f, spectrum[i])) << "bin " << i;
+        EXPECT_NEAR(other->GetParameterValueById(0), 33.3f, 0.05f);
+        EXPECT_NEAR(other->GetParameterValueById(1), 11.0f, 0.05f);
+
+        // The noise-print manager itself loads the stored print through the loader the cleaning
+        // dialogs register.
+        RegisterAudioCleaningServices();
+        auto* third =
+            dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(objects[1], kDenoiser, true, nullptr, a));
+        ASSERT_NE(third, nullptr);
+        third->GetFirstPresetName(nullptr, 0);
+        CDSP1* manager = third->GetNoisePrintManager();
+        ASSERT_NE(manager, nullptr);
+        manager->FillNoisePrintList(prints);
+        manager->List().SetCurSel(manager->List().FindStringExact(0, "Bruit_User"));
+        EXPECT_TRUE(manager->LoadSelectedNoisePrint());
+        std::vector<float> managed(2049, 0.0f);
+        ASSERT_GT(ReadEffectFloats(third, 11, managed.data(), 2049), 1000);
+        for (size_t i = 1; i < 1000; ++i)
+            ASSERT_NEAR(managed[i], spectrum[i], 1e-3f * std::max(1.0f, spectrum[i])) << "bin " << i;
+        manager->List().SetCurSel(manager->List().FindStringExact(0, "Default"));
+        EXPECT_FALSE(manager->LoadSelectedNoisePrint()) << "no Default print in the folder";
     }
 }
 
