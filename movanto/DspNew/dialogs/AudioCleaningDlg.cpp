@@ -1,6 +1,7 @@
 // The audio cleaning dialog: opening, the objects' working chains and their backups, the tabs,
 // the hints, the preview and transport, OK and Cancel, and the document command that opens it.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/BpmWizardDlg.h"
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -851,6 +852,11 @@ bool g_registered = false; // set at start-up
 void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == 33472) {
         OpenAudioCleaningDialog(arrangement, object);
+        return;
+    }
+    // The BPM and bar wizard on the object's source: 34177 works on its beat markers.
+    if ((id == 33625 || id == 34177) && object && object->ple_PI) {
+        bpm::OpenBPMWizzard(object->ple_PI, arrangement, id == 34177, 0);
         return;
     }
     if (g_before.audioTool)
