@@ -451,19 +451,23 @@ bool AnalyseTempoForWizard(ProjektInfo* project, BpmAnalysisResult* result, int3
     tempo::BeatAnalysis a;
     if (!tempo::AnalyseFrames(frames.data(), static_cast<int64_t>(frames.size()) / ch, ch == 1, &a, mode != 0))
         return false;
-    const double t = a.tempo.bpm;
+    // The detector counts beats in samples of 44100 Hz material: other rates scale the tempi.
+    const double scale = project->pi_Periods > 0 ? project->pi_Periods / 44100.0 : 1.0;
+    const double t = a.tempo.bpm * scale;
     result->tempo = static_cast<float>(t);
     result->status = a.tempo.status;
     result->markerValue = a.beats.empty() ? kEmpty : 0;
-    const int32_t period = t > 0 ? static_cast<int32_t>(std::lround(44100.0 * 60.0 / t)) : 0;
+    const int32_t period = t > 0 ? static_cast<int32_t>(std::lround(project->pi_Periods * 60.0 / t)) : 0;
     const int32_t phase = a.tempo.phase == kEmpty ? 0 : a.tempo.phase;
     // The main set: the chosen phase, the off-beat its alternative.
     result->sets[0] = MakeSet(t, phase, phase + period / 2);
     int32_t n = 1;
     std::vector<double> others = {t * 2.0, t / 2.0};
-    for (double x : a.tempo.alternatives)
+    for (double x : a.tempo.alternatives) {
+        x *= scale;
         if (!Near(x, t * 2.0, 0.01) && !Near(x, t / 2.0, 0.01))
             others.push_back(x);
+    }
     for (double x : others)
         if (x >= 20.0 && x <= 300.0 && n < kMaxSets)
             result->sets[n++] = MakeSet(x, phase, kEmpty);

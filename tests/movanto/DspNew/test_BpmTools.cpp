@@ -177,7 +177,7 @@ protected:
             DeleteProjekt(p);
         std::system(("rm -rf " + folder).c_str());
     }
-    ProjektInfo* Wave(const std::vector<float>& mono) {
+    ProjektInfo* Wave(const std::vector<float>& mono, int32_t rate = 44100) {
         ProjektDescription d;
         InitNewProjektDescription(&d);
         d.pd_Type = PI_TYPE_WAVE;
@@ -188,7 +188,7 @@ protected:
         d.pd_Sample.sd_Flags = SI_KIND_MEMORY;
         ProjektInfo* p = NewProjekt(&d, NP_NO_SUBSAMPLES);
         EXPECT_NE(p, nullptr);
-        p->pi_Periods = 44100;
+        p->pi_Periods = rate;
         p->pi_Size = d.pd_Sample.sd_Length;
         std::vector<float> v(mono.size());
         for (size_t i = 0; i < v.size(); ++i)
@@ -208,12 +208,12 @@ protected:
 };
 
 // Mono 16-bit-scale clicks: 10 ms of 1 kHz every beat from the first.
-std::vector<float> Clicks(double bpm, double seconds, double first) {
-    std::vector<float> x(static_cast<size_t>(seconds * 44100));
+std::vector<float> Clicks(double bpm, double seconds, double first, int32_t rate = 44100) {
+    std::vector<float> x(static_cast<size_t>(seconds * rate));
     for (double t = first; t < seconds - 0.02; t += 60.0 / bpm) {
-        const size_t at = static_cast<size_t>(std::lround(t * 44100));
-        for (size_t k = 0; k < 441 && at + k < x.size(); ++k)
-            x[at + k] = 26000.0f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * k / 44100));
+        const size_t at = static_cast<size_t>(std::lround(t * rate));
+        for (size_t k = 0; k < static_cast<size_t>(rate / 100) && at + k < x.size(); ++k)
+            x[at + k] = 26000.0f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * k / rate));
     }
     return x;
 }
@@ -291,6 +291,12 @@ TEST_F(BpmProjects, TheWizardAnalysisFindsTheTempoAndItsNeighbours) {
         bars += m[i].second == 3;
     }
     EXPECT_NEAR(bars * 4, static_cast<int>(m.size()), 4);
+    // Material at 48 kHz keeps its tempo.
+    ClearAnalysisResult();
+    ProjektInfo* q = Wave(Clicks(140.0, 20.0, 0.37, 48000), 48000);
+    r.analysisEnd = q->pi_Size;
+    ASSERT_TRUE(AnalyseTempoForWizard(q, &r, 0));
+    EXPECT_NEAR(r.tempo, 140.0, 0.5);
     // Nothing to relock on.
     r.markerValue = kEmpty;
     EXPECT_EQ(CollectBeatMarkerPositions(p, true), 0);
