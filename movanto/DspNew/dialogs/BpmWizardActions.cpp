@@ -34,6 +34,8 @@ namespace bpm {
 namespace {
 
 constexpr uint32_t kPieceColoured = 0x1000;
+// Second flag word: a piece the cut at the bars made (kept in the movie).
+constexpr uint32_t kBarPiece = 0x2000000;
 constexpr int kRatioQuestion = 1737;
 
 // The object on the track starting at the position, and the one before it.
@@ -207,13 +209,14 @@ bool SplitObjectAtBars(ProjektInfo* p, ProjektInfo* a, PlayListEntry* o, bool ap
         if (l) {
             if (TestActionFlag(kFirstPieceSelected) && !first)
                 first = l;
-            l->ple_Flags |= PLE_GENERATED;
+            l->ple_Flags2 |= kBarPiece;
             l->ple_Flags &= ~PLE_SELECTED;
         }
         Name(r, base, piece);
         if (TestActionFlag(kFirstPieceSelected))
             last = r;
-        r->ple_Flags |= PLE_GENERATED | PLE_SELECTED;
+        r->ple_Flags2 |= kBarPiece;
+        r->ple_Flags |= PLE_SELECTED;
         if (group == 0) {
             group = GetFreeGroupNumber();
             r->ple_PrevGroup = r->ple_Group;

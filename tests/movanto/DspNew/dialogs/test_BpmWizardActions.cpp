@@ -123,7 +123,7 @@ TEST_F(BpmWizardActions, TheObjectIsCutAtItsBarsIntoOneGroup) {
     for (PlayListEntry* x = modelwalk::FirstObject(Track(a, 0)); x; x = modelwalk::NextObject(x)) {
         names.push_back(x->ple_Name);
         starts.push_back(x->ple_StartZeit);
-        EXPECT_TRUE(x->ple_Flags & PLE_GENERATED) << x->ple_Name;
+        EXPECT_TRUE(x->ple_Flags2 & 0x2000000u) << x->ple_Name;
         if (group == -1)
             group = x->ple_Group;
         EXPECT_EQ(x->ple_Group, group) << x->ple_Name;
