@@ -2,6 +2,7 @@
 #include "DspNew/dialogs/BpmWizardDlg.h"
 
 #include "DspNew/BeatMarkers.h"
+#include "DspNew/BeatPreview.h"
 #include "DspNew/BpmTools.h"
 #include "DspNew/TempoEstimate.h"
 #include "DspNew/dialogs/BpmWizardActions.h"
@@ -24,6 +25,7 @@
 #include <afxwaitcursor.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -91,7 +93,7 @@ void RegisterTemplates() {
     t.AddItem("Static", "", WS_VISIBLE, kTitle, 8, 4, 384, 12);
     t.AddItem("Static", "", WS_VISIBLE, kHelpText, 8, 18, 384, 20);
     t.AddItem("Static", "", WS_VISIBLE | SS_BLACKFRAME, kWaveView, 8, 40, 384, 50);
-    t.AddItem("Button", "Lecture", push | WS_DISABLED, kPlay, 8, 94, 40, 14);
+    t.AddItem("Button", "Lecture", push, kPlay, 8, 94, 40, 14);
     t.AddItem("Static", "", WS_VISIBLE | SS_NOTIFY, kStrip, 52, 96, 200, 10);
     t.AddItem("Static", "", WS_VISIBLE, kTempoText, 256, 96, 80, 10);
     t.AddItem("Button", "Muet", check, kMuted, 340, 95, 52, 12);
@@ -131,7 +133,7 @@ void RegisterTemplates() {
     p2.AddItem("Button", "x 2", push, 836, 48, 24, 36, 14);
     p2.AddItem("Button", "/ 2", push, 835, 88, 24, 36, 14);
     p2.AddItem("Button", "Rétablir l'analyse", push, 1051, 128, 24, 80, 14);
-    p2.AddItem("Button", "Tap (T)", push | WS_DISABLED, 699, 212, 24, 60, 14);
+    p2.AddItem("Button", "Tap (T)", push, 699, 212, 24, 60, 14);
     p2.AddItem("Static", "", WS_VISIBLE, 5654, 4, 44, 370, 10);
     win32::RegisterDialogTemplate(IDD_BPM_PHASE2, p2);
 
@@ -279,6 +281,9 @@ protected:
         } else if (id == 1051) {
             RestoreAnalysisResult();
             UpdatePage(1);
+        } else if (id == 699) {
+            if (m_wizard)
+                m_wizard->Tap();
         } else {
             return CDBWPage::OnCommand(wParam, lParam);
         }
@@ -390,11 +395,27 @@ private:
 
 // ---- the wizard ----
 
+// What the BPM tools' taps ask of the dialog: its timers and the preview.
+class CDlgBPMWizzard::Host : public BpmHost {
+public:
+    explicit Host(CDlgBPMWizzard* w) : m_w(w) {}
+    bool EnginePlaying() override { return IsBeatPreviewPlaying(); }
+    int32_t PlayPosition() override { return BeatPreviewPosition(); }
+    void StartPreview() override { m_w->ToggleWizardPreview(); }
+    void SetTimer(int id, uint32_t ms) override { m_w->SetTimer(static_cast<UINT_PTR>(id), ms, nullptr); }
+    void KillTimer(int id) override { m_w->KillTimer(static_cast<UINT_PTR>(id)); }
+
+private:
+    CDlgBPMWizzard* m_w;
+};
+
+
 BEGIN_MESSAGE_MAP(CDlgBPMWizzard, TStackedDialogBeauty)
 ON_MESSAGE(WM_BPM_WIZARD, &CDlgBPMWizzard::OnWizardMessage)
 ON_WM_CTLCOLOR()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CDlgBPMWizzard::CDlgBPMWizzard(ProjektInfo* project, CWnd* parent, uint32_t callerFlags)
@@ -610,6 +631,70 @@ void CDlgBPMWizzard::ChooseAction(int radio) {
     RefreshWizardPage(true);
 }
 
+void CDlgBPMWizzard::Tap() {
+    if (!m_host)
+        m_host = std::make_unique<Host>(this);
+    TapBeatAt(m_host.get(), ::GetTickCount());
+}
+
+void CDlgBPMWizzard::ToggleWizardPreview() {
+    for (UINT_PTR id : {100, 101, 102})
+        KillTimer(id);
+    Bpm().tapState = -1;
+    if (IsBeatPreviewPlaying()) {
+        StopBeatPreview();
+        Bpm().cursor = Bpm().result.analysisStart;
+        m_status.Reset();
+        Bpm().tapPositions.clear();
+        UpdateWizardControls();
+        return;
+    }
+    if (!Bpm().analysisDone)
+        RunWizardAnalysis();
+    const int phase = WizardPhase();
+    SetBarEmphasis(phase == 3 || phase == 4);
+    const BpmAnalysisResult& r = Bpm().result;
+    if (SetTimer(102, 15, nullptr) && StartBeatPreview(m_project, r.analysisStart, r.analysisEnd, GetSafeHwnd())) {
+        const int32_t rate = std::max(1, m_project->pi_Periods);
+        const int32_t seconds = (r.analysisEnd - r.analysisStart) / rate;
+        char text[96];
+        std::snprintf(text, sizeof text, "%s - %02d:%02d", Text(1750, "Lecture").c_str(), seconds / 60, seconds % 60);
+        m_status.SetRange(r.analysisStart, r.analysisEnd);
+        m_status.SetStatusText(text);
+        m_status.SetPos(r.analysisStart, -1);
+        m_ticks = 0;
+    } else {
+        KillTimer(102);
+    }
+    Bpm().tapPositions.clear();
+    UpdateWizardControls();
+}
+
+void CDlgBPMWizzard::StopWizardPreview() {
+    if (IsBeatPreviewPlaying())
+        ToggleWizardPreview();
+}
+
+void CDlgBPMWizzard::OnTimer(UINT_PTR id) {
+    if (id == 102) {
+        if (!IsBeatPreviewPlaying()) {
+            KillTimer(102);
+            m_status.Reset();
+            return;
+        }
+        FeedBeatPreview();
+        Bpm().cursor = BeatPreviewPosition() + Bpm().result.analysisStart;
+        if (++m_ticks % 10 == 0)
+            m_status.SetPos(Bpm().cursor, -1);
+        return;
+    }
+    if (id == 100 || id == 101 || id == 103) {
+        if (!m_host)
+            m_host = std::make_unique<Host>(this);
+        HandleTapTimer(m_host.get(), static_cast<int>(id));
+    }
+}
+
 void CDlgBPMWizzard::Next() {
     if (IsLastPhase()) {
         Apply();
@@ -617,6 +702,8 @@ void CDlgBPMWizzard::Next() {
     }
     m_jumpBack = GetActivePageNumber();
     ShowNextPage();
+    if (GetActivePageNumber() == 4)
+        StopWizardPreview();
 }
 
 void CDlgBPMWizzard::Back() {
@@ -635,6 +722,7 @@ void CDlgBPMWizzard::Back() {
 }
 
 void CDlgBPMWizzard::Apply() {
+    StopWizardPreview();
     if (TestActionFlag(kLocked)) {
         if (TestActionFlag(kActionFileInfo) ||
             ((TestActionFlag(kActionSplit) || TestActionFlag(kActionAdapt)) &&
@@ -690,6 +778,9 @@ BOOL CDlgBPMWizzard::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kFileInfo:
         ChooseAction(id);
         return TRUE;
+    case kPlay:
+        ToggleWizardPreview();
+        return TRUE;
     case kMuted:
         SetClicksMuted(IsDlgButtonChecked(kMuted) == BST_CHECKED);
         return TRUE;
@@ -707,12 +798,35 @@ BOOL CDlgBPMWizzard::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDlgBPMWizzard::PreTranslateMessage(MSG* msg) {
+    if (HandleWizardKey(msg))
+        return TRUE;
     return TStackedDialogBeauty::PreTranslateMessage(msg);
 }
 
+bool CDlgBPMWizzard::HandleWizardKey(const MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE) {
+        ToggleWizardPreview();
+        return true;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && IsBeatPreviewPlaying()) {
+        ToggleWizardPreview();
+        return true;
+    }
+    if (msg->message == WM_CHAR) {
+        const int c = static_cast<int>(msg->wParam);
+        const int phase = WizardPhase();
+        if ((c == 'T' || c == 't') && (phase == 1 || (phase == 3 && Bpm().tapPositions.empty())))
+            Tap();
+        return std::isalnum(c) || std::isspace(c);
+    }
+    return false;
+}
+
 LRESULT CDlgBPMWizzard::OnWizardMessage(WPARAM code, LPARAM) {
-    if (code == 1 && !Bpm().analysisDone)
-        RunWizardAnalysis();
+    if (code == 1 && !IsBeatPreviewPlaying())
+        ToggleWizardPreview();
+    else if (code == 2)
+        StopWizardPreview();
     else if (code == 6)
         UpdateTempoDisplay();
     return 0;
@@ -736,6 +850,7 @@ void CDlgBPMWizzard::OnCancel() {
     if (TestActionFlag(kEscapeKeepsWizard))
         return;
     ClearActionFlag(kActionSplit | kActionAdapt);
+    StopWizardPreview();
     EndDialog(IDCANCEL);
 }
 
@@ -748,6 +863,7 @@ void CDlgBPMWizzard::OnDestroy() {
 
 void CDlgBPMWizzard::OnClose() {
     ClearActionFlag(kEscapeKeepsWizard);
+    StopWizardPreview();
     OnCancel();
 }
 

@@ -10,6 +10,7 @@
 #include "project/Forward.h"
 
 #include <cstdint>
+#include <memory>
 
 #define IDD_BPM_WIZARD 2857
 #define IDD_BPM_PHASE1 2858
@@ -43,6 +44,10 @@ public:
     void Next();
     void Back();
     void Apply();
+    // The preview of the analysed range with clicks (Space, the play button).
+    void ToggleWizardPreview();
+    void StopWizardPreview();
+    void Tap();
 
 protected:
     TStackedPageBeauty* CreatePage(UINT id) override;
@@ -56,10 +61,16 @@ protected:
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind);
     afx_msg void OnClose();
     afx_msg void OnDestroy();
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
+    class Host;
+    bool HandleWizardKey(const MSG* msg);
+
     ProjektInfo* m_project;
+    std::unique_ptr<Host> m_host;
+    int m_ticks = 0;
     uint32_t m_callerFlags;
     int m_jumpBack = 0;
     bool m_markerMode = false;

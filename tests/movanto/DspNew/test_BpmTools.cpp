@@ -3,6 +3,7 @@
 // the fader, the preview length, the bar positions and the marker write-back; the wizard's
 // analysis of a click track; the published choices read under the real-time checker.
 #include "DspNew/BeatMarkers.h"
+#include "DspNew/BeatPreview.h"
 #include "DspNew/BpmTools.h"
 
 #include "audio/WaveTempoChange.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -301,6 +303,60 @@ TEST_F(BpmProjects, TheWizardAnalysisFindsTheTempoAndItsNeighbours) {
     r.markerValue = kEmpty;
     EXPECT_EQ(CollectBeatMarkerPositions(p, true), 0);
     EXPECT_EQ(r.status, 3);
+}
+
+// The fill of the preview on a steady tone of 1000: the music at the music gain, the clicks of
+// the chosen grid over it (a bar click on every fourth beat from the bar start), in blocks of
+// the engine's sizes under the real-time checker, the GUI reading ahead between them.
+TEST_F(BpmProjects, ThePreviewFillWritesClicksOnTheGridOverTheMusic) {
+    ProjektInfo* p = Wave(std::vector<float>(44100 * 16, 1000.0f));
+    ASSERT_TRUE(PrepareBeatPreview(p, 44100, 44100 * 16));
+    BpmAnalysisResult& r = Bpm().result;
+    r.tempo = 120.0f;
+    r.phase = 1000;
+    SetBarStartBeat(1, 4);
+    Bpm().choices.musicGain = 0.5f;
+    SetClickGain(0.5f);
+    SetClicksMuted(false);
+    SetBarEmphasis(true);
+    std::vector<int16_t> played;
+    std::vector<char> buffer(8192 * 2);
+    for (int32_t bytes : {8192 * 2, 4096 * 2, 1000 * 2, 8192 * 2}) {
+        for (int i = 0; i < 8; ++i) {
+            int32_t got = 0;
+            {
+                win32::RealTimeSection rt("beat preview fill");
+                got = FillBeatPreview(nullptr, buffer.data(), bytes);
+            }
+            ASSERT_EQ(got, bytes);
+            const auto* v = reinterpret_cast<const int16_t*>(buffer.data());
+            played.insert(played.end(), v, v + bytes / 2);
+            FeedBeatPreview();
+        }
+    }
+    const float* high = HighClickTable();
+    const float* low = LowClickTable();
+    size_t clicks = 0;
+    for (size_t f = 0; f < played.size(); ++f) {
+        const long k = std::lround((static_cast<double>(f) - 1000) / 22050.0);
+        const long at = 1000 + 22050 * k;
+        const long i = static_cast<long>(f) - at;
+        if (k >= 0 && i >= 0 && i < kClickFrames) {
+            const bool bar = (k - 1) % 4 == 0;
+            const float want = (bar ? high : low)[2 * i] * 0.5f * (bar ? 32767.0f : 25800.787f);
+            ASSERT_NEAR(played[f], want, 1.0) << "frame " << f << " beat " << k;
+            clicks += i == 0;
+        } else {
+            ASSERT_EQ(played[f], 500) << "frame " << f;
+        }
+    }
+    EXPECT_EQ(clicks, played.size() / 22050 + 1);
+    // Muted: the music alone.
+    SetClicksMuted(true);
+    FillBeatPreview(nullptr, buffer.data(), 4096 * 2);
+    const auto* v = reinterpret_cast<const int16_t*>(buffer.data());
+    EXPECT_TRUE(std::all_of(v, v + 4096, [](int16_t x) { return x == 500; }));
+    SetClicksMuted(false);
 }
 
 TEST(BpmTools, ThePreviewReadsTheChoicesWithoutWaiting) {
