@@ -101,6 +101,7 @@ BpmWrapper& Bpm() {
 
 void PublishChoices() {
     g_wrapper.choices.tempo = g_wrapper.result.tempo;
+    g_wrapper.choices.phase = g_wrapper.result.phase;
     g_wrapper.choices.barStartBeat = g_wrapper.result.barStart[0];
     g_wrapper.published.Publish(g_wrapper.choices);
 }

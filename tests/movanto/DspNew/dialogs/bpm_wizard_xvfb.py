@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own, as a person cuts a loop at its bars:
-- a 20 s sox click track at 120 BPM (10 ms 1 kHz bursts from 0.37 s) dropped from the desktop
+- a 40 s sox click track at 120 BPM (10 ms 1 kHz bursts from 0.37 s) dropped from the desktop
   (xdnd_source.py) onto the movie becomes an object, which a click selects;
 - the menu bar's "Effets" > the BPM and bar wizard (33625) opens "Assistant BPM et mesures"
-  (xdotool); its analysis shows the tempo (tesseract reads "120.000 BPM");
+  (xdotool); once its tempo field turns green ("Locked") its preview plays (MOVANTO_AUDIO
+  capture): a click of the metronome on every beat, 0.5 s apart within 10 ms, every fourth of the
+  bar kind (its 1 kHz table, the others 500 Hz), and between them the music at gain 0.5 (the RMS
+  of the source's bursts after the click, 0.5 +- 0.01 of the source's);
 - "Continuer" three times to the last page, "Diviser l'objet", "Appliquer": the wizard closes;
 - Ctrl+S saves the movie, whose objects (the movie format's walker) are the one-bar pieces of
   2 s of the cut: " R001" onwards, one group, the bar mark in the second flag word.
@@ -40,7 +43,7 @@ from movie_chunks import movie_chunks  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import", "tesseract")
-RATE, SECONDS, BPM, FIRST = 44100, 20, 120, 0.37
+RATE, SECONDS, BPM, FIRST = 44100, 40, 120, 0.37
 WIZARD_COMMAND = 33625
 WIZARD = "^Assistant BPM et mesures$"
 # The object record of the movie ("objc"): its fields after the chunk's own header.
@@ -89,6 +92,52 @@ def objects(film):
         flags2, = struct.unpack_from("<I", body, OBJC_FLAGS2)
         found.append((name, start, end, group, flags, flags2))
     return found, faults
+
+
+def hear_preview(played, failures, seconds=8, start=0, kinds_only=False):
+    """The captured preview from byte `start` of its data: its metronome clicks and the music
+    between them, or the kinds of the clicks alone."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and rs.wave_data_size(played) < start + seconds * 48000 * 4:
+        time.sleep(0.3)
+    keep = os.environ.get("MOVANTO_CHECK_KEEP")
+    if keep:
+        shutil.copy(played, keep)
+    x, rate = rs.read_wave(played, start)
+    x = np.asarray(x, dtype=float)
+    # The clicks stand above the music (the source's bursts at 0.8 of full scale, halved).
+    loud = np.flatnonzero(np.abs(x) > 20000)
+    if len(loud) < 4:
+        failures.append(f"the preview played no clicks ({len(x)} frames captured at {rate} Hz)")
+        return
+    onsets = loud[np.insert(np.diff(loud) > rate // 10, 0, True)]
+    # The onset of each click: back to the first sample above the music's level before it.
+    gaps = np.diff(onsets) / rate
+    if kinds_only:
+        # The kind of each click by its pitch: zero crossings over its 125 frames (the bar table
+        # twice as many as the beat table).
+        kinds = []
+        for at in onsets:
+            seg = x[at:at + 120]
+            kinds.append(int(np.sum(np.diff(np.signbit(seg).astype(int)) != 0)))
+        high = [k > (max(kinds) + min(kinds)) / 2 for k in kinds]
+        bars = [i for i, h in enumerate(high) if h]
+        print(f"on the bar-start page: crossings {kinds[:12]}, bar clicks at {bars[:6]} of {len(onsets)}")
+        if not bars or any((i - bars[0]) % 4 for i in bars) or len(bars) < len(onsets) // 4:
+            failures.append(f"not every fourth click is a bar click: {bars} of {len(onsets)} ({kinds})")
+        return
+    print(f"the preview: {len(onsets)} clicks, gaps {np.round(gaps[:8], 4)} s")
+    if len(onsets) < 8 or np.max(np.abs(gaps - 60.0 / BPM)) > 0.010:
+        failures.append(f"the preview's clicks are not one a beat within 10 ms: {np.round(gaps, 4)}")
+    # The music between the clicks: the source's burst goes on after each 125-frame click.
+    ratios = []
+    for at in onsets[1:-1]:
+        seg = x[at + 160:at + int(0.009 * rate)]
+        ratios.append(np.sqrt(np.mean(seg ** 2)) / (0.8 * 32767 / np.sqrt(2)))
+    ratio = float(np.median(ratios)) if ratios else 0
+    print(f"the music in the preview at {ratio:.4f} of the source")
+    if abs(ratio - 0.5) > 0.01:
+        failures.append(f"the music between the clicks plays at {ratio:.4f}, not 0.5 +- 0.01")
 
 
 def main(program):
@@ -153,14 +202,20 @@ def main(program):
                 shutil.copy(os.path.join(root, "wizard.png"), keep)
             if green < 200:
                 return report([f"the wizard's tempo field did not turn green (\"Locked\") within 90 s: {green}"])
+            hear_preview(os.path.join(root, "played.wav"), failures)
             # "Continuer" stands left of "Annuler" (64 dialog units, 3/2 pixels each).
             cancel = rs.find_word(env, root, box, "Annuler", "cancel", light=False)[0]
             if not cancel:
                 return report(["no \"Annuler\" in the wizard"])
             nxt = (centre(cancel)[0] - 96, centre(cancel)[1])
-            for step in range(3):
+            for step in range(2):
                 click(env, *nxt)
                 time.sleep(1.0)
+            # On the bar-start page the bar clicks take their own table.
+            hear_preview(os.path.join(root, "played.wav"), failures, 4,
+                         rs.wave_data_size(os.path.join(root, "played.wav")) // 4 * 4, kinds_only=True)
+            click(env, *nxt)
+            time.sleep(1.0)
             if not press(env, root, dialog, "Diviser", failures, "the last page"):
                 return report(failures)
             click(env, *nxt)  # "Appliquer"
