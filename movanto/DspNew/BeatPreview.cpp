@@ -186,10 +186,6 @@ int32_t BeatPreviewPosition() {
     return static_cast<int32_t>(g_ring.played.load(std::memory_order_acquire));
 }
 
-int32_t BeatPreviewChannels() {
-    return g_ring.channels;
-}
-
 void RegisterBeatPreview() {
     SetPreviewSource(kBeatPreviewKind, &FillBeatPreview);
 }

@@ -34,7 +34,6 @@ void StopBeatPreview();
 bool IsBeatPreviewPlaying();
 // Frames the fill has played since the start.
 int32_t BeatPreviewPosition();
-int32_t BeatPreviewChannels();
 // The engine's fill routine of kind 39.
 int32_t FillBeatPreview(PlayUnit* unit, char* buffer, int32_t bytes);
 // Connects kind 39 to the engine (start-up).
