@@ -31,6 +31,7 @@
 #include <win32/dialog.h>
 
 #include <afxcmn.h>
+#include <afxdlgs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -867,12 +868,25 @@ void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
 
 } // namespace
 
+// The system's colour box, fully open, from the colour given.
+static bool ChooseColourInBox(COLORREF* colour) {
+    if (!colour)
+        return false;
+    CColorDialog box(*colour, CC_FULLOPEN | CC_RGBINIT, AfxGetMainWnd());
+    if (box.DoModal() != IDOK)
+        return false;
+    *colour = box.GetColor();
+    return true;
+}
+
 void RegisterAudioCleaningServices() {
     if (g_registered)
         return;
     g_before = GetDocumentNeighbours();
     DocumentNeighbours n = g_before;
     n.audioTool = &AudioTool;
+    if (!n.chooseColour)
+        n.chooseColour = &ChooseColourInBox;
     SetDocumentNeighbourServices(&n);
     g_registered = true;
 }
@@ -882,6 +896,7 @@ void UnregisterAudioCleaningServices() {
         return;
     DocumentNeighbours n = GetDocumentNeighbours();
     n.audioTool = g_before.audioTool;
+    n.chooseColour = g_before.chooseColour;
     SetDocumentNeighbourServices(&n);
     g_registered = false;
 }

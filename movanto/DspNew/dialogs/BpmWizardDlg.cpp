@@ -18,6 +18,7 @@
 #include "model/UndoHistory.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
+#include "views/DocCommands.h"
 
 #include <win32/dialog.h>
 
@@ -155,8 +156,8 @@ void RegisterTemplates() {
     p5.AddItem("Button", "Rééchantillonner", radio, 2269, 100, 44, 80, 12);
     p5.AddItem("Button", "Mixer", radio | WS_DISABLED, 2270, 184, 44, 80, 12);
     p5.AddItem("Button", "Garder les mesures dans le fichier", check, 2272, 4, 60, 220, 12);
-    p5.AddItem("Button", "Couleur 1", push | WS_DISABLED, 2271, 240, 16, 60, 14);
-    p5.AddItem("Button", "Couleur 2", push | WS_DISABLED, 2260, 240, 34, 60, 14);
+    p5.AddItem("Button", "Couleur 1", push, 2271, 240, 16, 60, 14);
+    p5.AddItem("Button", "Couleur 2", push, 2260, 240, 34, 60, 14);
     win32::RegisterDialogTemplate(IDD_BPM_PHASE5, p5);
 }
 
@@ -335,10 +336,8 @@ public:
             Bpm().waveColour = Bpm().barColour1;
             Bpm().backgroundColour = Bpm().barColour2;
             SetDlgItemText(2259, Text(3386, "Split object").c_str());
-            for (int id : {2265, 2273, 2272})
-                ShowControl(this, id, true);
-            for (int id : {2271, 2260})
-                ShowControl(this, id, true, false); // the colours wait for the colour dialog
+            for (int id : {2265, 2273, 2272, 2271, 2260})
+                ShowControl(this, id, true, id < 2271 || GetDocumentNeighbours().chooseColour);
             for (int id : {2266, 2267, 2268, 2269, 2270})
                 ShowControl(this, id, false);
         } else if (TestActionFlag(kActionAdapt)) {
@@ -363,6 +362,19 @@ public:
         if (id == 2268 || id == 2269) {
             CheckRadioButton(2268, 2270, id);
             UpdatePage(0);
+            return TRUE;
+        }
+        if (id == 2271 || id == 2260) {
+            BpmWrapper& w = Bpm();
+            COLORREF c = id == 2271 ? w.barColour1 : w.barColour2;
+            if (GetDocumentNeighbours().chooseColour && GetDocumentNeighbours().chooseColour(&c)) {
+                if (id == 2271)
+                    w.barColour1 = w.waveColour = c;
+                else
+                    w.barColour2 = w.backgroundColour = c;
+                if (m_wizard)
+                    m_wizard->Invalidate();
+            }
             return TRUE;
         }
         for (const auto& [option, bit] : kOptions)
