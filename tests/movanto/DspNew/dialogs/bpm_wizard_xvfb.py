@@ -11,7 +11,11 @@
 - Ctrl+S saves the movie, whose objects (the movie format's walker) are the one-bar pieces of
   2 s of the cut: " R001" onwards, one group, the bar mark in the second flag word.
 
-Usage: bpm_wizard_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+With --taps: on the tempo page eight "T" 600 ms apart (xdotool key --delay) along with the
+preview, then the split that gives the movie the tempo first: the saved movie's tempo is the
+tapped 100 BPM within 1.
+
+Usage: bpm_wizard_xvfb.py MOVANTO [--taps]   (exits 0 with "SKIP" when a tool is missing)
 """
 
 import os
@@ -45,6 +49,7 @@ from xvfb_support import report, start_display  # noqa: E402
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "import", "tesseract")
 RATE, SECONDS, BPM, FIRST = 44100, 40, 120, 0.37
 WIZARD_COMMAND = 33625
+TAP_MS = 600
 WIZARD = "^Assistant BPM et mesures$"
 # The object record of the movie ("objc"): its fields after the chunk's own header.
 OBJC_START, OBJC_FLAGS, OBJC_GROUP, OBJC_NAME, OBJC_FLAGS2 = 16, 48, 60, 120, 208
@@ -140,7 +145,7 @@ def hear_preview(played, failures, seconds=8, start=0, kinds_only=False):
         failures.append(f"the music between the clicks plays at {ratio:.4f}, not 0.5 +- 0.01")
 
 
-def main(program):
+def main(program, taps=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -208,12 +213,20 @@ def main(program):
             if not cancel:
                 return report(["no \"Annuler\" in the wizard"])
             nxt = (centre(cancel)[0] - 96, centre(cancel)[1])
-            for step in range(2):
-                click(env, *nxt)
+            click(env, *nxt)
+            time.sleep(1.0)
+            if taps:
+                # On the tempo page, eight taps of "T" along with the preview, at 100 BPM.
+                xdo(env, "windowactivate", dialog)
+                xdo(env, "windowfocus", dialog)
+                xdo(env, "key", "--delay", str(TAP_MS), *(["t"] * 8))
                 time.sleep(1.0)
-            # On the bar-start page the bar clicks take their own table.
-            hear_preview(os.path.join(root, "played.wav"), failures, 4,
-                         rs.wave_data_size(os.path.join(root, "played.wav")) // 4 * 4, kinds_only=True)
+            click(env, *nxt)
+            time.sleep(1.0)
+            if not taps:
+                # On the bar-start page the bar clicks take their own table.
+                hear_preview(os.path.join(root, "played.wav"), failures, 4,
+                             rs.wave_data_size(os.path.join(root, "played.wav")) // 4 * 4, kinds_only=True)
             click(env, *nxt)
             time.sleep(1.0)
             if not press(env, root, dialog, "Diviser", failures, "the last page"):
@@ -236,6 +249,13 @@ def main(program):
             demo = None
             if not os.path.exists(movie):
                 return report(failures + ["Ctrl+S wrote no movie"])
+            _, chunks, _ = movie_chunks(movie)
+            tempi = [struct.unpack_from("<f", b, 32)[0] for c, b in chunks if c == b"PROI" and len(b) >= 36]
+            print("the movie's tempo:", tempi)
+            if taps:
+                if not tempi or abs(tempi[0] - 60000.0 / TAP_MS) > 1.0:
+                    failures.append(f"the movie's tempo {tempi} is not the tapped {60000.0 / TAP_MS} +- 1")
+                return report(failures)
             found, faults = objects(movie)
             if faults:
                 failures.append(f"the movie walker's faults: {faults[:3]}")
@@ -264,4 +284,4 @@ def main(program):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], "--taps" in sys.argv[2:]))
