@@ -49,6 +49,17 @@ struct Ring {
 };
 Ring g_ring; // ordered by its two atomic indices; the rest is the GUI thread's before the start
 
+// values x g / 32768: the buffers never overlap, so the loop runs in vector registers.
+// Runs of 16 have a trip count the compiler's cheap vectoriser takes.
+void ScaleValues(int16_t* __restrict to, const int16_t* __restrict from, int32_t values, int32_t g) {
+    int32_t i = 0;
+    for (; i + 16 <= values; i += 16)
+        for (int32_t k = 0; k < 16; ++k)
+            to[i + k] = static_cast<int16_t>((static_cast<int32_t>(from[i + k]) * g) >> 15);
+    for (; i < values; ++i)
+        to[i] = static_cast<int16_t>((static_cast<int32_t>(from[i]) * g) >> 15);
+}
+
 // The clicks of the beats that reach into [from, from + n) over the frames, as the choices say.
 void WriteClicks(int16_t* out, int64_t from, int32_t n, int32_t channels, int32_t rate, const PreviewChoices& c) {
     if (c.clicksMuted || !(c.tempo > 0.0) || c.phase == kEmpty)
@@ -149,10 +160,24 @@ int32_t FillBeatPreview(PlayUnit*, char* buffer, int32_t bytes) {
         return 0;
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(frames, ready));
     const bool scale = std::fabs(c.musicGain - 1.0f) > 1e-6f;
-    for (int32_t f = 0; f < n; ++f) {
-        const int16_t* src = &r.values[static_cast<size_t>((from + f) % kRingFrames) * ch];
-        for (int32_t k = 0; k < ch; ++k)
-            out[f * ch + k] = scale ? static_cast<int16_t>(src[k] * c.musicGain) : src[k];
+    // At most two spans of the ring: up to its end, then from its start.
+    const int32_t first = static_cast<int32_t>(from % kRingFrames);
+    const int32_t spans[2][2] = {{first, std::min(n, kRingFrames - first)}, {0, n - std::min(n, kRingFrames - first)}};
+    int16_t* to = out;
+    for (const auto& [at, count] : spans) {
+        const int16_t* src = r.values.data() + static_cast<size_t>(at) * ch;
+        const int32_t values = count * ch;
+        if (!scale) {
+            std::memcpy(to, src, static_cast<size_t>(values) * 2);
+        } else if (c.musicGain >= 0.0f && c.musicGain < 1.0f) {
+            // A gain below 1 as a 15-bit fraction: an integer loop the compiler vectorises.
+            ScaleValues(to, src, values, static_cast<int32_t>(c.musicGain * 32768.0f));
+        } else {
+            const float g = c.musicGain;
+            for (int32_t i = 0; i < values; ++i)
+                to[i] = static_cast<int16_t>(std::clamp(src[i] * g, -32768.0f, 32767.0f));
+        }
+        to += values;
     }
     // What the GUI has not read yet plays as silence; the play goes on.
     std::memset(out + static_cast<size_t>(n) * ch, 0, static_cast<size_t>(frames - n) * ch * 2);

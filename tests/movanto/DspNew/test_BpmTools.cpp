@@ -322,7 +322,7 @@ TEST_F(BpmProjects, ThePreviewFillWritesClicksOnTheGridOverTheMusic) {
     std::vector<int16_t> played;
     std::vector<char> buffer(8192 * 2);
     for (int32_t bytes : {8192 * 2, 4096 * 2, 1000 * 2, 8192 * 2}) {
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 16; ++i) { // past the ring's end and round again
             int32_t got = 0;
             {
                 win32::RealTimeSection rt("beat preview fill");
