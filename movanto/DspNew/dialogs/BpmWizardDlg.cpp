@@ -5,6 +5,7 @@
 #include "DspNew/BeatPreview.h"
 #include "DspNew/BpmTools.h"
 #include "DspNew/TempoEstimate.h"
+#include "DspNew/dialogs/BpmOverlay.h"
 #include "DspNew/dialogs/BpmWizardActions.h"
 
 #include "DspNew/TempoModule.h"
@@ -93,7 +94,7 @@ void RegisterTemplates() {
     t.cy = 300;
     t.AddItem("Static", "", WS_VISIBLE, kTitle, 8, 4, 384, 12);
     t.AddItem("Static", "", WS_VISIBLE, kHelpText, 8, 18, 384, 20);
-    t.AddItem("Static", "", WS_VISIBLE | SS_BLACKFRAME, kWaveView, 8, 40, 384, 50);
+    t.AddItem("Static", "", WS_VISIBLE | SS_OWNERDRAW, kWaveView, 8, 40, 384, 50);
     t.AddItem("Button", "Lecture", push, kPlay, 8, 94, 40, 14);
     t.AddItem("Static", "", WS_VISIBLE | SS_NOTIFY, kStrip, 52, 96, 200, 10);
     t.AddItem("Static", "", WS_VISIBLE, kTempoText, 256, 96, 80, 10);
@@ -428,6 +429,7 @@ ON_WM_CTLCOLOR()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_WM_DRAWITEM()
 END_MESSAGE_MAP()
 
 CDlgBPMWizzard::CDlgBPMWizzard(ProjektInfo* project, CWnd* parent, uint32_t callerFlags)
@@ -526,6 +528,7 @@ bool CDlgBPMWizzard::RunWizardAnalysis() {
     }
     UpdateWizardControls();
     UpdateTempoDisplay();
+    RedrawBpmView();
     return ok;
 }
 
@@ -643,6 +646,27 @@ void CDlgBPMWizzard::ChooseAction(int radio) {
     RefreshWizardPage(true);
 }
 
+void CDlgBPMWizzard::RedrawBpmView() {
+    if (CWnd* place = GetDlgItem(kWaveView)) {
+        place->Invalidate(FALSE);
+        place->UpdateWindow();
+    }
+}
+
+void CDlgBPMWizzard::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    if (id != kWaveView || !item || !m_project) {
+        TStackedDialogBeauty::OnDrawItem(id, item);
+        return;
+    }
+    m_view.rect = item->rcItem;
+    if (m_view.visibleEnd <= m_view.visibleStart) {
+        m_view.visibleStart = Bpm().result.analysisStart;
+        m_view.visibleEnd = m_view.visibleStart + std::max(1, Bpm().viewWindowLength);
+    }
+    FollowPreviewCursor(&m_view, std::max(1, Bpm().viewWindowLength));
+    DrawBpmOverlay(item->hDC, m_project, m_view);
+}
+
 void CDlgBPMWizzard::Tap() {
     if (!m_host)
         m_host = std::make_unique<Host>(this);
@@ -698,6 +722,8 @@ void CDlgBPMWizzard::OnTimer(UINT_PTR id) {
         Bpm().cursor = BeatPreviewPosition() + Bpm().result.analysisStart;
         if (++m_ticks % 10 == 0)
             m_status.SetPos(Bpm().cursor, -1);
+        if (m_ticks % 2 == 0)
+            RedrawBpmView();
         return;
     }
     if (id == 100 || id == 101 || id == 103) {
@@ -839,8 +865,10 @@ LRESULT CDlgBPMWizzard::OnWizardMessage(WPARAM code, LPARAM) {
         ToggleWizardPreview();
     else if (code == 2)
         StopWizardPreview();
-    else if (code == 6)
+    else if (code == 6) {
         UpdateTempoDisplay();
+        RedrawBpmView();
+    }
     return 0;
 }
 

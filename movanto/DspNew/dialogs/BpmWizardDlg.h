@@ -4,6 +4,7 @@
 // changed for its time. GUI thread.
 #pragma once
 
+#include "DspNew/dialogs/BpmOverlay.h"
 #include "DspNew/dialogs/StackedDialog.h"
 #include "DspNew/dialogs/WR_Status.h"
 
@@ -48,6 +49,8 @@ public:
     void ToggleWizardPreview();
     void StopWizardPreview();
     void Tap();
+    // The project's wave view with the beat overlay, into the rectangle of control 728.
+    void RedrawBpmView();
 
 protected:
     TStackedPageBeauty* CreatePage(UINT id) override;
@@ -62,6 +65,7 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -71,6 +75,7 @@ private:
     ProjektInfo* m_project;
     std::unique_ptr<Host> m_host;
     int m_ticks = 0;
+    bpm::BpmView m_view;
     uint32_t m_callerFlags;
     int m_jumpBack = 0;
     bool m_markerMode = false;

@@ -1,12 +1,18 @@
 // The stacked page frame with pages that record what they are told (navigation, the order of
 // the notifications, Enter and Escape inside a page, the clean-up), and the status strip painted
 // into a surface: a repaint that adds columns equals a complete one pixel for pixel.
+#include "DspNew/BpmTools.h"
+#include "DspNew/dialogs/BpmOverlay.h"
 #include "DspNew/dialogs/StackedDialog.h"
 #include "DspNew/dialogs/WR_Status.h"
 
 #include "../../../support/DibSurface.h"
 
 #include <win32/dialog.h>
+
+#include "audio/samples/SbGlobals.h"
+#include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +188,63 @@ TEST(StatusStrip, TheBarCoversItsColumns) {
             EXPECT_EQ(inverted, x >= c.from && x <= c.to) << "column " << x << " at " << c.position << "/" << c.mark;
         }
     }
+}
+
+// ---- the beat overlay ----
+
+// The grid of 120 BPM from a phase of 0.25 s over 4 s of a silent project, bar start on the
+// second beat, drawn into 400 x 80 pixels: a red line (bar, emphasis on) or a green one at every
+// beat, the label " bar:beat " on its colour a text height lower for each beat of the bar, the
+// cursor's blue line.
+TEST(BeatOverlay, TheGridAndItsLabelsStandWhereTheBeatsAre) {
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektDescription d;
+    InitNewProjektDescription(&d);
+    d.pd_Type = PI_TYPE_WAVE;
+    d.pd_FileName = "overlay.RAP";
+    d.pd_Folder = "/tmp";
+    d.pd_Sample.sd_Length = 44100 * 4;
+    d.pd_Sample.sd_Flags = SI_KIND_MEMORY;
+    ProjektInfo* p = NewProjekt(&d, NP_NO_SUBSAMPLES);
+    ASSERT_TRUE(p);
+    p->pi_Periods = 44100;
+    p->pi_Size = 44100 * 4;
+    bpm::ResetBpmWrapper();
+    bpm::ClearAnalysisResult();
+    bpm::Bpm().backgroundColour = RGB(192, 192, 192);
+    bpm::Bpm().result.tempo = 120.0f;
+    bpm::Bpm().result.phase = 11025;
+    bpm::SetBarStartBeat(1, 4);
+    bpm::SetBarEmphasis(true);
+    bpm::Bpm().cursor = 44100 * 3 + 100;
+    bpm::BpmView view;
+    view.rect = RECT{0, 0, 400, 80};
+    view.visibleStart = 0;
+    view.visibleEnd = 44100 * 4;
+    testsupport::DibSurface surface(400, 80);
+    bpm::DrawBpmOverlay(surface.dc, p, view);
+    const int32_t label = bpm::GridLabelHeight(surface.dc);
+    ::GdiFlush();
+    auto at = [&](int x, int y) { return surface.bits[y * 400 + x] & 0xFFFFFF; };
+    const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    int beats = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int x = bpm::PositionToViewX(view, 11025 + 22050 * k);
+        const bool bar = (k - 1) % 4 == 0;
+        EXPECT_EQ(at(x, 70), bar ? red : green) << "beat " << k;
+        if (k >= 1) {
+            // The label's background, a text height lower per beat of the bar.
+            const int beat = (k - 1) % 4;
+            EXPECT_EQ(at(x + 3, 8 + beat * label + 3), bar ? red : green) << "label of beat " << k;
+        } else {
+            EXPECT_NE(at(x + 3, 8 + 3), green) << "no label before the first bar";
+        }
+        ++beats;
+    }
+    EXPECT_EQ(beats, 8);
+    EXPECT_EQ(at(bpm::PositionToViewX(view, 44100 * 3 + 100), 75), blue) << "the cursor";
+    EXPECT_EQ(at(5, 40), 0xC0C0C0u) << "the background between the lines";
+    DeleteProjekt(p);
 }
 
 } // namespace
