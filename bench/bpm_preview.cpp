@@ -31,7 +31,8 @@ namespace {
 constexpr int32_t kRate = 44100, kRuns = 7, kBlock = 16000, kBuffer = 8192;
 constexpr int32_t kFrames = 60 * kRate;
 
-template <typename A, typename B> void Interleave(A mine, B theirs, std::vector<double>* o, std::vector<double>* p) {
+template <typename A, typename B>
+void Interleave(A mine, B theirs, std::vector<double>* o, std::vector<double>* p) {
     for (int r = 0; r < kRuns; ++r)
         if (r % 2) {
             o->push_back(WallSeconds(mine));
@@ -118,7 +119,8 @@ int main() {
             for (int i = 0; i < 30; ++i) {
                 bpm::FeedBeatPreview();
                 f += WallSeconds([&] {
-                    filled += bpm::FillBeatPreview(nullptr, buffer.data(), static_cast<int32_t>(buffer.size()));
+                    filled +=
+                        bpm::FillBeatPreview(nullptr, buffer.data(), static_cast<int32_t>(buffer.size()));
                 });
                 c += WallSeconds([&] {
                     std::memcpy(buffer.data(), source.data(), buffer.size());
@@ -130,10 +132,11 @@ int main() {
             copy.push_back(c);
         }
         const double f = Median(fill) / Median(copy);
-        std::printf("preview fill of %d frames at music gain %.1f / memcpy: %.3fx (goal 2x)%s (%.2f us, memcpy "
-                    "%.2f us; %d bytes)\n",
-                    kBuffer, gain, f, f <= 2.0 ? "" : " -- goal missed", Median(fill) / 30 * 1e6,
-                    Median(copy) / 30 * 1e6, filled);
+        std::printf(
+            "preview fill of %d frames at music gain %.1f / memcpy: %.3fx (goal 2x)%s (%.2f us, memcpy "
+            "%.2f us; %d bytes)\n",
+            kBuffer, gain, f, f <= 2.0 ? "" : " -- goal missed", Median(fill) / 30 * 1e6,
+            Median(copy) / 30 * 1e6, filled);
     }
 
     // The status strip's complete repaint.
@@ -144,13 +147,14 @@ int main() {
     std::vector<double> paints;
     for (int run = 0; run < kRuns; ++run)
         paints.push_back(WallSeconds([&] {
-            for (int i = 0; i < 50; ++i) {
-                strip.ForgetColumns();
-                strip.SetPos(20 * i, -1);
-                strip.PaintInto(surface.dc, r, "Analyse... 00:40");
-            }
-            ::GdiFlush();
-        }) / 50);
+                             for (int i = 0; i < 50; ++i) {
+                                 strip.ForgetColumns();
+                                 strip.SetPos(20 * i, -1);
+                                 strip.PaintInto(surface.dc, r, "Analyse... 00:40");
+                             }
+                             ::GdiFlush();
+                         }) /
+                         50);
     const double frame = 16.7e-3 / 4;
     std::printf("status strip repaint / quarter frame: %.4fx (goal 1x)%s (%.3f ms)\n", Median(paints) / frame,
                 Median(paints) <= frame ? "" : " -- goal missed", Median(paints) * 1e3);

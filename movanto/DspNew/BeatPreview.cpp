@@ -61,7 +61,8 @@ void ScaleValues(int16_t* __restrict to, const int16_t* __restrict from, int32_t
 }
 
 // The clicks of the beats that reach into [from, from + n) over the frames, as the choices say.
-void WriteClicks(int16_t* out, int64_t from, int32_t n, int32_t channels, int32_t rate, const PreviewChoices& c) {
+void WriteClicks(int16_t* out, int64_t from, int32_t n, int32_t channels, int32_t rate,
+                 const PreviewChoices& c) {
     if (c.clicksMuted || !(c.tempo > 0.0) || c.phase == kEmpty)
         return;
     const double period = rate * 60.0 / c.tempo;
@@ -162,7 +163,8 @@ int32_t FillBeatPreview(PlayUnit*, char* buffer, int32_t bytes) {
     const bool scale = std::fabs(c.musicGain - 1.0f) > 1e-6f;
     // At most two spans of the ring: up to its end, then from its start.
     const int32_t first = static_cast<int32_t>(from % kRingFrames);
-    const int32_t spans[2][2] = {{first, std::min(n, kRingFrames - first)}, {0, n - std::min(n, kRingFrames - first)}};
+    const int32_t spans[2][2] = {{first, std::min(n, kRingFrames - first)},
+                                 {0, n - std::min(n, kRingFrames - first)}};
     int16_t* to = out;
     for (const auto& [at, count] : spans) {
         const int16_t* src = r.values.data() + static_cast<size_t>(at) * ch;
@@ -194,7 +196,8 @@ bool StartBeatPreview(ProjektInfo* project, int32_t start, int32_t end, HWND win
     PublishChoices();
     const Ring& r = g_ring;
     StartWavePreview(nullptr, window, kBeatPreviewKind, r.channels, 16, nullptr, 0, r.rate,
-                     static_cast<int32_t>(std::min<int64_t>(r.total * r.channels * 2, INT32_MAX)), nullptr, nullptr);
+                     static_cast<int32_t>(std::min<int64_t>(r.total * r.channels * 2, INT32_MAX)), nullptr,
+                     nullptr);
     return IsBeatPreviewPlaying();
 }
 

@@ -347,8 +347,8 @@ void TapBeatAt(BpmHost* host, uint32_t now) {
             return;
         host->KillTimer(101);
         w.secondTapTime = now;
-        w.secondTapPosition =
-            w.firstTapPosition + static_cast<int32_t>(static_cast<int64_t>(now - w.firstTapTime) * rate / 1000);
+        w.secondTapPosition = w.firstTapPosition +
+                              static_cast<int32_t>(static_cast<int64_t>(now - w.firstTapTime) * rate / 1000);
         w.tapPositions.push_back(w.secondTapPosition);
         return;
     }
@@ -402,7 +402,8 @@ void HandleTapTimer(BpmHost* host, int id) {
 int32_t ComputePreviewLength(int32_t rate, int32_t visible, int32_t length) {
     const int64_t r = std::max(1, rate);
     const int64_t v = std::max<int64_t>(visible, r);
-    return static_cast<int32_t>(std::min<int64_t>(10 * r, std::max<int64_t>(r, std::min<int64_t>(length, v))));
+    return static_cast<int32_t>(
+        std::min<int64_t>(10 * r, std::max<int64_t>(r, std::min<int64_t>(length, v))));
 }
 
 namespace {
@@ -450,7 +451,8 @@ bool AnalyseTempoForWizard(ProjektInfo* project, BpmAnalysisResult* result, int3
     if (ch == 0)
         return false;
     tempo::BeatAnalysis a;
-    if (!tempo::AnalyseFrames(frames.data(), static_cast<int64_t>(frames.size()) / ch, ch == 1, &a, mode != 0))
+    if (!tempo::AnalyseFrames(frames.data(), static_cast<int64_t>(frames.size()) / ch, ch == 1, &a,
+                              mode != 0))
         return false;
     // The detector counts beats in samples of 44100 Hz material: other rates scale the tempi.
     const double scale = project->pi_Periods > 0 ? project->pi_Periods / 44100.0 : 1.0;
@@ -488,8 +490,9 @@ void RelockForWizard(ProjektInfo* project, BpmAnalysisResult* result) {
     }
     const double rate = std::max(1, project->pi_Periods);
     const double p = rate * 60.0 / result->tempo;
-    const int32_t length = (result->analysisEnd > result->analysisStart ? result->analysisEnd : project->pi_Size) -
-                           result->analysisStart;
+    const int32_t length =
+        (result->analysisEnd > result->analysisStart ? result->analysisEnd : project->pi_Size) -
+        result->analysisStart;
     const int32_t beatsPerBar = std::max(1, w.beatsPerBar);
     const int32_t barStart = GetBarStartBeat();
     // Beats of the grid reach back before the phase to the range start.
@@ -518,8 +521,8 @@ bool CopyBarPositionsFromPhysicalProject(ProjektInfo* project, int32_t count) {
     for (auto* m = CountedListFirst<DspMarkerEntry>(project->pi_DspMarkerList); m; m = CountedListNext(m)) {
         if (count >= 0 && taken >= count)
             break;
-        if ((m->dme_Status & 0x1u) && (w.barPositions.empty() || static_cast<uint32_t>(w.barPositions.back()) <
-                                                                      m->dme_Position)) {
+        if ((m->dme_Status & 0x1u) &&
+            (w.barPositions.empty() || static_cast<uint32_t>(w.barPositions.back()) < m->dme_Position)) {
             w.barPositions.push_back(static_cast<int32_t>(m->dme_Position));
             ++taken;
         }

@@ -65,8 +65,8 @@ struct BpmAnalysisResult {
     int32_t analysisStart = 0, analysisEnd = 0;
     int32_t setCount = 0;
     int32_t lockedIndex = -1;
-    int32_t status = 0;          // 0 found, 1 fallback, 2 the default 120 BPM, 3 nothing to relock
-    int32_t markerValue = 0;     // -999: the analysis found no beats to relock on
+    int32_t status = 0;      // 0 found, 1 fallback, 2 the default 120 BPM, 3 nothing to relock
+    int32_t markerValue = 0; // -999: the analysis found no beats to relock on
     int32_t previewStopped = 0;
     AlternativeTempoSet sets[kMaxSets];
 };

@@ -31,7 +31,11 @@ void ColumnPeaks(ProjektInfo* project, const BpmView& v, int32_t width) {
     PeakCache& c = g_peaks;
     if (c.project == project && c.start == v.visibleStart && c.end == v.visibleEnd && c.width == width)
         return;
-    c = PeakCache{project, v.visibleStart, v.visibleEnd, width, std::vector<float>(width, 0.0f),
+    c = PeakCache{project,
+                  v.visibleStart,
+                  v.visibleEnd,
+                  width,
+                  std::vector<float>(width, 0.0f),
                   std::vector<float>(width, 0.0f)};
     SampleInfo* s = project ? CountedListFirst<SampleInfo>(project->pi_SampleInfoList) : nullptr;
     const int32_t span = v.visibleEnd - v.visibleStart;
@@ -137,7 +141,8 @@ void DrawBpmOverlay(HDC dc, ProjektInfo* project, const BpmView& v) {
                 const int beat = static_cast<int>(inBar + 1);
                 std::snprintf(text, sizeof text, " %d:%d ", static_cast<int>(bar), beat);
                 ::SetBkColor(dc, colour);
-                ::TextOutA(dc, x + 1, top + std::max(beat - 1, 0) * label + 2, text, static_cast<int>(std::strlen(text)));
+                ::TextOutA(dc, x + 1, top + std::max(beat - 1, 0) * label + 2, text,
+                           static_cast<int>(std::strlen(text)));
             }
         }
     }
@@ -148,7 +153,8 @@ void DrawBpmOverlay(HDC dc, ProjektInfo* project, const BpmView& v) {
         HPEN bluePen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
         HGDIOBJ b0 = ::SelectObject(dc, blue);
         HGDIOBJ p0 = ::SelectObject(dc, bluePen);
-        const POINT tri[3] = {{x, top - 2}, {std::max(x - 4, static_cast<int32_t>(r.left)), top - 8},
+        const POINT tri[3] = {{x, top - 2},
+                              {std::max(x - 4, static_cast<int32_t>(r.left)), top - 8},
                               {std::min(x + 4, static_cast<int32_t>(r.right - 1)), top - 8}};
         ::Polygon(dc, tri, 3);
         Line(dc, x, top, r.bottom);

@@ -13,8 +13,8 @@
 namespace bpm {
 
 struct BpmView {
-    RECT rect{};               // where the view is drawn
-    int32_t visibleStart = 0;  // project samples
+    RECT rect{};              // where the view is drawn
+    int32_t visibleStart = 0; // project samples
     int32_t visibleEnd = 0;
 };
 

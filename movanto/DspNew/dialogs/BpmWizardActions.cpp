@@ -170,7 +170,8 @@ bool SplitObjectAtBars(ProjektInfo* p, ProjektInfo* a, PlayListEntry* o, bool ap
     std::snprintf(base, sizeof base, "%s", o->ple_Name);
     if (!TestActionFlag(kSplitTempoFirst) && a->pi_BPM != 0.0) {
         const double ratio = tempo / a->pi_BPM;
-        if ((ratio < 0.5 || ratio > 2.0) && ShowMessageByID(kRatioQuestion, MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
+        if ((ratio < 0.5 || ratio > 2.0) &&
+            ShowMessageByID(kRatioQuestion, MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
             return false;
     }
     w.beatsPerBar = 4;

@@ -28,8 +28,8 @@ void ShiftObject(ProjektInfo* arrangement, PlayListEntry* object, int32_t delta,
 
 // Cuts the object at the bar markers of its source (DSP markers with the bar bit) that lie inside
 // it: the right pieces are named after it with " R001", " R002" ..., all pieces share a new group
-// and carry 0x2000000 in their second flag word; with apply the last piece takes bar colour 1 and the last cut's left
-// piece a shade of it. False without markers, object, arrangement or tempo, or when the person
+// and carry 0x2000000 in their second flag word; with apply the last piece takes bar colour 1 and the last
+// cut's left piece a shade of it. False without markers, object, arrangement or tempo, or when the person
 // declines a tempo ratio outside 0.5 to 2.
 bool SplitObjectAtBars(ProjektInfo* project, ProjektInfo* arrangement, PlayListEntry* object, bool apply);
 bool ApplyTempoToArrangement(PlayListEntry* object, ProjektInfo* arrangement);

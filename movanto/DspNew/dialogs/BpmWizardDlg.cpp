@@ -422,7 +422,6 @@ private:
     CDlgBPMWizzard* m_w;
 };
 
-
 BEGIN_MESSAGE_MAP(CDlgBPMWizzard, TStackedDialogBeauty)
 ON_MESSAGE(WM_BPM_WIZARD, &CDlgBPMWizzard::OnWizardMessage)
 ON_WM_CTLCOLOR()
@@ -690,11 +689,13 @@ void CDlgBPMWizzard::ToggleWizardPreview() {
     const int phase = WizardPhase();
     SetBarEmphasis(phase == 3 || phase == 4);
     const BpmAnalysisResult& r = Bpm().result;
-    if (SetTimer(102, 15, nullptr) && StartBeatPreview(m_project, r.analysisStart, r.analysisEnd, GetSafeHwnd())) {
+    if (SetTimer(102, 15, nullptr) &&
+        StartBeatPreview(m_project, r.analysisStart, r.analysisEnd, GetSafeHwnd())) {
         const int32_t rate = std::max(1, m_project->pi_Periods);
         const int32_t seconds = (r.analysisEnd - r.analysisStart) / rate;
         char text[96];
-        std::snprintf(text, sizeof text, "%s - %02d:%02d", Text(1750, "Lecture").c_str(), seconds / 60, seconds % 60);
+        std::snprintf(text, sizeof text, "%s - %02d:%02d", Text(1750, "Lecture").c_str(), seconds / 60,
+                      seconds % 60);
         m_status.SetRange(r.analysisStart, r.analysisEnd);
         m_status.SetStatusText(text);
         m_status.SetPos(r.analysisStart, -1);

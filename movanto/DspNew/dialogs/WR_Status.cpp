@@ -70,7 +70,8 @@ void WR_Status::PaintInto(HDC dc, const RECT& client, const std::string& text) {
         HBRUSH back = ::CreateSolidBrush(m_backgroundColour);
         ::FillRect(dc, &client, back);
         ::DeleteObject(back);
-        HGDIOBJ oldFont = m_font && m_font->GetSafeHandle() ? ::SelectObject(dc, m_font->GetSafeHandle()) : nullptr;
+        HGDIOBJ oldFont =
+            m_font && m_font->GetSafeHandle() ? ::SelectObject(dc, m_font->GetSafeHandle()) : nullptr;
         if (!text.empty()) {
             SIZE eight{}, blank{};
             ::GetTextExtentPoint32A(dc, "8", 1, &eight);
@@ -91,8 +92,8 @@ void WR_Status::PaintInto(HDC dc, const RECT& client, const std::string& text) {
         HGDIOBJ oldPen = ::SelectObject(dc, pen);
         HGDIOBJ oldBrush = ::SelectObject(dc, brush);
         int32_t from = client.left, to = Column(m_position, client) - 1;
-        const bool span = !incremental && m_mark >= 0 && m_position <= m_mark && m_minimum <= m_mark &&
-                          m_mark <= m_maximum;
+        const bool span =
+            !incremental && m_mark >= 0 && m_position <= m_mark && m_minimum <= m_mark && m_mark <= m_maximum;
         if (span) {
             from = Column(m_position, client);
             to = Column(m_mark, client) - 1;

@@ -73,8 +73,8 @@ INT_PTR CALLBACK ColourProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 // "r g b" into the colour; false when it does not read as three numbers of 0 to 255.
 bool ParseColour(const std::string& text, COLORREF* out) {
     int r = -1, g = -1, b = -1;
-    if (std::sscanf(text.c_str(), "%d %d %d", &r, &g, &b) != 3 || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 ||
-        b > 255)
+    if (std::sscanf(text.c_str(), "%d %d %d", &r, &g, &b) != 3 || r < 0 || g < 0 || b < 0 || r > 255 ||
+        g > 255 || b > 255)
         return false;
     *out = RGB(r, g, b);
     return true;
@@ -90,7 +90,8 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
     }
     ColourBox box{(cc->Flags & CC_RGBINIT) ? cc->rgbResult : RGB(0, 0, 0)};
     char start[32];
-    std::snprintf(start, sizeof start, "%d %d %d", GetRValue(box.colour), GetGValue(box.colour), GetBValue(box.colour));
+    std::snprintf(start, sizeof start, "%d %d %d", GetRValue(box.colour), GetGValue(box.colour),
+                  GetBValue(box.colour));
     std::string answer;
     win32::Question q;
     q.kind = "ChooseColor";
@@ -125,7 +126,8 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc) {
     t.AddItem("Static", "", WS_VISIBLE | WS_BORDER, kSwatch, 100, 8, 72, 48);
     t.AddItem("Button", "OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 64, 74, 50, 14);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 122, 74, 50, 14);
-    const INT_PTR r = DialogBoxIndirectParamA(nullptr, &t, cc->hwndOwner, &ColourProc, reinterpret_cast<LPARAM>(&box));
+    const INT_PTR r =
+        DialogBoxIndirectParamA(nullptr, &t, cc->hwndOwner, &ColourProc, reinterpret_cast<LPARAM>(&box));
     if (box.brush)
         DeleteObject(box.brush);
     if (r != IDOK)

@@ -65,7 +65,8 @@ TEST(BpmTools, TheLockedFlagFollowsTheStatusText) {
     const struct {
         const char* text;
         bool locked;
-    } cases[] = {{"Unlocked, Tapped - ", false}, {"Locked 120.0, Tapped - ", true}, {"", false}, {"Searching", true}};
+    } cases[] = {
+        {"Unlocked, Tapped - ", false}, {"Locked 120.0, Tapped - ", true}, {"", false}, {"Searching", true}};
     for (const auto& c : cases) {
         ResetBpmWrapper();
         SetActionFlag(kLocked);
@@ -131,8 +132,8 @@ TEST(BpmTools, TypedTempiAreClampedAndPickANearSet) {
         const char* text;
         double shown;
         int32_t set;
-    } cases[] = {{"10", 20.0, 0}, {"400", 300.0, 0}, {"", 20.0, 0}, {"abc", 20.0, 0}, {"130", 130.0, 1},
-                 {"95.5", 95.5, 1}, {"62", 62.0, 0}};
+    } cases[] = {{"10", 20.0, 0},   {"400", 300.0, 0}, {"", 20.0, 0},  {"abc", 20.0, 0},
+                 {"130", 130.0, 1}, {"95.5", 95.5, 1}, {"62", 62.0, 0}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(EnterTypedTempo(c.text), c.shown) << c.text;
         EXPECT_EQ(Bpm().result.currentSet, c.set) << c.text;
@@ -151,8 +152,12 @@ TEST(BpmTools, TheFaderGivesTheClickGain) {
 TEST(BpmTools, ThePreviewLengthStaysBetweenOneAndTenSeconds) {
     const struct {
         int32_t rate, visible, length, want;
-    } cases[] = {{44100, 330750, 2646000, 330750}, {44100, 100, 2646000, 44100}, {44100, 10000000, 2646000, 441000},
-                 {44100, 330750, 20000, 44100}, {0, 5, 5, 5}, {0, 50, 20, 10}};
+    } cases[] = {{44100, 330750, 2646000, 330750},
+                 {44100, 100, 2646000, 44100},
+                 {44100, 10000000, 2646000, 441000},
+                 {44100, 330750, 20000, 44100},
+                 {0, 5, 5, 5},
+                 {0, 50, 20, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(ComputePreviewLength(c.rate, c.visible, c.length), c.want) << c.visible << " " << c.length;
 }

@@ -91,7 +91,7 @@ TEST_F(StackedFrame, NavigationWalksThePagesInOrder) {
     const struct {
         const char* step;
         int number;
-    } steps[] = {{"first", 1}, {"next", 2}, {"next", 3}, {"next", 3}, {"previous", 2},
+    } steps[] = {{"first", 1},    {"next", 2},     {"next", 3},       {"next", 3},  {"previous", 2},
                  {"previous", 1}, {"previous", 1}, {"show 39013", 3}, {"show 1", 0}};
     for (const auto& s : steps) {
         const std::string step = s.step;
@@ -108,7 +108,8 @@ TEST_F(StackedFrame, NavigationWalksThePagesInOrder) {
         EXPECT_EQ(frame.GetActivePageNumber(), s.number) << step;
         int visible = 0;
         for (UINT id : {39011u, 39012u, 39013u})
-            visible += (::GetWindowLongA(frame.FindPage(id)->page->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
+            visible +=
+                (::GetWindowLongA(frame.FindPage(id)->page->GetSafeHwnd(), GWL_STYLE) & WS_VISIBLE) ? 1 : 0;
         EXPECT_EQ(visible, s.number ? 1 : 0) << step;
     }
 }
@@ -118,9 +119,9 @@ TEST_F(StackedFrame, TheOldPageIsHiddenBeforeTheNewOneShows) {
     Log().clear();
     frame.ShowPreviousPage(); // on the first page: hidden, then shown again
     frame.ShowNextPage();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"deactivate 39011", "39011 hidden", "activate 39011", "39011 shown",
-                                                "deactivate 39011", "39011 hidden", "activate 39012",
-                                                "39012 shown"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"deactivate 39011", "39011 hidden", "activate 39011",
+                                               "39011 shown", "deactivate 39011", "39011 hidden",
+                                               "activate 39012", "39012 shown"}));
 }
 
 TEST_F(StackedFrame, EnterAndEscapeInsideAPageKeepItAndTheEndReachesEveryPage) {
@@ -172,8 +173,8 @@ TEST(StatusStrip, TheBarCoversItsColumns) {
     const struct {
         int32_t min, max, position, mark;
         int from, to; // inverted columns, from > to for none
-    } cases[] = {{0, 100, 50, -1, 0, 99}, {0, 100, 150, -1, 0, 199}, {10, 10, 10, -1, 1, 0},
-                 {0, 100, 20, 40, 40, 79}, {0, 100, 30, 30, 60, 60}, {0, 100, 100, 100, 199, 199},
+    } cases[] = {{0, 100, 50, -1, 0, 99},  {0, 100, 150, -1, 0, 199}, {10, 10, 10, -1, 1, 0},
+                 {0, 100, 20, 40, 40, 79}, {0, 100, 30, 30, 60, 60},  {0, 100, 100, 100, 199, 199},
                  {0, 100, 30, -2, 0, 59}};
     for (const auto& c : cases) {
         WR_Status s;
@@ -185,7 +186,8 @@ TEST(StatusStrip, TheBarCoversItsColumns) {
         const uint32_t back = 0xE0E0E0;
         for (int x = 0; x < kW; ++x) {
             const bool inverted = (d.bits[kH / 2 * kW + x] & 0xFFFFFF) != back;
-            EXPECT_EQ(inverted, x >= c.from && x <= c.to) << "column " << x << " at " << c.position << "/" << c.mark;
+            EXPECT_EQ(inverted, x >= c.from && x <= c.to)
+                << "column " << x << " at " << c.position << "/" << c.mark;
         }
     }
 }

@@ -23,8 +23,8 @@ TEST(BpmWizardRules, TheLengthRangeIsInWholeSeconds) {
     const struct {
         int32_t length, rate;
         bool ok;
-    } cases[] = {{15 * 44100, 44100, true},          {600 * 44100, 44100, true}, {15 * 44100 - 1, 44100, false},
-                 {601 * 44100, 44100, false},        {601 * 44100 - 1, 44100, true}, {1000, 0, false}};
+    } cases[] = {{15 * 44100, 44100, true},   {600 * 44100, 44100, true},     {15 * 44100 - 1, 44100, false},
+                 {601 * 44100, 44100, false}, {601 * 44100 - 1, 44100, true}, {1000, 0, false}};
     for (const auto& c : cases)
         EXPECT_EQ(WizardLengthAccepted(c.length, c.rate), c.ok) << c.length << " at " << c.rate;
 }
@@ -59,8 +59,8 @@ TEST_F(BpmWizardActions, TheNearestBarLineOfTheGrid) {
     ProjektInfo* p = MemoryWave(1000, 1);
     const struct {
         int32_t x, offset;
-    } cases[] = {{96001, -1}, {95999, 1}, {96000, 0}, {0, 0}, {100000, -4000}, {140000, -44000},
-                 {384001, 0}, {-5, 0}};
+    } cases[] = {{96001, -1},     {95999, 1},       {96000, 0},  {0, 0},
+                 {100000, -4000}, {140000, -44000}, {384001, 0}, {-5, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(NearestBarOffset(p, a, c.x, 120.0, nullptr, nullptr), c.offset) << c.x;
     int32_t bar = 0, length = 0;
@@ -133,7 +133,8 @@ TEST_F(BpmWizardActions, TheObjectIsCutAtItsBarsIntoOneGroup) {
     EXPECT_EQ(starts, (std::vector<int32_t>{48000, 72000, 168000, 264000}));
     EXPECT_NE(group, 7);
     EXPECT_GT(group, 0);
-    EXPECT_EQ(modelwalk::FirstObject(Track(a, 0))->ple_PrevGroup, 7) << "the first piece keeps its former group";
+    EXPECT_EQ(modelwalk::FirstObject(Track(a, 0))->ple_PrevGroup, 7)
+        << "the first piece keeps its former group";
     PlayListEntry* last = modelwalk::LastObject(Track(a, 0));
     EXPECT_EQ(last->ple_Colour, 0x204080u);
     EXPECT_FALSE(last->ple_Flags & PLE_SELECTED);
