@@ -5,6 +5,7 @@
 #include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
 #include "DspNew/StretchEngine.h"
+#include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
@@ -547,9 +548,11 @@ int main(int argc, char** argv) {
     transitions::RegisterTransitionServices();
     // The video cleaning and film effect dialogs and the still loop behind the document's commands.
     RegisterVideoCleaningServices();
-    // The audio cleaning dialog answers the document's audio tool 33472; other tools go on to the
-    // transitions' forwarder registered above.
+    // The audio cleaning dialog answers the document's audio tool 33472 and the BPM and bar wizard
+    // 33625 and 34177; other tools go on to the transitions' forwarder registered above.
     RegisterAudioCleaningServices();
+    // The BPM tools' preview with clicks: preview kind 39.
+    bpm::RegisterBeatPreview();
     // The display modes: the active mode for the render entry, the modes the settings offer.
     RegisterVideoPreviewServices();
     // The main window's tool bar.

@@ -120,7 +120,9 @@ constexpr UINT kEditMenu[] = {
     34559, kEnd, 0, 33302, 0, 33072, 35282};
 // clang-format on
 constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0,     33444, 33449, 33502, 33517, 33584, 0,
-                                 36876, 0,     33148, 33150, 33152, 33153, 33154, 33155, 33268};
+                                 36876, 0,     33148, 33150, 33152, 33153, 33154, 33155, 33268,
+                                 // the BPM and bar wizard
+                                 0, 33625, 34177};
 
 // Every entry stays on the menu; one that cannot run now is greyed when the menu opens.
 void SetOwnMenu(UINT menuId, const UINT* ids, size_t count) {

@@ -1,6 +1,7 @@
 // The audio cleaning dialog: opening, the objects' working chains and their backups, the tabs,
 // the hints, the preview and transport, OK and Cancel, and the document command that opens it.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/BpmWizardDlg.h"
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
@@ -31,6 +32,7 @@
 #include <win32/dialog.h>
 
 #include <afxcmn.h>
+#include <afxdlgs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -845,48 +847,47 @@ bool OpenAudioCleaningDialog(ProjektInfo* a, PlayListEntry* object) {
 
 namespace {
 
-// Set at start-up (registration), read on the GUI thread.
-DocumentNeighbours g_before;
-bool g_registered = false; // set at start-up
+CDocumentNeighbourTakeover g_neighbours; // set at start-up
 
 void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == 33472) {
         OpenAudioCleaningDialog(arrangement, object);
         return;
     }
-    if (g_before.audioTool)
-        g_before.audioTool(arrangement, object, id);
-    else
-        NoteAbsentNeighbour("tempo, beat and cleaning tools", id);
+    // The BPM and bar wizard on the object's source: 34177 works on its beat markers.
+    if ((id == 33625 || id == 34177) && object && object->ple_PI) {
+        bpm::OpenBPMWizzard(object->ple_PI, arrangement, id == 34177, 0);
+        return;
+    }
+    CallDocNeighbour(g_neighbours.Before().audioTool, "tempo, beat and cleaning tools", id, arrangement, object, id);
 }
-
-} // namespace
-
-namespace {
 
 bool LoadPrintOfTheFolder(IAudioEffect* denoiser, const char* name) {
     return audiocleaning::LoadStoredNoisePrint(denoiser, audiocleaning::NoisePrintFolder(), name ? name : "");
 }
 
+// The system's colour box, fully open, from the colour given.
+bool ChooseColourInBox(COLORREF* colour) {
+    if (!colour)
+        return false;
+    CColorDialog box(*colour, CC_FULLOPEN | CC_RGBINIT, AfxGetMainWnd());
+    if (box.DoModal() != IDOK)
+        return false;
+    *colour = box.GetColor();
+    return true;
+}
+
 } // namespace
 
 void RegisterAudioCleaningServices() {
-    if (g_registered)
-        return;
-    SetNoisePrintLoader(&LoadPrintOfTheFolder);
-    g_before = GetDocumentNeighbours();
-    DocumentNeighbours n = g_before;
-    n.audioTool = &AudioTool;
-    SetDocumentNeighbourServices(&n);
-    g_registered = true;
+    // A colour requester another part gave stays; else the colour box answers.
+    const auto colour = GetDocumentNeighbours().chooseColour;
+    if (g_neighbours.Take(&DocumentNeighbours::audioTool, &AudioTool, &DocumentNeighbours::chooseColour,
+                          colour ? colour : &ChooseColourInBox))
+        SetNoisePrintLoader(&LoadPrintOfTheFolder);
 }
 
 void UnregisterAudioCleaningServices() {
-    if (!g_registered)
-        return;
-    DocumentNeighbours n = GetDocumentNeighbours();
-    n.audioTool = g_before.audioTool;
-    SetDocumentNeighbourServices(&n);
-    SetNoisePrintLoader(nullptr);
-    g_registered = false;
+    if (g_neighbours.GiveBack())
+        SetNoisePrintLoader(nullptr);
 }

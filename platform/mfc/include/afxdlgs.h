@@ -54,3 +54,17 @@ protected:
 private:
     static UINT_PTR CALLBACK HookProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+// The framework's colour box over ChooseColorA.
+class CColorDialog : public CDialog {
+public:
+    explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
+    // IDOK with the colour chosen, IDCANCEL otherwise.
+    INT_PTR DoModal() override;
+    COLORREF GetColor() const { return m_cc.rgbResult; }
+
+    CHOOSECOLOR m_cc{};
+
+private:
+    COLORREF m_custom[16] = {};
+};

@@ -125,3 +125,35 @@ DWORD CommDlgExtendedError();
 
 #define GetOpenFileName GetOpenFileNameA
 #define GetSaveFileName GetSaveFileNameA
+
+// The colour box: red, green and blue (0 to 255) typed into three fields, the colour shown
+// beside them. It first asks the process's answer hook (kind "ChooseColor"; the caption is the
+// box's title, the text the start colour as "r g b"); an IDOK answer with "r g b" written to the
+// question's path answer is taken as the colour chosen and confirmed, IDCANCEL cancels, 0 runs
+// the box for real input. Without a hook a headless process cancels.
+typedef UINT_PTR(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSECOLORA {
+    DWORD lStructSize; // sizeof(CHOOSECOLORA)
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult; // in with CC_RGBINIT: the start colour; out: the colour chosen
+    COLORREF* lpCustColors; // 16 colours kept between calls (may be null)
+    DWORD Flags;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+} CHOOSECOLORA, *LPCHOOSECOLORA, CHOOSECOLOR, *LPCHOOSECOLOR;
+
+#define CC_RGBINIT 0x00000001u
+#define CC_FULLOPEN 0x00000002u
+#define CC_PREVENTFULLOPEN 0x00000004u
+#define CC_SHOWHELP 0x00000008u
+#define CC_ENABLEHOOK 0x00000010u
+#define CC_SOLIDCOLOR 0x00000080u
+#define CC_ANYCOLOR 0x00000100u
+
+// TRUE when the user confirmed a colour (in rgbResult); FALSE when cancelled (CommDlgExtendedError
+// 0) or for a structure of the wrong size (CDERR_STRUCTSIZE).
+BOOL ChooseColorA(LPCHOOSECOLORA cc);
+#define ChooseColor ChooseColorA

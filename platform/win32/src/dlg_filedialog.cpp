@@ -615,3 +615,10 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) {
 DWORD CommDlgExtendedError() {
     return t_lastError;
 }
+
+namespace win32::dlg {
+// The other common dialogs of this library (the colour box) report through the same code.
+void SetCommonDialogError(DWORD code) {
+    t_lastError = code;
+}
+} // namespace win32::dlg

@@ -68,3 +68,23 @@ TEST(CFileDialog, HandlersSeeTheBoxAndMultiSelectionGivesEveryPath) {
 }
 
 } // namespace
+
+namespace {
+
+// The framework's colour box answers with the colour the system's box chose.
+TEST(ColorDialog, DoModalGivesTheColourChosen) {
+    for (const auto& [said, colour] : {std::pair{IDOK, std::string("12 34 56")}, std::pair{IDCANCEL, std::string()}}) {
+        auto old = win32::SetAnswerHook([&](const win32::Question& q) {
+            EXPECT_EQ(q.text, "200 100 50");
+            if (q.pathAnswer)
+                *q.pathAnswer = colour;
+            return said;
+        });
+        CColorDialog box(RGB(200, 100, 50), CC_FULLOPEN);
+        EXPECT_EQ(box.DoModal(), said);
+        EXPECT_EQ(box.GetColor(), said == IDOK ? RGB(12, 34, 56) : RGB(200, 100, 50));
+        win32::SetAnswerHook(old);
+    }
+}
+
+} // namespace

@@ -7,15 +7,19 @@
 //   tempotool resample <wav> <factor> <out.wav>
 //                                            the wave tempo change's resample
 //   tempotool attack <wav> <frame> <next|previous>
+//   tempotool wizard <wav> [bar start]       the BPM wizard's analysis: tempo, sets, and the bars
+//                                            and beats it writes as DSP markers
 // Sound files are read and written through the program's project loader and writer.
 #include "DspNew/AttackFinder.h"
 #include "DspNew/BeatMarkers.h"
+#include "DspNew/BpmTools.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/TempoModule.h"
 
 #include "audio/WaveTempoChange.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/ConfiguredDirectories.h"
+#include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/records/ProjektInfo.h"
@@ -114,6 +118,28 @@ int Beats(ProjektInfo* p) {
     return 0;
 }
 
+int Wizard(ProjektInfo* p, int32_t barStart) {
+    bpm::ResetBpmWrapper();
+    bpm::ClearAnalysisResult();
+    bpm::BpmAnalysisResult& r = bpm::Bpm().result;
+    r.analysisStart = 0;
+    r.analysisEnd = p->pi_Size;
+    if (!bpm::AnalyseTempoForWizard(p, &r, 0)) {
+        std::fprintf(stderr, "tempotool: the wizard's analysis did not run\n");
+        return 1;
+    }
+    std::printf("tempo %.3f\nstatus %d\nsets", r.tempo, r.status);
+    for (int32_t i = 0; i < r.setCount; ++i)
+        std::printf(" %.3f", r.sets[i].tempo);
+    bpm::SetBarStartBeat(barStart, 4);
+    bpm::WriteBeatMarkers(p);
+    std::printf("\nmarkers");
+    for (auto* m = CountedListFirst<DspMarkerEntry>(p->pi_DspMarkerList); m; m = CountedListNext(m))
+        std::printf(" %u:%u", m->dme_Position, m->dme_Status);
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +160,8 @@ int main(int argc, char** argv) {
         return 1;
     if (verb == "beats")
         return Beats(p);
+    if (verb == "wizard")
+        return Wizard(p, argc > 3 ? std::atoi(argv[3]) : 0);
     if (verb == "stretch" && argc == 6) {
         const double factor = std::atof(argv[3]);
         const int type = std::atoi(argv[4]);
