@@ -5,9 +5,11 @@ MOVANTO_TEST_CAPTURE=1) and records a take through the capture dialog: the impor
 nothing and keeps no "AudioVideo Record" "RecMode" (crudini); « Enregistrement » again and
 « Vid. analogique » keep "RecMode" 1 and open "Enregistrement vidéo", whose preview area shows the camera's
 picture (the flat grey of its composite input below the frame-number bars, PSNR >= 30 dB beside
-that grey as the camera's description gives it); "Enregistrer", the duration line counting, "Stop"
-and "OK" insert the take into the movie: the take file passes ffprobe (or the JPEG-frame struct
-walker) with its frames at 25 per second within a frame of the time it ran, and crudini reads the
+that grey as the camera's description gives it); the preset "MPEG : DVD" picked in its list as a
+person reads it, "Enregistrer", ten seconds, "Stop" and "OK" insert the take into the movie: ffprobe
+reads an MPEG-2 stream of 720x576 at 25 frames per second whose pictures last as long as its
+sound within a frame and as long as the take ran, and each of the camera's beeps starts within a
+frame of the picture showing its white square (numpy over what ffmpeg decodes); crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
 preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
 analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
@@ -43,7 +45,8 @@ WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
 RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
 CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
-PRESET_NAME = "WOXV"  # the camera's JPEG-frame preset "WOXV: qualité DVD"
+PRESET_WORDS = ("MPEG", "DVD")  # the MPEG module's preset "MPEG : DVD", read on one line
+TAKE_SECONDS = 10
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
 COMPOSITE_LUMA = 128        # the composite input's flat grey
 
@@ -106,6 +109,45 @@ def saver_held(env):
             "d = display.Display()\nprint(d.screen().root.screensaver_query_info().state)\n")
     r = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=20)
     return r.stdout.strip()
+
+
+def preset_entry(env, root, box):
+    """The list's line that reads PRESET_WORDS from left to right: its first word's rectangle."""
+    read = []
+    for attempt in range(3):
+        read = rs.find_words(env, root, box, f"presets-{attempt}", False)
+        for text, rect in read:
+            if rs.loose(text) != rs.loose(PRESET_WORDS[0]):
+                continue
+            centre = (rect[1] + rect[3]) / 2
+            after = [t for t, r in read if r[0] > rect[2] and abs((r[1] + r[3]) / 2 - centre) < 6]
+            if any(rs.loose(t) == rs.loose(PRESET_WORDS[1]) for t in after):
+                return rect, read
+        time.sleep(0.7)
+    return None, read
+
+
+def beeps_on_squares(path, fps=25.0):
+    """The worst distance in seconds from a white square's first picture to the nearest beep onset
+    (the camera beeps over each second's first 40 ms), with the counts; None without both."""
+    centre = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-an", "-vf",
+                             "crop=64:64:(iw-64)/2:(ih-64)/2,scale=1:1", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                            capture_output=True, timeout=300).stdout
+    bright = np.frombuffer(centre, np.uint8) > 128
+    squares = np.nonzero(bright & ~np.concatenate(([False], bright[:-1])))[0] / fps
+    pcm = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vn", "-ac", "1", "-ar",
+                          "48000", "-f", "s16le", "-"], capture_output=True, timeout=300).stdout
+    samples = np.frombuffer(pcm, "<i2")
+    loud = np.nonzero(np.abs(samples.astype(np.int32)) > 3000)[0]
+    onsets = [loud[0]] if loud.size else []
+    for a, b in zip(loud[:-1], loud[1:]):
+        if b - a > 24000:
+            onsets.append(b)
+    beeps = np.array(onsets) / 48000.0
+    if not len(squares) or not len(beeps):
+        return None, len(squares), len(beeps), len(samples) / 48000.0
+    worst = max(float(np.min(np.abs(beeps - t))) for t in squares)
+    return worst, len(squares), len(beeps), len(samples) / 48000.0
 
 
 def probe(path):
@@ -240,9 +282,9 @@ def main():
                 combo = controls[PRESET][1]
                 click_rect(env, combo)
                 box = (combo[0], combo[3], combo[2], combo[3] + 260)
-                entry, read = rs.find_word(env, root, box, PRESET_NAME + ":", "presets", light=False)
+                entry, read = preset_entry(env, root, box)
                 if not entry:
-                    failures.append(f"the preset list shows no {PRESET_NAME} entry ({rs.shown(read)})")
+                    failures.append(f"the preset list shows no {' : '.join(PRESET_WORDS)} entry ({rs.shown(read)})")
                     return report(failures)
                 click_rect(env, (entry[0], entry[1], entry[2], entry[3]))
                 time.sleep(1.0)
@@ -252,8 +294,8 @@ def main():
                 return report(failures)
             started = time.monotonic()
             click_rect(env, controls[RECORD][1])
-            # Recording: the stop button is enabled; four seconds later it stops the take.
-            time.sleep(4.0)
+            # Recording: the stop button is enabled; it stops the take after TAKE_SECONDS.
+            time.sleep(TAKE_SECONDS)
             controls = dialog_controls(env, control, dialog)
             if STOP not in controls:
                 failures.append("the recording did not start (a message holds the activation)")
@@ -309,6 +351,17 @@ def main():
                     failures.append(f"the take holds {frames} frames for about {ran:.1f} s")
                 elif sound is not None and abs(frames - sound * 25) > 1.0:
                     failures.append(f"the take holds {frames} frames beside {sound:.3f} s of its sound")
+                if good and takes[0].upper().endswith(".MPG"):
+                    if "codec_name=mpeg2video" not in line or "width=720" not in line or "height=576" not in line:
+                        failures.append(f"the take is not a 720x576 MPEG-2 stream: {line}")
+                    worst, squares, beeps, sound = beeps_on_squares(takes[0])
+                    print(f"squares={squares} beeps={beeps} worst={worst} sound={sound:.3f} s")
+                    if abs(frames - sound * 25) > 1.0:
+                        failures.append(f"the take holds {frames} pictures beside {sound:.3f} s of its sound")
+                    if worst is None or abs(squares - beeps) > 1 or squares < TAKE_SECONDS - 2:
+                        failures.append(f"the take shows {squares} squares beside {beeps} beeps")
+                    elif worst > 1.0 / 25:
+                        failures.append(f"a beep lies {worst:.3f} s from its white square")
             got = {}
             for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
                 r = subprocess.run(["crudini", "--get", ini_path or "", "ANALOGRECORDVIDEO", key],
