@@ -1,6 +1,7 @@
 #include "capture/CaptureDlg.h"
 
 #include "capture/CaptureDeviceLists.h"
+#include "capture/CaptureOptions.h"
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
@@ -440,8 +441,8 @@ BOOL CCaptureDlg::OnInitDialog() {
     SetWindowText(title.c_str());
     SafeSetDlgItemText(this, IDC_CAPTURE_TITLE, title.c_str());
     // What the program does not offer yet stays greyed.
-    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_ADVANCED, IDC_CAPTURE_MIXER, IDC_CAPTURE_EDIT_AFTER,
-                   IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN, IDC_CAPTURE_SNAPSHOT})
+    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_ADVANCED, IDC_CAPTURE_MIXER, IDC_CAPTURE_TUNER,
+                   IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN, IDC_CAPTURE_SNAPSHOT})
         SafeEnableDlgItem(this, id, FALSE);
     SetRecordingControls(false);
     m_previewRunning = false;
@@ -733,13 +734,13 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
 uint32_t CCaptureDlg::GetTakeFlags() const {
     const bool video = SafeIsDlgButtonChecked(const_cast<CCaptureDlg*>(this), IDC_CAPTURE_PREVIEW_VIDEO) != 0;
     const bool audio = SafeIsDlgButtonChecked(const_cast<CCaptureDlg*>(this), IDC_CAPTURE_PREVIEW_AUDIO) != 0;
-    return CaptureTakeFlags(video, audio, false, IsScreenDevice(), 0);
+    return CaptureTakeFlags(video, audio, false, IsScreenDevice(), CapturePostOptionWord());
 }
 
 void CCaptureDlg::SetRecordingControls(bool recording) {
     for (int id : {IDC_CAPTURE_VIDEO_DEVICE, IDC_CAPTURE_AUDIO_DEVICE, IDC_CAPTURE_NAME, IDC_CAPTURE_FOLDER,
                    IDC_CAPTURE_PREVIEW_VIDEO, IDC_CAPTURE_RECORD, IDC_CAPTURE_PRESET, IDOK, IDCANCEL,
-                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT})
+                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT, IDC_CAPTURE_EDIT_AFTER})
         SafeEnableDlgItem(this, id, !recording);
     SafeEnableDlgItem(this, IDC_CAPTURE_PREVIEW_AUDIO,
                       !recording && SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO));
@@ -915,7 +916,7 @@ void CCaptureDlg::StartRecording() {
     info.state = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO) ? 1u : 0u;
     const bool video = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO) != 0;
     const bool audio = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_AUDIO) != 0;
-    info.flags = CaptureTakeFlags(video, audio, soundBound, IsScreenDevice(), 0);
+    info.flags = CaptureTakeFlags(video, audio, soundBound, IsScreenDevice(), CapturePostOptionWord());
     SafeSetDlgItemText(this, IDC_CAPTURE_END_SAMPLE_RATE, "0");
     SafeSetDlgItemText(this, IDC_CAPTURE_END_FRAME_RATE, "0");
     StoreSettings();
@@ -1151,6 +1152,10 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_CAPTURE_TIMED_START:
         if (code == BN_CLICKED)
             OnTimedStartToggled();
+        return TRUE;
+    case IDC_CAPTURE_EDIT_AFTER:
+        if (code == BN_CLICKED)
+            RunCaptureOptions(CAPTURE_OPTIONS_FROM_CAPTURE, this);
         return TRUE;
     default:
         break;
