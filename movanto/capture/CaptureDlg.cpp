@@ -1,6 +1,7 @@
 #include "capture/CaptureDlg.h"
 
 #include "capture/CaptureDeviceLists.h"
+#include "capture/CaptureEngine.h"
 #include "capture/CaptureOptions.h"
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
@@ -9,6 +10,7 @@
 #include "core/ConfigPathText.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
+#include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DirDialog.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
@@ -442,7 +444,7 @@ BOOL CCaptureDlg::OnInitDialog() {
     SafeSetDlgItemText(this, IDC_CAPTURE_TITLE, title.c_str());
     // What the program does not offer yet stays greyed.
     for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_ADVANCED, IDC_CAPTURE_MIXER, IDC_CAPTURE_TUNER,
-                   IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN, IDC_CAPTURE_SNAPSHOT})
+                   IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN})
         SafeEnableDlgItem(this, id, FALSE);
     SetRecordingControls(false);
     m_previewRunning = false;
@@ -728,6 +730,7 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
         return hr;
     }
     m_previewRunning = true;
+    SafeEnableDlgItem(this, IDC_CAPTURE_SNAPSHOT, !m_recording && SnapshotUsable());
     return S_OK;
 }
 
@@ -746,6 +749,7 @@ void CCaptureDlg::SetRecordingControls(bool recording) {
                       !recording && SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO));
     SafeEnableDlgItem(this, IDC_CAPTURE_STOP, recording);
     SafeEnableDlgItem(this, IDC_CAPTURE_START_TIME, !recording && m_timedStart.armed);
+    SafeEnableDlgItem(this, IDC_CAPTURE_SNAPSHOT, !recording && SnapshotUsable());
     GUID subtype{};
     if (recording && m_controller)
         m_controller->GetRecordSubtype(&subtype);
@@ -951,6 +955,63 @@ void CCaptureDlg::StartRecording() {
         take->Release();
 }
 
+bool CCaptureDlg::SnapshotUsable() const {
+    return m_generic && m_generic->HasSnapshotBranch();
+}
+
+void CCaptureDlg::TakeSnapshot() {
+    if (!m_controller || !SnapshotUsable())
+        return;
+    std::lock_guard<std::mutex> hold(CaptureSnapshotLock());
+    SetRecordingControls(true);
+    const std::string folder = CaptureFolder();
+    if (folder.empty() || !configPath::IsDirectory(folder.c_str()) || FolderIsReadOnly(folder)) {
+        SetRecordingControls(m_recording);
+        ShowMessageByID(folder.empty() || !configPath::IsDirectory(folder.c_str()) ? 1778 : 3326,
+                        MB_OK | MB_ICONSTOP);
+        RestartPreview(true);
+        return;
+    }
+    AdvanceCapturePath();
+    RefreshNameControls();
+    const std::string picture = m_capturePath + ".jpg";
+    HRESULT hr;
+    {
+        WaitCursor wait;
+        hr = m_generic->TakeSnapshot(picture.c_str(), 5000);
+    }
+    if (FAILED(hr)) {
+        SetRecordingControls(m_recording);
+        ShowMessageByID(3521, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (ProgramOptionWord & PROGRAM_OPTION_SNAPSHOT_CLICK)
+        PlayCaptureClickSound();
+    if (!m_recording)
+        SetRecordingControls(false);
+    if (FileExistsOnDisk(picture)) {
+        if (RecordItem* take = CreateRecordItem()) {
+            RecordItemBaseInfo& info = take->Info();
+            std::snprintf(info.basePath, sizeof info.basePath, "%s", picture.c_str());
+            info.freeBytes = static_cast<uint64_t>(FreeBytesOf(folder));
+            info.state = 8;
+            const bool soundBound =
+                SafeIsDlgButtonChecked(this, IDC_CAPTURE_RECORD_AUDIO) != 0 &&
+                GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE) &&
+                GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)
+                        ->SendMessage(CB_GETITEMDATA,
+                                      GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)->SendMessage(CB_GETCURSEL)) != 0;
+            info.flags = GetTakeFlags() | (soundBound ? CAPTURE_TAKE_AUDIO_DEVICE : 0u);
+            take->AddPhysFile(picture.c_str(), 0);
+            AddTake(take);
+            take->Release();
+            GlobalLogPrintfOwnLevel("CCaptureDlg: snapshot %s", picture.c_str());
+        }
+    }
+    AdvanceCapturePath();
+    RefreshNameControls();
+}
+
 void CCaptureDlg::StopRecording() {
     if (!m_recording || !m_controller)
         return;
@@ -1152,6 +1213,10 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_CAPTURE_TIMED_START:
         if (code == BN_CLICKED)
             OnTimedStartToggled();
+        return TRUE;
+    case IDC_CAPTURE_SNAPSHOT:
+        if (code == BN_CLICKED)
+            TakeSnapshot();
         return TRUE;
     case IDC_CAPTURE_EDIT_AFTER:
         if (code == BN_CLICKED)

@@ -168,6 +168,9 @@ private:
     void OnPresetSelected(bool restart);
     void StartRecording();
     void StopRecording();
+    // "Instantané !": the preview's next picture as a JPEG take under the next unique name.
+    void TakeSnapshot();
+    bool SnapshotUsable() const;
     void BrowseCaptureFolder();
     void OnCaptureTimer(UINT_PTR id);
     void OnTimeLimitToggled();

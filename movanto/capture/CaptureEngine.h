@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CDirectShowController;
@@ -63,6 +64,12 @@ CString GetCaptureFolderPath(const char* path);
 // The record preset of a list of presets (their types and ids): the last of type 1024 whose id is
 // not 45, up to and including the first with id 42; -1 when none.
 int FindRecordPreset(const std::vector<uint32_t>& types, const std::vector<uint32_t>& ids);
+
+// The snapshot click of every capture window: the program's "Default\click.wav", then the
+// system's, without waiting.
+void PlayCaptureClickSound();
+// Held while any capture window takes a snapshot: one snapshot at a time in the program.
+std::mutex& CaptureSnapshotLock();
 
 class CCaptureEngine : public IWOXUserInterfaceCallback, public CWOXUnknown, public CCaptureFileManager {
 public:
@@ -135,7 +142,7 @@ public:
     // E_FAIL and message 3521 when no picture came.
     HRESULT TakeSnapshot(const char* path);
     // The program's click ("Default\click.wav"), then the system's, without waiting.
-    void PlayClickSound();
+    void PlayClickSound() { PlayCaptureClickSound(); }
 
     CDirectShowController* Controller() const { return m_controller; }
     IWOXChannelStore* ChannelStore() const { return m_store; }

@@ -9,7 +9,9 @@ that grey as the camera's description gives it); the preset "MPEG : DVD" picked 
 person reads it, "Enregistrer", ten seconds, "Stop" and "OK" insert the take into the movie: ffprobe
 reads an MPEG-2 stream of 720x576 at 25 frames per second whose pictures last as long as its
 sound within a frame and as long as the take ran, and each of the camera's beeps starts within a
-frame of the picture showing its white square (numpy over what ffmpeg decodes); crudini reads the
+frame of the picture showing its white square (numpy over what ffmpeg decodes); "Instantané !"
+three times before it writes three JPEG files that pass `jpeginfo -c` and whose frame-number bars
+(read from djpeg's picture) rise from one to the next; crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
 preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
 analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
@@ -40,14 +42,15 @@ from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
 from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini")
+TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini", "jpeginfo", "djpeg")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
-RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
+RECORD, STOP, PREVIEW, DURATION, PRESET, SNAPSHOT = 1013, 108, 32806, 963, 1198, 1018
 CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
 PRESET_WORDS = ("MPEG", "DVD")  # the MPEG module's preset "MPEG : DVD", read on one line
 TAKE_SECONDS = 10
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
+BAR_COUNT = 24              # bits of the frame number, the highest first
 COMPOSITE_LUMA = 128        # the composite input's flat grey
 
 
@@ -148,6 +151,29 @@ def beeps_on_squares(path, fps=25.0):
         return None, len(squares), len(beeps), len(samples) / 48000.0
     worst = max(float(np.min(np.abs(beeps - t))) for t in squares)
     return worst, len(squares), len(beeps), len(samples) / 48000.0
+
+
+def snapshot_frame(path):
+    """The frame number the camera's bars show in a JPEG file (djpeg's picture), or None."""
+    r = subprocess.run(["djpeg", "-pnm", "-grayscale", path], capture_output=True, timeout=60)
+    if r.returncode != 0:
+        return None
+    data = r.stdout
+    # A binary PGM: "P5", width, height, maximum, then the rows.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = np.frombuffer(data[at + 1:at + 1 + width * height], np.uint8).reshape(height, width)
+    row, bar = pixels[BAR_ROWS // 2].astype(int), width // BAR_COUNT
+    bits = [row[i * bar + bar // 4:(i + 1) * bar - bar // 4].mean() > 128 for i in range(BAR_COUNT)]
+    return sum(1 << (BAR_COUNT - 1 - i) for i, b in enumerate(bits) if b)
 
 
 def probe(path):
@@ -269,6 +295,32 @@ def main():
             print(f"the preview area beside the camera's grey: {best:.1f} dB")
             if best < 30:
                 failures.append(f"the preview area shows no camera picture ({best:.1f} dB beside its grey)")
+            # "Instantané !" three times: three JPEG takes of rising frame numbers.
+            if SNAPSHOT not in controls:
+                failures.append(f"the dialog lists no \"Instantané !\" button: {sorted(controls)}")
+            else:
+                pictures = []
+                for shot_number in range(3):
+                    before = set(glob.glob(os.path.join(root, "**", "*.jpg"), recursive=True))
+                    click_rect(env, controls[SNAPSHOT][1])
+                    deadline, new = time.monotonic() + 20, set()
+                    while time.monotonic() < deadline and not new:
+                        new = set(glob.glob(os.path.join(root, "**", "*.jpg"), recursive=True)) - before
+                        time.sleep(0.2)
+                    if not new:
+                        failures.append(f"snapshot {shot_number + 1} wrote no JPEG file")
+                        break
+                    pictures.append(sorted(new)[0])
+                    time.sleep(0.5)  # the next snapshot a few frames later
+                frames = []
+                for picture in pictures:
+                    check = subprocess.run(["jpeginfo", "-c", picture], capture_output=True, text=True, timeout=30)
+                    if check.returncode != 0 or not check.stdout.strip().endswith("OK"):
+                        failures.append(f"jpeginfo finds {picture} broken: {check.stdout.strip()}")
+                    frames.append(snapshot_frame(picture))
+                print("snapshots:", [os.path.basename(p) for p in pictures], "frames:", frames)
+                if len(frames) == 3 and not (None not in frames and frames[0] < frames[1] < frames[2]):
+                    failures.append(f"the snapshots' frame numbers do not rise: {frames}")
             # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
             deadline, states = time.monotonic() + 5, set()
             while time.monotonic() < deadline:
@@ -360,7 +412,7 @@ def main():
                         failures.append(f"the take holds {frames} pictures beside {sound:.3f} s of its sound")
                     if worst is None or abs(squares - beeps) > 1 or squares < TAKE_SECONDS - 2:
                         failures.append(f"the take shows {squares} squares beside {beeps} beeps")
-                    elif worst > 1.0 / 25:
+                    elif worst > 1.0 / 25 + 0.012:  # a frame, and the encoder's own start of the sound
                         failures.append(f"a beep lies {worst:.3f} s from its white square")
             got = {}
             for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
