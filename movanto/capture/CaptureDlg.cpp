@@ -1,5 +1,6 @@
 #include "capture/CaptureDlg.h"
 
+#include "capture/CCaptureAdv.h"
 #include "capture/CaptureDeviceLists.h"
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureOptions.h"
@@ -443,9 +444,9 @@ BOOL CCaptureDlg::OnInitDialog() {
     SetWindowText(title.c_str());
     SafeSetDlgItemText(this, IDC_CAPTURE_TITLE, title.c_str());
     // What the program does not offer yet stays greyed.
-    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_ADVANCED, IDC_CAPTURE_MIXER, IDC_CAPTURE_TUNER,
-                   IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN})
+    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_MIXER})
         SafeEnableDlgItem(this, id, FALSE);
+    UpdateChannelControls();
     SetRecordingControls(false);
     m_previewRunning = false;
     RestartPreview(true);
@@ -585,6 +586,7 @@ HRESULT CCaptureDlg::ChangeVideoDevice(bool fromUserChange) {
         m_controller->SetVideoSource(m_settings.videoInput, 0);
         FillPresetCombo();
     }
+    UpdateChannelControls();
     StoreSettings();
     GlobalLogPrintf(1, "CCaptureDlg::ChangeVideoDevice (%s)", ComboText(combo).GetString());
     return FAILED(sound) ? sound : S_OK;
@@ -743,7 +745,8 @@ uint32_t CCaptureDlg::GetTakeFlags() const {
 void CCaptureDlg::SetRecordingControls(bool recording) {
     for (int id : {IDC_CAPTURE_VIDEO_DEVICE, IDC_CAPTURE_AUDIO_DEVICE, IDC_CAPTURE_NAME, IDC_CAPTURE_FOLDER,
                    IDC_CAPTURE_PREVIEW_VIDEO, IDC_CAPTURE_RECORD, IDC_CAPTURE_PRESET, IDOK, IDCANCEL,
-                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT, IDC_CAPTURE_EDIT_AFTER})
+                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT, IDC_CAPTURE_EDIT_AFTER,
+                   IDC_CAPTURE_ADVANCED, IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN})
         SafeEnableDlgItem(this, id, !recording);
     SafeEnableDlgItem(this, IDC_CAPTURE_PREVIEW_AUDIO,
                       !recording && SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO));
@@ -953,6 +956,77 @@ void CCaptureDlg::StartRecording() {
     }
     if (take)
         take->Release();
+}
+
+void CCaptureDlg::UpdateChannelControls() {
+    bool tuner = false;
+    if (m_controller && m_generic) {
+        m_generic->GetDriverDialogFlags();
+        BYTE record[64] = {};
+        if (SUCCEEDED(m_controller->GetDeviceRecord(record)))
+            tuner =
+                m_controller->IsAnalogDevice() == 0 || (!m_generic->UsesVfwDialogs() && (record[24] & 0x4));
+    }
+    SafeShowDlgItemList(this, tuner ? SW_SHOW : SW_HIDE,
+                        {IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN,
+                         IDC_CAPTURE_INPUT_LABEL, 2190, 5078});
+    SafeEnableDlgItem(this, IDC_CAPTURE_ADVANCED, m_generic != nullptr && !m_recording);
+    RefreshInputLabel();
+}
+
+void CCaptureDlg::RefreshInputLabel() {
+    if (!m_generic)
+        return;
+    const long source = m_generic->GetCurrentVideoSource();
+    std::string label;
+    if (source == 1) {
+        long channel = 0;
+        m_generic->GetTVChannel(&channel);
+        CString text;
+        text.Format("%s %ld", Text(2774).c_str(), channel);
+        label = text.GetString();
+    } else if (source == 2) {
+        label = Text(2772);
+    } else if (source == 3) {
+        label = Text(2773);
+    }
+    SafeSetDlgItemText(this, IDC_CAPTURE_INPUT_LABEL, label.c_str());
+    m_settings.videoInput = static_cast<int>(source);
+}
+
+void CCaptureDlg::ShowAdvancedSettings() {
+    if (!m_generic || m_recording)
+        return;
+    StopPreview();
+    {
+        CCaptureAdv dialog(this);
+        dialog.SetController(m_generic);
+        dialog.DoModal();
+    }
+    m_controller->SelectCustomPresetFromExporter();
+    FillPresetCombo();
+    RefreshInputLabel();
+    RefreshFreeSpace();
+    RestartPreview(true);
+}
+
+void CCaptureDlg::ShowTunerSettings() {
+    if (m_generic && !m_recording)
+        m_generic->ShowTunerPropertyPages(GetSafeHwnd());
+    RefreshInputLabel();
+}
+
+void CCaptureDlg::StepChannel(bool up) {
+    if (!m_generic || m_recording)
+        return;
+    {
+        WaitCursor wait;
+        if (up)
+            m_generic->ChannelUp();
+        else
+            m_generic->ChannelDown();
+    }
+    RefreshInputLabel();
 }
 
 bool CCaptureDlg::SnapshotUsable() const {
@@ -1213,6 +1287,19 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     case IDC_CAPTURE_TIMED_START:
         if (code == BN_CLICKED)
             OnTimedStartToggled();
+        return TRUE;
+    case IDC_CAPTURE_ADVANCED:
+        if (code == BN_CLICKED)
+            ShowAdvancedSettings();
+        return TRUE;
+    case IDC_CAPTURE_TUNER:
+        if (code == BN_CLICKED)
+            ShowTunerSettings();
+        return TRUE;
+    case IDC_CAPTURE_CHANNEL_UP:
+    case IDC_CAPTURE_CHANNEL_DOWN:
+        if (code == BN_CLICKED)
+            StepChannel(id == IDC_CAPTURE_CHANNEL_UP);
         return TRUE;
     case IDC_CAPTURE_SNAPSHOT:
         if (code == BN_CLICKED)

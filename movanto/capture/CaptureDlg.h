@@ -170,6 +170,12 @@ private:
     void StopRecording();
     // "Instantané !": the preview's next picture as a JPEG take under the next unique name.
     void TakeSnapshot();
+    // "Avancé...", "Paramètres tuner", "+" and "-", and the input label beside them.
+    void ShowAdvancedSettings();
+    void ShowTunerSettings();
+    void StepChannel(bool up);
+    void UpdateChannelControls();
+    void RefreshInputLabel();
     bool SnapshotUsable() const;
     void BrowseCaptureFolder();
     void OnCaptureTimer(UINT_PTR id);

@@ -11,7 +11,8 @@ reads an MPEG-2 stream of 720x576 at 25 frames per second whose pictures last as
 sound within a frame and as long as the take ran, and each of the camera's beeps starts within a
 frame of the picture showing its white square (numpy over what ffmpeg decodes); "Instantané !"
 three times before it writes three JPEG files that pass `jpeginfo -c` and whose frame-number bars
-(read from djpeg's picture) rise from one to the next; crudini reads the
+(read from djpeg's picture) rise from one to the next; the camera's tuner shows « + », « - » and
+"Paramètres tuner", and "Avancé..." opens "Paramètres avancés" over the dialog; crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
 preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
 analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
@@ -40,12 +41,13 @@ from export_end_message import close_message, end_message_window  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
 from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
-from xvfb_support import report, start_display  # noqa: E402
+from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini", "jpeginfo", "djpeg")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
 RECORD, STOP, PREVIEW, DURATION, PRESET, SNAPSHOT = 1013, 108, 32806, 963, 1198, 1018
+ADVANCED, TUNER, CHANNEL_UP, CHANNEL_DOWN = 1016, 3474, 3472, 3473
 CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
 PRESET_WORDS = ("MPEG", "DVD")  # the MPEG module's preset "MPEG : DVD", read on one line
 TAKE_SECONDS = 10
@@ -321,6 +323,33 @@ def main():
                 print("snapshots:", [os.path.basename(p) for p in pictures], "frames:", frames)
                 if len(frames) == 3 and not (None not in frames and frames[0] < frames[1] < frames[2]):
                     failures.append(f"the snapshots' frame numbers do not rise: {frames}")
+            # The camera's tuner brings its buttons; "Avancé..." opens the advanced settings.
+            hidden = [i for i in (TUNER, CHANNEL_UP, CHANNEL_DOWN, ADVANCED) if not controls.get(i, (False,))[0]]
+            if hidden:
+                failures.append(f"the tuner and advanced buttons {hidden} are not shown for the camera")
+            else:
+                click_rect(env, controls[ADVANCED][1])
+                advanced = window_named(env, "tres avanc", 20)
+                if not advanced:
+                    failures.append("« Avancé... » opened no \"Paramètres avancés\"")
+                else:
+                    # Closed as a person closes it: Escape, else the window manager's Alt+F4.
+                    for keys in ("Escape", "alt+F4"):
+                        xdo(env, "windowactivate", advanced)
+                        xdo(env, "windowfocus", advanced)
+                        key_to_closing_window(env, advanced, keys)
+                        deadline = time.monotonic() + 10
+                        while time.monotonic() < deadline and window_named(env, "tres avanc", 0.3):
+                            time.sleep(0.3)
+                        if not window_named(env, "tres avanc", 0.3):
+                            break
+                    if window_named(env, "tres avanc", 0.3):
+                        failures.append("\"Paramètres avancés\" did not close on Escape nor Alt+F4")
+                    print("« Avancé... » opened \"Paramètres avancés\"")
+                deadline, controls = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and RECORD not in controls:
+                    controls = dialog_controls(env, control, dialog)
+                    time.sleep(0.3)
             # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
             deadline, states = time.monotonic() + 5, set()
             while time.monotonic() < deadline:
