@@ -492,6 +492,7 @@ HRESULT CCaptureDlg::OpenController(IMoniker* moniker) {
         m_controller = nullptr;
         return E_NOINTERFACE;
     }
+    m_generic->SetLevelListener(this);
     WOXDeviceOpenRecord open{};
     open.size = 40;
     open.flags = m_templateId == IDD_CAPTURE_SINGLE_FRAMES ? 10u : 26u;
@@ -1178,7 +1179,8 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
     }
     if (id == kTimerLevels) {
         // The peak texts where the skin gives them.
-        for (const auto& [text, level] : {std::pair<int, int32_t>{1031, m_leftLevel}, {1032, m_rightLevel}}) {
+        for (const auto& [text, level] :
+             {std::pair<int, int32_t>{1031, m_leftLevel.load()}, {1032, m_rightLevel.load()}}) {
             CString db;
             db.Format("%d dB", CaptureLevelDecibels(level));
             SafeSetDlgItemText(this, text, db);

@@ -14,6 +14,7 @@
 
 #include <afxwin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -202,7 +203,8 @@ private:
     bool m_previewRunning = false;
     bool m_modal = false;
     RecordItem* m_currentTake = nullptr;
-    int32_t m_leftLevel = 0, m_rightLevel = 0;
+    // Stored by the sound's streaming thread (SetMode 1019), read by the level timer.
+    std::atomic<int32_t> m_leftLevel{0}, m_rightLevel{0};
     bool m_timeLimitOn = false;
     int m_limitMinutes = 0;
     int m_limitSentCount = 0, m_limitSentValue = 0;

@@ -5,6 +5,7 @@
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
 #include "capture/RecordItem.h"
+#include "capture/SubFileWriter.h"
 #include "TestSupport.h"
 #include "core/AppServices.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -1352,11 +1355,38 @@ TEST(CaptureFormatLists, CapabilitiesAreReadOnlyAtTheirSizeAndDvGivesFullAndQuar
 
 namespace {
 
+// The sound's peaks as the controller reports them from the streaming thread: the loudest kept.
+struct LoudestLevel final : IWOXUserInterfaceCallback {
+    std::atomic<int32_t> loudest{0};
+    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetStatusText(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP OpenProgress(const char*, void*, uint32_t) override { return S_OK; }
+    STDMETHODIMP SetProgress(int32_t) override { return S_OK; }
+    STDMETHODIMP CloseProgress() override { return S_OK; }
+    STDMETHODIMP CloseUI() override { return S_OK; }
+    STDMETHODIMP CheckContinue() override { return S_OK; }
+    STDMETHODIMP ShowUserMessage(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP SetMode(uint32_t code, void* data, int32_t size) override {
+        if (code == kPeakLevelMode && size == 12) {
+            const auto* l = static_cast<const TPeakLevels*>(data);
+            const int32_t peak = std::max(std::abs(int32_t(l->left)), std::abs(int32_t(l->right)));
+            int32_t before = loudest.load();
+            while (peak > before && !loudest.compare_exchange_weak(before, peak)) {
+            }
+        }
+        return S_OK;
+    }
+};
+
 // The live picture: the capture pin through the statistics tee into a display mode of the
-// preview; the tee counts the frames the manual clock lets through; taking it down leaves the
-// capture filter alone.
+// preview; the tee counts the frames the manual clock lets through, and the sound's tee hands the
+// camera's beep to the level listener; taking it down leaves the capture filter alone.
 TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
     CDirectShowController c("camera", nullptr, nullptr);
+    LoudestLevel meter;
+    c.SetLevelListener(&meter);
     win32::SetManualTickCount(true, 100000);
     ASSERT_TRUE(Open(c));
     int dvd = -1;
@@ -1392,6 +1422,8 @@ TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
         CaptureProgress heard{};
         c.GetAudioStatistics(&heard);
         EXPECT_GT(heard.values[1], 0u) << "the sound's statistics tee counts it";
+        // The beep of the first second (amplitude about 12000) reaches the meter; silence would not.
+        EXPECT_GT(meter.loudest.load(), 6000) << "the camera's beep is measured";
     }
     c.StopGraph();
     EXPECT_EQ(S_OK, c.TearDownPreview());
