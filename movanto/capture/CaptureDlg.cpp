@@ -1318,6 +1318,12 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CCaptureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A dialog over this one idles in its own loop: the main window's idle work runs there too.
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->GetSafeHwnd() != GetSafeHwnd())
+            main->SendMessage(WM_ENTERIDLE, wParam, lParam);
+        return 0;
+    }
     if (message == WM_CAPTURE_GRAPH_EVENT && m_controller) {
         if (m_generic && m_generic->HandleGraphEvents() == 1) {
             ShowMessageByID(3330, MB_OK | MB_ICONSTOP);

@@ -244,7 +244,7 @@ void RegisterCaptureOptionsTemplate() {
 }
 
 CCaptureOptions::CCaptureOptions(int mode, CWnd* parent)
-    : CWOXRuvi_BeautyDialog(IDD_CAPTURE_OPTIONS, parent), m_mode(mode) {
+    : CRemoteControlDialog<CWOXRuvi_BeautyDialog>(IDD_CAPTURE_OPTIONS, parent), m_mode(mode) {
     RegisterCaptureOptionsTemplate();
     const TSystemSettings* s = ProgramSettings();
     m_burnAfterRecording = s && (uint32_t(s->pv.pv_VidRecFlags) & CAPTURE_REC_BURN_AFTER) ? TRUE : FALSE;
@@ -373,6 +373,8 @@ void CCaptureOptions::OnOK() {
             int32_t(CaptureOptionWordOf(uint32_t(s->pv.pv_CaptureOptionFlags), checks, m_mode));
         s->pv.pv_VidRecFlags = burn ? s->pv.pv_VidRecFlags | int32_t(CAPTURE_REC_BURN_AFTER)
                                     : s->pv.pv_VidRecFlags & ~int32_t(CAPTURE_REC_BURN_AFTER);
+        // The shell's records take them: the program reads them from now on and keeps them at exit.
+        PublishSystemSettings(*s);
     }
     g_commercialMode = m_commercialMode;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
+#include "dialogs/RemoteControlDialog.h"
 #include "project/Forward.h"
 
 #include <cstdint>
@@ -83,7 +84,8 @@ int32_t SaveRecordingAsTakes(ProjektInfo* project, PlayListEntry** objects, int3
 // Scene detection over one object's source range, the scenes kept in its description file.
 void DetectScenesOfObject(PlayListEntry* object);
 
-class CCaptureOptions : public CWOXRuvi_BeautyDialog {
+// Taken by the remote control: its cursor keys move the focus spatially over the controls.
+class CCaptureOptions : public CRemoteControlDialog<CWOXRuvi_BeautyDialog> {
 public:
     CCaptureOptions(int mode, CWnd* parent);
 

@@ -12,7 +12,10 @@ sound within a frame and as long as the take ran, and each of the camera's beeps
 frame of the picture showing its white square (numpy over what ffmpeg decodes); "Instantané !"
 three times before it writes three JPEG files that pass `jpeginfo -c` and whose frame-number bars
 (read from djpeg's picture) rise from one to the next; the camera's tuner shows « + », « - » and
-"Paramètres tuner", and "Avancé..." opens "Paramètres avancés" over the dialog; crudini reads the
+"Paramètres tuner", and "Avancé..." opens "Paramètres avancés" over the dialog; "Édition après
+l'enregistrement..." opens its options, whose scene detection unlocks "Sauvegarder les scènes
+comme prises...", and OK keeps the capture's scene bit: crudini reads "VideoCapture"
+"CaptureOptionFlags" 39 (the default 5, 0x20 and the scene takes' 2) after the program ended; crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
 preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
 analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
@@ -48,6 +51,7 @@ WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
 RECORD, STOP, PREVIEW, DURATION, PRESET, SNAPSHOT = 1013, 108, 32806, 963, 1198, 1018
 ADVANCED, TUNER, CHANNEL_UP, CHANNEL_DOWN = 1016, 3474, 3472, 3473
+EDIT_AFTER, SCENES, SCENE_TAKES = 4394, 980, 3475  # "Édition après l'enregistrement..." and two of its checks
 CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
 PRESET_WORDS = ("MPEG", "DVD")  # the MPEG module's preset "MPEG : DVD", read on one line
 TAKE_SECONDS = 10
@@ -350,6 +354,32 @@ def main():
                 while time.monotonic() < deadline and RECORD not in controls:
                     controls = dialog_controls(env, control, dialog)
                     time.sleep(0.3)
+            # "Édition après l'enregistrement...": scene detection checked and kept on OK.
+            if EDIT_AFTER not in controls:
+                failures.append("the dialog lists no \"Édition après l'enregistrement...\" button")
+            else:
+                click_rect(env, controls[EDIT_AFTER][1])
+                options = window_named(env, "dition apr", 20)
+                found = {}
+                deadline = time.monotonic() + 20
+                while options and time.monotonic() < deadline and not (SCENES in found and 1 in found):
+                    found = dialog_controls(env, control, options)
+                    time.sleep(0.3)
+                if not options or SCENES not in found or 1 not in found:
+                    failures.append(f"the edit-after-recording options did not open with their checks: {sorted(found)}")
+                else:
+                    click_rect(env, found[SCENES][1])
+                    # The scene takes' check comes free once scene detection is on: a click checks it.
+                    click_rect(env, found[SCENE_TAKES][1])
+                    click_rect(env, found[1][1])
+                    deadline = time.monotonic() + 20
+                    while time.monotonic() < deadline and window_named(env, "dition apr", 0.3):
+                        time.sleep(0.3)
+                    print("« Édition après l'enregistrement... »: scene detection and scene takes checked, OK")
+                deadline, controls = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and RECORD not in controls:
+                    controls = dialog_controls(env, control, dialog)
+                    time.sleep(0.3)
             # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
             deadline, states = time.monotonic() + 5, set()
             while time.monotonic() < deadline:
@@ -481,6 +511,11 @@ def main():
             code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and \"Non\" did not end the program with 0 ({code})")
+            r = subprocess.run(["crudini", "--get", ini_path or "", "VideoCapture", "CaptureOptionFlags"],
+                               capture_output=True, text=True, timeout=20)
+            print("VideoCapture CaptureOptionFlags after the end:", r.stdout.strip())
+            if r.stdout.strip() != str(5 | 0x20 | 2):
+                failures.append(f"the options kept \"CaptureOptionFlags\" {r.stdout.strip()!r}, not 39")
         finally:
             if demo and demo.process.poll() is None:
                 demo.process.kill()
