@@ -14,6 +14,7 @@
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DirDialog.h"
+#include "ExplorerV3/ExplorerAccess.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "views/DocumentRoutines.h"
 
@@ -1388,8 +1389,11 @@ void CCaptureDlg::OnDestroy() {
         ReleaseDeviceCombo(IDC_CAPTURE_VIDEO_DEVICE);
         ReleaseDeviceCombo(IDC_CAPTURE_AUDIO_DEVICE);
         const std::string folder = CaptureFolder();
-        if (!folder.empty())
+        if (!folder.empty()) {
             SetConfiguredDirectory(2, nullptr, folder.c_str(), 0);
+            // The explorer's recordings page shows the folder the takes went into.
+            ExplorerOpenRecordingFolder(folder.c_str(), 1);
+        }
         CloseController();
     }
     CWOXRuvi_BeautyDialog::OnDestroy();
