@@ -255,7 +255,7 @@ movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui mova
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.
-movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movanto_preview movanto_views movanto_objects dscapture_interface woxmpeghwencexp_interface)
+movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movanto_preview movanto_views movanto_objects movanto_ExplorerV3 dscapture_interface woxmpeghwencexp_interface)
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
   USES movanto_Formate_import qzexport_interface framegrab_interface)

@@ -1,6 +1,9 @@
 #include "capture/CaptureDlg.h"
 
+#include "capture/CCaptureAdv.h"
 #include "capture/CaptureDeviceLists.h"
+#include "capture/CaptureEngine.h"
+#include "capture/CaptureOptions.h"
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
@@ -8,8 +11,10 @@
 #include "core/ConfigPathText.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
+#include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DirDialog.h"
+#include "ExplorerV3/ExplorerAccess.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "views/DocumentRoutines.h"
 
@@ -440,9 +445,9 @@ BOOL CCaptureDlg::OnInitDialog() {
     SetWindowText(title.c_str());
     SafeSetDlgItemText(this, IDC_CAPTURE_TITLE, title.c_str());
     // What the program does not offer yet stays greyed.
-    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_ADVANCED, IDC_CAPTURE_MIXER, IDC_CAPTURE_EDIT_AFTER,
-                   IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN, IDC_CAPTURE_SNAPSHOT})
+    for (int id : {IDC_CAPTURE_CONFIGURE, IDC_CAPTURE_MIXER})
         SafeEnableDlgItem(this, id, FALSE);
+    UpdateChannelControls();
     SetRecordingControls(false);
     m_previewRunning = false;
     RestartPreview(true);
@@ -488,6 +493,7 @@ HRESULT CCaptureDlg::OpenController(IMoniker* moniker) {
         m_controller = nullptr;
         return E_NOINTERFACE;
     }
+    m_generic->SetLevelListener(this);
     WOXDeviceOpenRecord open{};
     open.size = 40;
     open.flags = m_templateId == IDD_CAPTURE_SINGLE_FRAMES ? 10u : 26u;
@@ -582,6 +588,7 @@ HRESULT CCaptureDlg::ChangeVideoDevice(bool fromUserChange) {
         m_controller->SetVideoSource(m_settings.videoInput, 0);
         FillPresetCombo();
     }
+    UpdateChannelControls();
     StoreSettings();
     GlobalLogPrintf(1, "CCaptureDlg::ChangeVideoDevice (%s)", ComboText(combo).GetString());
     return FAILED(sound) ? sound : S_OK;
@@ -727,24 +734,27 @@ HRESULT CCaptureDlg::RestartPreview(bool report) {
         return hr;
     }
     m_previewRunning = true;
+    SafeEnableDlgItem(this, IDC_CAPTURE_SNAPSHOT, !m_recording && SnapshotUsable());
     return S_OK;
 }
 
 uint32_t CCaptureDlg::GetTakeFlags() const {
     const bool video = SafeIsDlgButtonChecked(const_cast<CCaptureDlg*>(this), IDC_CAPTURE_PREVIEW_VIDEO) != 0;
     const bool audio = SafeIsDlgButtonChecked(const_cast<CCaptureDlg*>(this), IDC_CAPTURE_PREVIEW_AUDIO) != 0;
-    return CaptureTakeFlags(video, audio, false, IsScreenDevice(), 0);
+    return CaptureTakeFlags(video, audio, false, IsScreenDevice(), CapturePostOptionWord());
 }
 
 void CCaptureDlg::SetRecordingControls(bool recording) {
     for (int id : {IDC_CAPTURE_VIDEO_DEVICE, IDC_CAPTURE_AUDIO_DEVICE, IDC_CAPTURE_NAME, IDC_CAPTURE_FOLDER,
                    IDC_CAPTURE_PREVIEW_VIDEO, IDC_CAPTURE_RECORD, IDC_CAPTURE_PRESET, IDOK, IDCANCEL,
-                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT})
+                   IDC_CAPTURE_BROWSE, IDC_CAPTURE_TIMED_START, IDC_CAPTURE_LIMIT, IDC_CAPTURE_EDIT_AFTER,
+                   IDC_CAPTURE_ADVANCED, IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN})
         SafeEnableDlgItem(this, id, !recording);
     SafeEnableDlgItem(this, IDC_CAPTURE_PREVIEW_AUDIO,
                       !recording && SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO));
     SafeEnableDlgItem(this, IDC_CAPTURE_STOP, recording);
     SafeEnableDlgItem(this, IDC_CAPTURE_START_TIME, !recording && m_timedStart.armed);
+    SafeEnableDlgItem(this, IDC_CAPTURE_SNAPSHOT, !recording && SnapshotUsable());
     GUID subtype{};
     if (recording && m_controller)
         m_controller->GetRecordSubtype(&subtype);
@@ -915,7 +925,7 @@ void CCaptureDlg::StartRecording() {
     info.state = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO) ? 1u : 0u;
     const bool video = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_VIDEO) != 0;
     const bool audio = SafeIsDlgButtonChecked(this, IDC_CAPTURE_PREVIEW_AUDIO) != 0;
-    info.flags = CaptureTakeFlags(video, audio, soundBound, IsScreenDevice(), 0);
+    info.flags = CaptureTakeFlags(video, audio, soundBound, IsScreenDevice(), CapturePostOptionWord());
     SafeSetDlgItemText(this, IDC_CAPTURE_END_SAMPLE_RATE, "0");
     SafeSetDlgItemText(this, IDC_CAPTURE_END_FRAME_RATE, "0");
     StoreSettings();
@@ -948,6 +958,134 @@ void CCaptureDlg::StartRecording() {
     }
     if (take)
         take->Release();
+}
+
+void CCaptureDlg::UpdateChannelControls() {
+    bool tuner = false;
+    if (m_controller && m_generic) {
+        m_generic->GetDriverDialogFlags();
+        BYTE record[64] = {};
+        if (SUCCEEDED(m_controller->GetDeviceRecord(record)))
+            tuner =
+                m_controller->IsAnalogDevice() == 0 || (!m_generic->UsesVfwDialogs() && (record[24] & 0x4));
+    }
+    SafeShowDlgItemList(this, tuner ? SW_SHOW : SW_HIDE,
+                        {IDC_CAPTURE_TUNER, IDC_CAPTURE_CHANNEL_UP, IDC_CAPTURE_CHANNEL_DOWN,
+                         IDC_CAPTURE_INPUT_LABEL, 2190, 5078});
+    SafeEnableDlgItem(this, IDC_CAPTURE_ADVANCED, m_generic != nullptr && !m_recording);
+    RefreshInputLabel();
+}
+
+void CCaptureDlg::RefreshInputLabel() {
+    if (!m_generic)
+        return;
+    const long source = m_generic->GetCurrentVideoSource();
+    std::string label;
+    if (source == 1) {
+        long channel = 0;
+        m_generic->GetTVChannel(&channel);
+        CString text;
+        text.Format("%s %ld", Text(2774).c_str(), channel);
+        label = text.GetString();
+    } else if (source == 2) {
+        label = Text(2772);
+    } else if (source == 3) {
+        label = Text(2773);
+    }
+    SafeSetDlgItemText(this, IDC_CAPTURE_INPUT_LABEL, label.c_str());
+    m_settings.videoInput = static_cast<int>(source);
+}
+
+void CCaptureDlg::ShowAdvancedSettings() {
+    if (!m_generic || m_recording)
+        return;
+    StopPreview();
+    {
+        CCaptureAdv dialog(this);
+        dialog.SetController(m_generic);
+        dialog.DoModal();
+    }
+    m_controller->SelectCustomPresetFromExporter();
+    FillPresetCombo();
+    RefreshInputLabel();
+    RefreshFreeSpace();
+    RestartPreview(true);
+}
+
+void CCaptureDlg::ShowTunerSettings() {
+    if (m_generic && !m_recording)
+        m_generic->ShowTunerPropertyPages(GetSafeHwnd());
+    RefreshInputLabel();
+}
+
+void CCaptureDlg::StepChannel(bool up) {
+    if (!m_generic || m_recording)
+        return;
+    {
+        WaitCursor wait;
+        if (up)
+            m_generic->ChannelUp();
+        else
+            m_generic->ChannelDown();
+    }
+    RefreshInputLabel();
+}
+
+bool CCaptureDlg::SnapshotUsable() const {
+    return m_generic && m_generic->HasSnapshotBranch();
+}
+
+void CCaptureDlg::TakeSnapshot() {
+    if (!m_controller || !SnapshotUsable())
+        return;
+    std::lock_guard<std::mutex> hold(CaptureSnapshotLock());
+    SetRecordingControls(true);
+    const std::string folder = CaptureFolder();
+    if (folder.empty() || !configPath::IsDirectory(folder.c_str()) || FolderIsReadOnly(folder)) {
+        SetRecordingControls(m_recording);
+        ShowMessageByID(folder.empty() || !configPath::IsDirectory(folder.c_str()) ? 1778 : 3326,
+                        MB_OK | MB_ICONSTOP);
+        RestartPreview(true);
+        return;
+    }
+    AdvanceCapturePath();
+    RefreshNameControls();
+    const std::string picture = m_capturePath + ".jpg";
+    HRESULT hr;
+    {
+        WaitCursor wait;
+        hr = m_generic->TakeSnapshot(picture.c_str(), 5000);
+    }
+    if (FAILED(hr)) {
+        SetRecordingControls(m_recording);
+        ShowMessageByID(3521, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (ProgramOptionWord & PROGRAM_OPTION_SNAPSHOT_CLICK)
+        PlayCaptureClickSound();
+    if (!m_recording)
+        SetRecordingControls(false);
+    if (FileExistsOnDisk(picture)) {
+        if (RecordItem* take = CreateRecordItem()) {
+            RecordItemBaseInfo& info = take->Info();
+            std::snprintf(info.basePath, sizeof info.basePath, "%s", picture.c_str());
+            info.freeBytes = static_cast<uint64_t>(FreeBytesOf(folder));
+            info.state = 8;
+            const bool soundBound =
+                SafeIsDlgButtonChecked(this, IDC_CAPTURE_RECORD_AUDIO) != 0 &&
+                GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE) &&
+                GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)
+                        ->SendMessage(CB_GETITEMDATA,
+                                      GetDlgItem(IDC_CAPTURE_AUDIO_DEVICE)->SendMessage(CB_GETCURSEL)) != 0;
+            info.flags = GetTakeFlags() | (soundBound ? CAPTURE_TAKE_AUDIO_DEVICE : 0u);
+            take->AddPhysFile(picture.c_str(), 0);
+            AddTake(take);
+            take->Release();
+            GlobalLogPrintfOwnLevel("CCaptureDlg: snapshot %s", picture.c_str());
+        }
+    }
+    AdvanceCapturePath();
+    RefreshNameControls();
 }
 
 void CCaptureDlg::StopRecording() {
@@ -1042,7 +1180,8 @@ void CCaptureDlg::OnCaptureTimer(UINT_PTR id) {
     }
     if (id == kTimerLevels) {
         // The peak texts where the skin gives them.
-        for (const auto& [text, level] : {std::pair<int, int32_t>{1031, m_leftLevel}, {1032, m_rightLevel}}) {
+        for (const auto& [text, level] :
+             {std::pair<int, int32_t>{1031, m_leftLevel.load()}, {1032, m_rightLevel.load()}}) {
             CString db;
             db.Format("%d dB", CaptureLevelDecibels(level));
             SafeSetDlgItemText(this, text, db);
@@ -1152,6 +1291,27 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (code == BN_CLICKED)
             OnTimedStartToggled();
         return TRUE;
+    case IDC_CAPTURE_ADVANCED:
+        if (code == BN_CLICKED)
+            ShowAdvancedSettings();
+        return TRUE;
+    case IDC_CAPTURE_TUNER:
+        if (code == BN_CLICKED)
+            ShowTunerSettings();
+        return TRUE;
+    case IDC_CAPTURE_CHANNEL_UP:
+    case IDC_CAPTURE_CHANNEL_DOWN:
+        if (code == BN_CLICKED)
+            StepChannel(id == IDC_CAPTURE_CHANNEL_UP);
+        return TRUE;
+    case IDC_CAPTURE_SNAPSHOT:
+        if (code == BN_CLICKED)
+            TakeSnapshot();
+        return TRUE;
+    case IDC_CAPTURE_EDIT_AFTER:
+        if (code == BN_CLICKED)
+            RunCaptureOptions(CAPTURE_OPTIONS_FROM_CAPTURE, this);
+        return TRUE;
     default:
         break;
     }
@@ -1159,6 +1319,12 @@ BOOL CCaptureDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CCaptureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A dialog over this one idles in its own loop: the main window's idle work runs there too.
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->GetSafeHwnd() != GetSafeHwnd())
+            main->SendMessage(WM_ENTERIDLE, wParam, lParam);
+        return 0;
+    }
     if (message == WM_CAPTURE_GRAPH_EVENT && m_controller) {
         if (m_generic && m_generic->HandleGraphEvents() == 1) {
             ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
@@ -1223,8 +1389,11 @@ void CCaptureDlg::OnDestroy() {
         ReleaseDeviceCombo(IDC_CAPTURE_VIDEO_DEVICE);
         ReleaseDeviceCombo(IDC_CAPTURE_AUDIO_DEVICE);
         const std::string folder = CaptureFolder();
-        if (!folder.empty())
+        if (!folder.empty()) {
             SetConfiguredDirectory(2, nullptr, folder.c_str(), 0);
+            // The explorer's recordings page shows the folder the takes went into.
+            ExplorerOpenRecordingFolder(folder.c_str(), 1);
+        }
         CloseController();
     }
     CWOXRuvi_BeautyDialog::OnDestroy();

@@ -14,6 +14,7 @@
 
 #include <afxwin.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -168,6 +169,15 @@ private:
     void OnPresetSelected(bool restart);
     void StartRecording();
     void StopRecording();
+    // "Instantané !": the preview's next picture as a JPEG take under the next unique name.
+    void TakeSnapshot();
+    // "Avancé...", "Paramètres tuner", "+" and "-", and the input label beside them.
+    void ShowAdvancedSettings();
+    void ShowTunerSettings();
+    void StepChannel(bool up);
+    void UpdateChannelControls();
+    void RefreshInputLabel();
+    bool SnapshotUsable() const;
     void BrowseCaptureFolder();
     void OnCaptureTimer(UINT_PTR id);
     void OnTimeLimitToggled();
@@ -193,7 +203,8 @@ private:
     bool m_previewRunning = false;
     bool m_modal = false;
     RecordItem* m_currentTake = nullptr;
-    int32_t m_leftLevel = 0, m_rightLevel = 0;
+    // Stored by the sound's streaming thread (SetMode 1019), read by the level timer.
+    std::atomic<int32_t> m_leftLevel{0}, m_rightLevel{0};
     bool m_timeLimitOn = false;
     int m_limitMinutes = 0;
     int m_limitSentCount = 0, m_limitSentValue = 0;

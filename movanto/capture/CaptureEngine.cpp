@@ -830,7 +830,7 @@ CString CCaptureEngine::GetCaptureInfoText() {
 HRESULT CCaptureEngine::TakeSnapshot(const char* path) {
     if (!m_controller)
         return E_FAIL;
-    std::lock_guard<std::mutex> hold(g_snapshotLock);
+    std::lock_guard<std::mutex> hold(CaptureSnapshotLock());
     m_fileName = path ? path : "";
     PathParts p = Split(MakeCaptureFileName(m_fileName, true, true));
     const std::string picture = p.folder + p.name + ".jpg";
@@ -856,7 +856,11 @@ HRESULT CCaptureEngine::TakeSnapshot(const char* path) {
     return S_OK;
 }
 
-void CCaptureEngine::PlayClickSound() {
+std::mutex& CaptureSnapshotLock() {
+    return g_snapshotLock;
+}
+
+void PlayCaptureClickSound() {
     char path[MAX_PATH] = "";
     GetProgramFolderPath(path, "Default", "click.wav", false);
     PlaySoundA(path, nullptr, SND_ASYNC | SND_NODEFAULT | SND_FILENAME);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class CDirectShowController;
@@ -68,6 +69,11 @@ int FindRecordPreset(const std::vector<uint32_t>& types, const std::vector<uint3
 bool InsertedFramesWarrantWarning(int64_t inserted, int64_t total);
 // The inserted pictures as a rate (pictures per second) at the take's frame rate.
 double InsertedFramesRate(int64_t inserted, int64_t total, double frameRate);
+// The snapshot click of every capture window: the program's "Default\click.wav", then the
+// system's, without waiting.
+void PlayCaptureClickSound();
+// Held while any capture window takes a snapshot: one snapshot at a time in the program.
+std::mutex& CaptureSnapshotLock();
 
 class CCaptureEngine : public IWOXUserInterfaceCallback, public CWOXUnknown, public CCaptureFileManager {
 public:
@@ -145,7 +151,7 @@ public:
     // E_FAIL and message 3521 when no picture came.
     HRESULT TakeSnapshot(const char* path);
     // The program's click ("Default\click.wav"), then the system's, without waiting.
-    void PlayClickSound();
+    void PlayClickSound() { PlayCaptureClickSound(); }
 
     CDirectShowController* Controller() const { return m_controller; }
     IWOXChannelStore* ChannelStore() const { return m_store; }

@@ -237,6 +237,45 @@ int CDirectShowController::PinOffersMpeg2(IPin* pin) {
                ? 1
                : 0;
 }
+void CDirectShowController::SetLevelListener(IWOXUserInterfaceCallback* listener) {
+    m_levelListener = listener;
+    if (listener)
+        m_levels.SetLevelCallback(listener);
+}
+
+// The statistics tee hands every sound buffer to the peak measure, which reports to the listener.
+void CDirectShowController::HookLevels() {
+    if (!m_audioStatistics || !m_levelListener)
+        return;
+    IWOXBufferCallbackSink* sink = nullptr;
+    if (FAILED(
+            m_audioStatistics->QueryInterface(IID_IWOXBufferCallbackSink, reinterpret_cast<void**>(&sink))) ||
+        !sink)
+        return;
+    IPin* in = nullptr;
+    dshow::FindInputPin(m_audioStatistics, &in, FALSE);
+    AM_MEDIA_TYPE type{};
+    if (in && SUCCEEDED(in->ConnectionMediaType(&type))) {
+        m_levels.SetMediaType(&type);
+        FreeMediaType(type);
+    }
+    Drop(in);
+    sink->SetBufferCallback(&m_levels);
+    sink->Release();
+}
+
+void CDirectShowController::UnhookLevels() {
+    if (!m_audioStatistics)
+        return;
+    IWOXBufferCallbackSink* sink = nullptr;
+    if (SUCCEEDED(
+            m_audioStatistics->QueryInterface(IID_IWOXBufferCallbackSink, reinterpret_cast<void**>(&sink))) &&
+        sink) {
+        sink->SetBufferCallback(nullptr);
+        sink->Release();
+    }
+}
+
 STDMETHODIMP CDirectShowController::BuildAudioPreview() {
     if (!m_graph || (!m_audioCapturePin && !m_audioPreviewPin && !m_audioFilter))
         return E_FAIL;
@@ -262,6 +301,7 @@ STDMETHODIMP CDirectShowController::BuildAudioPreview() {
         Drop(in);
     }
     after = m_audioStatistics;
+    HookLevels();
     HRESULT hr = AddAudioRenderer();
     if (SUCCEEDED(hr)) {
         if (after) {
@@ -396,6 +436,7 @@ STDMETHODIMP CDirectShowController::TearDownPreview() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     UnloadRemoteDll();
     if (m_graph && m_audioStatistics) {
+        UnhookLevels();
         dshow::RemoveFilterFromGraph(m_graph, m_audioStatistics);
         Drop(m_audioStatistics);
     }
@@ -455,6 +496,7 @@ STDMETHODIMP CDirectShowController::TearDownRecordGraph() {
     if (!m_graph) {
         // The device went during the take and its graph with it: the record chain's filters, the
         // writer's hold on its exporter and the record item go all the same.
+        UnhookLevels();
         Drop(m_audioStatistics);
         Drop(m_videoStatistics);
         Drop(m_mediaEvents);
@@ -465,6 +507,7 @@ STDMETHODIMP CDirectShowController::TearDownRecordGraph() {
     if (m_usbKind == 9 && m_buttonDll && m_buttonLedOff)
         m_buttonLedOff();
     if (m_audioStatistics) {
+        UnhookLevels();
         dshow::RemoveFilterFromGraph(m_graph, m_audioStatistics);
         Drop(m_audioStatistics);
     }
@@ -688,8 +731,8 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
             hr = audio ? m_graph->ConnectDirect(source, audio, nullptr) : E_FAIL;
             if (FAILED(hr) && audio)
                 hr = m_graph->Connect(source, audio);
-            if (SUCCEEDED(hr))
-                InsertStatistics(m_graph, audio, u"Statistics WAVE", &m_audioStatistics);
+            if (SUCCEEDED(hr) && InsertStatistics(m_graph, audio, u"Statistics WAVE", &m_audioStatistics))
+                HookLevels();
             if (audio)
                 audio->Release();
             if (free)

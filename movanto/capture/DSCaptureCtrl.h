@@ -235,6 +235,9 @@ public:
     // unless its flags hold 0x40); waits at most timeoutMs. E_FAIL without a branch or a picture.
     HRESULT TakeSnapshot(const char* path, DWORD timeoutMs = 5000);
     bool HasSnapshotBranch() const { return m_frameGrabber != nullptr; }
+    // The window whose SetMode receives the sound's peak levels (code 1019) from the streaming
+    // thread while a preview or a take runs its sound through the statistics tee (null: none).
+    void SetLevelListener(IWOXUserInterfaceCallback* listener);
     // The open channel page (ShowChannelPage), or null.
     CChannelPropertyPage_Analog* ChannelPage() const { return m_channelPage; }
     int InputChannelCount() const { return m_inputChannelCount; }
@@ -419,6 +422,11 @@ protected:
     CChannelPropertyPage_Analog* m_channelPage = nullptr; // owned
     IBaseFilter* m_frameGrabber = nullptr;
     CSnapShot m_snapShot;
+    // The sound's peaks of the statistics tee, handed to the level listener.
+    CSubFileWriter m_levels;
+    IWOXUserInterfaceCallback* m_levelListener = nullptr;
+    void HookLevels();
+    void UnhookLevels();
     // A tuner source chosen without a tuner counts as the tuner from then on.
     bool m_tunerSourceWithoutTuner = false;
     uint16_t m_archiveVersion = 1;

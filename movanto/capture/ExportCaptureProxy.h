@@ -10,6 +10,10 @@
 // before the audio lock; each buffer has its own lock while it is filled or exported. State,
 // flags and statistics are atomic. Stopping the worker is cooperative and bounded: a worker that
 // does not end in time leaves the proxy unusable (its calls fail) until it has ended.
+//
+// Export modules take packed 24-bit pictures; a capture pin gives YV12, I420 or YUY2. Such a run
+// announces RGB24 to the exporter, and the worker turns each picture into it (libswscale) just
+// before its write: the capture threads keep copying the picture as it came.
 #pragma once
 
 #include "Formate/ExportInterfaces.h"
@@ -24,6 +28,8 @@
 #include <vector>
 
 // The proxy's state while it cannot be used: its worker did not end when told.
+class CCapturePictureToRgb;
+
 constexpr HRESULT kProxyWorkerStuck = static_cast<HRESULT>(0x80004004L); // E_ABORT
 
 class CExportCaptureProxy final : public IWOXVideoExport,
@@ -170,6 +176,8 @@ private:
     bool HasVideo() const { return m_videoSize > 0; }
     bool HasAudio() const { return m_audioSize > 0; }
     bool Traces(int32_t below) const { return m_logThreshold >= below; }
+    // The picture as the exporter takes it: the converter's frame for a YUV picture, else itself.
+    HRESULT PictureForExporter(BITMAPINFOHEADER* picture, BITMAPINFOHEADER** out);
 
     std::atomic<LONG> m_ref{0};
     std::atomic<bool> m_shutdown1{true}, m_shutdown2{true};
@@ -194,6 +202,9 @@ private:
     std::atomic<int64_t> m_audioInEnd{0}, m_audioOut{0}, m_lastAudioSample{-1}, m_audioSkipped{0},
         m_lastAudioOutEnd{-1};
     CCaptureTimer m_timer;
+
+    // Set up by InitWriter on the GUI thread before the worker starts; then the worker's alone.
+    std::unique_ptr<CCapturePictureToRgb> m_toRgb;
 
     IWOXVideoExport* m_exporter = nullptr;
     IWOXStatus* m_status = nullptr;

@@ -5,9 +5,17 @@ MOVANTO_TEST_CAPTURE=1) and records a take through the capture dialog: the impor
 nothing and keeps no "AudioVideo Record" "RecMode" (crudini); « Enregistrement » again and
 « Vid. analogique » keep "RecMode" 1 and open "Enregistrement vidéo", whose preview area shows the camera's
 picture (the flat grey of its composite input below the frame-number bars, PSNR >= 30 dB beside
-that grey as the camera's description gives it); "Enregistrer", the duration line counting, "Stop"
-and "OK" insert the take into the movie: the take file passes ffprobe (or the JPEG-frame struct
-walker) with its frames at 25 per second within a frame of the time it ran, and crudini reads the
+that grey as the camera's description gives it); the preset "MPEG : DVD" picked in its list as a
+person reads it, "Enregistrer", ten seconds, "Stop" and "OK" insert the take into the movie: ffprobe
+reads an MPEG-2 stream of 720x576 at 25 frames per second whose pictures last as long as its
+sound within a frame and as long as the take ran, and each of the camera's beeps starts within a
+frame of the picture showing its white square (numpy over what ffmpeg decodes); "Instantané !"
+three times before it writes three JPEG files that pass `jpeginfo -c` and whose frame-number bars
+(read from djpeg's picture) rise from one to the next; the camera's tuner shows « + », « - » and
+"Paramètres tuner", and "Avancé..." opens "Paramètres avancés" over the dialog; "Édition après
+l'enregistrement..." opens its options, whose scene detection unlocks "Sauvegarder les scènes
+comme prises...", and OK keeps the capture's scene bit: crudini reads "VideoCapture"
+"CaptureOptionFlags" 39 (the default 5, 0x20 and the scene takes' 2) after the program ended; crudini reads the
 dialog's settings "ANALOGRECORDVIDEO" "VideoDriver", "FLAGS", "X", "Y", "FRAMERATE". While the
 preview runs the MIT-SCREEN-SAVER query shows the saver held off. The import screen's « Vidéo
 analogique » opens the dialog straight, « Annuler » closes it; Alt+F4 and "Non" end the program.
@@ -36,15 +44,19 @@ from export_end_message import close_message, end_message_window  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
 from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
-from xvfb_support import report, start_display  # noqa: E402
+from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini")
+TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini", "jpeginfo", "djpeg")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
 IMPORT = 0x80          # the import screen's layout window
-RECORD, STOP, PREVIEW, DURATION, PRESET = 1013, 108, 32806, 963, 1198
+RECORD, STOP, PREVIEW, DURATION, PRESET, SNAPSHOT = 1013, 108, 32806, 963, 1198, 1018
+ADVANCED, TUNER, CHANNEL_UP, CHANNEL_DOWN = 1016, 3474, 3472, 3473
+EDIT_AFTER, SCENES, SCENE_TAKES = 4394, 980, 3475  # "Édition après l'enregistrement..." and two of its checks
 CHOICE_ANALOG = 1014   # « Vid. analogique » of the source choice
-PRESET_NAME = "WOXV"  # the camera's JPEG-frame preset "WOXV: qualité DVD"
+PRESET_WORDS = ("MPEG", "DVD")  # the MPEG module's preset "MPEG : DVD", read on one line
+TAKE_SECONDS = 10
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
+BAR_COUNT = 24              # bits of the frame number, the highest first
 COMPOSITE_LUMA = 128        # the composite input's flat grey
 
 
@@ -106,6 +118,68 @@ def saver_held(env):
             "d = display.Display()\nprint(d.screen().root.screensaver_query_info().state)\n")
     r = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=20)
     return r.stdout.strip()
+
+
+def preset_entry(env, root, box):
+    """The list's line that reads PRESET_WORDS from left to right: its first word's rectangle."""
+    read = []
+    for attempt in range(3):
+        read = rs.find_words(env, root, box, f"presets-{attempt}", False)
+        for text, rect in read:
+            if rs.loose(text) != rs.loose(PRESET_WORDS[0]):
+                continue
+            centre = (rect[1] + rect[3]) / 2
+            after = [t for t, r in read if r[0] > rect[2] and abs((r[1] + r[3]) / 2 - centre) < 6]
+            if any(rs.loose(t) == rs.loose(PRESET_WORDS[1]) for t in after):
+                return rect, read
+        time.sleep(0.7)
+    return None, read
+
+
+def beeps_on_squares(path, fps=25.0):
+    """The worst distance in seconds from a white square's first picture to the nearest beep onset
+    (the camera beeps over each second's first 40 ms), with the counts; None without both."""
+    centre = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-an", "-vf",
+                             "crop=64:64:(iw-64)/2:(ih-64)/2,scale=1:1", "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                            capture_output=True, timeout=300).stdout
+    bright = np.frombuffer(centre, np.uint8) > 128
+    squares = np.nonzero(bright & ~np.concatenate(([False], bright[:-1])))[0] / fps
+    pcm = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", path, "-vn", "-ac", "1", "-ar",
+                          "48000", "-f", "s16le", "-"], capture_output=True, timeout=300).stdout
+    samples = np.frombuffer(pcm, "<i2")
+    loud = np.nonzero(np.abs(samples.astype(np.int32)) > 3000)[0]
+    onsets = [loud[0]] if loud.size else []
+    for a, b in zip(loud[:-1], loud[1:]):
+        if b - a > 24000:
+            onsets.append(b)
+    beeps = np.array(onsets) / 48000.0
+    if not len(squares) or not len(beeps):
+        return None, len(squares), len(beeps), len(samples) / 48000.0
+    worst = max(float(np.min(np.abs(beeps - t))) for t in squares)
+    return worst, len(squares), len(beeps), len(samples) / 48000.0
+
+
+def snapshot_frame(path):
+    """The frame number the camera's bars show in a JPEG file (djpeg's picture), or None."""
+    r = subprocess.run(["djpeg", "-pnm", "-grayscale", path], capture_output=True, timeout=60)
+    if r.returncode != 0:
+        return None
+    data = r.stdout
+    # A binary PGM: "P5", width, height, maximum, then the rows.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = np.frombuffer(data[at + 1:at + 1 + width * height], np.uint8).reshape(height, width)
+    row, bar = pixels[BAR_ROWS // 2].astype(int), width // BAR_COUNT
+    bits = [row[i * bar + bar // 4:(i + 1) * bar - bar // 4].mean() > 128 for i in range(BAR_COUNT)]
+    return sum(1 << (BAR_COUNT - 1 - i) for i, b in enumerate(bits) if b)
 
 
 def probe(path):
@@ -227,6 +301,85 @@ def main():
             print(f"the preview area beside the camera's grey: {best:.1f} dB")
             if best < 30:
                 failures.append(f"the preview area shows no camera picture ({best:.1f} dB beside its grey)")
+            # "Instantané !" three times: three JPEG takes of rising frame numbers.
+            if SNAPSHOT not in controls:
+                failures.append(f"the dialog lists no \"Instantané !\" button: {sorted(controls)}")
+            else:
+                pictures = []
+                for shot_number in range(3):
+                    before = set(glob.glob(os.path.join(root, "**", "*.jpg"), recursive=True))
+                    click_rect(env, controls[SNAPSHOT][1])
+                    deadline, new = time.monotonic() + 20, set()
+                    while time.monotonic() < deadline and not new:
+                        new = set(glob.glob(os.path.join(root, "**", "*.jpg"), recursive=True)) - before
+                        time.sleep(0.2)
+                    if not new:
+                        failures.append(f"snapshot {shot_number + 1} wrote no JPEG file")
+                        break
+                    pictures.append(sorted(new)[0])
+                    time.sleep(0.5)  # the next snapshot a few frames later
+                frames = []
+                for picture in pictures:
+                    check = subprocess.run(["jpeginfo", "-c", picture], capture_output=True, text=True, timeout=30)
+                    if check.returncode != 0 or not check.stdout.strip().endswith("OK"):
+                        failures.append(f"jpeginfo finds {picture} broken: {check.stdout.strip()}")
+                    frames.append(snapshot_frame(picture))
+                print("snapshots:", [os.path.basename(p) for p in pictures], "frames:", frames)
+                if len(frames) == 3 and not (None not in frames and frames[0] < frames[1] < frames[2]):
+                    failures.append(f"the snapshots' frame numbers do not rise: {frames}")
+            # The camera's tuner brings its buttons; "Avancé..." opens the advanced settings.
+            hidden = [i for i in (TUNER, CHANNEL_UP, CHANNEL_DOWN, ADVANCED) if not controls.get(i, (False,))[0]]
+            if hidden:
+                failures.append(f"the tuner and advanced buttons {hidden} are not shown for the camera")
+            else:
+                click_rect(env, controls[ADVANCED][1])
+                advanced = window_named(env, "tres avanc", 20)
+                if not advanced:
+                    failures.append("« Avancé... » opened no \"Paramètres avancés\"")
+                else:
+                    # Closed as a person closes it: Escape, else the window manager's Alt+F4.
+                    for keys in ("Escape", "alt+F4"):
+                        xdo(env, "windowactivate", advanced)
+                        xdo(env, "windowfocus", advanced)
+                        key_to_closing_window(env, advanced, keys)
+                        deadline = time.monotonic() + 10
+                        while time.monotonic() < deadline and window_named(env, "tres avanc", 0.3):
+                            time.sleep(0.3)
+                        if not window_named(env, "tres avanc", 0.3):
+                            break
+                    if window_named(env, "tres avanc", 0.3):
+                        failures.append("\"Paramètres avancés\" did not close on Escape nor Alt+F4")
+                    print("« Avancé... » opened \"Paramètres avancés\"")
+                deadline, controls = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and RECORD not in controls:
+                    controls = dialog_controls(env, control, dialog)
+                    time.sleep(0.3)
+            # "Édition après l'enregistrement...": scene detection checked and kept on OK.
+            if EDIT_AFTER not in controls:
+                failures.append("the dialog lists no \"Édition après l'enregistrement...\" button")
+            else:
+                click_rect(env, controls[EDIT_AFTER][1])
+                options = window_named(env, "dition apr", 20)
+                found = {}
+                deadline = time.monotonic() + 20
+                while options and time.monotonic() < deadline and not (SCENES in found and 1 in found):
+                    found = dialog_controls(env, control, options)
+                    time.sleep(0.3)
+                if not options or SCENES not in found or 1 not in found:
+                    failures.append(f"the edit-after-recording options did not open with their checks: {sorted(found)}")
+                else:
+                    click_rect(env, found[SCENES][1])
+                    # The scene takes' check comes free once scene detection is on: a click checks it.
+                    click_rect(env, found[SCENE_TAKES][1])
+                    click_rect(env, found[1][1])
+                    deadline = time.monotonic() + 20
+                    while time.monotonic() < deadline and window_named(env, "dition apr", 0.3):
+                        time.sleep(0.3)
+                    print("« Édition après l'enregistrement... »: scene detection and scene takes checked, OK")
+                deadline, controls = time.monotonic() + 20, {}
+                while time.monotonic() < deadline and RECORD not in controls:
+                    controls = dialog_controls(env, control, dialog)
+                    time.sleep(0.3)
             # The saver (2 s, "xset s 2") stays off while the preview runs and nothing moves.
             deadline, states = time.monotonic() + 5, set()
             while time.monotonic() < deadline:
@@ -240,9 +393,9 @@ def main():
                 combo = controls[PRESET][1]
                 click_rect(env, combo)
                 box = (combo[0], combo[3], combo[2], combo[3] + 260)
-                entry, read = rs.find_word(env, root, box, PRESET_NAME + ":", "presets", light=False)
+                entry, read = preset_entry(env, root, box)
                 if not entry:
-                    failures.append(f"the preset list shows no {PRESET_NAME} entry ({rs.shown(read)})")
+                    failures.append(f"the preset list shows no {' : '.join(PRESET_WORDS)} entry ({rs.shown(read)})")
                     return report(failures)
                 click_rect(env, (entry[0], entry[1], entry[2], entry[3]))
                 time.sleep(1.0)
@@ -252,8 +405,8 @@ def main():
                 return report(failures)
             started = time.monotonic()
             click_rect(env, controls[RECORD][1])
-            # Recording: the stop button is enabled; four seconds later it stops the take.
-            time.sleep(4.0)
+            # Recording: the stop button is enabled; it stops the take after TAKE_SECONDS.
+            time.sleep(TAKE_SECONDS)
             controls = dialog_controls(env, control, dialog)
             if STOP not in controls:
                 failures.append("the recording did not start (a message holds the activation)")
@@ -309,6 +462,17 @@ def main():
                     failures.append(f"the take holds {frames} frames for about {ran:.1f} s")
                 elif sound is not None and abs(frames - sound * 25) > 1.0:
                     failures.append(f"the take holds {frames} frames beside {sound:.3f} s of its sound")
+                if good and takes[0].upper().endswith(".MPG"):
+                    if "codec_name=mpeg2video" not in line or "width=720" not in line or "height=576" not in line:
+                        failures.append(f"the take is not a 720x576 MPEG-2 stream: {line}")
+                    worst, squares, beeps, sound = beeps_on_squares(takes[0])
+                    print(f"squares={squares} beeps={beeps} worst={worst} sound={sound:.3f} s")
+                    if abs(frames - sound * 25) > 1.0:
+                        failures.append(f"the take holds {frames} pictures beside {sound:.3f} s of its sound")
+                    if worst is None or abs(squares - beeps) > 1 or squares < TAKE_SECONDS - 2:
+                        failures.append(f"the take shows {squares} squares beside {beeps} beeps")
+                    elif worst > 1.0 / 25 + 0.012:  # a frame, and the encoder's own start of the sound
+                        failures.append(f"a beep lies {worst:.3f} s from its white square")
             got = {}
             for key in ("VideoDriver", "FLAGS", "X", "Y", "FRAMERATE"):
                 r = subprocess.run(["crudini", "--get", ini_path or "", "ANALOGRECORDVIDEO", key],
@@ -347,6 +511,11 @@ def main():
             code = close_answering_non(env, demo, frame)
             if code != 0:
                 failures.append(f"Alt+F4 and \"Non\" did not end the program with 0 ({code})")
+            r = subprocess.run(["crudini", "--get", ini_path or "", "VideoCapture", "CaptureOptionFlags"],
+                               capture_output=True, text=True, timeout=20)
+            print("VideoCapture CaptureOptionFlags after the end:", r.stdout.strip())
+            if r.stdout.strip() != str(5 | 0x20 | 2):
+                failures.append(f"the options kept \"CaptureOptionFlags\" {r.stdout.strip()!r}, not 39")
         finally:
             if demo and demo.process.poll() is None:
                 demo.process.kill()

@@ -5,6 +5,7 @@
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
 #include "capture/RecordItem.h"
+#include "capture/SubFileWriter.h"
 #include "TestSupport.h"
 #include "core/AppServices.h"
 
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -963,6 +966,51 @@ TEST_F(CameraController, ATenSecondTakeOnTheManualClockHoldsTwoHundredFiftyFrame
     EXPECT_NEAR(480000.0, std::stod(out.substr(at + 9)), 960.0) << out;
 }
 
+// Ten seconds into "MPEG : DVD": the camera's YV12 pictures reach the MPEG module through the
+// proxy, and ffprobe reads a 720x576 MPEG-2 stream of 250 pictures at 25 per second.
+TEST_F(CameraController, ATenSecondMpegTakeOfTheCameraIsAnMpeg2StreamFfprobeReads) {
+    if (!testsupport::HaveTool("ffprobe") || !testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+    CDirectShowController c("camera", nullptr, nullptr);
+    win32::SetManualTickCount(true, 100000);
+    ASSERT_TRUE(Open(c));
+    int dvd = -1;
+    if (c.CaptureFormats().Empty() || c.FindPresetByKey(46, &dvd) != S_OK) {
+        win32::SetManualTickCount(false);
+        GTEST_SKIP() << "the platform's camera offers no formats here";
+    }
+    ASSERT_EQ(S_OK, c.SelectPreset(dvd));
+    testsupport::ScopedTempDir dir;
+    const Take take = RecordTake(c, dir.file("take"), 10);
+    EXPECT_EQ(S_OK, c.FinishRecording());
+    EXPECT_EQ(S_OK, c.TearDownRecordGraph());
+    win32::SetManualTickCount(false);
+    if (!take.skipped.empty())
+        GTEST_SKIP() << take.skipped;
+    EXPECT_EQ(250, take.frames);
+    std::string out;
+    testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 '" +
+                                take.file + "'",
+                            &out);
+    ASSERT_EQ(0u, out.find("mpeg2video,720,576,25/1,")) << out;
+    // The pictures ffprobe counts: the writer's within the one the sound had not completed yet.
+    const int pictures = std::atoi(out.c_str() + std::strlen("mpeg2video,720,576,25/1,"));
+    EXPECT_NEAR(double(take.frames), pictures, 1.0) << out;
+    // The sound lasts as long as the pictures, within a frame.
+    testsupport::RunCommand(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate "
+        "-show_entries format=duration -of csv=p=0 '" +
+            take.file + "'",
+        &out);
+    EXPECT_NE(std::string::npos, out.find(",48000")) << out;
+    std::string decoded;
+    testsupport::RunCommand("ffmpeg -v error -i '" + take.file + "' -vn -f s16le -ac 1 -ar 48000 - | wc -c",
+                            &decoded);
+    const double soundSeconds = std::atof(decoded.c_str()) / 2 / 48000.0;
+    EXPECT_NEAR(pictures / 25.0, soundSeconds, 0.04) << decoded;
+}
+
 // The camera's sound clock 0.3 % fast: a minute's take measures it and keeps it for the camera
 // and 48000 Hz; the next take's writer is given that rate; a shorter take keeps the measurement.
 TEST_F(CameraController, TheSoundDevicesRateIsMeasuredKeptAndGivenToTheNextTake) {
@@ -1307,11 +1355,38 @@ TEST(CaptureFormatLists, CapabilitiesAreReadOnlyAtTheirSizeAndDvGivesFullAndQuar
 
 namespace {
 
+// The sound's peaks as the controller reports them from the streaming thread: the loudest kept.
+struct LoudestLevel final : IWOXUserInterfaceCallback {
+    std::atomic<int32_t> loudest{0};
+    STDMETHODIMP QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SetStatusText(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP OpenProgress(const char*, void*, uint32_t) override { return S_OK; }
+    STDMETHODIMP SetProgress(int32_t) override { return S_OK; }
+    STDMETHODIMP CloseProgress() override { return S_OK; }
+    STDMETHODIMP CloseUI() override { return S_OK; }
+    STDMETHODIMP CheckContinue() override { return S_OK; }
+    STDMETHODIMP ShowUserMessage(const char*, int32_t) override { return S_OK; }
+    STDMETHODIMP SetMode(uint32_t code, void* data, int32_t size) override {
+        if (code == kPeakLevelMode && size == 12) {
+            const auto* l = static_cast<const TPeakLevels*>(data);
+            const int32_t peak = std::max(std::abs(int32_t(l->left)), std::abs(int32_t(l->right)));
+            int32_t before = loudest.load();
+            while (peak > before && !loudest.compare_exchange_weak(before, peak)) {
+            }
+        }
+        return S_OK;
+    }
+};
+
 // The live picture: the capture pin through the statistics tee into a display mode of the
-// preview; the tee counts the frames the manual clock lets through; taking it down leaves the
-// capture filter alone.
+// preview; the tee counts the frames the manual clock lets through, and the sound's tee hands the
+// camera's beep to the level listener; taking it down leaves the capture filter alone.
 TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
     CDirectShowController c("camera", nullptr, nullptr);
+    LoudestLevel meter;
+    c.SetLevelListener(&meter);
     win32::SetManualTickCount(true, 100000);
     ASSERT_TRUE(Open(c));
     int dvd = -1;
@@ -1347,6 +1422,8 @@ TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
         CaptureProgress heard{};
         c.GetAudioStatistics(&heard);
         EXPECT_GT(heard.values[1], 0u) << "the sound's statistics tee counts it";
+        // The beep of the first second (amplitude about 12000) reaches the meter; silence would not.
+        EXPECT_GT(meter.loudest.load(), 6000) << "the camera's beep is measured";
     }
     c.StopGraph();
     EXPECT_EQ(S_OK, c.TearDownPreview());

@@ -2,6 +2,7 @@
 // by crudini from the file the dialog writes.
 #include "capture/CaptureDlg.h"
 #include "capture/CaptureDlgRules.h"
+#include "capture/CaptureOptions.h"
 #include "capture/RecordDecisionDlg.h"
 #include "core/AppServices.h"
 
@@ -11,6 +12,9 @@
 #include <uuids.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <set>
+#include <vector>
 #include <string>
 
 namespace {
@@ -154,6 +158,95 @@ TEST(CaptureDialogRules, StatisticsTexts) {
 }
 
 // The settings the dialog writes, as crudini reads them, and read back into a fresh record.
+TEST(CaptureOptionsRules, ChecksOpenFromTheWordAndOkWritesItBack) {
+    const int capture = CAPTURE_OPTIONS_FROM_CAPTURE, other = 0;
+    struct Open {
+        uint32_t word;
+        int mode;
+        CaptureOptionChecks checks; // scenes, scene takes, into movie, commercials, chapters
+    } opens[] = {
+        {5, capture, {false, false, true, false, false}}, // the default: bit 1 is not the capture's scene bit
+        {5, other, {true, false, true, false, false}},
+        {0x20 | 2, capture, {true, true, false, false, false}},
+        {0x20, other, {false, false, false, false, false}},
+        {8 | 0x10, capture, {false, false, false, true, true}},
+    };
+    for (const Open& o : opens) {
+        SCOPED_TRACE(testing::Message() << "word " << o.word << " mode " << o.mode);
+        EXPECT_EQ(CaptureOptionChecksOf(o.word, o.mode), o.checks);
+    }
+    struct Ok {
+        uint32_t before;
+        int mode;
+        CaptureOptionChecks checks;
+        uint32_t after;
+    } oks[] = {
+        {0, capture, {true, false, false, false, false}, 0x20}, // the capture dialog's bit, not bit 1
+        {0, other, {true, false, false, false, false}, 0x1},
+        {0x1, capture, {true, true, true, false, false}, 0x1 | 0x20 | 2 | 4}, // bit 1 stays as it was
+        {0x20 | 2 | 4, capture, {false, true, true, false, false}, 0},        // no scenes: no scene takes
+        {0x100 | 0x8, other, {false, false, false, false, true}, 0x100 | 0x10},
+        {0, capture, {false, false, false, true, false}, 0x8},
+    };
+    for (const Ok& o : oks) {
+        SCOPED_TRACE(testing::Message() << "before " << o.before << " mode " << o.mode);
+        EXPECT_EQ(CaptureOptionWordOf(o.before, o.checks, o.mode), o.after);
+    }
+}
+
+TEST(CaptureOptionsRules, ChaptersExcludeScenesAndCommercials) {
+    struct Case {
+        CaptureOptionChecks checks;
+        CaptureOptionEnables
+            enables; // scenes, takes, into movie, commercials, modes, chapters, chapter settings
+    } cases[] = {
+        {{false, false, false, false, false}, {true, false, false, true, false, true, false}},
+        {{true, false, false, false, false}, {true, true, true, true, false, false, false}},
+        {{false, false, false, true, false}, {true, false, false, true, true, false, false}},
+        {{true, true, false, true, false}, {true, true, true, true, true, false, false}},
+        {{false, false, false, false, true}, {false, false, false, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.checks.scenes << c.checks.commercials << c.checks.chapters);
+        EXPECT_EQ(CaptureOptionEnablesOf(c.checks), c.enables);
+    }
+    int count = 0;
+    const CaptureBurnDiscType* types = CaptureBurnDiscTypes(&count);
+    std::vector<std::pair<UINT, int32_t>> got;
+    for (int i = 0; i < count; ++i)
+        got.emplace_back(types[i].text, types[i].code);
+    EXPECT_EQ(got, (std::vector<std::pair<UINT, int32_t>>{{2884, 0}, {2887, 3}, {2885, 2}, {2886, 1}}));
+}
+
+TEST(CaptureOptionsRules, ATakeFolderIsNeverOneThatExists) {
+    auto suffixed = [](int last) {
+        std::set<std::string> taken = {"/t/Rec"};
+        for (int n = 1; n <= last; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/t/Rec%03d", n);
+            taken.insert(name);
+        }
+        return taken;
+    };
+    struct Case {
+        std::set<std::string> taken;
+        const char* parent;
+        const char* chosen;
+    } cases[] = {
+        {{}, "/t", "/t/Rec"},
+        {{"/t/Rec"}, "/t/", "/t/Rec001"},
+        {suffixed(998), "/t", "/t/Rec999"},
+        {suffixed(999), "/t", "/t/Rec1000"}, // past 999 the count goes on
+        {{}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        EXPECT_EQ(
+            ChooseTakeFolder(c.parent, "Rec", [&](const std::string& p) { return c.taken.count(p) > 0; }),
+            c.chosen);
+    }
+}
+
 TEST(CaptureDialogSettingsFile, TheDialogsSettingsGoRoundTheFile) {
     if (testsupport::RunCommand("command -v crudini >/dev/null") != 0)
         GTEST_SKIP() << "crudini is needed";

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct RecordingExporter final : IWOXVideoExport {
     std::mutex lock;
     std::vector<int64_t> frames;
     std::vector<uint8_t> firstBytes; // first pixel byte of each frame
+    BITMAPINFOHEADER announced{};    // the picture format InitWriter was told
+    std::vector<uint8_t> lastPicture; // header and pixels of the last frame
     std::vector<std::pair<int64_t, uint32_t>> audio;
     std::vector<int16_t> samples;
     int finished = 0;
@@ -52,8 +55,10 @@ struct RecordingExporter final : IWOXVideoExport {
         info->vsi_wBitsPerSample = 16;
         return S_OK;
     }
-    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER*, uint64_t, const WAVEFORMATEX*,
+    STDMETHODIMP InitWriter(const char*, BITMAPINFOHEADER* frame, uint64_t, const WAVEFORMATEX*,
                             uint32_t) override {
+        if (frame)
+            announced = *frame;
         return initResult;
     }
     STDMETHODIMP Finish() override {
@@ -67,6 +72,8 @@ struct RecordingExporter final : IWOXVideoExport {
         std::lock_guard<std::mutex> g(lock);
         frames.push_back(int64_t(frame));
         firstBytes.push_back(reinterpret_cast<uint8_t*>(picture)[40]);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(picture);
+        lastPicture.assign(bytes, bytes + picture->biSize + picture->biSizeImage);
         *written = 10;
         return S_OK;
     }
@@ -307,6 +314,104 @@ TEST_F(ProxyTest, WithoutSoundNothingIsDoubledOrDroppedForSync) {
     }));
     proxy->Finish();
     EXPECT_EQ(proxy->GetStatistics().doubled, 0);
+}
+
+// A capture pin's YUV picture: the top half one colour, the bottom half another (BT.601 studio
+// range), in the layout of its fourcc.
+std::vector<uint8_t> YuvPicture(DWORD fourcc, int w, int h, const uint8_t top[3], const uint8_t bottom[3]) {
+    const bool packed = fourcc == mmioFOURCC('Y', 'U', 'Y', '2');
+    const size_t luma = size_t(w) * size_t(h), image = packed ? luma * 2 : luma * 3 / 2;
+    std::vector<uint8_t> bytes(40 + image);
+    BITMAPINFOHEADER b{40, w, h, 1, WORD(packed ? 16 : 12), fourcc, DWORD(image), 0, 0, 0, 0};
+    std::memcpy(bytes.data(), &b, 40);
+    uint8_t* p = bytes.data() + 40;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* c = y < h / 2 ? top : bottom;
+        for (int x = 0; x < w; ++x) {
+            if (packed) {
+                p[(size_t(y) * w + x) * 2] = c[0];
+                p[(size_t(y) * w + x) * 2 + 1] = x % 2 == 0 ? c[1] : c[2];
+            } else {
+                p[size_t(y) * w + x] = c[0];
+                if (y % 2 == 0 && x % 2 == 0) {
+                    const size_t at = size_t(y / 2) * size_t(w / 2) + size_t(x / 2);
+                    const bool vFirst = fourcc == mmioFOURCC('Y', 'V', '1', '2');
+                    p[luma + at] = vFirst ? c[2] : c[1];
+                    p[luma + luma / 4 + at] = vFirst ? c[1] : c[2];
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+TEST_F(ProxyTest, YuvPicturesReachTheExporterAsBottomUpRgb24) {
+    const uint8_t red[3] = {81, 90, 240}, blue[3] = {41, 240, 110}; // Y, U, V
+    for (DWORD fourcc :
+         {mmioFOURCC('Y', 'V', '1', '2'), mmioFOURCC('I', '4', '2', '0'), mmioFOURCC('Y', 'U', 'Y', '2')}) {
+        SCOPED_TRACE(std::string(reinterpret_cast<const char*>(&fourcc), 4));
+        RecordingExporter sink;
+        CExportCaptureProxy* p = CreateExportCaptureProxy();
+        ASSERT_EQ(p->SetExporter(&sink, 0), S_OK);
+        std::vector<uint8_t> yuv = YuvPicture(fourcc, sink.width, sink.height, red, blue);
+        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(yuv.data());
+        ASSERT_EQ(p->InitWriter("x", header, 0, nullptr, 0), S_OK);
+        EXPECT_EQ(sink.announced.biBitCount, 24);
+        EXPECT_EQ(sink.announced.biCompression, DWORD(BI_RGB));
+        EXPECT_EQ(sink.announced.biHeight, sink.height);
+        uint32_t out = 0;
+        // The worker is woken from the twelfth frame on.
+        for (int f = 0; f < 12; ++f)
+            EXPECT_EQ(p->WriteVideoFrame(5, uint64_t(f), header, &out, 0), S_OK);
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> g(sink.lock);
+            return sink.frames.size() == 12;
+        }));
+        EXPECT_EQ(p->Finish(), S_OK);
+        ASSERT_GE(sink.lastPicture.size(), 40u);
+        BITMAPINFOHEADER got;
+        std::memcpy(&got, sink.lastPicture.data(), 40);
+        const int stride = (sink.width * 3 + 3) & ~3;
+        ASSERT_EQ(got.biBitCount, 24);
+        ASSERT_EQ(sink.lastPicture.size(), 40u + size_t(stride) * size_t(sink.height));
+        // Stored rows go from the picture's bottom (blue) up to its top (red); B, G, R each.
+        struct Probe {
+            int row;
+            uint8_t b, g, r;
+        } probes[] = {{0, 255, 0, 0},
+                      {sink.height / 2 - 2, 255, 0, 0},
+                      {sink.height / 2 + 1, 0, 0, 255},
+                      {sink.height - 1, 0, 0, 255}};
+        for (const Probe& probe : probes)
+            for (int x : {0, 1, sink.width / 2, sink.width - 1}) {
+                const uint8_t* px = sink.lastPicture.data() + 40 + size_t(probe.row) * stride + size_t(x) * 3;
+                EXPECT_NEAR(px[0], probe.b, 8) << "row " << probe.row << " x " << x;
+                EXPECT_NEAR(px[1], probe.g, 8) << "row " << probe.row << " x " << x;
+                EXPECT_NEAR(px[2], probe.r, 8) << "row " << probe.row << " x " << x;
+            }
+        EXPECT_EQ(p->Release(), 0u);
+    }
+}
+
+TEST_F(ProxyTest, YuvOfAnotherSizeOrAnOddSizeIsRefused) {
+    const uint8_t grey[3] = {126, 128, 128};
+    ASSERT_EQ(proxy->SetExporter(&exporter, 0), S_OK);
+    // Halved chroma needs even sides.
+    std::vector<uint8_t> odd = YuvPicture(mmioFOURCC('Y', 'V', '1', '2'), 31, 16, grey, grey);
+    EXPECT_EQ(proxy->InitWriter("x", reinterpret_cast<BITMAPINFOHEADER*>(odd.data()), 0, nullptr, 0),
+              E_INVALIDARG);
+    std::vector<uint8_t> yuv =
+        YuvPicture(mmioFOURCC('Y', 'V', '1', '2'), exporter.width, exporter.height, grey, grey);
+    ASSERT_EQ(proxy->InitWriter("x", reinterpret_cast<BITMAPINFOHEADER*>(yuv.data()), 0, nullptr, 0), S_OK);
+    // A smaller picture fits the buffers but not the converter: the run fails, nothing is written.
+    std::vector<uint8_t> small = YuvPicture(mmioFOURCC('Y', 'V', '1', '2'), 16, 8, grey, grey);
+    uint32_t out = 0;
+    for (int f = 0; f < 12; ++f)
+        proxy->WriteVideoFrame(5, uint64_t(f), reinterpret_cast<BITMAPINFOHEADER*>(small.data()), &out, 0);
+    EXPECT_TRUE(WaitFor([&] { return proxy->State() == E_INVALIDARG; }));
+    proxy->Finish();
+    std::lock_guard<std::mutex> g(exporter.lock);
+    EXPECT_TRUE(exporter.frames.empty());
 }
 
 TEST_F(ProxyTest, BadInputAndStates) {
