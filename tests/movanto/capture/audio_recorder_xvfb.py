@@ -28,9 +28,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(TESTS, "road"))
 sys.path.insert(0, os.path.join(TESTS, "tools"))
+sys.path.insert(0, HERE)
 
+from capture_dialog_xvfb import dialog_controls, window_named  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import ask_program, start, xdo  # noqa: E402
+from movanto_mainframe_xvfb import start, xdo  # noqa: E402
 from movanto_modified_close_xvfb import click_button, close_answering_non  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
@@ -42,33 +44,10 @@ ADVANCED = 1016  # « Avancé... »
 UTILISER = (-115, -17)  # the question's first button, from its bottom-right corner
 
 
-def window_named(env, pattern, seconds=30):
-    deadline, step = time.monotonic() + seconds, 0
-    while time.monotonic() < deadline:
-        found = xdo(env, "search", "--onlyvisible", "--name", pattern).stdout.split()
-        if found:
-            return found[0]
-        step += 1
-        xdo(env, "mousemove", str(300 + step % 20), "400")
-        time.sleep(0.2)
-    return None
-
-
-def controls_of(env, control, window):
-    answer = ask_program(env, control, "windows-request", "windows.txt", window=window)
-    found = {}
-    if answer:
-        for line in open(answer, encoding="utf-8", errors="replace").read().splitlines():
-            f = line.split()
-            if f and f[0] == "control" and len(f) >= 7:
-                found[int(f[1])] = (f[2] == "1", tuple(int(v) for v in f[3:7]))
-    return found
-
-
 def wait_controls(env, control, window, wanted, seconds=20):
     deadline, found = time.monotonic() + seconds, {}
     while time.monotonic() < deadline and not all(w in found for w in wanted):
-        found = controls_of(env, control, window)
+        found = dialog_controls(env, control, window)
         time.sleep(0.2)
     return found
 

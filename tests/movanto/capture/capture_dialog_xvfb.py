@@ -42,8 +42,8 @@ sys.path.insert(0, os.path.join(TESTS, "tools"))
 import road_screen as rs  # noqa: E402
 from export_end_message import close_message, end_message_window  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import settings_file, start, xdo  # noqa: E402
-from movanto_modified_close_xvfb import close_answering_non  # noqa: E402
+from movanto_mainframe_xvfb import settings_file, start, windows, xdo  # noqa: E402
+from movanto_modified_close_xvfb import click_button, close_answering_non, question  # noqa: E402
 from xvfb_support import key_to_closing_window, report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "import", "ffprobe", "crudini", "jpeginfo", "djpeg")
@@ -58,6 +58,7 @@ TAKE_SECONDS = 10
 BAR_ROWS, HEIGHT = 16, 576  # the camera's frame-number bars and its picture height
 BAR_COUNT = 24              # bits of the frame number, the highest first
 COMPOSITE_LUMA = 128        # the composite input's flat grey
+AJOUTER = (-115, -17)       # the combining question's first button, from its bottom-right corner
 
 
 def window_named(env, pattern, seconds=30):
@@ -428,7 +429,15 @@ def main():
             if not ok:
                 failures.append("the dialog lists no OK button")
                 return report(failures)
+            shown = windows(env, ".")
             click_rect(env, ok[1])
+            # The snapshots are takes too: several takes ask whether they go into this movie or each
+            # into a new one; « Ajouter », the first of the two buttons, keeps them in this one.
+            combine = question(env, shown, timeout=10)
+            if combine:
+                click_button(env, combine, AJOUTER)
+            else:
+                failures.append("OK with several takes asked nothing about combining them")
             deadline = time.monotonic() + 20
             while time.monotonic() < deadline and window_named(env, "^Enregistrement vid", 0.5):
                 time.sleep(0.2)
