@@ -28,7 +28,9 @@
 #include <vector>
 
 // The proxy's state while it cannot be used: its worker did not end when told.
-class CCapturePictureToRgb;
+namespace dshow {
+class CPictureToRgb24;
+}
 
 constexpr HRESULT kProxyWorkerStuck = static_cast<HRESULT>(0x80004004L); // E_ABORT
 
@@ -204,7 +206,7 @@ private:
     CCaptureTimer m_timer;
 
     // Set up by InitWriter on the GUI thread before the worker starts; then the worker's alone.
-    std::unique_ptr<CCapturePictureToRgb> m_toRgb;
+    std::unique_ptr<dshow::CPictureToRgb24> m_toRgb;
 
     IWOXVideoExport* m_exporter = nullptr;
     IWOXStatus* m_status = nullptr;
