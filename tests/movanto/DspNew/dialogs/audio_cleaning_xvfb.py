@@ -28,6 +28,7 @@ import tempfile
 import time
 
 import numpy as np
+from PIL import Image, ImageOps
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -128,6 +129,22 @@ def tone_snr(x):
     return 10 * np.log10(sum(f[1] for f in used) / max(sum(f[2] for f in used), 1e-9))
 
 
+def slider_value(env, root, box, name):
+    """The number tesseract reads in a value field (inside its border), or None."""
+    left, top, right, bottom = box
+    grey = screen(env, root, name + ".png")[top:bottom, left:right].mean(axis=2)
+    picture = Image.fromarray(np.where(grey < 110, 0, 255).astype(np.uint8))
+    picture = ImageOps.expand(picture.resize((picture.width * 3, picture.height * 3), Image.LANCZOS), 30, fill=255)
+    path = os.path.join(root, name + "-digits.png")
+    picture.save(path)
+    done = subprocess.run(["tesseract", path, "-", "--psm", "7", "-c", "tessedit_char_whitelist=0123456789.-"],
+                          capture_output=True, text=True, timeout=60)
+    try:
+        return float(done.stdout.strip())
+    except ValueError:
+        return None
+
+
 def find(env, root, box, word, name, failures, what, light=None):
     """The rectangle of the word in the box (tesseract), or None with the failure told."""
     rect, read = rs.find_word(env, root, box, word, name, light=light)
@@ -226,10 +243,20 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
         xdo(env, "mousemove", str(x), str(y))
     xdo(env, "mouseup", "1")
     # Where the thumb stands when the page comes up follows the print just made; clicks on the
-    # track's right end page it there whether or not the drag caught it.
-    for _ in range(20):
-        xdo(env, "mousemove", str(right - 2), str(y), "click", "1")
-    time.sleep(0.5)
+    # track's right end page it there whether or not the drag caught it, until the value field
+    # beside the check box (160 dialog units from the page's left) shows the top of the range.
+    field = (check[0] + 219, check[1] - 2, check[0] + 269, check[3] + 2)
+    shown = None
+    for attempt in range(8):
+        shown = slider_value(env, root, field, f"denoiser-value-{attempt}")
+        if shown == 40.0:
+            break
+        for _ in range(10):
+            xdo(env, "mousemove", str(right - 2), str(y), "click", "1")
+        time.sleep(0.3)
+    print(f"the denoiser's value field after the drag: {shown}")
+    if shown != 40.0:
+        failures.append(f"after the drag to its end the denoiser's value field reads {shown}, not 40.00")
     cleaned = tone_snr(play_capture(env, dialog, played, SECONDS))
     print(f"the tone's SNR in the capture: {plain} dB with the effects off, {cleaned} dB after the drag")
     # The denoiser follows its noise print, which keeps the noise standing out above the floor:
