@@ -2,6 +2,7 @@
 // exporter: each video sample as a packed picture (its header, then its pixels) with the frame
 // number of its start time, each sound sample at the sample-frame position of its start time.
 #include "dscapture/DSCapture.h"
+#include "ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
@@ -38,25 +39,13 @@ private:
     bool m_video;
 };
 
-class CDSCaptureFilter final : public CBaseFilter, public IWOXInviteVideoExport, public IWOXStatus {
+class CDSCaptureFilter final : public CExporterWriterFilter {
 public:
     explicit CDSCaptureFilter(HRESULT* result)
-        : CBaseFilter("DSCapture", nullptr, &m_filterLock, CLSID_DSCaptureFilter),
+        : CExporterWriterFilter("DSCapture", CLSID_DSCaptureFilter),
           m_video(this, &m_filterLock, result, DSCAPTURE_VIDEO_PIN, true),
-          m_audio(this, &m_filterLock, result, DSCAPTURE_AUDIO_PIN, false) {}
-    ~CDSCaptureFilter() override {
-        if (m_exporter)
-            m_exporter->Release();
-    }
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IWOXInviteVideoExport)
-            return GetInterface(static_cast<IWOXInviteVideoExport*>(this), object);
-        if (riid == IID_IWOXStatus)
-            return GetInterface(static_cast<IWOXStatus*>(this), object);
-        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+          m_audio(this, &m_filterLock, result, DSCAPTURE_AUDIO_PIN, false) {
+        m_position.dcp_Size = sizeof m_position;
     }
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override {
@@ -74,24 +63,8 @@ public:
         return CBaseFilter::Run(start);
     }
 
-    // IWOXInviteVideoExport: 1 the exporter, 2 an accepted subtype, 3 the position report.
-    STDMETHODIMP Operation1(uintptr_t exporter) override {
-        CAutoLock lock(&m_filterLock);
-        if (IsActive())
-            return VFW_E_NOT_STOPPED;
-        IWOXVideoExport* next = nullptr;
-        if (exporter) {
-            auto* unknown = reinterpret_cast<IUnknown*>(exporter);
-            if (FAILED(unknown->QueryInterface(IID_IWOXVideoExport, reinterpret_cast<void**>(&next))) ||
-                !next)
-                return E_NOINTERFACE;
-        }
-        std::lock_guard<std::mutex> guard(m_writeLock);
-        if (m_exporter)
-            m_exporter->Release();
-        m_exporter = next;
-        return S_OK;
-    }
+    // IWOXInviteVideoExport: 1 the exporter (the base's), 2 an accepted subtype, 3 the position
+    // report.
     STDMETHODIMP Operation2(uintptr_t subtype, uintptr_t) override {
         if (!subtype)
             return E_POINTER;
@@ -234,14 +207,11 @@ public:
     }
 
 private:
-    CCritSec m_filterLock;
     CWriterPin m_video;
     CWriterPin m_audio;
     std::vector<GUID> m_accepted; // under the filter lock; set while stopped
-    std::mutex m_writeLock;       // guards the exporter, the picture and the position
-    IWOXVideoExport* m_exporter = nullptr;
-    std::vector<BYTE> m_picture;
-    DSCapturePosition m_position{sizeof(DSCapturePosition)};
+    std::vector<BYTE> m_picture;  // under the write lock, as the position
+    DSCapturePosition m_position{};
     uint64_t m_nextFrame = 0;
 };
 

@@ -2,6 +2,7 @@
 // card's byte stream and hands each sample's bytes unchanged to the recording's exporter.
 #include "dscapture/DSCapture.h"
 #include "dscapture/StreamWriter.h"
+#include "ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
@@ -27,25 +28,11 @@ private:
     CStreamWriterFilter* m_writer;
 };
 
-class CStreamWriterFilter final : public CBaseFilter, public IWOXInviteVideoExport, public IWOXStatus {
+class CStreamWriterFilter final : public CExporterWriterFilter {
 public:
     explicit CStreamWriterFilter(HRESULT* result)
-        : CBaseFilter("StreamWriter", nullptr, &m_filterLock, CLSID_StreamWriterFilter),
+        : CExporterWriterFilter("StreamWriter", CLSID_StreamWriterFilter),
           m_pin(this, &m_filterLock, result) {}
-    ~CStreamWriterFilter() override {
-        if (m_exporter)
-            m_exporter->Release();
-    }
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IWOXInviteVideoExport)
-            return GetInterface(static_cast<IWOXInviteVideoExport*>(this), object);
-        if (riid == IID_IWOXStatus)
-            return GetInterface(static_cast<IWOXStatus*>(this), object);
-        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
-    }
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
     STDMETHODIMP Run(REFERENCE_TIME start) override {
@@ -60,22 +47,8 @@ public:
         return CBaseFilter::Run(start);
     }
 
-    // IWOXInviteVideoExport: 1 the exporter (only while stopped); the others are the record
-    // writer's and answer nothing here.
-    STDMETHODIMP Operation1(uintptr_t exporter) override {
-        CAutoLock lock(&m_filterLock);
-        if (IsActive())
-            return VFW_E_NOT_STOPPED;
-        IWOXVideoExport* next = nullptr;
-        if (exporter && FAILED(reinterpret_cast<IUnknown*>(exporter)->QueryInterface(
-                            IID_IWOXVideoExport, reinterpret_cast<void**>(&next))))
-            return E_NOINTERFACE;
-        std::lock_guard<std::mutex> guard(m_writeLock);
-        if (m_exporter)
-            m_exporter->Release();
-        m_exporter = next;
-        return S_OK;
-    }
+    // IWOXInviteVideoExport: 1 the exporter (the base's); the others are the record writer's and
+    // answer nothing here.
     STDMETHODIMP Operation2(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
     STDMETHODIMP Operation3(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
     STDMETHODIMP Operation4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
@@ -137,10 +110,7 @@ public:
     }
 
 private:
-    CCritSec m_filterLock;
     CStreamPin m_pin;
-    std::mutex m_writeLock; // guards the exporter and the status
-    IWOXVideoExport* m_exporter = nullptr;
     StreamWriterStatus m_status{sizeof(StreamWriterStatus), 0, 0, 0, -1, 0, 0, {}};
 };
 

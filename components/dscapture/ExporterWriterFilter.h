@@ -1,0 +1,51 @@
+// What the record writers of this folder share: a filter invited to write into a recording's
+// exporter (IWOXInviteVideoExport's first operation hands it over while the graph is stopped)
+// and asked for its state through IWOXStatus.
+#pragma once
+
+#include "Formate/ExportInterfaces.h"
+#include "dshow/streams.h"
+
+#include <mutex>
+
+class CExporterWriterFilter : public CBaseFilter, public IWOXInviteVideoExport, public IWOXStatus {
+public:
+    CExporterWriterFilter(const char* name, REFCLSID clsid)
+        : CBaseFilter(name, nullptr, &m_filterLock, clsid) {}
+    ~CExporterWriterFilter() override {
+        if (m_exporter)
+            m_exporter->Release();
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IWOXInviteVideoExport)
+            return GetInterface(static_cast<IWOXInviteVideoExport*>(this), object);
+        if (riid == IID_IWOXStatus)
+            return GetInterface(static_cast<IWOXStatus*>(this), object);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+    }
+
+    // The exporter to write into (null lets go of the one held); only while stopped.
+    STDMETHODIMP Operation1(uintptr_t exporter) override {
+        CAutoLock lock(&m_filterLock);
+        if (IsActive())
+            return VFW_E_NOT_STOPPED;
+        IWOXVideoExport* next = nullptr;
+        if (exporter && (FAILED(reinterpret_cast<IUnknown*>(exporter)->QueryInterface(
+                             IID_IWOXVideoExport, reinterpret_cast<void**>(&next))) ||
+                         !next))
+            return E_NOINTERFACE;
+        std::lock_guard<std::mutex> guard(m_writeLock);
+        if (m_exporter)
+            m_exporter->Release();
+        m_exporter = next;
+        return S_OK;
+    }
+
+protected:
+    CCritSec m_filterLock;
+    std::mutex m_writeLock; // guards the exporter and what the writer counts
+    IWOXVideoExport* m_exporter = nullptr;
+};
