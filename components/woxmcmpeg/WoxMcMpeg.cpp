@@ -8,6 +8,7 @@
 // the preset of its disc kind, caps the size of one output file (the stream goes on in numbered
 // files, cut between packs) or takes the stream into a data sink instead of files.
 #include "Formate/ExportInterfaces.h"
+#include "exportkit/ExporterUnknown.h"
 #include "exportkit/AvEncodeSession.h"
 #include "exportkit/AvModuleExporter.h"
 #include "exportkit/ChapterGroups.h"
@@ -173,41 +174,20 @@ public:
     }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-            *out = static_cast<IWOXVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXStatus))
-            *out = static_cast<IWOXStatus*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXExportSettings))
-            *out = static_cast<IWOXExportSettings*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXParameter))
-            *out = static_cast<IWOXParameter*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXBitrateInfoAndControl))
-            *out = static_cast<IWOXBitrateInfoAndControl*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
-            *out = static_cast<IWOXExportFileSplitter*>(this);
-        else if (IsEqualGUID(iid, IID_IExporterDataSinkTarget))
-            *out = static_cast<IExporterDataSinkTarget*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXCompressedVideoExport))
-            *out = static_cast<IWOXCompressedVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXDp4SmartCopyVideoExport))
-            *out = static_cast<IWOXDp4SmartCopyVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXChapterInfo))
-            *out = static_cast<IWOXChapterInfo*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return exportkit::AnswerInterface(
+            iid, out,
+            {{&IID_IWOXVideoExport, static_cast<IWOXVideoExport*>(this)},
+             {&IID_IWOXStatus, static_cast<IWOXStatus*>(this)},
+             {&IID_IWOXExportSettings, static_cast<IWOXExportSettings*>(this)},
+             {&IID_IWOXParameter, static_cast<IWOXParameter*>(this)},
+             {&IID_IWOXBitrateInfoAndControl, static_cast<IWOXBitrateInfoAndControl*>(this)},
+             {&IID_IWOXExportFileSplitter, static_cast<IWOXExportFileSplitter*>(this)},
+             {&IID_IExporterDataSinkTarget, static_cast<IExporterDataSinkTarget*>(this)},
+             {&IID_IWOXCompressedVideoExport, static_cast<IWOXCompressedVideoExport*>(this)},
+             {&IID_IWOXDp4SmartCopyVideoExport, static_cast<IWOXDp4SmartCopyVideoExport*>(this)},
+             {&IID_IWOXChapterInfo, static_cast<IWOXChapterInfo*>(this)}});
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = m_refs.fetch_sub(1) - 1;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    EXPORTKIT_REFCOUNTING
 
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
@@ -918,7 +898,7 @@ private:
     }
     static constexpr int32_t kQualityMin = 1, kQualityMax = 5, kQualityDefault = 3;
 
-    std::atomic<ULONG> m_refs{1};
+    exportkit::CExporterRefs m_refs;
     McMpegStatus m_status{};
     struct {
         bool on = false; // the still preset is loaded

@@ -3,6 +3,7 @@
 // WriteProprietaryData) and is written unchanged into the take's file, cut into numbered files
 // at the split size. The presets of the card (DVD, SVCD, custom) only describe the stream.
 #include "Formate/ExportInterfaces.h"
+#include "exportkit/ExporterUnknown.h"
 #include "exportkit/AvModuleExporter.h"
 #include "exportkit/SplitFileOutput.h"
 #include "woxmpeghwencexp/HwEncExport.h"
@@ -47,27 +48,13 @@ public:
     ~CHwEncExporter() { --g_objects; }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-            *out = static_cast<IWOXVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXStatus))
-            *out = static_cast<IWOXStatus*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXExportFileSplitter))
-            *out = static_cast<IWOXExportFileSplitter*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return exportkit::AnswerInterface(
+            iid, out,
+            {{&IID_IWOXVideoExport, static_cast<IWOXVideoExport*>(this)},
+             {&IID_IWOXStatus, static_cast<IWOXStatus*>(this)},
+             {&IID_IWOXExportFileSplitter, static_cast<IWOXExportFileSplitter*>(this)}});
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = m_refs.fetch_sub(1) - 1;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    EXPORTKIT_REFCOUNTING
 
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
@@ -254,7 +241,7 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{1};
+    exportkit::CExporterRefs m_refs;
     std::mutex m_lock; // guards everything below: the streaming thread writes, the GUI thread sets up
     HwEncExportParameters m_parameters = DefaultParameters();
     exportkit::CSplitFileOutput m_output;

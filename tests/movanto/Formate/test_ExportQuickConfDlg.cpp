@@ -408,10 +408,11 @@ TEST_F(QuickConfTest, PlayOutModesOfTheTransferForm) {
         EXPECT_EQ(offered, c.offered) << c.allowed;
         EXPECT_EQ(enabled, c.enabled) << c.allowed;
         EXPECT_EQ(data.playOutMode, c.after) << c.allowed;
-        if (c.allowed == 0)
+        if (c.allowed == 0) {
             EXPECT_EQ(selected, "Ne pas reproduire");
-        else if (c.mode == 8)
+        } else if (c.mode == 8) {
             EXPECT_EQ(selected, "Transférer par e-mail");
+        }
     }
     writer->Release();
 }

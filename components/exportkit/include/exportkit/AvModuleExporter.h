@@ -6,6 +6,7 @@
 #pragma once
 
 #include "com/classfactory.h"
+#include "exportkit/ExporterUnknown.h"
 #include "exportkit/AvEncodeSession.h"
 
 #include <algorithm>
@@ -81,29 +82,15 @@ public:
     }
 
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWOXVideoExport))
-            *out = static_cast<IWOXVideoExport*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXStatus))
-            *out = static_cast<IWOXStatus*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXExportSettings))
-            *out = static_cast<IWOXExportSettings*>(this);
-        else if (IsEqualGUID(iid, IID_IWOXBitrateInfoAndControl) && m_format.defaultVideoBitrate)
-            *out = static_cast<IWOXBitrateInfoAndControl*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return exportkit::AnswerInterface(
+            iid, out,
+            {{&IID_IWOXVideoExport, static_cast<IWOXVideoExport*>(this)},
+             {&IID_IWOXStatus, static_cast<IWOXStatus*>(this)},
+             {&IID_IWOXExportSettings, static_cast<IWOXExportSettings*>(this)},
+             {&IID_IWOXBitrateInfoAndControl,
+              m_format.defaultVideoBitrate ? static_cast<IWOXBitrateInfoAndControl*>(this) : nullptr}});
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return m_refs.fetch_add(1) + 1; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG n = m_refs.fetch_sub(1) - 1;
-        if (n == 0)
-            delete this;
-        return n;
-    }
+    EXPORTKIT_REFCOUNTING
 
     // IWOXVideoExport
     STDMETHODIMP PrepareSettings(void*, uint32_t, int32_t, uint32_t, SettingsBlob*) override { return S_OK; }
@@ -384,7 +371,7 @@ private:
     }
 
     const AvModuleFormat& m_format;
-    std::atomic<ULONG> m_refs{1};
+    exportkit::CExporterRefs m_refs;
     AvModuleStatus m_status{};
     bool m_soundOnly = false;
     AvEncodeSession m_session;
