@@ -5,6 +5,8 @@
 // interleaved in one process. Goal: the drag's ratio within the ratio at rest + 5 %. Prints
 // "mix per block during a fader drag: <ratio>x (goal <ratio at rest x 1.05>x)".
 #include "MixArrangement.h"
+#include "MixerBench.h"
+#include "SideBySide.h"
 #include "NewStyleMixer/nsm_panel.h"
 #include "NewStyleMixer/nsm_startup.h"
 #include "NewStyleMixer/nsm_window.h"
@@ -27,22 +29,13 @@
 
 namespace {
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void BM_MixDuringFaderDrag(benchmark::State& state) {
     MixArrangement a(kTracks);
     if (!a.project || !a.source) {
         state.SkipWithError("no arrangement");
         return;
     }
-    const std::string folder = std::string(MOVANTO_SOURCE_DIR) + "/resources/Bitmaps/";
-    NSMInitWindowRegistry();
-    NSMInitResources(folder.c_str(), 1);
-    NSMRegisterArrangementMixer();
-    NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
+    InitBenchMixer();
     NSMShowProject(a.project);
     std::vector<SCtrl*> faders;
     for (SampleInfo* t = modelwalk::FirstTrack(a.project); t; t = modelwalk::NextTrack(t))

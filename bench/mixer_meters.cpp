@@ -15,6 +15,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
+#include "MixerBench.h"
 #include "PixmanPeer.h"
 
 #include <cstdio>
@@ -31,22 +32,8 @@ void BM_MetersBesidePixmanFill(benchmark::State& state) {
         state.SkipWithError("no sample base");
         return;
     }
-    const std::string folder = std::string(MOVANTO_SOURCE_DIR) + "/resources/Bitmaps/";
-    NSMInitWindowRegistry();
-    NSMInitResources(folder.c_str(), 1);
-    NSMRegisterArrangementMixer();
-    NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
-    const std::filesystem::path where = std::filesystem::temp_directory_path() / "movanto-bench-meters";
-    std::filesystem::create_directories(where);
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = kTracks;
-    d.pd_Sample.sd_Length = 48000;
-    d.pd_FileName = "Bench.OVQ";
-    const std::string dir = where.string();
-    d.pd_Folder = dir.c_str();
-    ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-    NSMShowProject(p);
+    InitBenchMixer();
+    ProjektInfo* p = NewBenchMixerMovie("movanto-bench-meters", kTracks);
     p->pi_MixerMasterMeters = 1;
     SCtrlSurface* s = NSMGetPanel(p, 1);
     s->visibleStrips = kTracks;
@@ -99,7 +86,7 @@ void BM_MetersBesidePixmanFill(benchmark::State& state) {
     DeleteProjekt(p);
     NSMFreeResources(1);
     FreeSampleBase();
-    std::filesystem::remove_all(where);
+    std::filesystem::remove_all(BenchMixerFolder("movanto-bench-meters"));
 }
 BENCHMARK(BM_MetersBesidePixmanFill)->Unit(benchmark::kMillisecond)->Iterations(7);
 

@@ -15,6 +15,7 @@
 #include "model/records/ProjektInfo.h"
 
 #include "DibSurface.h"
+#include "MixerBench.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -34,28 +35,10 @@ void BM_RebuildBesideCairo(benchmark::State& state) {
         state.SkipWithError("no sample base");
         return;
     }
-    const std::string folder = std::string(MOVANTO_SOURCE_DIR) + "/resources/Bitmaps/";
-    NSMInitWindowRegistry();
-    NSMInitResources(folder.c_str(), 1);
-    NSMRegisterArrangementMixer();
-    NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
-    // The engine reaches the strips and paints the panel's background as after start-up.
-    NSMEngineServices services = NSMServices();
-    services.mixerTracks = NSMPanelTracks;
-    services.drawPanelBackground = NSMDrawPanelBackground;
-    SetNSMEngineServices(services);
+    InitBenchMixer();
+    ConnectBenchMixerEngine();
     NSMSetRememberedVisibleTracks(kTracks);
-    const std::filesystem::path where = std::filesystem::temp_directory_path() / "movanto-bench-rebuild";
-    std::filesystem::create_directories(where);
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = kTracks;
-    d.pd_Sample.sd_Length = 48000;
-    d.pd_FileName = "Bench.OVQ";
-    const std::string dir = where.string();
-    d.pd_Folder = dir.c_str();
-    ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-    NSMShowProject(p);
+    ProjektInfo* p = NewBenchMixerMovie("movanto-bench-rebuild", kTracks);
     SCtrlSurface* panel = NSMGetPanel(p, 1);
     if (!panel) {
         state.SkipWithError("no panel");
@@ -138,7 +121,7 @@ void BM_RebuildBesideCairo(benchmark::State& state) {
     NSMFreeResources(1);
     SetNSMEngineServices(NSMEngineServices{});
     FreeSampleBase();
-    std::filesystem::remove_all(where);
+    std::filesystem::remove_all(BenchMixerFolder("movanto-bench-rebuild"));
 }
 BENCHMARK(BM_RebuildBesideCairo)->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 
+#include "MixerBench.h"
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
@@ -30,27 +31,9 @@ void BM_SkinBesideGKeyFile(benchmark::State& state) {
         state.SkipWithError("no sample base");
         return;
     }
-    const std::string folder = std::string(MOVANTO_SOURCE_DIR) + "/resources/Bitmaps/";
-    NSMInitWindowRegistry();
-    NSMInitResources(folder.c_str(), 1);
-    NSMRegisterArrangementMixer();
-    NSMInitBitmapCache(&NSMFindWindowEntryByKind(1)->bitmaps, folder.c_str());
-    // The engine reaches the strips and paints the panel's background as after start-up.
-    NSMEngineServices services = NSMServices();
-    services.mixerTracks = NSMPanelTracks;
-    services.drawPanelBackground = NSMDrawPanelBackground;
-    SetNSMEngineServices(services);
-    const std::filesystem::path where = std::filesystem::temp_directory_path() / "movanto-bench-skin";
-    std::filesystem::create_directories(where);
-    ProjektDescription d;
-    InitNewProjektDescription(&d);
-    d.pd_TrackCount = kTracks;
-    d.pd_Sample.sd_Length = 48000;
-    d.pd_FileName = "Bench.OVQ";
-    const std::string dir = where.string();
-    d.pd_Folder = dir.c_str();
-    ProjektInfo* p = NewProjekt(&d, NP_NO_MASTER);
-    NSMShowProject(p);
+    const std::string folder = InitBenchMixer();
+    ConnectBenchMixerEngine();
+    ProjektInfo* p = NewBenchMixerMovie("movanto-bench-skin", kTracks);
     const auto ours = [&] { NSMApplySkin(p, nullptr, 1); };
     const std::string file = folder + "mixer.ini";
     const auto peer = [&] {
@@ -73,7 +56,7 @@ void BM_SkinBesideGKeyFile(benchmark::State& state) {
     NSMFreeResources(1);
     SetNSMEngineServices(NSMEngineServices{});
     FreeSampleBase();
-    std::filesystem::remove_all(where);
+    std::filesystem::remove_all(BenchMixerFolder("movanto-bench-skin"));
 }
 BENCHMARK(BM_SkinBesideGKeyFile)->Unit(benchmark::kMillisecond)->Iterations(7);
 
