@@ -21,6 +21,8 @@
 
 #include "SideBySide.h"
 
+#include "SceneClip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -33,28 +35,6 @@
 #include <vector>
 
 namespace {
-
-struct Clip {
-    std::string folder, path;
-    Clip() {
-        char name[] = "/tmp/bench_scene_detection.XXXXXX";
-        if (!mkdtemp(name))
-            std::abort();
-        folder = name;
-        path = folder + "/clip.avi";
-        // 20 s of each source, cut every 5 s by the concatenation order below.
-        const std::string cmd =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=5:r=25:s=720x576 -f lavfi -i "
-            "smptebars=d=5:r=25:s=720x576 -f lavfi -i color=c=blue:d=5:r=25:s=720x576 -filter_complex "
-            "\"[0][1][2]concat=n=3:v=1:a=0,loop=loop=3:size=375,trim=duration=60\" -c:v mpeg4 -q:v 3 " + path;
-        if (std::system(cmd.c_str()) != 0)
-            std::abort();
-    }
-    ~Clip() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -78,7 +58,7 @@ void TimedCommand(const std::string& command, std::vector<double>& wall, std::ve
 }
 
 void BM_SceneDetection(benchmark::State& state) {
-    static Clip clip;
+    static SceneClip clip("bench_scene_detection");
     if (!InitSampleBase())
         std::abort();
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();

@@ -22,6 +22,8 @@
 #include "AvDecodePeer.h"
 #include "SideBySide.h"
 
+#include "SceneClip.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -32,27 +34,6 @@
 #include <vector>
 
 namespace {
-
-struct Clip {
-    std::string folder, path;
-    Clip() {
-        char name[] = "/tmp/bench_style_scenes.XXXXXX";
-        if (!mkdtemp(name))
-            std::abort();
-        folder = name;
-        path = folder + "/clip.avi";
-        const std::string cmd =
-            "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=d=5:r=25:s=720x576 -f lavfi -i "
-            "smptebars=d=5:r=25:s=720x576 -f lavfi -i color=c=blue:d=5:r=25:s=720x576 -filter_complex "
-            "\"[0][1][2]concat=n=3:v=1:a=0,loop=loop=3:size=375,trim=duration=60\" -c:v mpeg4 -q:v 3 " + path;
-        if (std::system(cmd.c_str()) != 0)
-            std::abort();
-    }
-    ~Clip() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,7 +60,7 @@ struct EscapeHost final : IStyleRunHost {
 };
 
 void BM_StyleSceneScan(benchmark::State& state) {
-    static Clip clip;
+    static SceneClip clip("bench_style_scenes");
     if (!InitSampleBase())
         std::abort();
     SampleBase->sb_GuiThreadId = GetCurrentThreadId();
