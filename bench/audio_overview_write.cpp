@@ -11,6 +11,8 @@
 #include "model/SampleBlocks.h"
 #include "model/records/SampleInfo.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,13 +35,8 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::string TempPath(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
-
 struct Target {
-    Target() : path(TempPath("bench_audio_overview_write.raw")) {
+    Target() : path(benchsupport::TempPath("bench_audio_overview_write.raw")) {
         if (!SampleBase)
             InitSampleBase();
         InitStereo16Records(si);

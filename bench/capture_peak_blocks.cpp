@@ -7,6 +7,7 @@
 #include "capture/SubFileWriter.h"
 
 #include "SideBySide.h"
+#include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +20,6 @@
 namespace {
 
 constexpr int kCalls = 50;
-
-std::string TempPath(const char* name) {
-    return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/movanto_bench_" + name;
-}
 
 // numpy's milliseconds per call over kCalls calls on the samples in the file.
 double NumpyMs(const std::string& raw) {
@@ -38,17 +35,7 @@ double NumpyMs(const std::string& raw) {
                                "    mx = b.max(axis=1); mn = b.min(axis=1)\n"
                                "print((time.perf_counter() - t) * 1000 / " +
                                std::to_string(kCalls) + ")\n";
-    const std::string file = TempPath("peaks.py");
-    std::ofstream(file) << script;
-    FILE* p = popen(("/usr/bin/python3 '" + file + "'").c_str(), "r");
-    if (!p)
-        std::abort();
-    double ms = 0;
-    if (std::fscanf(p, "%lf", &ms) != 1)
-        std::abort();
-    pclose(p);
-    std::remove(file.c_str());
-    return ms;
+    return benchsupport::RunPythonNumber(script, "peaks.py");
 }
 
 void BM_PeakBlocks(benchmark::State& state) {
@@ -58,11 +45,11 @@ void BM_PeakBlocks(benchmark::State& state) {
         seed = seed * 1664525u + 1013904223u;
         s = int16_t(seed >> 16);
     }
-    const std::string raw = TempPath("peaks.raw");
+    const std::string raw = benchsupport::TempPath("peaks.raw");
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
     CSubFileWriter writer;
-    writer.OpenSubFile(TempPath("peaks").c_str());
+    writer.OpenSubFile(benchsupport::TempPath("peaks").c_str());
     auto ours = [&] {
         return TimeMs(
             [&] {
@@ -85,7 +72,7 @@ void BM_PeakBlocks(benchmark::State& state) {
     }
     writer.CloseSubFile(0);
     std::remove(raw.c_str());
-    std::remove(TempPath("peaks.H0").c_str());
+    std::remove(benchsupport::TempPath("peaks.H0").c_str());
     const double ratio = Median(oursMs) / Median(peerMs);
     state.counters["ours_ms"] = Median(oursMs);
     state.counters["numpy_ms"] = Median(peerMs);

@@ -8,6 +8,7 @@
 
 #include "Formate/ExportModules.h"
 #include "SideBySide.h"
+#include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string TempPath(const char* name) {
-    return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/movanto_bench_" + name;
-}
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -83,11 +80,11 @@ void BM_ProxyIntoMpeg(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         if (round++ % 2) {
-            ours.push_back(OursSeconds(TempPath("proxy.mpg")));
-            peer.push_back(PeerSeconds(TempPath("peer.mpg")));
+            ours.push_back(OursSeconds(benchsupport::TempPath("proxy.mpg")));
+            peer.push_back(PeerSeconds(benchsupport::TempPath("peer.mpg")));
         } else {
-            peer.push_back(PeerSeconds(TempPath("peer.mpg")));
-            ours.push_back(OursSeconds(TempPath("proxy.mpg")));
+            peer.push_back(PeerSeconds(benchsupport::TempPath("peer.mpg")));
+            ours.push_back(OursSeconds(benchsupport::TempPath("proxy.mpg")));
         }
     }
     const double ratio = Median(ours) / Median(peer);

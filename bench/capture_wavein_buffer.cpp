@@ -9,6 +9,7 @@
 #include "capture/RecordNelk.h"
 
 #include "SideBySide.h"
+#include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -25,10 +26,6 @@ namespace {
 constexpr int kCalls = 200;
 constexpr int kFrames = 8192;
 
-std::string TempPath(const char* name) {
-    return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/movanto_bench_" + name;
-}
-
 void BM_WaveInBuffer(benchmark::State& state) {
     std::vector<int16_t> samples(kFrames * 2);
     uint32_t seed = 12345;
@@ -39,7 +36,7 @@ void BM_WaveInBuffer(benchmark::State& state) {
     RecordUnit unit;
     unit.channels = 2;
     unit.sampleRate = 48000;
-    const std::string ours = TempPath("take.WAV"), peer = TempPath("peer.wav");
+    const std::string ours = benchsupport::TempPath("take.WAV"), peer = benchsupport::TempPath("peer.wav");
     if (!PrepareRecordTargets(&unit, nullptr, ours, 0, 0))
         std::abort();
     WAVEHDR header{};

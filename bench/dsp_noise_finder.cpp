@@ -9,6 +9,7 @@
 #include "audio/samples/SbGlobals.h"
 
 #include "SideBySide.h"
+#include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,30 +24,16 @@ namespace {
 constexpr int32_t kRate = 44100;
 constexpr int64_t kFrames = int64_t{300} * kRate;
 
-std::string TempPath(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/movanto_bench_" + name;
-}
-
 double NumpyMs(const std::string& raw) {
-    const std::string file = TempPath("finder.py");
-    std::ofstream(file) << "import numpy as np, time\n"
-                           "a = np.fromfile('"
-                        << raw
-                        << "', dtype='<i2').reshape(-1, 2)\n"
-                           "t = time.perf_counter()\n"
-                           "b = a.astype(np.int32)\n"
-                           "level = (np.abs(b[:, 0]) + np.abs(b[:, 1])) // 2\n"
-                           "print((time.perf_counter() - t) * 1000)\n";
-    FILE* p = popen(("/usr/bin/python3 '" + file + "'").c_str(), "r");
-    if (!p)
-        std::abort();
-    double ms = 0;
-    if (std::fscanf(p, "%lf", &ms) != 1)
-        std::abort();
-    pclose(p);
-    std::remove(file.c_str());
-    return ms;
+    return benchsupport::RunPythonNumber("import numpy as np, time\n"
+                                         "a = np.fromfile('" +
+                                             raw +
+                                             "', dtype='<i2').reshape(-1, 2)\n"
+                                             "t = time.perf_counter()\n"
+                                             "b = a.astype(np.int32)\n"
+                                             "level = (np.abs(b[:, 0]) + np.abs(b[:, 1])) // 2\n"
+                                             "print((time.perf_counter() - t) * 1000)\n",
+                                         "finder.py");
 }
 
 void BM_FinderScan(benchmark::State& state) {
@@ -61,7 +48,7 @@ void BM_FinderScan(benchmark::State& state) {
         values[static_cast<size_t>(2 * f)] = v;
         values[static_cast<size_t>(2 * f + 1)] = static_cast<int16_t>(-v);
     }
-    const std::string raw = TempPath("finder.raw");
+    const std::string raw = benchsupport::TempPath("finder.raw");
     std::ofstream(raw, std::ios::binary)
         .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * 2));
     SampleInfo si;

@@ -10,6 +10,7 @@
 
 #include "AllocationCounter.h"
 #include "SideBySide.h"
+#include "BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
@@ -22,10 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string TempPath(const char* name) {
-    return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/movanto_bench_" + name;
-}
 
 // A bottom-up RGB24 picture with some texture.
 std::vector<uint8_t> Picture(int32_t w, int32_t h) {
@@ -60,7 +57,8 @@ void BM_WoxvFrameToChunk(benchmark::State& state) {
     const int32_t w = 720, h = 576;
     std::vector<uint8_t> picture = Picture(w, h);
     auto* frame = reinterpret_cast<BITMAPINFOHEADER*>(picture.data());
-    const std::string ours = TempPath("woxv_frame.woxv"), peer = TempPath("woxv_frame.jpg");
+    const std::string ours = benchsupport::TempPath("woxv_frame.woxv"),
+                      peer = benchsupport::TempPath("woxv_frame.jpg");
     CJpegVideoExport* x = OpenWriter(ours, w, h, frame);
     uint64_t index = 0;
     auto writeOurs = [&] {
@@ -104,14 +102,14 @@ void BM_WoxvFrameToChunk(benchmark::State& state) {
     unlink(ours.c_str());
     unlink(peer.c_str());
     char h0[] = "woxv_frame_woxv.H0";
-    unlink(TempPath(h0).c_str());
+    unlink(benchsupport::TempPath(h0).c_str());
 }
 
 void BM_WoxvTableBuild(benchmark::State& state) {
     const int32_t w = 64, h = 48;
     std::vector<uint8_t> picture = Picture(w, h);
     auto* frame = reinterpret_cast<BITMAPINFOHEADER*>(picture.data());
-    const std::string path = TempPath("woxv_table.woxv");
+    const std::string path = benchsupport::TempPath("woxv_table.woxv");
     CJpegVideoExport* x = OpenWriter(path, w, h, frame);
     for (uint64_t i = 0; i < 10000; ++i)
         if (x->WriteVideoFrame(EXPORT_VIDEO_FORMAT, i, frame, nullptr, 0) != S_OK)

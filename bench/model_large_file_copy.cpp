@@ -4,6 +4,8 @@
 #include "audio/samples/SbGlobals.h"
 #include "model/LargeFileCopy.h"
 
+#include "BenchFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,14 +28,9 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::string TempPath(const char* name) {
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
-}
-
 const std::string& Source() {
     static const std::string path = [] {
-        const std::string p = TempPath("bench_large_copy_source.bin");
+        const std::string p = benchsupport::TempPath("bench_large_copy_source.bin");
         int fd = open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
@@ -65,7 +62,7 @@ bool PeerCopy(const std::string& from, const std::string& to) {
 }
 
 void BM_CopyLargeFile(benchmark::State& state) {
-    const std::string target = TempPath("bench_large_copy_ours.bin");
+    const std::string target = benchsupport::TempPath("bench_large_copy_ours.bin");
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!CopyLargeFile(target.c_str(), Source().c_str(), CLF_SEQUENTIAL_SCAN, 0))
@@ -77,7 +74,7 @@ void BM_CopyLargeFile(benchmark::State& state) {
 }
 
 void BM_ReadWriteLoop(benchmark::State& state) {
-    const std::string target = TempPath("bench_large_copy_peer.bin");
+    const std::string target = benchsupport::TempPath("bench_large_copy_peer.bin");
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (!PeerCopy(Source(), target))
