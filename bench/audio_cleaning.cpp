@@ -88,44 +88,7 @@ std::vector<float> Clipped(int seconds) {
 
 // One pass of a libavfilter graph over interleaved float samples in frames of kBlock.
 void RunPeer(const std::string& filter, const std::vector<float>& x, int channels) {
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    graph->nb_threads = 1;
-    AVFilterInOut* outputs = nullptr;
-    char args[160];
-    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=%s", kRate,
-                  kRate, channels == 2 ? "stereo" : "mono");
-    AVFilterContext* source = AddFilterGraphSource(graph, "abuffer", "in", args, &outputs);
-    AVFilterContext* sink = nullptr;
-    if (!source || !ConfigureFilterGraph(graph, "abuffersink", "[in]" + filter + "[out]", &outputs, &sink)) {
-        std::fprintf(stderr, "the graph %s cannot be made\n", filter.c_str());
-        avfilter_graph_free(&graph);
-        return;
-    }
-    AVFrame* frame = av_frame_alloc();
-    AVFrame* out = av_frame_alloc();
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, channels);
-    int64_t pts = 0;
-    const size_t step = size_t(kBlock) * channels;
-    for (size_t at = 0; at + step <= x.size(); at += step) {
-        frame->format = AV_SAMPLE_FMT_FLT;
-        av_channel_layout_copy(&frame->ch_layout, &layout);
-        frame->sample_rate = kRate;
-        frame->nb_samples = kBlock;
-        av_frame_get_buffer(frame, 0);
-        std::memcpy(frame->data[0], &x[at], sizeof(float) * step);
-        frame->pts = pts;
-        pts += kBlock;
-        av_buffersrc_add_frame(source, frame);
-        while (av_buffersink_get_frame(sink, out) >= 0)
-            av_frame_unref(out);
-    }
-    av_buffersrc_add_frame(source, nullptr);
-    while (av_buffersink_get_frame(sink, out) >= 0)
-        av_frame_unref(out);
-    av_frame_free(&frame);
-    av_frame_free(&out);
-    avfilter_graph_free(&graph);
+    RunAudioFilterGraph(filter, x, channels, kRate, kBlock);
 }
 
 // A mono 16-bit sample over a raw file of white noise under a tone (removed with the object).

@@ -72,44 +72,7 @@ double RunOurs(spectral::SpectralEngine& e, std::vector<float> x, std::vector<do
 
 // One pass of the libavfilter graph over the buffer in frames of kBlock.
 double RunPeer(const std::string& filter, const std::vector<float>& x) {
-    AVFilterGraph* graph = avfilter_graph_alloc();
-    graph->nb_threads = 1;
-    AVFilterInOut* outputs = nullptr;
-    char args[160];
-    std::snprintf(args, sizeof args, "time_base=1/%d:sample_rate=%d:sample_fmt=flt:channel_layout=stereo", kRate, kRate);
-    AVFilterContext* source = AddFilterGraphSource(graph, "abuffer", "in", args, &outputs);
-    AVFilterContext* sink = nullptr;
-    if (!source || !ConfigureFilterGraph(graph, "abuffersink", "[in]" + filter + "[out]", &outputs, &sink)) {
-        std::fprintf(stderr, "the graph %s cannot be made\n", filter.c_str());
-        avfilter_graph_free(&graph);
-        return -1;
-    }
-    AVFrame* frame = av_frame_alloc();
-    AVFrame* out = av_frame_alloc();
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const auto t0 = Clock::now();
-    int64_t pts = 0;
-    for (size_t at = 0; at + 2 * kBlock <= x.size(); at += 2 * kBlock) {
-        frame->format = AV_SAMPLE_FMT_FLT;
-        av_channel_layout_copy(&frame->ch_layout, &stereo);
-        frame->sample_rate = kRate;
-        frame->nb_samples = kBlock;
-        av_frame_get_buffer(frame, 0);
-        std::memcpy(frame->data[0], &x[at], sizeof(float) * 2 * kBlock);
-        frame->pts = pts;
-        pts += kBlock;
-        av_buffersrc_add_frame(source, frame);
-        while (av_buffersink_get_frame(sink, out) >= 0)
-            av_frame_unref(out);
-    }
-    av_buffersrc_add_frame(source, nullptr);
-    while (av_buffersink_get_frame(sink, out) >= 0)
-        av_frame_unref(out);
-    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    av_frame_free(&frame);
-    av_frame_free(&out);
-    avfilter_graph_free(&graph);
-    return seconds;
+    return RunAudioFilterGraph(filter, x, 2, kRate, kBlock);
 }
 
 void SideBySide(const char* what, spectral::SpectralEngine& e, const std::string& filter, double goal,
