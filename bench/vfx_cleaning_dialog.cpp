@@ -79,7 +79,7 @@ void BM_SliderMove(benchmark::State& state) {
 }
 
 void BM_HoldStep(benchmark::State& state) {
-    WithDialog([&](CVideoCleaningDlg& d, Scene& scene) {
+    WithDialog([&](CVideoCleaningDlg& d, Scene&) {
         HWND forward = ::GetDlgItem(d.GetSafeHwnd(), IDC_VC_FFORWARD);
         if (!forward)
             benchsupport::Fail("vfx_cleaning_dialog", "no fast-forward button");
