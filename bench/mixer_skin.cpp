@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -35,14 +36,26 @@ void BM_SkinBesideGKeyFile(benchmark::State& state) {
     ConnectBenchMixerEngine();
     ProjektInfo* p = NewBenchMixerMovie("movanto-bench-skin", kTracks);
     const auto ours = [&] { NSMApplySkin(p, nullptr, 1); };
-    const std::string file = folder + "mixer.ini";
+    // GLib takes "#" for comments where the skin's files write ";": the peer reads a copy of the
+    // file with its comment lines so marked, and must read it whole.
+    const std::string file = BenchMixerFolder("movanto-bench-skin") / "mixer-gkeyfile.ini";
+    {
+        std::ifstream in(folder + "mixer.ini");
+        std::ofstream out(file);
+        for (std::string line; std::getline(in, line);)
+            out << (line.starts_with(";") ? "#" + line.substr(1) : line) << '\n';
+    }
+    bool peerRead = true;
     const auto peer = [&] {
         GKeyFile* keys = g_key_file_new();
         // Sections repeat (one a track and column): GLib merges them, as a reader of the file once.
-        g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr);
+        peerRead = g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_NONE, nullptr) && peerRead;
         g_key_file_free(keys);
     };
-    if (!NSMGetPanel(p, 1)) {
+    peer();
+    if (!peerRead) {
+        state.SkipWithError("GLib does not read the skin file");
+    } else if (!NSMGetPanel(p, 1)) {
         state.SkipWithError("no panel");
     } else {
         const InterleavedTimes t = TimeInterleaved(state, ours, peer, 5);
