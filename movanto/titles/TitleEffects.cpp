@@ -81,6 +81,8 @@ struct TableHolder {
     COLORREF key = 0;
 };
 
+// The tables and their count: guarded by g_TableLock (a black or white table, never changed once
+// built, is read after it until the tables are freed at exit).
 std::mutex g_TableLock;
 TableHolder g_Black, g_White, g_Grey;
 int g_TableBuilds = 0;

@@ -23,7 +23,7 @@
 namespace {
 
 TransitionHostHooks g_hooks; // set at start-up
-std::string g_transitionsOverride, g_seriesOverride;
+std::string g_transitionsOverride, g_seriesOverride; // GUI thread only
 
 bool ValidFolder(const std::string& folder) {
     return folder.size() >= 2 && folder.size() <= 259;
@@ -58,7 +58,7 @@ std::string SplitFolder(const std::string& path, std::string* file) {
 // time. Between rounds they are kept while a watch on the transition folders sees nothing below
 // them created, deleted, renamed or written that a reading kept takes (a folder, a
 // "translation.ini", a name one of the kept searches matches): a round then finds what a fresh
-// reading would find.
+// reading would find. Menus, lists and the style production read them: GUI thread only.
 uint32_t g_nameRound = 0;
 std::map<std::string, bool> g_translationFiles;
 std::map<std::string, std::vector<win32::FoundName>> g_listings;
@@ -66,14 +66,14 @@ std::map<std::string, std::vector<uint32_t>> g_matches; // folder, then the mask
 // The mask of a search for the sub-folders alone: its entries are the folder's sub-folders,
 // whichever files come and go beside them.
 constexpr const char* kSubFolders = "/";
-std::unordered_map<std::string, std::string> g_displayNames;
+std::unordered_map<std::string, std::string> g_displayNames; // GUI thread only
 
 // The two roots whose trees are watched (the transitions folder, the 3D series folder).
 struct WatchedRoot {
     std::string folder;
     HANDLE watch = INVALID_HANDLE_VALUE;
 };
-WatchedRoot g_watchedRoots[2];
+WatchedRoot g_watchedRoots[2]; // GUI thread only
 
 // Whether a change below a root can alter what was kept: a folder made, removed or renamed (the
 // groups are folders), a "translation.ini", or a name that a search kept for its folder takes.
