@@ -2,8 +2,9 @@
 // 720 x 576, 25 frames per second, and 720 x 480, 30000/1001) and a capture pin of sound. Each
 // frame shows its number as bars and a white square on the first frame of each second; the
 // sound beeps at 1 kHz over each second's first 40 ms. Frames and sound are stamped from the
-// graph clock (GetTickCount64, which tests drive with win32::SetManualTickCount); the sound clock
-// may run fast or slow beside it.
+// graph clock (GetTickCount64, which tests drive with win32::SetManualTickCount) and handed out
+// once they are whole, as a device does: a frame when its time is over, a piece of sound at its
+// end; the sound clock may run fast or slow beside it.
 #include "CaptureSource.h"
 #include "win32/sysinfo.h"
 #include "win32/synch.h"
@@ -555,7 +556,8 @@ private:
         }
     }
 
-    // The frames due by now; the start of the next one (a second ahead without a picture type).
+    // The frames whose time is over by now; the end of the next one (a second ahead without a
+    // picture type).
     REFERENCE_TIME DeliverVideo(REFERENCE_TIME now, long long& nextFrame) {
         const CCapturePin* pins[] = {&m_capture, &m_preview};
         const CMediaType& mt = (m_capture.IsConnected() ? m_capture : m_preview).CurrentMediaType();
@@ -565,9 +567,9 @@ private:
             reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
         const long long num = perFrame >= 366000 ? 25 : 30000, den = num == 25 ? 1 : 1001;
         auto frameStart = [&](long long n) { return n * 10000000LL * den / num; };
-        while (frameStart(nextFrame) <= now && !Stopping()) {
-            // A frame whose successor is due already was missed: dropped, as a camera does.
-            if (frameStart(nextFrame + 1) <= now) {
+        while (frameStart(nextFrame + 1) <= now && !Stopping()) {
+            // A frame whose successor is over already was missed: dropped, as a camera does.
+            if (frameStart(nextFrame + 2) <= now) {
                 for (const CCapturePin* p : pins)
                     if (p->IsConnected())
                         const_cast<CCapturePin*>(p)->NoteDropped(nextFrame);
@@ -588,7 +590,7 @@ private:
                 });
             }
         }
-        return frameStart(nextFrame);
+        return frameStart(nextFrame + 1);
     }
 
     HRESULT m_hr = S_OK;

@@ -208,11 +208,13 @@ protected:
         ASSERT_EQ(S_OK, control->Run());
     }
     // Moves the manual clock by steps of ms until done() (each step waits for the device thread).
+    // Each step moves the clock, then waits for what its end brought (the camera hands out a
+    // frame or a piece of sound once its time is over).
     void Advance(int steps, int ms, const std::function<bool(int)>& done) {
         for (int step = 0; step < steps; ++step) {
+            win32::AdvanceTickCount(static_cast<ULONGLONG>(ms));
             for (int wait = 0; wait < 2000 && !done(step); ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            win32::AdvanceTickCount(static_cast<ULONGLONG>(ms));
         }
     }
     ~CaptureFilters() override {

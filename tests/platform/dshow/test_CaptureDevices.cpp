@@ -378,15 +378,15 @@ TEST_F(CaptureDevices, EveryPictureTypeCarriesThePatternInItsLayout) {
         IMediaControl* control = nullptr;
         graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
         ASSERT_EQ(S_OK, control->Run());
-        // Frame 0 is due at once; each step of a frame's length (rounded up) brings the next.
+        // Each step of a frame's length (rounded up) ends the next frame, which comes then.
         for (int step = 0; step < 4; ++step) {
+            win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
             for (int wait = 0; wait < 2000; ++wait) {
                 std::lock_guard<std::mutex> l(sink->pin.lock);
                 if (sink->pin.samples.size() > static_cast<size_t>(step))
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
         }
         control->Stop();
         control->Release();
@@ -525,19 +525,15 @@ protected:
             IMediaControl* control = nullptr;
             graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
             control->Run();
-            // A frame is due at its start, a piece of sound at its end.
-            const bool sound = std::u16string(pinName) == u"Audio";
+            // A frame, as a piece of sound, comes once its time is over.
             for (int step = 0; step < frames; ++step) {
-                if (sound)
-                    win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
+                win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
                 for (int wait = 0; wait < stepWaitMs; ++wait) {
                     std::lock_guard<std::mutex> l(sink->pin.lock);
                     if (sink->pin.samples.size() > static_cast<size_t>(step))
                         break;
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
-                if (!sound)
-                    win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
             }
             control->Stop();
             control->Release();
@@ -789,8 +785,9 @@ TEST_F(CaptureConfig, DroppedFramesAreCountedAndCompressionHasNothingToSet) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     };
+    win32::AdvanceTickCount(40); // frame 0 is over
     waitFor(1);
-    win32::AdvanceTickCount(400); // frames 1..9 are late, frame 10 is due
+    win32::AdvanceTickCount(400); // frames 1..9 are late, frame 10 is over
     waitFor(2);
     control->Stop();
     long n = -1, delivered = -1, size = -1, copied = -1;
