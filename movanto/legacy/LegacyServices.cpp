@@ -1,0 +1,58 @@
+// The shell's tables of the legacy menus and controls.
+#include "legacy/LegacyServices.h"
+
+#include "SOLEN/SkinImages.h"
+#include "core/ServiceSeams.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace legacy {
+
+namespace {
+// Set at start-up (before any window exists), read on the GUI thread; ordered by the atomics.
+std::atomic<const TMenuFilterServices*> g_filter{nullptr};
+std::atomic<const TLegacyShellServices*> g_shell{nullptr};
+const TMenuFilterServices kNoFilter{};
+const TLegacyShellServices kNoShell{};
+} // namespace
+
+void SetMenuFilterServices(const TMenuFilterServices* services) {
+    NoteServiceSeam("SetMenuFilterServices", services != nullptr);
+    g_filter.store(services);
+}
+
+const TMenuFilterServices& MenuFilterServices() {
+    const TMenuFilterServices* s = g_filter.load();
+    return s ? *s : kNoFilter;
+}
+
+void SetLegacyShellServices(const TLegacyShellServices* services) {
+    NoteServiceSeam("SetLegacyShellServices", services != nullptr);
+    g_shell.store(services);
+}
+
+const TLegacyShellServices& LegacyShellServices() {
+    const TLegacyShellServices* s = g_shell.load();
+    return s ? *s : kNoShell;
+}
+
+const char* ShortProgramTitle() {
+    const char* title = LegacyShellServices().shortProgramTitle ? LegacyShellServices().shortProgramTitle() : nullptr;
+    return title ? title : "Movanto";
+}
+
+std::string AppendShortcut(const char* text, UINT id) {
+    if (auto append = LegacyShellServices().appendShortcutText)
+        return append(text ? text : "", id);
+    return text ? text : "";
+}
+
+std::string SkinnedProgramFile(const char* folder, const char* file) {
+    char path[MAX_PATH] = "";
+    LegacyProgramFolderPath(path, folder, file, false);
+    LegacyApplySkinToFileName(path, int(sizeof path));
+    return path;
+}
+
+} // namespace legacy
