@@ -363,6 +363,11 @@ BOOL TN_Menu::BuildFromResource(UINT resourceId, const char*, int style) {
     return source != nullptr;
 }
 
+BOOL BuildSkinnedMenu(TN_Menu& menu, UINT resourceId, int style) {
+    menu.SetDefaultColours();
+    return menu.BuildFromResource(resourceId, nullptr, style);
+}
+
 // ---- services over a menu tree --------------------------------------------------------------
 
 namespace {

@@ -113,6 +113,8 @@ private:
     TN_Menu* m_parent = nullptr;
 };
 
+// The program's menus: the skin's menu colours, then the resource (BuildFromResource).
+BOOL BuildSkinnedMenu(TN_Menu& menu, UINT resourceId, int style);
 // The menu filter: whether a resource entry goes into a menu.
 bool IsMenuCommandShown(UINT id);
 // Text services over a menu tree (the menu and its TN_Menu sub-menus).

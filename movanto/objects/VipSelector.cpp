@@ -84,7 +84,7 @@ void RegisterMovieMenu() {
 bool TrackMovieMenu(POINT screen) {
     RegisterMovieMenu();
     TN_Menu menu;
-    if (!menu.BuildFromResource(kMovieMenu, nullptr, views::kPlainMenuImage))
+    if (!BuildSkinnedMenu(menu, kMovieMenu, views::kPlainMenuImage))
         return false;
     HWND owner = GetMainFrameHwnd();
     if (!owner || !::IsWindow(owner))

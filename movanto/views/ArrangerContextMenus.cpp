@@ -139,7 +139,7 @@ void AddEditParametersItem(TN_Menu& menu) {
 
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {
     TN_Menu menu;
-    if (!menu.BuildFromResource(menuId, nullptr, kPlainMenuImage))
+    if (!BuildSkinnedMenu(menu, menuId, kPlainMenuImage))
         return 0;
     if (!owner)
         owner = GetMainFrameHwnd();
@@ -169,7 +169,7 @@ UINT ShowObjectContextMenuAt(HWND window, POINT p, UINT menuId, PlayListEntry* o
     if (!a || menuId == 0)
         return 0;
     TN_Menu menu;
-    if (!menu.BuildFromResource(menuId, nullptr, kObjectMenuImage))
+    if (!BuildSkinnedMenu(menu, menuId, kObjectMenuImage))
         return 0;
     if (!object)
         object = GetCurrentObject(a);

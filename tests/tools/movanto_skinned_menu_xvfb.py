@@ -2,9 +2,9 @@
 """Runs movanto on a film movanto-edit made from a sox WAVE file, on an X server of its own, and
 reads the screen (ImageMagick's screenshot, PIL):
 - a click on the zoom-level button of the strip below the tracks opens its menu as the skinned
-  menu: its items are drawn over the default skin's menu strip ("bitmaps/menu.bmp", its colours
-  read here with PIL), the one under the mouse over the strip's highlighted half;
-- Escape closes it: the strip's colours are gone from the place;
+  menu: its rows are drawn in the menu's background colour, the one under the mouse in the
+  highlighted one (PIL);
+- Escape closes it: the menu's colours are gone from the place;
 - a right click on a video object (an ffmpeg testsrc clip) opens the video object's menu (1011)
   ten pixels beside the click, a popup window of its own (xwininfo): told by its items, as the
   highlight shows them while the mouse walks down it: seven items of one height, a separator and
@@ -28,22 +28,15 @@ from movanto_mainframe_xvfb import start_on_edit_screen, xdo
 from xvfb_support import report, run_tool, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STRIP = os.path.join(HERE, "..", "..", "resources", "skin", "bitmaps", "menu.bmp")
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "ffmpeg", "import")
 ZOOM_BUTTON = 7  # the zoom-level button's place in the strip below the tracks
 EMPTY_ROW = (200, 200, 208)  # an empty track row
 
 
 def strip_colours():
-    """The colours of the strip's normal (left) and highlighted (right) halves."""
-    from PIL import Image
-    strip = Image.open(STRIP).convert("RGB")
-    width, height = strip.size
-    data = strip.load()
-    half = width // 2
-    normal = {data[x, y] for y in range(height) for x in range(half)}
-    highlighted = {data[x, y] for y in range(height) for x in range(half, width)}
-    return normal - highlighted, highlighted - normal
+    """The colours of the skinned menu's normal and highlighted rows: the menu look's background
+    colours where the skin sets none (normal (46, 53, 66), highlighted (84, 170, 176))."""
+    return {(46, 53, 66)}, {(84, 170, 176)}
 
 
 def popup_window(env, x, y):
@@ -195,10 +188,10 @@ def main(program, edit_program):
             after = count_in(screen_region(env, root, "menu-closed", items), normal)
             gone = count_in(screen_region(env, root, "menu-closed", first), highlighted)
             if open_normal * 3 < area or before * 20 > area or after * 20 > area:
-                failures.append(f"the strip's normal colours fill {before}, {open_normal}, {after} of {area} "
+                failures.append(f"the menu's normal colour fills {before}, {open_normal}, {after} of {area} "
                                 f"pixels below the zoom-level button (before, open, after Escape)")
             elif hovered < 200 or gone * 10 > hovered:
-                failures.append(f"the item under the mouse shows {hovered} pixels of the strip's highlighted "
+                failures.append(f"the item under the mouse shows {hovered} pixels of the menu's highlighted "
                                 f"half ({gone} after Escape)")
             else:
                 print(f"the zoom-level menu is drawn over the skin's strip ({open_normal} of {area} px), the "

@@ -359,8 +359,8 @@ void HandleKey(Tracker& t, WPARAM vk) {
     case VK_ESCAPE:
         if (t.levels.size() > 1)
             CloseLevelsAbove(t, top);
-        else
-            t.done = true;
+        else if (vk == VK_ESCAPE)
+            t.done = true; // Left on the top level is the owner's (a menu bar moves on)
         break;
     case VK_RETURN:
     case VK_SPACE:
