@@ -22,6 +22,18 @@ bool IsPlainButton(HWND hwnd) {
     return hwnd && ::GetClassNameA(hwnd, name, sizeof name) > 0 && strcasecmp(name, "Button") == 0;
 }
 
+// The first descendant window of that control id, children before grandchildren.
+HWND Descendant(HWND parent, int id, int depth = 0) {
+    if (HWND direct = ::GetDlgItem(parent, id))
+        return direct;
+    if (depth > 6)
+        return nullptr;
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (HWND found = Descendant(child, id, depth + 1))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 void CMainMenuButtonBar::ResetAltFlags() {
@@ -61,8 +73,8 @@ CWnd* CMainMenuButtonBar::GetVisibleButtonWindow(int index) const {
     HWND main = MainWindow();
     if (!main || !::IsWindow(main))
         return nullptr;
-    CWnd* button = CWnd::FromHandle(main)->GetDescendantWindow(int(m_buttons[size_t(index)]->controlId), TRUE);
-    return button && button->m_hWnd && ::IsWindowVisible(button->m_hWnd) ? button : nullptr;
+    HWND button = Descendant(main, int(m_buttons[size_t(index)]->controlId));
+    return button && ::IsWindowVisible(button) ? CWnd::FromHandle(button) : nullptr;
 }
 
 int CMainMenuButtonBar::NextVisibleButton(int index, bool forward) const {
@@ -234,8 +246,20 @@ void CMainMenuButtonBar::Poll() {
 }
 
 void CMainMenuButtonBar::CommonEnding() {
+    const bool keyboardMode = HighlightedIndex() >= 0;
     SetHighlight(-1);
+    if (keyboardMode)
+        LeaveKeyboardMode();
     g_altAlone = false;
+}
+
+void CMainMenuButtonBar::LeaveKeyboardMode() {
+    // Keyboard mode without an open pull-down leaves nothing current, so that a later click's
+    // pull-down is the one clicked.
+    if (!m_openPullDown) {
+        m_current = -1;
+        m_pending = -1;
+    }
 }
 
 BOOL CMainMenuButtonBar::PreTranslateMessage(const MSG* m) {
@@ -277,6 +301,7 @@ BOOL CMainMenuButtonBar::PreTranslateMessage(const MSG* m) {
                     ::SetFocus(main);
             } else {
                 SetHighlight(-1);
+                LeaveKeyboardMode();
                 if (m_focusBeforeKeyboardMode && ::IsWindow(m_focusBeforeKeyboardMode))
                     ::SetFocus(m_focusBeforeKeyboardMode);
                 m_focusBeforeKeyboardMode = nullptr;

@@ -67,6 +67,7 @@ private:
     void SetHighlightLook(int index, bool on);
     int ButtonAtPoint(POINT screen) const;
     void CommonEnding();
+    void LeaveKeyboardMode();
 
     std::vector<std::unique_ptr<tagSWOXMainMenuButton>> m_buttons;
     TMainMenuBarHooks m_hooks{};

@@ -254,6 +254,23 @@ void TN_Menu::SetItemText(UINT id, const char* text, UINT flags) {
         return;
     m_textMap[id] = legacy::AppendShortcut(text, id);
     m_measured = false;
+    SetEntryString(id, m_textMap[id]);
+}
+
+void TN_Menu::SetEntryString(UINT id, const std::string& text) {
+    const int count = ::GetMenuItemCount(m_hMenu);
+    for (int i = 0; i < count; ++i) {
+        HMENU sub = ::GetSubMenu(m_hMenu, i);
+        const UINT at = sub ? UINT(reinterpret_cast<UINT_PTR>(sub)) : ::GetMenuItemID(m_hMenu, i);
+        if (at != id || id == 0)
+            continue;
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = const_cast<char*>(text.c_str());
+        ::SetMenuItemInfoA(m_hMenu, UINT(i), TRUE, &info);
+        return;
+    }
 }
 
 int TN_Menu::GetItemTextById(UINT id, char* buffer, int size, UINT flags) const {

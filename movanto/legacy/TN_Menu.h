@@ -93,6 +93,9 @@ private:
     // The menu's own copy of an entry's text (its item data), cut to 255 characters.
     const char* KeepText(const char* text);
     std::string LabelOf(UINT id) const;
+    // The entry also carries its text as its string (keyboard and accessibility readers), beside
+    // the item data the drawing uses.
+    void SetEntryString(UINT id, const std::string& text);
     void HelpTextFor(UINT id);
 
     int m_style = 6;
