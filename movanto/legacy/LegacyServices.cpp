@@ -2,6 +2,7 @@
 #include "legacy/LegacyServices.h"
 
 #include "SOLEN/SkinImages.h"
+#include "frames/bm_cdib.h"
 #include "core/ServiceSeams.h"
 
 #include <atomic>
@@ -53,6 +54,18 @@ std::string SkinnedProgramFile(const char* folder, const char* file) {
     LegacyProgramFolderPath(path, folder, file, false);
     LegacyApplySkinToFileName(path, int(sizeof path));
     return path;
+}
+
+std::unique_ptr<CDIB> LoadSkinPicture(const char* path) {
+    if (!path || !*path)
+        return nullptr;
+    char skinned[MAX_PATH] = "";
+    std::snprintf(skinned, sizeof skinned, "%s", path);
+    LegacyApplySkinToFileName(skinned, int(sizeof skinned));
+    CDIB* loaded = nullptr;
+    if (!LoadDIBFromFile(skinned, &loaded, false, false) || !loaded)
+        return nullptr;
+    return std::unique_ptr<CDIB>(loaded);
 }
 
 } // namespace legacy

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+class CDIB;
 
 namespace legacy {
 
@@ -54,5 +57,8 @@ const char* ShortProgramTitle();
 std::string AppendShortcut(const char* text, UINT id);
 // The file of the program folder's sub-folder, the active skin's variant when it exists.
 std::string SkinnedProgramFile(const char* folder, const char* file);
+
+// A picture file, the active skin's variant first; null when it does not load.
+std::unique_ptr<CDIB> LoadSkinPicture(const char* path);
 
 } // namespace legacy

@@ -13,18 +13,6 @@
 
 namespace {
 
-std::unique_ptr<CDIB> LoadPicture(const char* path) {
-    if (!path || !*path)
-        return nullptr;
-    char skinned[MAX_PATH] = "";
-    std::snprintf(skinned, sizeof skinned, "%s", path);
-    LegacyApplySkinToFileName(skinned, int(sizeof skinned));
-    CDIB* loaded = nullptr;
-    if (!LoadDIBFromFile(skinned, &loaded, false, false) || !loaded)
-        return nullptr;
-    return std::unique_ptr<CDIB>(loaded);
-}
-
 bool ShiftHeld() {
     return ::GetKeyState(VK_SHIFT) < 0;
 }
@@ -76,9 +64,9 @@ void TN_Fader::InitFromSkin(int controlId, int maximum, int defaultValue, int un
                             int flags) {
     std::unique_ptr<CDIB> thumb, atDefault, background;
     if (GetMainFrameHwnd()) {
-        thumb = LoadPicture(thumbPath);
-        atDefault = LoadPicture(thumbAtDefaultPath);
-        background = LoadPicture(backgroundPath);
+        thumb = legacy::LoadSkinPicture(thumbPath);
+        atDefault = legacy::LoadSkinPicture(thumbAtDefaultPath);
+        background = legacy::LoadSkinPicture(backgroundPath);
     }
     Init(controlId, maximum, defaultValue, unused, value, notify, thumb.release(), atDefault.release(),
          background.release(), flags);
