@@ -27,15 +27,16 @@ COLORREF SkinColour(int32_t entry) {
     const int32_t c = GetCommonSkinColor(entry);
     if (c >= 0)
         return COLORREF(c);
+    // Dark text on a light face, the highlighted entry light on the skin's teal.
     switch (entry) {
     case COMMON_COLOR_MENU_TEXT_NORMAL:
-        return RGB(232, 236, 240);
+        return RGB(24, 28, 34);
     case COMMON_COLOR_MENU_TEXT_SELECTED:
         return RGB(255, 255, 255);
     case COMMON_COLOR_MENU_TEXT_DISABLED:
-        return RGB(128, 136, 148);
+        return RGB(128, 128, 128);
     case COMMON_COLOR_MENU_BKG_NORMAL:
-        return RGB(46, 53, 66);
+        return RGB(244, 244, 240);
     default:
         return RGB(84, 170, 176);
     }

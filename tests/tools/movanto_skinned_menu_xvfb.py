@@ -35,8 +35,8 @@ EMPTY_ROW = (200, 200, 208)  # an empty track row
 
 def strip_colours():
     """The colours of the skinned menu's normal and highlighted rows: the menu look's background
-    colours where the skin sets none (normal (46, 53, 66), highlighted (84, 170, 176))."""
-    return {(46, 53, 66)}, {(84, 170, 176)}
+    colours where the skin sets none (normal (244, 244, 240), highlighted (84, 170, 176))."""
+    return {(244, 244, 240)}, {(84, 170, 176)}
 
 
 def popup_window(env, x, y):
