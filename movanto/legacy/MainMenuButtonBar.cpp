@@ -185,9 +185,10 @@ int CMainMenuButtonBar::ButtonAtPoint(POINT screen) const {
 void CMainMenuButtonBar::Poll() {
     if (m_current < 0 || m_current >= GetSize())
         return;
-    const bool right = Key(VK_RIGHT) < 0;
-    const bool left = Key(VK_LEFT) < 0;
-    const bool down = Key(VK_DOWN) < 0;
+    // Held, or pressed and let go since the last poll (a quick tap between two ticks).
+    const bool right = (Key(VK_RIGHT) & 0x8001) != 0;
+    const bool left = (Key(VK_LEFT) & 0x8001) != 0;
+    const bool down = (Key(VK_DOWN) & 0x8001) != 0;
     const tagSWOXMainMenuButton& current = *m_buttons[size_t(m_current)];
     int target = -1;
     if (right || left) {
