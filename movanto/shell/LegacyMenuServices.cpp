@@ -1,6 +1,7 @@
 // The menu filter's questions and the menus' shell services.
 #include "shell/LegacyMenuServices.h"
 
+#include "audio/Playback.h"
 #include "legacy/LegacyServices.h"
 #include "model/ImportTrackRules.h"
 #include "model/ProjektConstruction.h"
@@ -46,6 +47,12 @@ std::string Shortcut(const char* text, UINT id) {
     return static_cast<const char*>(withKeys);
 }
 
+// The TN controls' space key starts or stops the current arrangement.
+void TogglePlay() {
+    if (ProjektInfo* a = GetCurrentArrangement())
+        TogglePlayback(a, 0);
+}
+
 } // namespace
 
 void ConnectLegacyMenus(bool (*monitorFullScreen)()) {
@@ -57,7 +64,7 @@ void ConnectLegacyMenus(bool (*monitorFullScreen)()) {
     filter.currentArrangementStoryboard = &Storyboard;
     legacy::SetMenuFilterServices(&filter);
     static const legacy::TLegacyShellServices shell{ // set at start-up
-       &GetShortProgramTitle, &Shortcut, nullptr, nullptr};
+       &GetShortProgramTitle, &Shortcut, &TogglePlay, nullptr};
     legacy::SetLegacyShellServices(&shell);
 }
 
