@@ -98,8 +98,8 @@ void CBitButton::DrawItem(LPDRAWITEMSTRUCT item) {
             ::DrawTextA(dc, text, -1, &at, DT_WORDBREAK | DT_CENTER);
         }
     }
-    if (!(state & ODS_DISABLED) &&
-        (((state & ODS_FOCUS) != (m_lastState & ODS_FOCUS)) || (action != ODA_FOCUS && (state & ODS_FOCUS)))) {
+    if (!(state & ODS_DISABLED) && (((state & ODS_FOCUS) != (m_lastState & ODS_FOCUS)) ||
+                                    (action != ODA_FOCUS && (state & ODS_FOCUS)))) {
         RECT focus = item->rcItem;
         const int inset = std::min(3, std::min(focus.right - focus.left, focus.bottom - focus.top) / 4);
         ::InflateRect(&focus, -inset, -inset);

@@ -39,7 +39,8 @@ const TLegacyShellServices& LegacyShellServices() {
 }
 
 const char* ShortProgramTitle() {
-    const char* title = LegacyShellServices().shortProgramTitle ? LegacyShellServices().shortProgramTitle() : nullptr;
+    const char* title =
+        LegacyShellServices().shortProgramTitle ? LegacyShellServices().shortProgramTitle() : nullptr;
     return title ? title : "Movanto";
 }
 

@@ -106,7 +106,8 @@ bool CStaticUrl::Activate() {
         return true;
     }
     case 2:
-        if (auto help = legacy::LegacyShellServices().openHelpTopic; help && help(UINT(m_parameter) + 0x10000))
+        if (auto help = legacy::LegacyShellServices().openHelpTopic;
+            help && help(UINT(m_parameter) + 0x10000))
             return true;
         Failed();
         return false;

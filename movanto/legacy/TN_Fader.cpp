@@ -88,8 +88,8 @@ void TN_Fader::Layout() {
     if (Horizontal()) {
         m_trackStart = short(m_thumbWidth / 2);
         m_trackEnd = short(w - m_thumbWidth / 2);
-        m_thumbPixel = short(m_maximum == 0 ? m_trackStart
-                                            : m_trackStart + m_value * (m_trackEnd - m_trackStart) / m_maximum);
+        m_thumbPixel = short(
+            m_maximum == 0 ? m_trackStart : m_trackStart + m_value * (m_trackEnd - m_trackStart) / m_maximum);
         m_thumbRect.left = c.left + m_thumbPixel - m_thumbWidth / 2;
         m_thumbRect.right = m_thumbRect.left + m_thumbWidth;
         m_thumbRect.top = c.top + (h - m_thumbHeight) / 2;
@@ -98,9 +98,9 @@ void TN_Fader::Layout() {
         m_trackStart = short(m_thumbHeight / 2);
         m_trackEnd = short(h - m_thumbHeight / 2);
         // A maximum of 0 puts the thumb at the track start (as the horizontal branch does).
-        m_thumbPixel = short(m_maximum == 0
-                                 ? m_trackStart
-                                 : m_trackStart + (m_maximum - m_value) * (m_trackEnd - m_trackStart) / m_maximum);
+        m_thumbPixel = short(m_maximum == 0 ? m_trackStart
+                                            : m_trackStart + (m_maximum - m_value) *
+                                                                 (m_trackEnd - m_trackStart) / m_maximum);
         m_thumbRect.top = std::max(0, int(c.top + m_thumbPixel - m_thumbHeight / 2));
         m_thumbRect.bottom = std::min(h, int(m_thumbRect.top + m_thumbHeight));
         m_thumbRect.left = c.left + (w - m_thumbWidth) / 2;

@@ -36,7 +36,8 @@ public:
               CDIB* thumbAtDefault, CDIB* background, int flags);
     // The pictures from files, the active skin's variant first; one that fails stays null.
     void InitFromSkin(int controlId, int maximum, int defaultValue, int unused, int value, CWnd* notify,
-                      const char* thumbPath, const char* thumbAtDefaultPath, const char* backgroundPath, int flags);
+                      const char* thumbPath, const char* thumbAtDefaultPath, const char* backgroundPath,
+                      int flags);
     void SetThumbSize(int width, int height);
     void SetPos(int value, bool notify);
     int GetPos() const { return m_value; }

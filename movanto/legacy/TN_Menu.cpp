@@ -324,7 +324,8 @@ public:
                 const std::string title = ResourceText(source, p);
                 made->SetTitle(title.c_str());
                 if (Fill(top, *made, sub, level + 1) > 0) {
-                    into.AppendItemCopy(reinterpret_cast<UINT_PTR>(made->m_hMenu), title.c_str(), MF_POPUP | MF_OWNERDRAW);
+                    into.AppendItemCopy(reinterpret_cast<UINT_PTR>(made->m_hMenu), title.c_str(),
+                                        MF_POPUP | MF_OWNERDRAW);
                     lastSeparator = false;
                     ++added;
                 } else {

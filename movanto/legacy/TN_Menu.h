@@ -14,8 +14,8 @@
 #include <vector>
 
 // Style bits of a menu.
-constexpr int TNM_NO_ITEMS = 0x01;   // building loads no entries
-constexpr int TNM_HELP_TEXT = 0x04;  // the highlighted entry's help goes to the info bar
+constexpr int TNM_NO_ITEMS = 0x01;    // building loads no entries
+constexpr int TNM_HELP_TEXT = 0x04;   // the highlighted entry's help goes to the info bar
 constexpr int TNM_POPUP_ICONS = 0x10; // popup icons are drawn
 // The style of the main window's pull-downs.
 constexpr int TNM_MAIN_PULLDOWN = 0x16;

@@ -217,7 +217,8 @@ void TN_Menu::DrawPopupIcon(HDC dc, POINT at, UINT id, const std::string& label,
         return;
     // The sheet is stored bottom-up.
     sheet->DrawStretched(dc, at.x, at.y, kPopupIconSize, kPopupIconSize, cell.x,
-                         sheet->GetAbsHeight() - cell.y - kPopupIconSize, kPopupIconSize, kPopupIconSize, SRCCOPY);
+                         sheet->GetAbsHeight() - cell.y - kPopupIconSize, kPopupIconSize, kPopupIconSize,
+                         SRCCOPY);
 }
 
 bool TN_Menu::HasPopupIcons() {

@@ -63,12 +63,14 @@ void TN_UniButton::Init(TN_UniButtonParams params) {
                          ? FormatHelpText(help, params.helpArguments, long(params.controlId))
                          : std::string(help ? help : "");
     }
-    m_normal = legacy::LoadSkinPicture(params.normalImage ? static_cast<const char*>(*params.normalImage) : nullptr);
-    m_pressedImage =
-        legacy::LoadSkinPicture(params.pressedImage ? static_cast<const char*>(*params.pressedImage) : nullptr);
-    m_disabled =
-        legacy::LoadSkinPicture(params.disabledImage ? static_cast<const char*>(*params.disabledImage) : nullptr);
-    m_hover = legacy::LoadSkinPicture(params.hoverImage ? static_cast<const char*>(*params.hoverImage) : nullptr);
+    m_normal =
+        legacy::LoadSkinPicture(params.normalImage ? static_cast<const char*>(*params.normalImage) : nullptr);
+    m_pressedImage = legacy::LoadSkinPicture(
+        params.pressedImage ? static_cast<const char*>(*params.pressedImage) : nullptr);
+    m_disabled = legacy::LoadSkinPicture(
+        params.disabledImage ? static_cast<const char*>(*params.disabledImage) : nullptr);
+    m_hover =
+        legacy::LoadSkinPicture(params.hoverImage ? static_cast<const char*>(*params.hoverImage) : nullptr);
     m_noPressedImage = !params.pressedImage || !m_pressedImage;
     if (params.text && *params.text) {
         m_caption = params.text;
@@ -138,8 +140,9 @@ void TN_UniButton::Paint() {
     ::GetClientRect(m_hWnd, &client);
     if (m_flags & TNB_DIRECT) {
         if (m_enabled && m_normal) {
-            CDIB* image = (m_downLook && m_pressedImage) ? m_pressedImage.get() : (m_hoverLook && m_hover) ? m_hover.get()
-                                                                                                        : m_normal.get();
+            CDIB* image = (m_downLook && m_pressedImage) ? m_pressedImage.get()
+                          : (m_hoverLook && m_hover)     ? m_hover.get()
+                                                         : m_normal.get();
             const int w = image->GetWidth(), h = image->GetHeight();
             const int x = (m_flags & TNB_DIRECT_RIGHT) ? client.right - w : 0;
             const int y = (m_flags & TNB_DIRECT_BOTTOM) ? client.bottom - h : 0;
@@ -150,7 +153,8 @@ void TN_UniButton::Paint() {
     }
     const RECT r = DrawingRect();
     HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
+    HBITMAP bitmap =
+        ::CreateCompatibleBitmap(screen, std::max<LONG>(1, r.right), std::max<LONG>(1, r.bottom));
     HGDIOBJ old = ::SelectObject(dc, bitmap);
     ::FillRect(dc, &r, static_cast<HBRUSH>(::GetStockObject(LTGRAY_BRUSH)));
     auto draw = [&](CDIB* image, int x, int y) {

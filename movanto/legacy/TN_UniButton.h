@@ -46,7 +46,8 @@ struct TN_UniButtonParams {
 
 // The help string with each "%s" replaced by the next argument; a "%s" without an argument is
 // dropped (and told in the trace, once); surplus arguments are ignored.
-std::string FormatHelpText(const char* help, const char* const* arguments, long objectId, bool* tooFew = nullptr);
+std::string FormatHelpText(const char* help, const char* const* arguments, long objectId,
+                           bool* tooFew = nullptr);
 
 class TN_UniButton : public CStatic {
 public:

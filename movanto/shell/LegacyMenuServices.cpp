@@ -63,8 +63,8 @@ void ConnectLegacyMenus(bool (*monitorFullScreen)()) {
     filter.isVideoMonitorFullScreen = monitorFullScreen ? &MonitorFullScreen : nullptr;
     filter.currentArrangementStoryboard = &Storyboard;
     legacy::SetMenuFilterServices(&filter);
-    static const legacy::TLegacyShellServices shell{ // set at start-up
-       &GetShortProgramTitle, &Shortcut, &TogglePlay, nullptr};
+    static const legacy::TLegacyShellServices shell{// set at start-up
+                                                    &GetShortProgramTitle, &Shortcut, &TogglePlay, nullptr};
     legacy::SetLegacyShellServices(&shell);
 }
 

@@ -67,7 +67,7 @@ struct MenuButton {
 };
 // The last one stands at the right end of the bar.
 const MenuButton kMenuButtons[] = {
-    {IDC_MENU_FILE, "Fichier", 0},    {IDC_MENU_EDIT, "Edition", 10},       {IDC_MENU_EFFECTS, "Effets", 11},
+    {IDC_MENU_FILE, "Fichier", 0},    {IDC_MENU_EDIT, "Edition", 10},      {IDC_MENU_EFFECTS, "Effets", 11},
     {IDC_MENU_WINDOW, "Fenêtre", 12}, {IDC_MENU_SERVICES, "Services", 14}, {IDC_MENU_WIZARD, "Assistant", 13},
     {IDC_MENU_HELP, "Aide", 2},       {IDC_MENU_EXTRA, "Extras", 15},
 };
@@ -319,8 +319,9 @@ void CMainFrame::CreateMenuButtons() {
                             CRect(0, 0, kMenuButtonWidth, kMenuBarHeight), this, kMenuButtons[i].id);
     // The bar's navigation in the buttons' order; the assistant button is pressed, not opened,
     // when the keys or the mouse move onto it.
-    static const TMainMenuBarHooks hooks{[](UINT id) { return g_frame ? g_frame->OpenMainMenuPullDown(id) : FALSE; },
-                                         nullptr, nullptr, nullptr};
+    static const TMainMenuBarHooks hooks{
+        [](UINT id) { return g_frame ? g_frame->OpenMainMenuPullDown(id) : FALSE; }, nullptr, nullptr,
+        nullptr};
     m_menuBar.SetHooks(hooks);
     for (const MenuButton& b : kMenuButtons)
         m_menuBar.AddButton(b.id, b.number, b.id != IDC_MENU_WIZARD);

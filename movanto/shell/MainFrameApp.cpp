@@ -301,8 +301,8 @@ void WriteMenuLevel(FILE* out, HWND frame, TN_Menu* level, UINT button, const st
             continue;
         // The skinned menu keeps its entries' texts itself.
         if (!text[0])
-            level->GetItemTextById(info.hSubMenu ? UINT(reinterpret_cast<UINT_PTR>(info.hSubMenu)) : info.wID, text,
-                                   int(sizeof text));
+            level->GetItemTextById(info.hSubMenu ? UINT(reinterpret_cast<UINT_PTR>(info.hSubMenu)) : info.wID,
+                                   text, int(sizeof text));
         const std::string place = path.empty() ? std::to_string(i) : path + "." + std::to_string(i);
         const char* kind = (info.fType & MFT_SEPARATOR) ? "sep" : info.hSubMenu ? "sub" : "cmd";
         const bool grey = (info.fState & (MFS_GRAYED | MFS_DISABLED)) != 0;

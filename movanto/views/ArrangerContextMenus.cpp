@@ -188,7 +188,8 @@ UINT ShowObjectContextMenuAt(HWND window, POINT p, UINT menuId, PlayListEntry* o
     HWND owner = window ? window : frame;
     if (!owner || !IsWindow(owner))
         return 0;
-    const UINT chosen = UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, CWnd::FromHandle(owner)));
+    const UINT chosen =
+        UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, CWnd::FromHandle(owner)));
     if (chosen)
         if (HWND target = frame ? frame : owner)
             PostMessageA(target, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);

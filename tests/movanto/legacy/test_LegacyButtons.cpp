@@ -24,8 +24,8 @@
 namespace {
 
 HWND MakeParent() {
-    return CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
-                           nullptr);
+    return CreateWindowExA(0, "STATIC", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
 }
 
 // The WM_COMMAND words posted to the window.
@@ -62,8 +62,8 @@ class UniButtonTest : public ::testing::Test {
 protected:
     void Make(int flags) {
         parent = MakeParent();
-        ASSERT_TRUE(button.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 60, 30), CWnd::FromHandle(parent),
-                                  77));
+        ASSERT_TRUE(button.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 60, 30),
+                                  CWnd::FromHandle(parent), 77));
         TN_UniButtonParams p;
         p.controlId = 77;
         p.flags = flags;
@@ -134,8 +134,8 @@ TEST_F(UniButtonTest, HeldWithAutoRepeatItClicksFromTheFifthTickOnAndOnRelease) 
 TEST(CBitButton, EachClickFlipsTheLatchUnlessItIsLocked) {
     HWND parent = MakeParent();
     CBitButton button;
-    ASSERT_TRUE(button.Create("Boucle", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_OWNERDRAW, CRect(0, 0, 60, 24),
-                              CWnd::FromHandle(parent), 5));
+    ASSERT_TRUE(button.Create("Boucle", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_OWNERDRAW,
+                              CRect(0, 0, 60, 24), CWnd::FromHandle(parent), 5));
     for (bool expected : {true, false, true}) {
         button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
         button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -157,7 +157,8 @@ TEST(CBitButton, EachClickFlipsTheLatchUnlessItIsLocked) {
     DRAWITEMSTRUCT d{ODT_BUTTON, 5, 0, ODA_DRAWENTIRE, 0, button.m_hWnd, dc, {0, 0, 60, 24}, 0};
     button.DrawItem(&d);
     const int x = 40, y = 20; // below the caption
-    const bool first = GetPixel(dc, x, y) == RGB(255, 255, 255), second = GetPixel(dc, x + 1, y) == RGB(255, 255, 255);
+    const bool first = GetPixel(dc, x, y) == RGB(255, 255, 255),
+               second = GetPixel(dc, x + 1, y) == RGB(255, 255, 255);
     EXPECT_NE(first, second);
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -181,8 +182,10 @@ TEST(COwnerDrawnButton, TheIconIsKeptOnlyWithItsFlagAndTheEdgeFollowsItsMode) {
         int mode;
         UINT state;
         COLORREF top, bottom;
-    } cases[] = {{0, 0, light, shadow}, {0, ODS_SELECTED, shadow, GetSysColor(COLOR_BTNFACE)},
-                 {1, 0, shadow, GetSysColor(COLOR_BTNFACE)}, {2, ODS_SELECTED, light, shadow}};
+    } cases[] = {{0, 0, light, shadow},
+                 {0, ODS_SELECTED, shadow, GetSysColor(COLOR_BTNFACE)},
+                 {1, 0, shadow, GetSysColor(COLOR_BTNFACE)},
+                 {2, ODS_SELECTED, light, shadow}};
     button.SetFlags(ODB_EDGE);
     for (const auto& c : cases) {
         button.SetEdgeMode(c.mode);
@@ -244,9 +247,14 @@ TEST_F(StaticUrlTest, OnlyWebAndMailAddressesAreOpened) {
         const char* address;
         bool opened;
     } cases[] = {
-        {"/bin/sh", false},          {"file:///etc/passwd", false}, {"ftp://example.org/x", false},
-        {"", false},                 {"javascript:alert(1)", false}, {"https://", false},
-        {"https://example.org/a?b=1", true}, {"mailto:equipe@example.org", true},
+        {"/bin/sh", false},
+        {"file:///etc/passwd", false},
+        {"ftp://example.org/x", false},
+        {"", false},
+        {"javascript:alert(1)", false},
+        {"https://", false},
+        {"https://example.org/a?b=1", true},
+        {"mailto:equipe@example.org", true},
     };
     int expectedFailures = 0;
     std::vector<std::string> expected;
@@ -272,7 +280,8 @@ TEST_F(StaticUrlTest, OnlyWebAndMailAddressesAreOpened) {
 
 TEST_F(StaticUrlTest, CommandsAndHelpFailOnlyWhenTheyCannotBeDelivered) {
     CStaticUrl link;
-    ASSERT_TRUE(link.Create("Aide", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), CWnd::FromHandle(parent), 9));
+    ASSERT_TRUE(
+        link.Create("Aide", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), CWnd::FromHandle(parent), 9));
     link.SetFailureCallback([] { ++failures; });
     link.SetAction(1, 33115);
     HWND saved = GetMainFrameHwnd();

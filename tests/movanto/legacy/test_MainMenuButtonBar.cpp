@@ -47,11 +47,12 @@ protected:
         wc.lpfnWndProc = MainProc;
         wc.lpszClassName = "BarTestMain";
         RegisterClassA(&wc);
-        World::main = CreateWindowExA(0, "BarTestMain", "main", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100, nullptr,
-                                      nullptr, nullptr, nullptr);
+        World::main = CreateWindowExA(0, "BarTestMain", "main", WS_POPUP | WS_VISIBLE, 0, 0, 400, 100,
+                                      nullptr, nullptr, nullptr, nullptr);
         for (int i = 0; i < 4; ++i)
-            buttons[i] = CreateWindowExA(0, "Button", "b", WS_CHILD | (i == 2 ? 0 : WS_VISIBLE), 80 * i, 0, 80, 20,
-                                         World::main, reinterpret_cast<HMENU>(INT_PTR(100 + i)), nullptr, nullptr);
+            buttons[i] =
+                CreateWindowExA(0, "Button", "b", WS_CHILD | (i == 2 ? 0 : WS_VISIBLE), 80 * i, 0, 80, 20,
+                                World::main, reinterpret_cast<HMENU>(INT_PTR(100 + i)), nullptr, nullptr);
         World::held.clear();
         World::opened.clear();
         World::cancels = 0;
@@ -62,7 +63,7 @@ protected:
         bar.SetHooks(kHooks);
         bar.AddButton(100, 0, TRUE);
         bar.AddButton(101, 10, TRUE);
-        bar.AddButton(102, 11, TRUE); // hidden
+        bar.AddButton(102, 11, TRUE);  // hidden
         bar.AddButton(103, 13, FALSE); // performs its command
     }
     void TearDown() override {

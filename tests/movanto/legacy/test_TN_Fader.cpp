@@ -31,10 +31,10 @@ protected:
         wc.lpfnWndProc = ParentProc;
         wc.lpszClassName = "FaderTestParent";
         RegisterClassA(&wc);
-        parent = CreateWindowExA(0, "FaderTestParent", "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
-        ASSERT_TRUE(fader.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 160, 28), CWnd::FromHandle(parent),
-                                 1234));
+        parent = CreateWindowExA(0, "FaderTestParent", "p", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_TRUE(fader.Create("", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(10, 10, 160, 28),
+                                 CWnd::FromHandle(parent), 1234));
         fader.Init(1234, 100, 50, 0, 50, CWnd::FromHandle(parent), nullptr, nullptr, nullptr, TNF_HORIZONTAL);
         fader.SetThumbSize(20, 18);
         g_notes.clear();
@@ -51,9 +51,7 @@ protected:
 TEST_F(FaderTest, TheThumbStandsOnItsTrack) {
     EXPECT_EQ(fader.TrackStart(), 10);
     EXPECT_EQ(fader.TrackEnd(), 140);
-    const struct {
-        int value, pixel;
-    } cases[] = {{50, 75}, {0, 10}, {100, 140}, {-5, 10}, {250, 140}};
+    const struct { int value, pixel; } cases[] = {{50, 75}, {0, 10}, {100, 140}, {-5, 10}, {250, 140}};
     for (const auto& c : cases) {
         fader.SetPos(c.value, false);
         EXPECT_EQ(fader.ThumbPixel(), c.pixel) << c.value;
@@ -69,7 +67,8 @@ TEST_F(FaderTest, AClickBesideTheThumbStepsWithinTheRange) {
     const struct {
         int from, dx, to;
         size_t notes;
-    } cases[] = {{98, 20, 100, 1}, {99, 20, 99, 0}, {50, -20, 48, 1}, {1, -20, 1, 0}, {50, 9, 50, 0}, {50, 10, 52, 1}};
+    } cases[] = {{98, 20, 100, 1}, {99, 20, 99, 0}, {50, -20, 48, 1},
+                 {1, -20, 1, 0},   {50, 9, 50, 0},  {50, 10, 52, 1}};
     for (const auto& c : cases) {
         fader.SetPos(c.from, false);
         g_notes.clear();
@@ -131,7 +130,8 @@ TEST_F(FaderTest, DragsNotifyPerUnitWithStepNotificationsAndEveryReleaseEnds) {
 
 TEST_F(FaderTest, AVerticalFaderOfMaximumZeroKeepsItsThumbAtTheTrackStart) {
     TN_Fader vertical;
-    ASSERT_TRUE(vertical.Create("", WS_CHILD | WS_VISIBLE, CRect(200, 0, 218, 100), CWnd::FromHandle(parent), 7));
+    ASSERT_TRUE(
+        vertical.Create("", WS_CHILD | WS_VISIBLE, CRect(200, 0, 218, 100), CWnd::FromHandle(parent), 7));
     vertical.Init(7, 0, 0, 0, 5, CWnd::FromHandle(parent), nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(vertical.GetPos(), 0);
     EXPECT_EQ(vertical.ThumbPixel(), vertical.TrackStart());

@@ -87,22 +87,48 @@ TEST(TN_Menu, BuildingDropsHiddenCommandsEmptySubMenusAndSurplusSeparators) {
         bool fullScreen;
         const char* shape;
     } cases[] = {
-        {"doubled and trailing separators", kMenu, {I(101, "A"), Sep(), Sep(), I(102, "B"), Sep()}, false, "101 - 102"},
+        {"doubled and trailing separators",
+         kMenu,
+         {I(101, "A"), Sep(), Sep(), I(102, "B"), Sep()},
+         false,
+         "101 - 102"},
         {"leading separator", kMenu, {Sep(), I(101, "A")}, false, "101"},
-        {"a retired command and one the program carries", kMenu, {I(33116, "x"), I(33115, "Charger")}, false, "33115"},
-        {"a sub-menu of hidden commands is not added", kMenu,
-         {I(101, "A"), Sub("Vide", {I(33116, "x"), Sep(), I(32824, "y")}), I(102, "B")}, false, "101 102"},
-        {"a sub-menu's own separators", kMenu, {Sub("S", {Sep(), I(103, "C"), Sep(), Sep(), I(104, "D"), Sep()})},
-         false, "[103 - 104]"},
-        {"third level, an empty one left out", kMenu,
-         {Sub("S", {Sub("T", {I(105, "E")}), Sub("U", {I(33116, "x")}), I(106, "F")})}, false, "[[105] 106]"},
+        {"a retired command and one the program carries",
+         kMenu,
+         {I(33116, "x"), I(33115, "Charger")},
+         false,
+         "33115"},
+        {"a sub-menu of hidden commands is not added",
+         kMenu,
+         {I(101, "A"), Sub("Vide", {I(33116, "x"), Sep(), I(32824, "y")}), I(102, "B")},
+         false,
+         "101 102"},
+        {"a sub-menu's own separators",
+         kMenu,
+         {Sub("S", {Sep(), I(103, "C"), Sep(), Sep(), I(104, "D"), Sep()})},
+         false,
+         "[103 - 104]"},
+        {"third level, an empty one left out",
+         kMenu,
+         {Sub("S", {Sub("T", {I(105, "E")}), Sub("U", {I(33116, "x")}), I(106, "F")})},
+         false,
+         "[[105] 106]"},
         {"menu 422 keeps its trailing separator", 422, {I(101, "A"), Sep()}, false, "101 -"},
-        {"full screen: size commands go, separators stay", kMenu,
-         {I(101, "A"), Sep(), I(34982, "Taille"), I(34265, "Fenêtre"), Sep(), I(35173, "Taille 2"), I(102, "B")},
-         true, "101 - 34265 - 102"},
-        {"not full screen: 34265 and 34267 go", kMenu, {I(34265, "a"), I(34267, "b"), I(34982, "c")}, false, "34982"},
-        {"commercials, tutorials and skins as configured", kMenu,
-         {I(34202, "1"), I(34203, "2"), I(33338, "t1"), I(33339, "t2"), I(34832, "s0"), I(34833, "s1")}, false,
+        {"full screen: size commands go, separators stay",
+         kMenu,
+         {I(101, "A"), Sep(), I(34982, "Taille"), I(34265, "Fenêtre"), Sep(), I(35173, "Taille 2"),
+          I(102, "B")},
+         true,
+         "101 - 34265 - 102"},
+        {"not full screen: 34265 and 34267 go",
+         kMenu,
+         {I(34265, "a"), I(34267, "b"), I(34982, "c")},
+         false,
+         "34982"},
+        {"commercials, tutorials and skins as configured",
+         kMenu,
+         {I(34202, "1"), I(34203, "2"), I(33338, "t1"), I(33339, "t2"), I(34832, "s0"), I(34833, "s1")},
+         false,
          "34203 33338 34833"},
     };
     for (const auto& c : cases) {
@@ -136,7 +162,8 @@ TEST(TN_Menu, AMissingTemplateLeavesTheMenuEmptyAndShowsNothing) {
     TN_Menu menu;
     EXPECT_FALSE(menu.BuildFromResource(64999));
     EXPECT_EQ(GetMenuItemCount(menu.m_hMenu), 0);
-    HWND owner = CreateWindowExA(0, "STATIC", "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND owner =
+        CreateWindowExA(0, "STATIC", "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     int asked = 0;
     auto previous = win32::SetAnswerHook([&](const win32::Question&) { return ++asked, 0; });
     EXPECT_FALSE(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, CWnd::FromHandle(owner)));
@@ -200,7 +227,8 @@ TEST(TN_Menu, MnemonicsAnswerTheEntrysPosition) {
     } texts[] = {{"&Nouveau", 'N'}, {"Sau&ver", 'v'}, {"A && B", 0}, {"&&x &y", 'y'}, {"fin&", 0}, {"", 0}};
     for (const auto& t : texts)
         EXPECT_EQ(GetMnemonicChar(t.text), t.mnemonic) << t.text;
-    Register(kMenu, {I(101, "&Ouvrir"), I(102, "A && B"), Sep(), I(103, "&Nouveau"), Sub("&Sous", {I(104, "x")})});
+    Register(kMenu,
+             {I(101, "&Ouvrir"), I(102, "A && B"), Sep(), I(103, "&Nouveau"), Sub("&Sous", {I(104, "x")})});
     TN_Menu menu;
     menu.BuildFromResource(kMenu);
     EXPECT_EQ(FindMnemonic('n', MF_POPUP, &menu), 0x20003);
@@ -263,7 +291,8 @@ bool WriteSheet(const std::filesystem::path& file) {
         "        for x in range(16):\n"
         "            for y in range(16):\n"
         "                im.putpixel((17 * c + 1 + x, 17 * i + 1 + y), (40 * c + 20, 5 * i + 10, 200))\n"
-        "im.save(r'" + file.string() + "', 'BMP')\n";
+        "im.save(r'" +
+        file.string() + "', 'BMP')\n";
     const std::filesystem::path py = file.parent_path() / "sheet.py";
     FILE* f = std::fopen(py.string().c_str(), "w");
     if (!f)
@@ -307,7 +336,8 @@ TEST(TN_Menu, RowsSeparatorsAndIconsAreDrawnAsMeasured) {
     for (auto [state, column] : {std::pair{0u, 1}, {UINT(ODS_SELECTED), 2}}) {
         Draw(menu, c.dc, 36791, state, row);
         for (auto [x, y] : {std::pair{18, 0}, {33, 15}, {25, 8}})
-            EXPECT_EQ(GetPixel(c.dc, x, y), RGB(40 * column + 20, 5 * 1 + 10, 200)) << state << " " << x << "," << y;
+            EXPECT_EQ(GetPixel(c.dc, x, y), RGB(40 * column + 20, 5 * 1 + 10, 200))
+                << state << " " << x << "," << y;
         EXPECT_NE(GetPixel(c.dc, 17, 8), RGB(40 * column + 20, 15, 200));
     }
     EXPECT_TRUE(PopupIconSheetLoaded());
@@ -337,7 +367,8 @@ TEST(TN_Menu, RowsSeparatorsAndIconsAreDrawnAsMeasured) {
 
 std::string g_info;
 TEST(TN_Menu, TheHighlightedEntryPutsItsPromptIntoTheInfoBar) {
-    HWND frame = CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame =
+        CreateWindowExA(0, "STATIC", "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND savedFrame = GetMainFrameHwnd();
     SetMainFrameHwnd(frame);
     SetMainFrameInfoTextHandler([](const char* text) { g_info = text ? text : "<null>"; });
@@ -373,14 +404,16 @@ TEST(TN_Menu, TheOwnersMessagesReachTheTrackedMenu) {
     Register(kMenu, {I(101, "&Ouvrir"), Sep(), I(102, "&Nouveau"), Sub("Sous", {I(103, "x")})});
     TN_Menu menu;
     menu.BuildFromResource(kMenu, nullptr, 6);
-    HWND owner = CreateWindowExA(0, "STATIC", "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND owner =
+        CreateWindowExA(0, "STATIC", "o", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     LRESULT mnemonic = -1;
     MEASUREITEMSTRUCT row{ODT_MENU, 0, 103, 0, 0, 0};
     auto previous = win32::SetAnswerHook([&](const win32::Question& q) {
         if (q.kind != "Menu")
             return 0;
         SendMessageA(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&row));
-        mnemonic = SendMessageA(owner, WM_MENUCHAR, MAKEWPARAM('n', MF_POPUP), reinterpret_cast<LPARAM>(menu.m_hMenu));
+        mnemonic = SendMessageA(owner, WM_MENUCHAR, MAKEWPARAM('n', MF_POPUP),
+                                reinterpret_cast<LPARAM>(menu.m_hMenu));
         return 1;
     });
     EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 0, 0, CWnd::FromHandle(owner)), 101);
@@ -391,7 +424,9 @@ TEST(TN_Menu, TheOwnersMessagesReachTheTrackedMenu) {
     EXPECT_EQ(row.itemHeight, UINT(sub->RowSize().cy));
     EXPECT_GT(row.itemWidth, 0u);
     // Afterwards the owner's own procedure answers again.
-    EXPECT_EQ(SendMessageA(owner, WM_MENUCHAR, MAKEWPARAM('n', MF_POPUP), reinterpret_cast<LPARAM>(menu.m_hMenu)), 0);
+    EXPECT_EQ(
+        SendMessageA(owner, WM_MENUCHAR, MAKEWPARAM('n', MF_POPUP), reinterpret_cast<LPARAM>(menu.m_hMenu)),
+        0);
     DestroyWindow(owner);
     win32::UnregisterMenuTemplate(kMenu);
 }

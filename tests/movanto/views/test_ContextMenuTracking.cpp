@@ -91,8 +91,8 @@ TEST(ContextMenuTracking, AMissingResourceShowsNothing) {
 }
 
 // A plain popup menu takes the style 6 and hands the choice to its owner; the object menus take
-// 22 (help text and popup icons), and the video object menu holds the parameters item exactly once, whether its template
-// carries it or not.
+// 22 (help text and popup icons), and the video object menu holds the parameters item exactly once, whether
+// its template carries it or not.
 TEST(ContextMenuTracking, ObjectMenusTakeTheirStyleAndTheParametersItemOnce) {
     RegisterTestMenu();
     HWND owner = MakeOwner();
@@ -167,7 +167,8 @@ TEST(ContextMenuTracking, EntriesAreOwnerDrawnWithTheirTexts) {
         HMENU holder;
         UINT position;
         const char* text;
-    } items[] = {{h, 0, "Un"}, {h, 1, "Deux"}, {h, 2, nullptr}, {h, 3, "Sous-menu"}, {GetSubMenu(h, 3), 0, "Trois"}};
+    } items[] = {
+        {h, 0, "Un"}, {h, 1, "Deux"}, {h, 2, nullptr}, {h, 3, "Sous-menu"}, {GetSubMenu(h, 3), 0, "Trois"}};
     for (const auto& it : items) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
@@ -175,8 +176,9 @@ TEST(ContextMenuTracking, EntriesAreOwnerDrawnWithTheirTexts) {
         ASSERT_TRUE(GetMenuItemInfoA(it.holder, it.position, TRUE, &info));
         EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u) << it.position;
         if (it.text)
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.dwItemData)).substr(0, std::strlen(it.text)),
-                      it.text)
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(info.dwItemData)).substr(0, std::strlen(it.text)),
+                it.text)
                 << it.position;
         else
             EXPECT_NE(info.fType & MFT_SEPARATOR, 0u);
