@@ -20,6 +20,7 @@ const TLegacyShellServices kNoShell{};
 
 void SetMenuFilterServices(const TMenuFilterServices* services) {
     NoteServiceSeam("SetMenuFilterServices", services != nullptr);
+    NoteServiceTableSource("SetMenuFilterServices", [] { return g_filter.load(); });
     g_filter.store(services);
 }
 
@@ -30,6 +31,7 @@ const TMenuFilterServices& MenuFilterServices() {
 
 void SetLegacyShellServices(const TLegacyShellServices* services) {
     NoteServiceSeam("SetLegacyShellServices", services != nullptr);
+    NoteServiceTableSource("SetLegacyShellServices", [] { return g_shell.load(); });
     g_shell.store(services);
 }
 
