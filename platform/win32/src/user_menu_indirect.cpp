@@ -69,7 +69,8 @@ bool ReadLevel(Reader& r, HMENU menu, int depth) {
         const UINT kept = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBREAK | MF_MENUBREAK);
         if (flags & MF_POPUP) {
             HMENU sub = CreatePopupMenu();
-            if (!ReadLevel(r, sub, depth + 1) || !AppendMenuA(menu, MF_POPUP | kept, UINT_PTR(sub), text.c_str())) {
+            if (!ReadLevel(r, sub, depth + 1) ||
+                !AppendMenuA(menu, MF_POPUP | kept, UINT_PTR(sub), text.c_str())) {
                 DestroyMenu(sub);
                 return false;
             }

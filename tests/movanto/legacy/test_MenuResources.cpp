@@ -107,11 +107,11 @@ TEST(MenuResources, WindresMenusReadAsPythonReadsTheRcFile) {
     std::filesystem::create_directories(folder);
     const auto rc = folder / "menus.rc", res = folder / "menus.res";
     std::ofstream(rc) << kRc;
-    ASSERT_NE(RunCommand(std::string(kWindres) + " -c 65001 -i " + rc.string() + " -O res -o " + res.string() + " 2>&1"),
+    ASSERT_NE(RunCommand(std::string(kWindres) + " -c 65001 -i " + rc.string() + " -O res -o " +
+                         res.string() + " 2>&1"),
               "FAILED");
-    const std::string expected =
-        RunCommand("/usr/bin/python3 " + std::string(MOVANTO_SOURCE_DIR) + "/tests/movanto/legacy/rc_menu.py " +
-            rc.string() + " 7001");
+    const std::string expected = RunCommand("/usr/bin/python3 " + std::string(MOVANTO_SOURCE_DIR) +
+                                            "/tests/movanto/legacy/rc_menu.py " + rc.string() + " 7001");
     ASSERT_NE(expected, "FAILED");
     std::ifstream in(res, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -133,8 +133,10 @@ TEST(MenuResources, WindresMenusReadAsPythonReadsTheRcFile) {
         for (int i = 0; i < GetMenuItemCount(m); ++i) {
             char text[256] = "";
             GetMenuStringA(m, UINT(i), text, sizeof text, MF_BYPOSITION);
-            win32::MenuItemTemplate item{text, GetSubMenu(m, i) ? 0u : GetMenuItemID(m, i),
-                                         GetMenuState(m, UINT(i), MF_BYPOSITION) & (MF_SEPARATOR | MF_GRAYED), {}};
+            win32::MenuItemTemplate item{text,
+                                         GetSubMenu(m, i) ? 0u : GetMenuItemID(m, i),
+                                         GetMenuState(m, UINT(i), MF_BYPOSITION) & (MF_SEPARATOR | MF_GRAYED),
+                                         {}};
             if (HMENU sub = GetSubMenu(m, i))
                 take(sub, item.popup);
             items.push_back(item);
