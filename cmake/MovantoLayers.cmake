@@ -132,6 +132,7 @@ movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interfa
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
 movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32 hdauthor)
 movanto_layer(woxcdr FOLDERS components/woxcdr)
+movanto_layer(orvelrestart FOLDERS components/orvelrestart)
 # The online-service client and its interface (headers only).
 movanto_layer(orveloxu_interface FOLDERS components/orveloxu/include USES platform_com)
 movanto_layer(orveloxu FOLDERS components/orveloxu USES orveloxu_interface platform_win32)
