@@ -231,8 +231,12 @@ HRESULT CCatalogueDownloads::StreamBegin(const char* name, uint64_t size) {
 }
 
 HRESULT CCatalogueDownloads::StreamData(const void* data, uint32_t length) {
-    if (m_streamPath.empty() || (!data && length))
+    if (m_streamPath.empty())
         return E_FAIL;
+    if (!data && length) { // the transfer broke off: the file is not kept
+        m_streamFailed = true;
+        return E_FAIL;
+    }
     if (m_streamFailed || std::fwrite(data, 1, length, m_stream) != length) {
         m_streamFailed = true;
         return E_FAIL;
