@@ -520,15 +520,20 @@ void Browser::Paint(HDC dc, const RECT& area) {
         y += extent.cy + kMargin;
     }
     const int right = area.right - kMargin;
+    int lineHeight = 0; // of the line being filled: its tallest piece
+    const auto newLine = [&] {
+        x = kMargin;
+        y += lineHeight;
+        lineHeight = 0;
+    };
     for (const Piece& piece : m_page.pieces) {
         SelectObject(dc, piece.heading ? bold : piece.link.empty() ? normal : underlined);
         SetTextColor(dc, piece.link.empty() ? RGB(0, 0, 0) : RGB(0, 0, 200));
         GetTextExtentPoint32A(dc, "Ag", 2, &extent);
         const int line = extent.cy + 2;
-        if (piece.breakBefore && x > kMargin) {
-            x = kMargin;
-            y += line;
-        }
+        if (piece.breakBefore && x > kMargin)
+            newLine();
+        lineHeight = std::max(lineHeight, line);
         // Words wrapped at the right edge; a link's words each answer its click.
         size_t at = 0;
         while (at < piece.text.size()) {
@@ -539,8 +544,8 @@ void Browser::Paint(HDC dc, const RECT& area) {
             SIZE w{};
             GetTextExtentPoint32A(dc, word.c_str(), static_cast<int>(word.size()), &w);
             if (x + w.cx > right && x > kMargin) {
-                x = kMargin;
-                y += line;
+                newLine();
+                lineHeight = line;
             }
             TextOutA(dc, x, y, word.c_str(), static_cast<int>(word.size()));
             if (!piece.link.empty())

@@ -54,15 +54,12 @@ IXMLDOMDocument* CreateXmlDocument() {
     return nullptr;
 }
 
+// The attribute's text ("" without one), as its XPath text.
 std::string AttributeText(IXMLDOMElement* element, const char* name) {
-    BstrText attribute(name);
-    VARIANT value;
-    VariantInit(&value);
-    std::string text;
-    if (element->getAttribute(attribute.value, &value) == S_OK && value.vt == VT_BSTR)
-        text = com::BstrToUtf8(value.bstrVal);
-    VariantClear(&value);
-    return text;
+    Held<IXMLDOMNode> node;
+    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node.out()))) || !node.p)
+        return {};
+    return static_cast<const char*>(GetXPathText(node.p, (std::string("@") + name).c_str(), ""));
 }
 
 std::vector<std::string> ReadClips(IXMLDOMDocument* doc, const std::string& xmlPath) {

@@ -27,6 +27,10 @@ constexpr UINT kOpenButton = 5709;
 constexpr UINT kCancelButton = 1583;
 constexpr UINT kServicesButton = 5704;
 constexpr uint32_t kBrowserFlags = 16;
+constexpr UINT kDeletePathCommand = 35292;
+constexpr UINT kDeleteAllCommand = 35293;
+constexpr UINT kZoomInText = 9246;
+constexpr UINT kZoomOutText = 9247;
 constexpr int kButtonHeight = 24;
 constexpr int kGap = 6;
 
@@ -45,6 +49,8 @@ void RegisterTemplate(UINT id) {
     t.AddItem("Button", "Stop", WS_VISIBLE | WS_TABSTOP, IDC_ZARKEL_STOP, 188, 4, 44, 14);
     t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
               IDC_ZARKEL_ADDRESS, 236, 4, 230, 120);
+    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_ZARKEL_ZOOM, 420, 4, 46,
+              120);
     t.AddItem("Static", "", 0, IDC_ZARKEL_SSLLOCK, 470, 6, 26, 10);
     t.AddItem("Button", "", BS_GROUPBOX, IDC_ZARKEL_BROWSER_AREA, 4, 22, 492, 250);
     t.AddItem("Static", "", WS_VISIBLE, IDC_ZARKEL_STATUS, 4, 276, 492, 10);
@@ -65,6 +71,8 @@ std::string WithSeparator(std::string folder) {
 std::string SettingText(const std::string& section, const char* key) {
     return static_cast<const char*>(CAppServices::ReadSettingString(section.c_str(), key, ""));
 }
+
+std::string ZoomText(int32_t value) { return std::to_string(value) + "%"; }
 
 void MoveControl(CWnd* dialog, int id, int x, int y, int cx, int cy) {
     if (CWnd* control = dialog->GetDlgItem(id))
@@ -187,6 +195,12 @@ BOOL CWoxZarkel::OnInitDialog() {
         return TRUE;
     }
     LoadHistory();
+    if (auto* zoom = static_cast<CComboBox*>(GetDlgItem(IDC_ZARKEL_ZOOM))) {
+        zoom->AddString(LoadResStringDefault(kZoomInText, "Agrandir   Ctrl +"));
+        zoom->AddString(LoadResStringDefault(kZoomOutText, "Réduire   Ctrl -"));
+        for (int i = 2; i < 9; ++i)
+            zoom->AddString(ZoomText(catalogue::ZoomListValue(i)).c_str());
+    }
     if (m_extended) {
         CheckDlgButton(IDC_ZARKEL_TAKE_FILES, BST_CHECKED);
         CAppServices::WriteSettingInt("OCL", "TakeFiles", 1);
@@ -210,7 +224,8 @@ void CWoxZarkel::Layout() {
         MoveControl(this, id, x, kGap, buttonWidth, kButtonHeight);
         x += buttonWidth + kGap;
     }
-    MoveControl(this, IDC_ZARKEL_ADDRESS, x, kGap, std::max(100, width - x - 60), 200);
+    MoveControl(this, IDC_ZARKEL_ADDRESS, x, kGap, std::max(100, width - x - 180), kButtonHeight);
+    MoveControl(this, IDC_ZARKEL_ZOOM, width - 170, kGap, 110, kButtonHeight);
     MoveControl(this, IDC_ZARKEL_SSLLOCK, width - 52, kGap + 4, 46, 16);
     const int top = kGap * 2 + kButtonHeight;
     const int bottomRows = 3 * (kButtonHeight + kGap);
@@ -248,6 +263,25 @@ LRESULT CWoxZarkel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             lock->ShowWindow(m_secure ? SW_SHOW : SW_HIDE);
         return r;
     }
+    case WM_CONTEXTMENU: {
+        CWnd* box = GetDlgItem(IDC_ZARKEL_ADDRESS);
+        HWND over = reinterpret_cast<HWND>(wParam);
+        if (box && (over == box->m_hWnd || ::IsChild(box->m_hWnd, over))) {
+            HMENU menu = CreatePopupMenu();
+            AppendMenuA(menu, MF_STRING, kDeletePathCommand, "supprimer chemin");
+            AppendMenuA(menu, MF_STRING, kDeleteAllCommand, "Supprimer tout");
+            TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON, static_cast<short>(LOWORD(lParam)),
+                           static_cast<short>(HIWORD(lParam)), 0, m_hWnd, nullptr);
+            DestroyMenu(menu);
+            return 0;
+        }
+        break;
+    }
+    case WM_MOUSEWHEEL:
+        // With Ctrl the wheel zooms the page.
+        if ((GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) && StepZoom(GET_WHEEL_DELTA_WPARAM(wParam) > 0))
+            return 0;
+        break;
     case WM_CLOSE:
         SaveHistory();
         if (IsBusy())
@@ -296,6 +330,21 @@ BOOL CWoxZarkel::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case IDC_ZARKEL_CHOOSE_FOLDER:
         ChooseDownloadFolder();
+        return TRUE;
+    case IDC_ZARKEL_ZOOM:
+        if (code == CBN_SELCHANGE) {
+            auto* zoom = static_cast<CComboBox*>(GetDlgItem(IDC_ZARKEL_ZOOM));
+            const int index = zoom ? zoom->GetCurSel() : CB_ERR;
+            if (index == 0 || index == 1)
+                StepZoom(index == 0);
+            else if (index > 1)
+                SetZoom(catalogue::ZoomListValue(index));
+            return TRUE;
+        }
+        break;
+    case kDeletePathCommand:
+    case kDeleteAllCommand:
+        DeleteHistory(id == kDeleteAllCommand);
         return TRUE;
     case IDC_ZARKEL_ADDRESS:
         if (code == CBN_SELCHANGE) {
@@ -354,6 +403,76 @@ void CWoxZarkel::NavigateFromAddressBox() {
     if (box->FindString(-1, text) == CB_ERR)
         box->AddString(text);
     NavigateTo(static_cast<const char*>(text));
+}
+
+bool CWoxZarkel::TextZoom() const { return (GetKeyState(VK_CONTROL) < 0) && (GetKeyState('F') < 0); }
+
+bool CWoxZarkel::SetZoom(int32_t value) {
+    if (!m_browser)
+        return false;
+    VARIANT in;
+    VariantInit(&in);
+    in.vt = VT_I4;
+    in.lVal = value;
+    const bool text = TextZoom();
+    if (FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &in,
+                                 nullptr)))
+        return false;
+    ShowZoom();
+    return true;
+}
+
+bool CWoxZarkel::StepZoom(bool in) {
+    if (!m_browser)
+        return false;
+    const bool text = TextZoom();
+    VARIANT range, value;
+    VariantInit(&range);
+    VariantInit(&value);
+    if (FAILED(m_browser->ExecWB(text ? OLECMDID_GETZOOMRANGE : OLECMDID_OPTICAL_GETZOOMRANGE,
+                                 OLECMDEXECOPT_DONTPROMPTUSER, nullptr, &range)) ||
+        FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, nullptr,
+                                 &value)) ||
+        range.vt != VT_I4 || value.vt != VT_I4)
+        return false;
+    return SetZoom(static_cast<int32_t>(
+        catalogue::ZoomStep(static_cast<uint32_t>(value.lVal), static_cast<uint32_t>(range.lVal), in)));
+}
+
+void CWoxZarkel::ShowZoom() {
+    VARIANT value;
+    VariantInit(&value);
+    auto* zoom = static_cast<CComboBox*>(GetDlgItem(IDC_ZARKEL_ZOOM));
+    if (zoom && m_browser &&
+        SUCCEEDED(m_browser->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, &value)) &&
+        value.vt == VT_I4) {
+        const std::string text = ZoomText(value.lVal);
+        const int found = zoom->FindStringExact(-1, text.c_str());
+        zoom->SetCurSel(found);
+    }
+}
+
+void CWoxZarkel::DeleteHistory(bool all) {
+    auto* box = static_cast<CComboBox*>(GetDlgItem(IDC_ZARKEL_ADDRESS));
+    if (!box)
+        return;
+    CString text;
+    box->GetWindowText(text);
+    if (!all && text.IsEmpty())
+        return;
+    std::vector<std::string> entries;
+    for (int i = 0; i < box->GetCount(); ++i) {
+        CString entry;
+        box->GetLBText(i, entry);
+        entries.push_back(static_cast<const char*>(entry));
+    }
+    const std::vector<std::string> kept =
+        all ? std::vector<std::string>() : catalogue::RemoveHistoryPrefix(entries, static_cast<const char*>(text));
+    box->ResetContent();
+    for (const std::string& entry : kept)
+        box->AddString(entry.c_str());
+    // The stored history is written again from the box when the dialog closes.
+    CAppServices::DeleteSettingSection("BrowserHistory");
 }
 
 void CWoxZarkel::LoadHistory() {
@@ -453,6 +572,7 @@ STDMETHODIMP CWoxZarkel::OnNavigationBegin() {
 STDMETHODIMP CWoxZarkel::OnNavigationComplete(const VARIANT* url) {
     if (!url)
         return E_INVALIDARG;
+    ShowZoom();
     if (url->vt == VT_BSTR) {
         const std::string address = com::BstrToUtf8(url->bstrVal);
         m_downloads.SetPageAddress(address);

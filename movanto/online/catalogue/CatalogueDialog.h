@@ -39,6 +39,7 @@ enum : int {
     IDC_ZARKEL_HOME = 7715,
     IDC_ZARKEL_RELOAD = 7716,
     IDC_ZARKEL_STOP = 7717,
+    IDC_ZARKEL_ZOOM = 7789,
 };
 
 class CWoxZarkel : public CWOXRuvi_BeautyDialog, public IWoxOXUCB_WebBrowserNotifyEvents {
@@ -92,6 +93,11 @@ private:
     void UpdateDownloadFolderLine();
     void ChooseDownloadFolder();
     void LoadHistory();
+    void DeleteHistory(bool all);
+    bool TextZoom() const;
+    bool SetZoom(int32_t value);
+    bool StepZoom(bool in);
+    void ShowZoom();
     void SaveHistory();
     void Layout();
     void CloseBrowser();

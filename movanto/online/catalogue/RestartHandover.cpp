@@ -79,8 +79,6 @@ void CALLBACK PollTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 } // namespace
 
-const TRestartHost& ProgramRestartHost() { return kProgramHost; }
-
 RestartHandover::~RestartHandover() {
     m_state = kDestroyed;
     ClosePipes();

@@ -54,8 +54,6 @@ struct TRestartHost {
     // The process whose end the companion waits for (the program's own).
     pid_t (*processId)() = nullptr;
 };
-// The program's own forms.
-const TRestartHost& ProgramRestartHost();
 
 class RestartHandover {
 public:
