@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The catalogue's test site on loopback: a page linking a small file and a large one of the
+accepted type, a second page, a page of another type. Files are made here, deterministic, and
+written beside the port file so that a check can compare what the program stored.
+
+Usage: catalogue_site.py FOLDER   (writes FOLDER/port once it listens; ends on SIGTERM/SIGINT)
+"""
+
+import http.server
+import os
+import sys
+
+LARGE = 6 * 1024 * 1024 + 123  # above the browser's 4 MB limit for whole files
+
+
+def content(name, size):
+    seed = sum(name.encode())
+    return bytes((seed + i * 7 + (i >> 9)) & 0xFF for i in range(size))
+
+
+PAGES = {
+    "/index.html": ("text/html", b"<html><head><title>Zarkel test catalogue</title>"
+                    b"<script>document.write('SCRIPT RAN')</script></head><body><h1>Musique</h1>"
+                    b"<p>Choose a file.</p><ul><li><a href=\"files/Clip.mp3?x=1\">Clip.mp3</a></li>"
+                    b"<li><a href=\"/big/Big.mp3\">Big.mp3</a></li><li><a href=\"page2.html\">Page two</a></li>"
+                    b"</ul><img src=\"pic.jpg\" alt=\"picture\"></body></html>"),
+    "/page2.html": ("text/html; charset=utf-8", "<html><head><title>Page deux été</title></head>"
+                    "<body><p>Second</p></body></html>".encode()),
+    "/plain.txt": ("text/plain", b"just text"),
+}
+
+
+def main(folder):
+    files = {"/files/Clip.mp3": content("Clip.mp3", 25_000), "/big/Big.mp3": content("Big.mp3", LARGE)}
+    for path, data in files.items():
+        with open(os.path.join(folder, os.path.basename(path)), "wb") as f:
+            f.write(data)
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def do_GET(self):
+            path = self.path.split("?")[0]
+            if path in PAGES:
+                kind, body = PAGES[path]
+            elif path in files:
+                kind, body = "application/octet-stream", files[path]
+            else:
+                self.send_error(404)
+                return
+            self.send_response(200)
+            self.send_header("Content-Type", kind)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    with open(os.path.join(folder, "port.tmp"), "w") as f:
+        f.write(str(server.server_address[1]))
+    os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    main(sys.argv[1])
