@@ -90,7 +90,9 @@ class Node final : public Counted<IXMLDOMNode> {
 public:
     Node(std::shared_ptr<SharedDoc> doc, xmlNodePtr node, SharedNamespaces namespaces)
         : m_doc(std::move(doc)), m_node(node), m_namespaces(std::move(namespaces)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return Query(riid, IID_IXMLDOMNode, object); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        return Query(riid, IID_IXMLDOMNode, object);
+    }
     STDMETHODIMP selectSingleNode(BSTR expression, IXMLDOMNode** node) override {
         if (!node)
             return E_POINTER;
@@ -328,7 +330,8 @@ private:
         xmlSetGenericErrorFunc(nullptr, QuietErrors);
         const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                             (m_keepBlanks ? 0 : XML_PARSE_NOBLANKS);
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options);
+        xmlDocPtr doc =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options);
         xmlSetExternalEntityLoader(previous);
         if (!doc)
             return S_FALSE;

@@ -43,7 +43,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     size_t at = 0;
     while (at <= text.size()) {
         const size_t next = text.find(separator, at);
-        const std::string part = Lower(Trim(text.substr(at, next == std::string::npos ? std::string::npos : next - at)));
+        const std::string part =
+            Lower(Trim(text.substr(at, next == std::string::npos ? std::string::npos : next - at)));
         if (!part.empty())
             parts.push_back(part);
         if (next == std::string::npos)
@@ -80,7 +81,8 @@ void Collect(xmlNodePtr node, const std::string& base, Page* page, std::string l
     for (xmlNodePtr n = node; n; n = n->next) {
         if (n->type == XML_TEXT_NODE) {
             std::string text = n->content ? reinterpret_cast<const char*>(n->content) : "";
-            std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+            std::replace_if(
+                text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
             if (Trim(text).empty())
                 continue;
             Piece piece;
@@ -134,8 +136,9 @@ void Collect(xmlNodePtr node, const std::string& base, Page* page, std::string l
 Page ParsePage(const std::string& body, const std::string& url) {
     Page page;
     page.url = url;
-    htmlDocPtr doc = htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr,
-                                    HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER);
+    htmlDocPtr doc =
+        htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(), nullptr,
+                       HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER);
     if (!doc)
         return page;
     xmlNodePtr root = xmlDocGetRootElement(doc);
@@ -401,7 +404,8 @@ size_t Browser::OnBody(char* data, size_t size, size_t count, void* user) {
         else {
             const std::string name = FileNameOf(self->m_url, self->m_disposition);
             const uint64_t length = self->m_length > 0 ? static_cast<uint64_t>(self->m_length) : 0;
-            self->m_mode = SUCCEEDED(self->m_events->OnStreamBegin(name.c_str(), length)) ? Mode::Stream : Mode::Refused;
+            self->m_mode =
+                SUCCEEDED(self->m_events->OnStreamBegin(name.c_str(), length)) ? Mode::Stream : Mode::Refused;
             self->m_streamOpen = self->m_mode == Mode::Stream;
         }
     }
@@ -475,7 +479,8 @@ HRESULT Browser::Load(const std::string& url, bool record) {
             answer = m_events->OnStreamEnd();
         m_streamOpen = false;
     } else if (m_mode == Mode::Whole) {
-        answer = ok && m_events ? m_events->OnFileDownloaded(url.c_str(), m_body.data(), m_body.size()) : E_FAIL;
+        answer =
+            ok && m_events ? m_events->OnFileDownloaded(url.c_str(), m_body.data(), m_body.size()) : E_FAIL;
     } else if (ok || (m_mode == Mode::Page && !m_body.empty())) {
         m_page = ParsePage(m_body, url);
         if (record) {
@@ -509,7 +514,8 @@ void Browser::Paint(HDC dc, const RECT& area) {
     const int size = std::max(8, 14 * m_zoom / 100);
     HFONT normal = CreateFontA(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
     HFONT bold = CreateFontA(-size * 3 / 2, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
-    HFONT underlined = CreateFontA(-size, 0, 0, 0, FW_NORMAL, 0, TRUE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
+    HFONT underlined =
+        CreateFontA(-size, 0, 0, 0, FW_NORMAL, 0, TRUE, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Sans");
     HGDIOBJ previous = SelectObject(dc, bold);
     int x = kMargin, y = kMargin;
     SIZE extent{};
@@ -628,9 +634,9 @@ public:
             wc.lpszClassName = kWindowClass;
             registered = RegisterClassA(&wc) != 0;
         }
-        HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rect->left, rect->top,
-                                      rect->right - rect->left, rect->bottom - rect->top, parent, nullptr, nullptr,
-                                      nullptr);
+        HWND window = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, rect->left,
+                                      rect->top, rect->right - rect->left, rect->bottom - rect->top, parent,
+                                      nullptr, nullptr, nullptr);
         if (!window)
             return E_FAIL;
         m_window = window;

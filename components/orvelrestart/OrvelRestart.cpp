@@ -61,8 +61,8 @@ bool ReadAll(int fd, void* buffer, size_t size) {
 }
 
 uint32_t Little(const unsigned char* b) {
-    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-           static_cast<uint32_t>(b[3]) << 24;
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
 bool ReadRecord(uint32_t* code, std::string* text) {
@@ -84,7 +84,9 @@ bool WriteReady() {
     return ::write(1, record, sizeof record) == static_cast<ssize_t>(sizeof record);
 }
 
-bool Ended(pid_t pid) { return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH); }
+bool Ended(pid_t pid) {
+    return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
 
 } // namespace
 

@@ -49,8 +49,8 @@ void RegisterTemplate(UINT id) {
     t.AddItem("Button", "Stop", WS_VISIBLE | WS_TABSTOP, IDC_ZARKEL_STOP, 188, 4, 44, 14);
     t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL,
               IDC_ZARKEL_ADDRESS, 236, 4, 230, 120);
-    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_ZARKEL_ZOOM, 420, 4, 46,
-              120);
+    t.AddItem("ComboBox", "", WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, IDC_ZARKEL_ZOOM, 420,
+              4, 46, 120);
     t.AddItem("Static", "", 0, IDC_ZARKEL_SSLLOCK, 470, 6, 26, 10);
     t.AddItem("Button", "", BS_GROUPBOX, IDC_ZARKEL_BROWSER_AREA, 4, 22, 492, 250);
     t.AddItem("Static", "", WS_VISIBLE, IDC_ZARKEL_STATUS, 4, 276, 492, 10);
@@ -72,7 +72,9 @@ std::string SettingText(const std::string& section, const char* key) {
     return static_cast<const char*>(CAppServices::ReadSettingString(section.c_str(), key, ""));
 }
 
-std::string ZoomText(int32_t value) { return std::to_string(value) + "%"; }
+std::string ZoomText(int32_t value) {
+    return std::to_string(value) + "%";
+}
 
 void MoveControl(CWnd* dialog, int id, int x, int y, int cx, int cy) {
     if (CWnd* control = dialog->GetDlgItem(id))
@@ -88,7 +90,9 @@ CWoxZarkel::CWoxZarkel(CWnd* parent, UINT dialogId)
     m_request.size = catalogue::kOpenRequestSize;
 }
 
-CWoxZarkel::~CWoxZarkel() { CloseBrowser(); }
+CWoxZarkel::~CWoxZarkel() {
+    CloseBrowser();
+}
 
 void CWoxZarkel::CloseBrowser() {
     if (m_browserHost) {
@@ -168,12 +172,14 @@ BOOL CWoxZarkel::OnInitDialog() {
     // 6. The size of the work area, centred over the parent.
     RECT work{};
     if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left)
-        SetWindowPos(nullptr, 0, 0, work.right - work.left, work.bottom - work.top, SWP_NOZORDER | SWP_NOMOVE);
+        SetWindowPos(nullptr, 0, 0, work.right - work.left, work.bottom - work.top,
+                     SWP_NOZORDER | SWP_NOMOVE);
     CenterWindow();
     Layout();
     // 8-9. The client's browser inside the browser area.
     IUnknown* client = m_client.GetClient();
-    if (!client || FAILED(client->QueryInterface(IID_IWoxOXUBrowserHost, reinterpret_cast<void**>(&m_browserHost))) ||
+    if (!client ||
+        FAILED(client->QueryInterface(IID_IWoxOXUBrowserHost, reinterpret_cast<void**>(&m_browserHost))) ||
         !m_browserHost) {
         m_browserHost = nullptr;
         SetCursor(previous);
@@ -205,7 +211,8 @@ BOOL CWoxZarkel::OnInitDialog() {
         CheckDlgButton(IDC_ZARKEL_TAKE_FILES, BST_CHECKED);
         CAppServices::WriteSettingInt("OCL", "TakeFiles", 1);
     } else {
-        CheckDlgButton(IDC_ZARKEL_TAKE_FILES, CAppServices::ReadSettingInt("OCL", "TakeFiles", 0) ? BST_CHECKED : 0);
+        CheckDlgButton(IDC_ZARKEL_TAKE_FILES,
+                       CAppServices::ReadSettingInt("OCL", "TakeFiles", 0) ? BST_CHECKED : 0);
     }
     if (CWnd* lock = GetDlgItem(IDC_ZARKEL_SSLLOCK))
         lock->ShowWindow(SW_HIDE);
@@ -220,7 +227,8 @@ void CWoxZarkel::Layout() {
     const int height = client.bottom - client.top;
     const int buttonWidth = 90;
     int x = kGap;
-    for (int id : {IDC_ZARKEL_BACK, IDC_ZARKEL_FORWARD, IDC_ZARKEL_HOME, IDC_ZARKEL_RELOAD, IDC_ZARKEL_STOP}) {
+    for (int id :
+         {IDC_ZARKEL_BACK, IDC_ZARKEL_FORWARD, IDC_ZARKEL_HOME, IDC_ZARKEL_RELOAD, IDC_ZARKEL_STOP}) {
         MoveControl(this, id, x, kGap, buttonWidth, kButtonHeight);
         x += buttonWidth + kGap;
     }
@@ -405,7 +413,9 @@ void CWoxZarkel::NavigateFromAddressBox() {
     NavigateTo(static_cast<const char*>(text));
 }
 
-bool CWoxZarkel::TextZoom() const { return (GetKeyState(VK_CONTROL) < 0) && (GetKeyState('F') < 0); }
+bool CWoxZarkel::TextZoom() const {
+    return (GetKeyState(VK_CONTROL) < 0) && (GetKeyState('F') < 0);
+}
 
 bool CWoxZarkel::SetZoom(int32_t value) {
     if (!m_browser)
@@ -415,8 +425,8 @@ bool CWoxZarkel::SetZoom(int32_t value) {
     in.vt = VT_I4;
     in.lVal = value;
     const bool text = TextZoom();
-    if (FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &in,
-                                 nullptr)))
+    if (FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER,
+                                 &in, nullptr)))
         return false;
     ShowZoom();
     return true;
@@ -431,8 +441,8 @@ bool CWoxZarkel::StepZoom(bool in) {
     VariantInit(&value);
     if (FAILED(m_browser->ExecWB(text ? OLECMDID_GETZOOMRANGE : OLECMDID_OPTICAL_GETZOOMRANGE,
                                  OLECMDEXECOPT_DONTPROMPTUSER, nullptr, &range)) ||
-        FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, nullptr,
-                                 &value)) ||
+        FAILED(m_browser->ExecWB(text ? OLECMDID_ZOOM : OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER,
+                                 nullptr, &value)) ||
         range.vt != VT_I4 || value.vt != VT_I4)
         return false;
     return SetZoom(static_cast<int32_t>(
@@ -467,7 +477,8 @@ void CWoxZarkel::DeleteHistory(bool all) {
         entries.push_back(static_cast<const char*>(entry));
     }
     const std::vector<std::string> kept =
-        all ? std::vector<std::string>() : catalogue::RemoveHistoryPrefix(entries, static_cast<const char*>(text));
+        all ? std::vector<std::string>()
+            : catalogue::RemoveHistoryPrefix(entries, static_cast<const char*>(text));
     box->ResetContent();
     for (const std::string& entry : kept)
         box->AddString(entry.c_str());
@@ -480,7 +491,8 @@ void CWoxZarkel::LoadHistory() {
     if (!box)
         return;
     for (const std::string& entry : catalogue::LoadAddressHistory([](const std::string& key) {
-             return std::string(static_cast<const char*>(CAppServices::ReadSettingString("BrowserHistory", key.c_str(), "")));
+             return std::string(static_cast<const char*>(
+                 CAppServices::ReadSettingString("BrowserHistory", key.c_str(), "")));
          }))
         box->AddString(entry.c_str());
 }
@@ -610,9 +622,13 @@ STDMETHODIMP CWoxZarkel::OnNewWindow(const char*, const char* url, VARIANT_BOOL*
     return hr;
 }
 
-STDMETHODIMP CWoxZarkel::OnStreamBegin(const char* name, uint64_t size) { return m_downloads.StreamBegin(name, size); }
+STDMETHODIMP CWoxZarkel::OnStreamBegin(const char* name, uint64_t size) {
+    return m_downloads.StreamBegin(name, size);
+}
 
-STDMETHODIMP CWoxZarkel::OnStreamEnd() { return m_downloads.StreamEnd(); }
+STDMETHODIMP CWoxZarkel::OnStreamEnd() {
+    return m_downloads.StreamEnd();
+}
 
 STDMETHODIMP CWoxZarkel::OnStreamData(const void* data, uint32_t length) {
     return m_downloads.StreamData(data, length);
@@ -622,8 +638,8 @@ STDMETHODIMP CWoxZarkel::OnStreamData(const void* data, uint32_t length) {
 
 namespace {
 
-int32_t RunCatalogue(CWnd* owner, UINT dialogId, const TZarkelOpenRequest* request, bool openExplorerAfterwards,
-                     std::string* lastFolder) {
+int32_t RunCatalogue(CWnd* owner, UINT dialogId, const TZarkelOpenRequest* request,
+                     bool openExplorerAfterwards, std::string* lastFolder) {
     if (ProjektInfo* arrangement = GetCurrentArrangement()) {
         TransportStop(arrangement);
         TransportStop(arrangement);
@@ -659,14 +675,15 @@ void OpenZarkelCatalogue(CWnd* owner, bool openExplorerAfterwards, bool) {
 }
 
 void OpenZarkelCatalogueEx() {
-    RunCatalogue(CWnd::FromHandle(GetMainFrameHwnd()), catalogue::kExtendedCatalogueDialog, nullptr, true, nullptr);
+    RunCatalogue(CWnd::FromHandle(GetMainFrameHwnd()), catalogue::kExtendedCatalogueDialog, nullptr, true,
+                 nullptr);
     COrvelOxu host(2);
     if (host.IsInstalled())
         host.UpdateServiceList(false);
 }
 
-int32_t OpenZarkelSuggestion(CWnd* owner, bool openExplorerAfterwards, TZarkelOpenRequest* request, const char* text,
-                             bool ask) {
+int32_t OpenZarkelSuggestion(CWnd* owner, bool openExplorerAfterwards, TZarkelOpenRequest* request,
+                             const char* text, bool ask) {
     if (!request || request->size != catalogue::kOpenRequestSize)
         return 0;
     int answer = 0;
@@ -693,7 +710,8 @@ int32_t OpenZarkelSuggestion(CWnd* owner, bool openExplorerAfterwards, TZarkelOp
         return 0;
     }
     std::string folder;
-    const int32_t used = RunCatalogue(owner, catalogue::kCatalogueDialog, request, openExplorerAfterwards, &folder);
+    const int32_t used =
+        RunCatalogue(owner, catalogue::kCatalogueDialog, request, openExplorerAfterwards, &folder);
     const char* last = GetLastDownloadDirectory();
     lstrcpynA(request->lastDownloadFolder, last ? last : "", sizeof request->lastDownloadFolder);
     return used;

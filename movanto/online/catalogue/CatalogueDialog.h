@@ -17,9 +17,9 @@
 #pragma pack(push, 1)
 // What an opener asks of the catalogue (308 bytes).
 struct TZarkelOpenRequest {
-    uint32_t size;        // 308
-    int32_t kind;         // content kind 0..19
-    uint8_t reserved[40]; // zero
+    uint32_t size;                // 308
+    int32_t kind;                 // content kind 0..19
+    uint8_t reserved[40];         // zero
     char lastDownloadFolder[260]; // on return
 };
 #pragma pack(pop)
@@ -121,7 +121,7 @@ private:
 // explorer's button) and the suggestion of a screen that lacks material (the question first).
 void OpenZarkelCatalogue(CWnd* owner, bool openExplorerAfterwards, bool timeContentKey);
 void OpenZarkelCatalogueEx();
-int32_t OpenZarkelSuggestion(CWnd* owner, bool openExplorerAfterwards, TZarkelOpenRequest* request, const char* text,
-                             bool ask);
+int32_t OpenZarkelSuggestion(CWnd* owner, bool openExplorerAfterwards, TZarkelOpenRequest* request,
+                             const char* text, bool ask);
 // The folder in the media explorer (an empty one: the last download folder).
 void ShowLastDownloadInExplorer(const std::string& folder);

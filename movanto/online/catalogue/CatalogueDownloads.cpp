@@ -71,11 +71,17 @@ bool ProgramAskReplace(const std::string& name) {
     return AskQuestion(text, kOkButton, kCancelButton, MB_ICONEXCLAMATION) == 1;
 }
 
-void ProgramTellNoRoom() { ShowMessageByID(kNoRoomMessage, MB_OK | MB_ICONEXCLAMATION); }
+void ProgramTellNoRoom() {
+    ShowMessageByID(kNoRoomMessage, MB_OK | MB_ICONEXCLAMATION);
+}
 
-void ProgramTellMessage(const char* text) { ShowMessage(text, MB_OK | MB_ICONEXCLAMATION); }
+void ProgramTellMessage(const char* text) {
+    ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
 
-bool ProgramTakeFiles() { return CAppServices::ReadSettingInt("OCL", "TakeFiles", 0) != 0; }
+bool ProgramTakeFiles() {
+    return CAppServices::ReadSettingInt("OCL", "TakeFiles", 0) != 0;
+}
 
 int32_t ProgramImportType(const std::string& path) {
     CFileType type;
@@ -143,7 +149,9 @@ bool IsDirectory(const std::string& folder) {
 
 } // namespace
 
-const TDownloadHost& DefaultDownloadHost() { return kProgramHost; }
+const TDownloadHost& DefaultDownloadHost() {
+    return kProgramHost;
+}
 
 bool IsInsertableImportType(int32_t type) {
     switch (type) {
@@ -164,7 +172,9 @@ bool IsInsertableImportType(int32_t type) {
     }
 }
 
-CCatalogueDownloads::~CCatalogueDownloads() { AbandonStream(); }
+CCatalogueDownloads::~CCatalogueDownloads() {
+    AbandonStream();
+}
 
 std::string CCatalogueDownloads::FolderFor(const std::string& name) const {
     return m_host.folderOf ? m_host.folderOf(TypeFolderOfName(name)) : std::string();

@@ -15,10 +15,26 @@ namespace catalogue {
 
 namespace {
 
-constexpr const char* kSuggestionKeys[20] = {
-    "",         "audio",           "video",          "image",        "template",     "soundpool",   "transition",
-    "dvd_layout_std", "dvd_layout_ext", "dvd_layout",  "dvd_bg_video", "dvd_bg_image", "dvd_bg_sound", "styles",
-    "styles_audio",   "ringtone",       "fun",         "styles_soundtrack", "istory",   "time_content"};
+constexpr const char* kSuggestionKeys[20] = {"",
+                                             "audio",
+                                             "video",
+                                             "image",
+                                             "template",
+                                             "soundpool",
+                                             "transition",
+                                             "dvd_layout_std",
+                                             "dvd_layout_ext",
+                                             "dvd_layout",
+                                             "dvd_bg_video",
+                                             "dvd_bg_image",
+                                             "dvd_bg_sound",
+                                             "styles",
+                                             "styles_audio",
+                                             "ringtone",
+                                             "fun",
+                                             "styles_soundtrack",
+                                             "istory",
+                                             "time_content"};
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -43,7 +59,9 @@ std::string Extension(const std::string& name) {
 
 } // namespace
 
-const char* SuggestionKeyOfKind(int32_t kind) { return kind >= 1 && kind <= 19 ? kSuggestionKeys[kind] : ""; }
+const char* SuggestionKeyOfKind(int32_t kind) {
+    return kind >= 1 && kind <= 19 ? kSuggestionKeys[kind] : "";
+}
 
 std::string BuildStartUrl(const TStartAddressParts& parts) {
     std::string address = parts.stored;
@@ -107,7 +125,9 @@ int32_t ZoomListValue(int index) {
     return 0;
 }
 
-std::string AddressHistoryKey(int index) { return "url_" + std::to_string(index); }
+std::string AddressHistoryKey(int index) {
+    return "url_" + std::to_string(index);
+}
 
 std::vector<std::string> LoadAddressHistory(const std::function<std::string(const std::string& key)>& read) {
     std::vector<std::string> entries;
@@ -120,7 +140,8 @@ std::vector<std::string> LoadAddressHistory(const std::function<std::string(cons
     return entries;
 }
 
-std::vector<std::string> RemoveHistoryPrefix(const std::vector<std::string>& entries, const std::string& text) {
+std::vector<std::string> RemoveHistoryPrefix(const std::vector<std::string>& entries,
+                                             const std::string& text) {
     if (text.empty())
         return entries;
     const std::string prefix = Lower(text);

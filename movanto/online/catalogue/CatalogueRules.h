@@ -23,17 +23,17 @@ const char* SuggestionKeyOfKind(int32_t kind);
 
 // What the start address is built from.
 struct TStartAddressParts {
-    std::string stored;   // the start address of the installation or the settings
+    std::string stored;    // the start address of the installation or the settings
     bool extended = false; // the extended catalogue never asks the service
     // The service's answer (not asked or failed: serviceAnswered false).
     bool serviceAnswered = false;
-    std::string serviceAddress;                                   // replaces stored when not empty
-    bool hasSettingAddress = false;                               // ("zarkel"/"zarkel_ex", "url")
-    std::string settingAddress;                                   // overrides the service's
+    std::string serviceAddress;                                         // replaces stored when not empty
+    bool hasSettingAddress = false;                                     // ("zarkel"/"zarkel_ex", "url")
+    std::string settingAddress;                                         // overrides the service's
     std::vector<std::pair<std::string, std::string>> serviceParameters; // appended in order
-    std::string productPath; // "prodid" without the service
-    std::string version;     // "version" without the service
-    std::string suggestion;  // "suggestion" when not empty
+    std::string productPath;                                            // "prodid" without the service
+    std::string version;                                                // "version" without the service
+    std::string suggestion;                                             // "suggestion" when not empty
     // The current arrangement's recording date (day 0: none), time text and file title.
     int day = 0, month = 0, year = 0;
     std::string customTime;
@@ -60,7 +60,8 @@ std::vector<std::string> LoadAddressHistory(const std::function<std::string(cons
 std::string AddressHistoryKey(int index);
 // The entries left after "supprimer chemin" with the box's text: those that do not begin with it
 // (without case).
-std::vector<std::string> RemoveHistoryPrefix(const std::vector<std::string>& entries, const std::string& text);
+std::vector<std::string> RemoveHistoryPrefix(const std::vector<std::string>& entries,
+                                             const std::string& text);
 
 // The type folder of a downloaded file's name.
 enum class TypeFolder { Backups, Stories, Music, PicturesAndVideos, Texts, LastDownload };

@@ -200,7 +200,8 @@ bool RestartHandover::Send(uint32_t code, const std::string& text) {
     PutUint32(&record, static_cast<uint32_t>(text.size()));
     record += text;
     // A companion that went away must not end the program with SIGPIPE.
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, &previous);
     size_t sent = 0;

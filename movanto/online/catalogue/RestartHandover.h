@@ -19,8 +19,8 @@ enum : int {
     kWaitingForCompanion = 2, // started, its answer not yet read
     kSending = 3,
     kListSent = 4,
-    kHandedOver = 5,   // the program is closing for the companion
-    kStartFailed = 7,  // later hand-overs are refused
+    kHandedOver = 5,  // the program is closing for the companion
+    kStartFailed = 7, // later hand-overs are refused
     kDestroyed = 8,
 };
 // Record codes: (program -> companion) 614 the program to start again, 615 a file entry, 619 an

@@ -72,9 +72,13 @@ bool AskToInstall(const std::string& path, const std::string& origin) {
 
 } // namespace
 
-int IsPackageOrArchive(const std::string& path) { return HasExtension(path, {".mtp", ".mis", ".zip"}) ? 1 : 0; }
+int IsPackageOrArchive(const std::string& path) {
+    return HasExtension(path, {".mtp", ".mis", ".zip"}) ? 1 : 0;
+}
 
-int IsTaskPackage(const std::string& path) { return HasExtension(path, {".mtp", ".mis"}) ? 1 : 0; }
+int IsTaskPackage(const std::string& path) {
+    return HasExtension(path, {".mtp", ".mis"}) ? 1 : 0;
+}
 
 std::string CatalogueAddress() {
     CString address;
@@ -101,7 +105,8 @@ int RunTaskPackage(const std::string& path, const std::string& origin, bool* clo
     std::error_code ec;
     if (path.empty() || !IsTaskPackage(path) || !fs::is_regular_file(path, ec))
         return kTaskPackageNotRun;
-    if (!origin.empty() && (!catalogue::IsSameOrigin(origin, CatalogueAddress()) || !AskToInstall(path, origin)))
+    if (!origin.empty() &&
+        (!catalogue::IsSameOrigin(origin, CatalogueAddress()) || !AskToInstall(path, origin)))
         return kTaskPackageRefused;
     ScratchFolder scratch;
     if (scratch.path.empty())

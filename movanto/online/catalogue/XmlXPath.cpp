@@ -13,7 +13,9 @@ namespace {
 constexpr const char* kSourceUnit = "MMDB";
 constexpr LONG kSourceLine = 179;
 
-[[noreturn]] void Raise(HRESULT hr) { ThrowWinApiErrException(static_cast<DWORD>(hr), "MSXML error", kSourceUnit, kSourceLine); }
+[[noreturn]] void Raise(HRESULT hr) {
+    ThrowWinApiErrException(static_cast<DWORD>(hr), "MSXML error", kSourceUnit, kSourceLine);
+}
 
 void Check(HRESULT hr) {
     if (FAILED(hr))

@@ -14,4 +14,6 @@ private:
 };
 
 // Raises the COM error of a failed call.
-[[noreturn]] inline void _com_issue_error(HRESULT hr) { throw _com_error(hr); }
+[[noreturn]] inline void _com_issue_error(HRESULT hr) {
+    throw _com_error(hr);
+}

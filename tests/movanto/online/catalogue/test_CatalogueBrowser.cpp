@@ -128,7 +128,8 @@ protected:
         ASSERT_NE(client, nullptr);
         ASSERT_EQ(client->QueryInterface(IID_IWoxOXUBrowserHost, reinterpret_cast<void**>(&host)), S_OK);
         client->Release();
-        parent = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        parent = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                 nullptr);
         ASSERT_NE(parent, nullptr);
         const RECT area{0, 0, 780, 560};
         ASSERT_EQ(host->CreateBrowser(&events, parent, &area, "", 16), S_OK);

@@ -87,8 +87,9 @@ protected:
 const std::string kMusic("ID3\x03 some music bytes \x00\xff", 25);
 
 TEST_F(CatalogueDownloads, AWholeFileLandsInItsTypeFolderAndGoesIntoTheArrangement) {
-    ASSERT_EQ(downloads.WholeFileDownloaded("https://cat.example/files/Clip.MP3?x=1", kMusic.data(), kMusic.size()),
-              S_OK);
+    ASSERT_EQ(
+        downloads.WholeFileDownloaded("https://cat.example/files/Clip.MP3?x=1", kMusic.data(), kMusic.size()),
+        S_OK);
     const std::string path = g_seen.root + "/Musique/Clip.MP3";
     EXPECT_EQ(testsupport::ReadFileText(path), kMusic);
     EXPECT_EQ(Files(), std::vector<std::string>{"Musique/Clip.MP3"});
@@ -176,7 +177,7 @@ TEST_F(CatalogueDownloads, AStreamWithoutRoomOrAbandonedLeavesNothing) {
         CCatalogueDownloads closing(FakeHost());
         ASSERT_EQ(closing.StreamBegin("c.mp3", 0), S_OK);
         ASSERT_EQ(closing.StreamData("abc", 3), S_OK);
-    } // the dialog closed during the download
+    }                              // the dialog closed during the download
     EXPECT_EQ(Files().size(), 1u); // only b's partial file, still open
 }
 
@@ -196,9 +197,9 @@ TEST_F(CatalogueDownloads, PackagesArchivesAndMediaAreUsedEachTheirWay) {
         {"pack.zip", true, 45, kTaskPackageRan, true, 0, 0, 0, 1},      // no unzip library
         {"song.mp3", false, 45, kTaskPackageRan, false, 0, 0, 0, 0},    // media not taken
         {"song.mp3", true, 51, kTaskPackageRan, false, 0, 0, 1, 0},
-        {"doc.pdf", true, 0, kTaskPackageRan, false, 0, 0, 0, 0},       // no media
+        {"doc.pdf", true, 0, kTaskPackageRan, false, 0, 0, 0, 0}, // no media
         {"noext", true, 45, kTaskPackageRan, false, 0, 0, 0, 0},
-        {"Text.tak", true, 0, kTaskPackageRan, false, 0, 0, 1, 0},      // a take on its default track
+        {"Text.tak", true, 0, kTaskPackageRan, false, 0, 0, 1, 0}, // a take on its default track
     };
     for (const auto& c : cases) {
         g_seen = Seen();

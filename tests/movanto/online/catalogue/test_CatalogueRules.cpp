@@ -10,9 +10,15 @@
 using namespace catalogue;
 
 TEST(CatalogueRules, ContentKindsGiveTheirSuggestionKeysAndNothingOutsideTheTable) {
-    const std::map<int, std::string> cases = {{0, ""},          {1, "audio"},         {6, "transition"},
-                                              {9, "dvd_layout"}, {13, "styles"},       {17, "styles_soundtrack"},
-                                              {19, "time_content"}, {20, ""},         {-1, ""},
+    const std::map<int, std::string> cases = {{0, ""},
+                                              {1, "audio"},
+                                              {6, "transition"},
+                                              {9, "dvd_layout"},
+                                              {13, "styles"},
+                                              {17, "styles_soundtrack"},
+                                              {19, "time_content"},
+                                              {20, ""},
+                                              {-1, ""},
                                               {1000, ""}};
     for (const auto& [kind, key] : cases)
         EXPECT_EQ(SuggestionKeyOfKind(kind), key) << kind;
@@ -64,7 +70,8 @@ TEST(CatalogueRules, TheStartAddressFollowsTheServiceTheSuggestionAndTheArrangem
         {"time content", timeContent,
          "https://cat.example/start?prodid=%2fvideo%2flurek%2fstd&version=6.0.1&suggestion=time_content"
          "&absoluteTime=04.01.2027&customTime=soir&episode=Vacances"},
-        {"audio", audioDated, "https://cat.example/start?prodid=%2fvideo%2flurek%2fstd&version=6.0.1&suggestion=audio"},
+        {"audio", audioDated,
+         "https://cat.example/start?prodid=%2fvideo%2flurek%2fstd&version=6.0.1&suggestion=audio"},
         {"extended", extended,
          "https://cat.example/start?prodid=%2fvideo%2flurek%2fstd&version=6.0.1&absoluteTime=31.12.1999"},
         {"undated", undated,
@@ -80,11 +87,11 @@ TEST(CatalogueRules, StatusTextsAreCutToTheLineInTheMiddle) {
         int pixels;
         const char* expected;
     } cases[] = {
-        {"0123456789", 60, "0123...789"},    // exactly W characters: cut, W in all
-        {"012345678", 60, "012345678"},      // shorter: whole
-        {"0123456789abcdef", 65, "0123...def"}, // 65 / 6 = 10
+        {"0123456789", 60, "0123...789"},        // exactly W characters: cut, W in all
+        {"012345678", 60, "012345678"},          // shorter: whole
+        {"0123456789abcdef", 65, "0123...def"},  // 65 / 6 = 10
         {"0123456789abcdef", 66, "0123...cdef"}, // W 11: 11/2-1 = 4 first, 11-5-2 = 4 last
-        {"abcdef", 17, "abcdef"},            // W below 3: whole
+        {"abcdef", 17, "abcdef"},                // W below 3: whole
         {"", 60, ""},
     };
     for (const auto& c : cases) {
@@ -100,13 +107,15 @@ TEST(CatalogueRules, ProgressIsShownOnlyForSensibleValues) {
         bool shown;
         int32_t position;
     } cases[] = {
-        {50, 200, 100, true, 25}, {200, 200, 100, true, 100}, {0, 1, 100, true, 0},     {7, 50, 100, true, 7},
-        {3, 0, 100, false, 0},    {-1, 10, 100, false, 0},    {11, 10, 100, false, 0},
-        {int64_t(1) << 40, int64_t(1) << 41, 100, true, 50},
+        {50, 200, 100, true, 25}, {200, 200, 100, true, 100},
+        {0, 1, 100, true, 0},     {7, 50, 100, true, 7},
+        {3, 0, 100, false, 0},    {-1, 10, 100, false, 0},
+        {11, 10, 100, false, 0},  {int64_t(1) << 40, int64_t(1) << 41, 100, true, 50},
     };
     for (const auto& c : cases) {
         int32_t position = -1;
-        EXPECT_EQ(ProgressPosition(c.current, c.maximum, c.upper, &position), c.shown) << c.current << "/" << c.maximum;
+        EXPECT_EQ(ProgressPosition(c.current, c.maximum, c.upper, &position), c.shown)
+            << c.current << "/" << c.maximum;
         if (c.shown)
             EXPECT_EQ(position, c.position) << c.current << "/" << c.maximum;
     }
@@ -118,7 +127,8 @@ TEST(CatalogueRules, ZoomStepsByOneUnitInsideTheRange) {
         uint32_t value;
         bool in;
         uint32_t expected;
-    } cases[] = {{100, true, 101}, {400, true, 400}, {500, true, 400}, {100, false, 99}, {10, false, 10}, {0, false, 10}};
+    } cases[] = {{100, true, 101}, {400, true, 400}, {500, true, 400},
+                 {100, false, 99}, {10, false, 10},  {0, false, 10}};
     for (const auto& c : cases)
         EXPECT_EQ(ZoomStep(c.value, range, c.in), c.expected) << c.value << (c.in ? " in" : " out");
     const int32_t list[9] = {-1, 0, 75, 100, 125, 150, 175, 200, 225};
@@ -134,20 +144,28 @@ TEST(CatalogueRules, TheHistoryEndsAtTheFirstMissingEntryAndLosesWhatBeginsWithT
         return found == stored.end() ? std::string() : found->second;
     });
     EXPECT_EQ(history, (std::vector<std::string>{"https://a.example/x", "HTTPS://A.example/y"}));
-    EXPECT_EQ(RemoveHistoryPrefix({"https://a.example/x", "HTTPS://A.example/y", "https://b.example/"}, "https://a."),
+    EXPECT_EQ(RemoveHistoryPrefix({"https://a.example/x", "HTTPS://A.example/y", "https://b.example/"},
+                                  "https://a."),
               (std::vector<std::string>{"https://b.example/"}));
     EXPECT_EQ(RemoveHistoryPrefix({"x"}, ""), (std::vector<std::string>{"x"}));
 }
 
 TEST(CatalogueRules, DownloadsGoToTheFolderOfTheirType) {
     const std::map<std::string, TypeFolder> cases = {
-        {"save.mtp", TypeFolder::Backups},        {"Story.MIS", TypeFolder::Stories},
-        {"a.ogg", TypeFolder::Music},             {"clip.mpg", TypeFolder::Music},
-        {"Clip.MP3", TypeFolder::Music},          {"pack.zip", TypeFolder::Music},
-        {"m.wmv", TypeFolder::PicturesAndVideos}, {"m.WoxV", TypeFolder::PicturesAndVideos},
-        {"p.jpg", TypeFolder::PicturesAndVideos}, {"p.BMP", TypeFolder::PicturesAndVideos},
-        {"t.tak", TypeFolder::Texts},             {"doc.pdf", TypeFolder::LastDownload},
-        {"noextension", TypeFolder::LastDownload}, {"dir.mp3/file", TypeFolder::LastDownload},
+        {"save.mtp", TypeFolder::Backups},
+        {"Story.MIS", TypeFolder::Stories},
+        {"a.ogg", TypeFolder::Music},
+        {"clip.mpg", TypeFolder::Music},
+        {"Clip.MP3", TypeFolder::Music},
+        {"pack.zip", TypeFolder::Music},
+        {"m.wmv", TypeFolder::PicturesAndVideos},
+        {"m.WoxV", TypeFolder::PicturesAndVideos},
+        {"p.jpg", TypeFolder::PicturesAndVideos},
+        {"p.BMP", TypeFolder::PicturesAndVideos},
+        {"t.tak", TypeFolder::Texts},
+        {"doc.pdf", TypeFolder::LastDownload},
+        {"noextension", TypeFolder::LastDownload},
+        {"dir.mp3/file", TypeFolder::LastDownload},
     };
     for (const auto& [name, folder] : cases)
         EXPECT_EQ(TypeFolderOfName(name), folder) << name;
@@ -173,8 +191,8 @@ TEST(CatalogueRules, NamesOfDownloadsAreOneCleanComponent) {
         const char* given;
         const char* name;
     } streamed[] = {
-        {"../x.mp3", "x.mp3"}, {"/abs/y.mp3", "y.mp3"}, {"C:\\x\\z.mp3", "z.mp3"},
-        {"..", ""},            {"a\x01?*.mp3", "a-.mp3"}, {"song.mp3. ", "song.mp3"},
+        {"../x.mp3", "x.mp3"},     {"/abs/y.mp3", "y.mp3"},    {"C:\\x\\z.mp3", "z.mp3"}, {"..", ""},
+        {"a\x01?*.mp3", "a-.mp3"}, {"song.mp3. ", "song.mp3"},
     };
     for (const auto& c : streamed)
         EXPECT_EQ(CleanDownloadName(c.given), c.name) << c.given;
@@ -186,10 +204,14 @@ TEST(CatalogueRules, PackagesComeOnlyFromTheCataloguesOrigin) {
         const char* address;
         bool same;
     } cases[] = {
-        {"https://cat.example/p/a.mtp", true},      {"https://cat.example:443/a.mtp", true},
-        {"http://cat.example/a.mtp", false},        {"https://cat.example:8443/a.mtp", false},
-        {"https://cat.example.evil/a.mtp", false},  {"https://evil.example/cat.example/a.mtp", false},
-        {"https://user@cat.example/a.mtp", false},  {"file:///tmp/a.mtp", false},
+        {"https://cat.example/p/a.mtp", true},
+        {"https://cat.example:443/a.mtp", true},
+        {"http://cat.example/a.mtp", false},
+        {"https://cat.example:8443/a.mtp", false},
+        {"https://cat.example.evil/a.mtp", false},
+        {"https://evil.example/cat.example/a.mtp", false},
+        {"https://user@cat.example/a.mtp", false},
+        {"file:///tmp/a.mtp", false},
         {"", false},
     };
     for (const auto& c : cases)

@@ -45,11 +45,13 @@ protected:
         ConfigurationTest::TearDown();
     }
     // A package written by python3's zipfile with the entries as named (hostile ones too).
-    std::string Package(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string Package(const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& entries) {
         const std::string package = P(name);
         std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
         for (const auto& [entry, text] : entries)
-            script += "z.writestr(zipfile.ZipInfo(" + Quoted(entry) + "), bytes.fromhex('" + Hex(text) + "'))\n";
+            script +=
+                "z.writestr(zipfile.ZipInfo(" + Quoted(entry) + "), bytes.fromhex('" + Hex(text) + "'))\n";
         script += "z.close()\n";
         testsupport::WriteFileText(P("make.py"), script);
         EXPECT_EQ(testsupport::RunCommand("/usr/bin/python3 '" + P("make.py") + "' '" + package + "'"), 0);
@@ -65,7 +67,10 @@ protected:
     static std::string Quoted(const std::string& text) {
         std::string out = "'";
         for (const char c : text)
-            out += c == '\\' ? std::string("\\\\") : c == '\'' ? std::string("\\'") : c == '\n' ? std::string("\\n") : std::string(1, c);
+            out += c == '\\'   ? std::string("\\\\")
+                   : c == '\'' ? std::string("\\'")
+                   : c == '\n' ? std::string("\\n")
+                               : std::string(1, c);
         return out + "'";
     }
     std::string install;
@@ -114,13 +119,12 @@ TEST_F(CatalogueTaskPackages, OnlyTheCataloguesPackagesRunAndOnlyAfterTheQuestio
 TEST_F(CatalogueTaskPackages, HostileEntriesAreWrittenNowhere) {
     const std::string outside = P("outside");
     fs::create_directories(outside);
-    const std::string package =
-        Package("hostile.mtp", {{"task.ini", kScript},
-                                {"../escaped.txt", "x"},
-                                {"../../escaped2.txt", "x"},
-                                {outside + "/abs.txt", "x"},
-                                {"C:\\x.txt", "x"},
-                                {"ok.txt", "ok"}});
+    const std::string package = Package("hostile.mtp", {{"task.ini", kScript},
+                                                        {"../escaped.txt", "x"},
+                                                        {"../../escaped2.txt", "x"},
+                                                        {outside + "/abs.txt", "x"},
+                                                        {"C:\\x.txt", "x"},
+                                                        {"ok.txt", "ok"}});
     std::string listing;
     ASSERT_EQ(testsupport::RunCommand("unzip -l '" + package + "'", &listing), 0);
     for (const char* entry : {"../escaped.txt", "/abs.txt", "C:\\x.txt"})
@@ -146,7 +150,7 @@ TEST_F(CatalogueTaskPackages, PackagesWithoutScriptAndOtherFilesAreNotRun) {
     const struct {
         const char* path;
         int package, task;
-    } kinds[] = {{"backup.mtp", 1, 1}, {"Story.MIS", 1, 1}, {"x.zip", 1, 0}, {"x.ZIP", 1, 0},
+    } kinds[] = {{"backup.mtp", 1, 1}, {"Story.MIS", 1, 1}, {"x.zip", 1, 0},  {"x.ZIP", 1, 0},
                  {"x.mp3", 0, 0},      {"mtp", 0, 0},       {"a.mtp/b", 0, 0}};
     for (const auto& k : kinds) {
         EXPECT_EQ(IsPackageOrArchive(k.path), k.package) << k.path;

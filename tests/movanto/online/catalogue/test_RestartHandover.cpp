@@ -75,7 +75,8 @@ protected:
         setenv("MOVANTO_RESTART_LOG", log.c_str(), 1);
         // The program started again only leaves a mark.
         g_program.program = dir.file("movanto");
-        testsupport::WriteFileText(g_program.program, "#!/bin/sh\necho back > '" + dir.file("came-back") + "'\n");
+        testsupport::WriteFileText(g_program.program,
+                                   "#!/bin/sh\necho back > '" + dir.file("came-back") + "'\n");
         fs::permissions(g_program.program, fs::perms::owner_all);
         // The process whose end the companion waits for, ended by the test.
         char sleep[] = "/bin/sleep", forever[] = "300";
@@ -142,7 +143,7 @@ TEST_F(RestartHandoverTest, HandOversThatCannotStartOrAreRefusedSendNothing) {
     {
         RestartHandover handover(TestHost());
         EXPECT_FALSE(handover.AddFiles({tooLong}, 0, 0)); // would not fit one record
-        g_program.mayClose = false;                      // a document was not saved
+        g_program.mayClose = false;                       // a document was not saved
         EXPECT_FALSE(handover.AddFiles({"a"}, 0, 0));
         EXPECT_EQ(handover.State(), kIdle);
         EXPECT_TRUE(handover.Entries().empty());

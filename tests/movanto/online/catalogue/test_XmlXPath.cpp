@@ -92,7 +92,8 @@ TEST_F(XmlXPathTest, TextsEqualXmllintsStringOfTheSameNode) {
 TEST_F(XmlXPathTest, NothingSelectedOrNoExpressionGivesTheDefaultText) {
     PrepareXmlDocument(doc, kNamespaces);
     ASSERT_TRUE(Load(kProfile));
-    for (const char* expression : {"//m:Nothing", "//Material", "//m:Material[", "//x:Material", "count(//m:Material)"})
+    for (const char* expression :
+         {"//m:Nothing", "//Material", "//m:Material[", "//x:Material", "count(//m:Material)"})
         EXPECT_EQ(std::string(GetXPathText(node, expression, "défaut")), "défaut") << expression;
 }
 
@@ -104,13 +105,15 @@ TEST_F(XmlXPathTest, SelectionsStartAtTheGivenNode) {
     ASSERT_EQ(node->selectSingleNode(expression, &second), S_OK);
     SysFreeString(expression);
     EXPECT_EQ(std::string(GetXPathText(second, "@dur", "")), "1200");
-    EXPECT_EQ(std::string(GetXPathText(second, "m:Note", "")), Xmllint("//*[local-name()=\"Note\"]", kProfile));
+    EXPECT_EQ(std::string(GetXPathText(second, "m:Note", "")),
+              Xmllint("//*[local-name()=\"Note\"]", kProfile));
     second->Release();
 }
 
 TEST_F(XmlXPathTest, TextsLoadedFromMemoryReadTheSame) {
     PrepareXmlDocument(doc, "xmlns:a='urn:a'");
-    BSTR text = com::Utf8ToBstr("<?xml version='1.0' encoding='ISO-8859-1'?><r xmlns='urn:a'><v>été 42</v></r>");
+    BSTR text =
+        com::Utf8ToBstr("<?xml version='1.0' encoding='ISO-8859-1'?><r xmlns='urn:a'><v>été 42</v></r>");
     VARIANT_BOOL ok = VARIANT_FALSE;
     ASSERT_EQ(doc->loadXML(text, &ok), S_OK);
     SysFreeString(text);
