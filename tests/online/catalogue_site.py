@@ -3,11 +3,13 @@
 accepted type, a second page, a page of another type. Files are made here, deterministic, and
 written beside the port file so that a check can compare what the program stored.
 
-Usage: catalogue_site.py FOLDER   (writes FOLDER/port once it listens; ends on SIGTERM/SIGINT)
+Usage: catalogue_site.py FOLDER [HUGE_BYTES]   (writes FOLDER/port once it listens; ends on
+SIGTERM/SIGINT; with HUGE_BYTES also serves /huge/Huge.mp3 of that size from FOLDER/Huge.mp3)
 """
 
 import http.server
 import os
+import shutil
 import sys
 
 LARGE = 6 * 1024 * 1024 + 123  # above the browser's 4 MB limit for whole files
@@ -30,8 +32,14 @@ PAGES = {
 }
 
 
-def main(folder):
+def main(folder, huge=0):
     files = {"/files/Clip.mp3": content("Clip.mp3", 25_000), "/big/Big.mp3": content("Big.mp3", LARGE)}
+    huge_path = os.path.join(folder, "Huge.mp3")
+    if huge:
+        block = content("Huge.mp3", 1 << 20)
+        with open(huge_path, "wb") as f:
+            for at in range(0, huge, len(block)):
+                f.write(block[: min(len(block), huge - at)])
     for path, data in files.items():
         with open(os.path.join(folder, os.path.basename(path)), "wb") as f:
             f.write(data)
@@ -42,6 +50,14 @@ def main(folder):
 
         def do_GET(self):
             path = self.path.split("?")[0]
+            if huge and path == "/huge/Huge.mp3":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(huge))
+                self.end_headers()
+                with open(huge_path, "rb") as f:
+                    shutil.copyfileobj(f, self.wfile, 1 << 20)
+                return
             if path in PAGES:
                 kind, body = PAGES[path]
             elif path in files:
@@ -66,7 +82,7 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         sys.exit(2)
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) == 3 else 0)
