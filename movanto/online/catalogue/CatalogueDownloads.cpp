@@ -99,7 +99,14 @@ bool ProgramInsertMedia(const std::string& path, int32_t track) {
     IAddFileToArrangement* add = GetCurrentAddFileObject();
     if (!arrangement || !add)
         return false;
-    return SUCCEEDED(add->Add(AddFileList{path}, arrangement, ADD_POSITION_APPEND, track, ADDF_NO_UNDO));
+    // -1: the track the file's type goes on.
+    const int32_t target = track < 0 ? GetDefaultTrackForFile(arrangement, path.c_str()) : track;
+    HRESULT hr = add->Add(AddFileList{path}, arrangement, ADD_POSITION_APPEND, target, ADDF_NO_UNDO);
+    // An insert mode without a place of its own takes the file as a double click in the media
+    // explorer gives it.
+    if (hr == E_NOTIMPL)
+        hr = add->Add(AddFileList{path}, ADDF_NO_UNDO);
+    return SUCCEEDED(hr);
 }
 
 bool ProgramUnzipAll(const std::string& archive, const std::string& folder, bool* libraryMissing) {
