@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The catalogue's test site on loopback: a page linking a small file and a large one of the
 accepted type, a second page, a page of another type. Files are made here, deterministic, and
-written beside the port file so that a check can compare what the program stored.
+written beside the port file so that a check can compare what the program stored; files the caller
+left in the folder beforehand (real media) are served instead.
 
 Usage: catalogue_site.py FOLDER [HUGE_BYTES]   (writes FOLDER/port once it listens; ends on
 SIGTERM/SIGINT; with HUGE_BYTES also serves /huge/Huge.mp3 of that size from FOLDER/Huge.mp3)
@@ -32,8 +33,17 @@ PAGES = {
 }
 
 
+def served(folder, name, size):
+    """The file of that name the caller left in the folder (real media), else bytes made here."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            return f.read()
+    return content(name, size)
+
+
 def main(folder, huge=0):
-    files = {"/files/Clip.mp3": content("Clip.mp3", 25_000), "/big/Big.mp3": content("Big.mp3", LARGE)}
+    files = {"/files/Clip.mp3": served(folder, "Clip.mp3", 25_000), "/big/Big.mp3": served(folder, "Big.mp3", LARGE)}
     huge_path = os.path.join(folder, "Huge.mp3")
     if huge:
         block = content("Huge.mp3", 1 << 20)
@@ -41,8 +51,9 @@ def main(folder, huge=0):
             for at in range(0, huge, len(block)):
                 f.write(block[: min(len(block), huge - at)])
     for path, data in files.items():
-        with open(os.path.join(folder, os.path.basename(path)), "wb") as f:
-            f.write(data)
+        if not os.path.exists(os.path.join(folder, os.path.basename(path))):
+            with open(os.path.join(folder, os.path.basename(path)), "wb") as f:
+                f.write(data)
 
     class Handler(http.server.BaseHTTPRequestHandler):
         def log_message(self, *args):
