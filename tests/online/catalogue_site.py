@@ -9,6 +9,7 @@ SIGTERM/SIGINT; with HUGE_BYTES also serves /huge/Huge.mp3 of that size from FOL
 """
 
 import http.server
+import io
 import os
 import shutil
 import sys
@@ -42,8 +43,30 @@ def served(folder, name, size):
     return content(name, size)
 
 
+def package(target):
+    """A task package (python's zipfile) whose script takes its marker into #installdir#\\target."""
+    script = ("[start]\ncount=1\nitem1=p\n[p]\ncount=1\ntask1=t\n"
+              f"[t]\ntask=deflate\nsource=marker.txt\ntarget=#installdir#\\{target}\n")
+    data = io.BytesIO()
+    import zipfile
+    with zipfile.ZipFile(data, "w") as z:
+        z.writestr("task.ini", script)
+        z.writestr("marker.txt", f"installed into {target}")
+    return data.getvalue()
+
+
 def main(folder, huge=0):
     files = {"/files/Clip.mp3": served(folder, "Clip.mp3", 25_000), "/big/Big.mp3": served(folder, "Big.mp3", LARGE)}
+    files["/files/effects.mtp"] = package("ZarkelPackage")
+    files["/files/foreign.mtp"] = package("ZarkelForeign")
+    # A link to another site's package when the caller names that site (its address in "foreign").
+    pages = dict(PAGES)
+    foreign = os.path.join(folder, "foreign")
+    if os.path.exists(foreign):
+        address = open(foreign).read().strip()
+        kind, body = pages["/index.html"]
+        link = f'<p><a href="/files/effects.mtp">effects.mtp</a></p><p><a href="{address}">foreign.mtp</a></p>'
+        pages["/index.html"] = (kind, body.replace(b"</body>", link.encode() + b"</body>"))
     huge_path = os.path.join(folder, "Huge.mp3")
     if huge:
         block = content("Huge.mp3", 1 << 20)
@@ -69,8 +92,8 @@ def main(folder, huge=0):
                 with open(huge_path, "rb") as f:
                     shutil.copyfileobj(f, self.wfile, 1 << 20)
                 return
-            if path in PAGES:
-                kind, body = PAGES[path]
+            if path in pages:
+                kind, body = pages[path]
             elif path in files:
                 kind, body = "application/octet-stream", files[path]
             else:

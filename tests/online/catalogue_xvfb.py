@@ -8,7 +8,9 @@ window, the media pool's "Effets" tab and its "Décorer" button, then the page's
 "Clip.mp3" (a whole file) and "Big.mp3" (streamed, 6 MB) clicked (found by tesseract): both files
 in the download folder's "Musique" equal the served ones (ffmpeg's MP3s, compared byte for byte),
 nothing else is written there, and once the catalogue is closed the movie saved with Ctrl+S holds
-both as objects beside the picture (movanto-edit's dump, the long one by its length).
+both as objects beside the picture (movanto-edit's dump, the long one by its length). The page's
+task package "effects.mtp" runs after its question ("OK"): its script's file lands in the program's
+folders; "foreign.mtp" of another site (another port of loopback) is stored and never run.
 
 Usage: catalogue_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -66,6 +68,51 @@ def find_on_screen(env, root, box, wanted, name, timeout=20):
     return None, read
 
 
+def installed(root, folder):
+    """The marker files a package's script took into a folder of that name, anywhere below root."""
+    return [os.path.join(d, "marker.txt") for d, _, files in os.walk(root)
+            if os.path.basename(d) == folder and "marker.txt" in files]
+
+
+def packages(env, root, box, failures):
+    """The catalogue's own package runs after its question; the other site's package is stored and
+    not run, without a question."""
+    link, read = find_on_screen(env, root, box, "effects", "catalogue-effects.png")
+    if not link:
+        failures.append(f"the catalogue's page shows no link effects.mtp: {read}")
+        return
+    click(env, *centre(link))
+    asked = False
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not installed(root, "ZarkelPackage"):
+        shot = screen(env, root, "package-question.png")
+        read = words(shot, (0, 0, shot.shape[1], shot.shape[0]), root, "package")
+        found = [face for text, face in read if text.strip(".|_").upper().replace("0", "O") == "OK"]
+        # "OK" stands left of "Annuler" (tesseract may miss a word that short).
+        cancel = [face for text, face in read if text.startswith("Annuler")]
+        if found or cancel:
+            asked = True
+            ok = max(found, key=lambda f: f[1]) if found else None
+            x, y = centre(ok) if ok else (cancel[-1][0] - 70, centre(cancel[-1])[1])
+            click(env, x, y)
+        time.sleep(1.0)
+    if not asked:
+        failures.append("the catalogue's package was not asked about")
+    if not installed(root, "ZarkelPackage"):
+        failures.append("the catalogue's package did not run after its question")
+    link, read = find_on_screen(env, root, box, "foreign", "catalogue-foreign.png")
+    if not link:
+        failures.append(f"the catalogue's page shows no link foreign.mtp: {read}")
+        return
+    click(env, *centre(link))
+    backups = os.path.join(env["HOME"], "Documents", "Téléchargements ORVEL", "Sauvegarde")
+    if not wait_for(lambda: os.path.exists(os.path.join(backups, "foreign.mtp")), 30):
+        failures.append(f"the other site's package was not stored in {backups}")
+    time.sleep(2.0)
+    if installed(root, "ZarkelForeign"):
+        failures.append(f"the other site's package ran: {installed(root, 'ZarkelForeign')}")
+
+
 def run(program, edit_program, root, env, control, failures):
     site = os.path.join(root, "site")
     os.makedirs(site)
@@ -75,8 +122,17 @@ def run(program, edit_program, root, env, control, failures):
                         "-c:a", "libmp3lame", "-b:a", rate, os.path.join(site, name)], check=True, timeout=120)
     if os.path.getsize(os.path.join(site, "Big.mp3")) <= 4 << 20:
         failures.append("the large MP3 is not above the browser's 4 MB limit")
-    server = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "catalogue_site.py"), site])
+    # Another site, whose package the catalogue's page links to.
+    other = os.path.join(root, "other")
+    os.makedirs(other)
+    servers = [subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "catalogue_site.py"), other])]
     try:
+        if not wait_for(lambda: os.path.exists(os.path.join(other, "port")), 60):
+            failures.append("the other test site did not start")
+            return None
+        with open(os.path.join(site, "foreign"), "w") as f:
+            f.write(f"http://127.0.0.1:{open(os.path.join(other, 'port')).read().strip()}/files/foreign.mtp")
+        servers.append(subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "catalogue_site.py"), site]))
         if not wait_for(lambda: os.path.exists(os.path.join(site, "port")), 60):
             failures.append("the test site did not start")
             return None
@@ -93,8 +149,9 @@ def run(program, edit_program, root, env, control, failures):
         env["MOVANTO_PROGRAM_DIR"] = folder
         return drive(program, edit_program, root, env, control, site, failures)
     finally:
-        server.send_signal(signal.SIGINT)
-        server.wait()
+        for server in servers:
+            server.send_signal(signal.SIGINT)
+            server.wait()
 
 
 def drive(program, edit_program, root, env, control, site, failures):
@@ -192,6 +249,7 @@ def drive(program, edit_program, root, env, control, site, failures):
     stored = sorted(os.listdir(downloads)) if os.path.isdir(downloads) else []
     if stored != ["Big.mp3", "Clip.mp3"]:
         failures.append(f"the music folder holds {stored}, not the two files alone")
+    packages(env, root, box, failures)
     close, read = find_on_screen(env, root, box, "Fermer", "catalogue-close.png")
     if close:
         click(env, *centre(close))
