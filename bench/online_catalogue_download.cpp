@@ -86,7 +86,9 @@ public:
     STDMETHODIMP OnProgress(int32_t, int32_t) override { return S_OK; }
     STDMETHODIMP OnNewWindow(const char*, const char*, VARIANT_BOOL*) override { return S_OK; }
     STDMETHODIMP OnSlot16(int32_t) override { return E_NOTIMPL; }
-    STDMETHODIMP OnStreamBegin(const char* name, uint64_t size) override { return downloads.StreamBegin(name, size); }
+    STDMETHODIMP OnStreamBegin(const char* name, uint64_t size) override {
+        return downloads.StreamBegin(name, size);
+    }
     STDMETHODIMP OnStreamEnd() override { return downloads.StreamEnd(); }
     STDMETHODIMP OnStreamData(const void* data, uint32_t length) override {
         return downloads.StreamData(data, length);
@@ -107,8 +109,8 @@ void BM_CatalogueDownload(benchmark::State& state) {
     g_folder = (root / "ours").string() + "/";
     std::string site = (root / "site").string();
     std::string size = std::to_string(kBytes);
-    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/catalogue_site.py", site,
-                                     size};
+    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/catalogue_site.py",
+                                     site, size};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -129,7 +131,8 @@ void BM_CatalogueDownload(benchmark::State& state) {
     IWoxOXUBrowserHost* host = nullptr;
     if (client)
         client->QueryInterface(IID_IWoxOXUBrowserHost, reinterpret_cast<void**>(&host));
-    HWND parent = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    HWND parent =
+        CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     Events events;
     const RECT area{0, 0, 780, 560};
     if (!host || host->CreateBrowser(&events, parent, &area, "", 16) != S_OK) {
@@ -164,9 +167,10 @@ void BM_CatalogueDownload(benchmark::State& state) {
         p.push_back(b);
     }
     const long growthMb = (PeakKb() - before) / 1024;
-    std::printf("a 200 MB catalogue file streamed into the download folder beside libcurl writing it to a file: "
-                "%.2fx (goal 1.2x); peak memory grew %ld MB (goal flat, under 16 MB)\n",
-                Median(o) / Median(p), growthMb);
+    std::printf(
+        "a 200 MB catalogue file streamed into the download folder beside libcurl writing it to a file: "
+        "%.2fx (goal 1.2x); peak memory grew %ld MB (goal flat, under 16 MB)\n",
+        Median(o) / Median(p), growthMb);
     host->CloseBrowser();
     host->Release();
     client->Release();
