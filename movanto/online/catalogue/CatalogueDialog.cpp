@@ -7,21 +7,25 @@
 
 #include "audio/TransportCommands.h"
 #include "core/AppServices.h"
+#include "core/DateValue.h"
 #include "core/ProgramPaths.h"
 #include "core/SystemInfo.h"
 #include "core/TextHelpers.h"
 #include "dialogs/DirDialog.h"
 #include "dialogs/FlexReq.h"
 #include "model/ProjektConstruction.h"
+#include "model/records/ProjektInfo.h"
 #include "shell/InstallationData.h"
 
 #include <win32/dialog.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
 
 constexpr UINT kDownloadFolderTitle = 4380;
+constexpr UINT kDateFormat = 7770;
 constexpr UINT kSuggestionText = 5705;
 constexpr UINT kOpenButton = 5709;
 constexpr UINT kCancelButton = 1583;
@@ -132,8 +136,16 @@ std::string CWoxZarkel::BuildStartUrl() const {
     parts.productPath = static_cast<const char*>(BuildAlbumProductPath());
     parts.version = static_cast<const char*>(GetProductVersionString());
     parts.suggestion = m_suggestion;
-    if (ProjektInfo* arrangement = GetCurrentArrangement()) {
-        (void)arrangement; // the recording date reaches the catalogue once arrangements keep one
+    // The current arrangement's date, its time text and its file's title.
+    if (ProjektInfo* arrangement = GetCurrentArrangement();
+        arrangement && arrangement->pi_DateBlock.pdb_Value != PROJECT_DATE_NONE) {
+        char date[64] = {};
+        if (CDateValue(arrangement->pi_DateBlock.pdb_Value).Format(date, sizeof date, LoadResString(kDateFormat)))
+            parts.absoluteTime = date;
+        const ProjectDateBlock& block = arrangement->pi_DateBlock;
+        parts.customTime.assign(block.pdb_Description, strnlen(block.pdb_Description, sizeof block.pdb_Description));
+        const std::string file(arrangement->pi_FileName, strnlen(arrangement->pi_FileName, sizeof arrangement->pi_FileName));
+        parts.episode = std::filesystem::path(file).stem().string();
     }
     return catalogue::BuildStartUrl(parts);
 }

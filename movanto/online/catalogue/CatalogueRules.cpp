@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -78,10 +77,8 @@ std::string BuildStartUrl(const TStartAddressParts& parts) {
     }
     if (!parts.suggestion.empty())
         address = Append(address, "suggestion", parts.suggestion);
-    if ((Lower(parts.suggestion) == "time_content" || parts.extended) && parts.day > 0) {
-        char date[32];
-        std::snprintf(date, sizeof date, "%02d.%02d.%04d", parts.day, parts.month, parts.year);
-        address = Append(address, "absoluteTime", date);
+    if ((Lower(parts.suggestion) == "time_content" || parts.extended) && !parts.absoluteTime.empty()) {
+        address = Append(address, "absoluteTime", parts.absoluteTime);
         if (!parts.customTime.empty())
             address = Append(address, "customTime", parts.customTime);
         if (!parts.episode.empty())

@@ -34,8 +34,9 @@ struct TStartAddressParts {
     std::string productPath;                                            // "prodid" without the service
     std::string version;                                                // "version" without the service
     std::string suggestion;                                             // "suggestion" when not empty
-    // The current arrangement's recording date (day 0: none), time text and file title.
-    int day = 0, month = 0, year = 0;
+    // The current arrangement's recording date as "dd.mm.yyyy" ("" for none), time text and file
+    // title.
+    std::string absoluteTime;
     std::string customTime;
     std::string episode;
 };

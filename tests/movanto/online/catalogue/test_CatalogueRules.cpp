@@ -41,9 +41,7 @@ TEST(CatalogueRules, TheStartAddressFollowsTheServiceTheSuggestionAndTheArrangem
 
     TStartAddressParts timeContent = plain;
     timeContent.suggestion = "time_content";
-    timeContent.day = 4;
-    timeContent.month = 1;
-    timeContent.year = 2027;
+    timeContent.absoluteTime = "04.01.2027";
     timeContent.customTime = "soir";
     timeContent.episode = "Vacances";
 
@@ -52,12 +50,10 @@ TEST(CatalogueRules, TheStartAddressFollowsTheServiceTheSuggestionAndTheArrangem
 
     TStartAddressParts extended = service;
     extended.extended = true;
-    extended.day = 31;
-    extended.month = 12;
-    extended.year = 1999;
+    extended.absoluteTime = "31.12.1999";
 
     TStartAddressParts undated = timeContent;
-    undated.day = 0;
+    undated.absoluteTime.clear();
 
     const struct {
         const char* name;
