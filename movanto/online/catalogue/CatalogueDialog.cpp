@@ -140,11 +140,14 @@ std::string CWoxZarkel::BuildStartUrl() const {
     if (ProjektInfo* arrangement = GetCurrentArrangement();
         arrangement && arrangement->pi_DateBlock.pdb_Value != PROJECT_DATE_NONE) {
         char date[64] = {};
-        if (CDateValue(arrangement->pi_DateBlock.pdb_Value).Format(date, sizeof date, LoadResString(kDateFormat)))
+        if (CDateValue(arrangement->pi_DateBlock.pdb_Value)
+                .Format(date, sizeof date, LoadResString(kDateFormat)))
             parts.absoluteTime = date;
         const ProjectDateBlock& block = arrangement->pi_DateBlock;
-        parts.customTime.assign(block.pdb_Description, strnlen(block.pdb_Description, sizeof block.pdb_Description));
-        const std::string file(arrangement->pi_FileName, strnlen(arrangement->pi_FileName, sizeof arrangement->pi_FileName));
+        parts.customTime.assign(block.pdb_Description,
+                                strnlen(block.pdb_Description, sizeof block.pdb_Description));
+        const std::string file(arrangement->pi_FileName,
+                               strnlen(arrangement->pi_FileName, sizeof arrangement->pi_FileName));
         parts.episode = std::filesystem::path(file).stem().string();
     }
     return catalogue::BuildStartUrl(parts);
