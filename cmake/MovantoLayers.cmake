@@ -132,6 +132,7 @@ movanto_layer(WOX3dVfx_Manager FOLDERS components/wox3dvfx USES wox3dvfx_interfa
 movanto_layer(discwright_interface FOLDERS components/discwright/include)
 movanto_layer(discwright FOLDERS components/discwright USES discwright_interface platform_win32 hdauthor)
 movanto_layer(woxcdr FOLDERS components/woxcdr)
+movanto_layer(orvelrestart FOLDERS components/orvelrestart)
 # The online-service client and its interface (headers only).
 movanto_layer(orveloxu_interface FOLDERS components/orveloxu/include USES platform_com)
 movanto_layer(orveloxu FOLDERS components/orveloxu USES orveloxu_interface platform_win32)
@@ -251,7 +252,10 @@ movanto_layer(movanto_Formate_commands FOLDERS movanto/Formate/commands
 movanto_layer(movanto_disc FOLDERS movanto/disc USES movanto_Formate_ui movanto_views movanto_shell movanto_titles movanto_preview discwright_interface Dac32)
 movanto_layer(movanto_disc_tool FOLDERS tools/movanto-disc USES movanto_disc)
 # 28 and 29: media explorer; explorer configurations.
-movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface avchdscan_interface platform_imaging)
+# The XML document set-up and XPath text of the online services, which the explorer reads with.
+movanto_layer(movanto_online_xml FOLDERS movanto/online/catalogue/XmlXPath.cpp movanto/online/catalogue/XmlXPath.h
+  USES movanto_core msxml_interface)
+movanto_layer(movanto_explorer FOLDERS movanto/explorer USES movanto_woxgui movanto_woxdba msxml_interface movanto_online_xml avchdscan_interface platform_imaging)
 movanto_layer(movanto_ExplorerV3 FOLDERS movanto/ExplorerV3 USES movanto_views movanto_explorer)
 movanto_layer(explorerdemo FOLDERS tools/explorerdemo USES movanto_ExplorerV3)
 # 30 and 31: capture engine and dialogs; 32 to 34: DVB, programme guide, TV recorder.

@@ -41,6 +41,8 @@
 #include "layout/LayoutAccess.h"
 #include "objects/ObjectCommands.h"
 #include "online/OnlineCommands.h"
+#include "online/catalogue/CatalogueDialog.h"
+#include "online/catalogue/CatalogueServices.h"
 #include "online/OrvelOxu.h"
 #include "online/ServiceLinks.h"
 #include "preview/MediaFilePreview.h"
@@ -616,6 +618,15 @@ int main(int argc, char** argv) {
     // document's upload commands, the update check at start, the settings dialog's "Configurer"
     // and the disc host's album upload.
     RegisterOnlineServices();
+    // The online media catalogue: the document's 34408 and 35094, the effect pages' suggestion,
+    // the explorer's catalogue button and its task-package pictures.
+    RegisterCatalogueServices();
+    {
+        TExplorerServices explorer = ExplorerServices();
+        explorer.openOnlineCatalogue = &OpenZarkelCatalogueEx;
+        explorer.taskPackagePicture = &TaskPackagePicture;
+        SetExplorerServices(&explorer);
+    }
     SetAlbumPictureUpload([](int32_t count, const TAlbumItem* items) -> int32_t {
         std::vector<TDiscUploadEntry> entries;
         for (int32_t i = 0; i < count; ++i)

@@ -65,10 +65,80 @@ private:
     std::atomic<ULONG> m_refs{0};
 };
 
+using Namespaces = std::map<std::string, std::string>;
+// The document object's selection namespaces, seen by every node it handed out.
+using SharedNamespaces = std::shared_ptr<Namespaces>;
+
+// The expression evaluated with the node as its context under the namespaces; null when it
+// does not compile or names a prefix without a namespace.
+xmlXPathObjectPtr Evaluate(xmlDocPtr doc, xmlNodePtr context, const Namespaces& namespaces, BSTR expression) {
+    xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
+    if (!xpath)
+        return nullptr;
+    xpath->node = context;
+    for (const auto& [prefix, uri] : namespaces)
+        xmlXPathRegisterNs(xpath, reinterpret_cast<const xmlChar*>(prefix.c_str()),
+                           reinterpret_cast<const xmlChar*>(uri.c_str()));
+    const std::string text = com::BstrToUtf8(expression);
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(text.c_str()), xpath);
+    xmlXPathFreeContext(xpath);
+    return result;
+}
+
+// A node of a shared document: the document node, an element, an attribute or a text.
+class Node final : public Counted<IXMLDOMNode> {
+public:
+    Node(std::shared_ptr<SharedDoc> doc, xmlNodePtr node, SharedNamespaces namespaces)
+        : m_doc(std::move(doc)), m_node(node), m_namespaces(std::move(namespaces)) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        return Query(riid, IID_IXMLDOMNode, object);
+    }
+    STDMETHODIMP selectSingleNode(BSTR expression, IXMLDOMNode** node) override {
+        if (!node)
+            return E_POINTER;
+        *node = nullptr;
+        xmlXPathObjectPtr result = Evaluate(m_doc->doc, m_node, *m_namespaces, expression);
+        if (!result)
+            return E_FAIL;
+        xmlNodePtr first = nullptr;
+        if (result->type == XPATH_NODESET && result->nodesetval && result->nodesetval->nodeNr > 0)
+            first = result->nodesetval->nodeTab[0];
+        xmlXPathFreeObject(result);
+        // A namespace node of the set is a copy of libxml2's and is not handed out.
+        if (!first || first->type == XML_NAMESPACE_DECL)
+            return S_FALSE;
+        *node = NewReferencedObject<Node>(m_doc, first, m_namespaces);
+        return *node ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP get_nodeTypedValue(VARIANT* value) override {
+        if (!value)
+            return E_POINTER;
+        VariantInit(value);
+        xmlChar* content = xmlNodeGetContent(m_node);
+        value->vt = VT_BSTR;
+        value->bstrVal = Bstr(Text(content));
+        if (content)
+            xmlFree(content);
+        return value->bstrVal ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    std::shared_ptr<SharedDoc> m_doc;
+    xmlNodePtr m_node;
+    SharedNamespaces m_namespaces;
+};
+
 class Element final : public Counted<IXMLDOMElement> {
 public:
-    Element(std::shared_ptr<SharedDoc> doc, xmlNodePtr node) : m_doc(std::move(doc)), m_node(node) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return Query(riid, IID_IXMLDOMElement, object); }
+    Element(std::shared_ptr<SharedDoc> doc, xmlNodePtr node, SharedNamespaces namespaces)
+        : m_doc(std::move(doc)), m_node(node), m_namespaces(std::move(namespaces)) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (object && IsEqualIID(riid, IID_IXMLDOMNode)) {
+            *object = static_cast<IXMLDOMNode*>(NewReferencedObject<Node>(m_doc, m_node, m_namespaces));
+            return *object ? S_OK : E_OUTOFMEMORY;
+        }
+        return Query(riid, IID_IXMLDOMElement, object);
+    }
     STDMETHODIMP get_nodeName(BSTR* name) override {
         if (!name)
             return E_POINTER;
@@ -104,12 +174,13 @@ public:
 private:
     std::shared_ptr<SharedDoc> m_doc; // keeps the node's document
     xmlNodePtr m_node;
+    SharedNamespaces m_namespaces;
 };
 
 class NodeList final : public Counted<IXMLDOMNodeList> {
 public:
-    NodeList(std::shared_ptr<SharedDoc> doc, std::vector<xmlNodePtr> nodes)
-        : m_doc(std::move(doc)), m_nodes(std::move(nodes)) {}
+    NodeList(std::shared_ptr<SharedDoc> doc, std::vector<xmlNodePtr> nodes, SharedNamespaces namespaces)
+        : m_doc(std::move(doc)), m_nodes(std::move(nodes)), m_namespaces(std::move(namespaces)) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return Query(riid, IID_IXMLDOMNodeList, object); }
     STDMETHODIMP get_length(LONG* length) override {
         if (!length)
@@ -123,13 +194,14 @@ public:
         *item = nullptr;
         if (index < 0 || static_cast<size_t>(index) >= m_nodes.size())
             return S_FALSE;
-        *item = NewReferencedObject<Element>(m_doc, m_nodes[static_cast<size_t>(index)]);
+        *item = NewReferencedObject<Element>(m_doc, m_nodes[static_cast<size_t>(index)], m_namespaces);
         return *item ? S_OK : E_OUTOFMEMORY;
     }
 
 private:
     std::shared_ptr<SharedDoc> m_doc;
     std::vector<xmlNodePtr> m_nodes;
+    SharedNamespaces m_namespaces;
 };
 
 // No external entity, DTD or other resource is ever fetched.
@@ -153,9 +225,31 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
     return static_cast<bool>(in.read(bytes->data(), size)) || size == 0;
 }
 
-class Document final : public Counted<IXMLDOMDocument> {
+std::shared_ptr<SharedDoc> EmptyDocument() {
+    auto shared = std::make_shared<SharedDoc>();
+    shared->doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    return shared->doc ? shared : nullptr;
+}
+
+class Document final : public Counted<IXMLDOMDocument2> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override { return Query(riid, IID_IXMLDOMDocument, object); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (object && IsEqualIID(riid, IID_IXMLDOMDocument2)) {
+            *object = static_cast<IXMLDOMDocument2*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (object && IsEqualIID(riid, IID_IXMLDOMNode)) {
+            // The document node: without a loaded document, one of an empty document.
+            if (!m_doc)
+                m_doc = EmptyDocument();
+            *object = m_doc ? static_cast<IXMLDOMNode*>(NewReferencedObject<Node>(
+                                  m_doc, reinterpret_cast<xmlNodePtr>(m_doc->doc), m_namespaces))
+                            : nullptr;
+            return *object ? S_OK : E_OUTOFMEMORY;
+        }
+        return Query(riid, IID_IXMLDOMDocument, object);
+    }
     STDMETHODIMP put_async(VARIANT_BOOL async) override { return async ? E_NOTIMPL : S_OK; }
     STDMETHODIMP put_validateOnParse(VARIANT_BOOL validate) override { return validate ? E_NOTIMPL : S_OK; }
     STDMETHODIMP put_resolveExternals(VARIANT_BOOL resolve) override { return resolve ? E_NOTIMPL : S_OK; }
@@ -166,7 +260,7 @@ public:
     STDMETHODIMP setProperty(BSTR name, VARIANT value) override {
         const std::string property = com::BstrToUtf8(name);
         if (property == "NewParser")
-            return value.vt == VT_BOOL ? S_OK : E_INVALIDARG;
+            return value.vt == VT_BOOL || value.vt == VT_I2 ? S_OK : E_INVALIDARG;
         if (value.vt != VT_BSTR)
             return E_INVALIDARG;
         const std::string text = com::BstrToUtf8(value.bstrVal);
@@ -189,12 +283,55 @@ public:
         std::string bytes;
         if (!ReadWhole(path, &bytes))
             return S_FALSE;
+        return Parse(bytes, ok);
+    }
+    STDMETHODIMP loadXML(BSTR text, VARIANT_BOOL* ok) override {
+        if (ok)
+            *ok = VARIANT_FALSE;
+        m_doc.reset();
+        const std::string bytes = com::BstrToUtf8(text);
+        if (bytes.size() > static_cast<size_t>(kMaxDocumentBytes))
+            return S_FALSE;
+        return Parse(bytes, ok, "UTF-8"); // the text is already characters, whatever it declares
+    }
+    STDMETHODIMP get_documentElement(IXMLDOMElement** root) override {
+        if (!root)
+            return E_POINTER;
+        *root = nullptr;
+        if (!m_doc)
+            return S_FALSE;
+        *root = NewReferencedObject<Element>(m_doc, xmlDocGetRootElement(m_doc->doc), m_namespaces);
+        return *root ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP selectNodes(BSTR expression, IXMLDOMNodeList** list) override {
+        if (!list)
+            return E_POINTER;
+        *list = nullptr;
+        std::vector<xmlNodePtr> nodes;
+        if (m_doc) {
+            xmlXPathObjectPtr result = Evaluate(m_doc->doc, nullptr, *m_namespaces, expression);
+            if (!result)
+                return E_FAIL;
+            if (result->type == XPATH_NODESET && result->nodesetval)
+                for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+                    if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE)
+                        nodes.push_back(result->nodesetval->nodeTab[i]);
+            xmlXPathFreeObject(result);
+        }
+        *list = NewReferencedObject<NodeList>(m_doc, std::move(nodes), m_namespaces);
+        return *list ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    // encoding: null to follow the document's declaration.
+    HRESULT Parse(const std::string& bytes, VARIANT_BOOL* ok, const char* encoding = nullptr) {
         const xmlExternalEntityLoader previous = xmlGetExternalEntityLoader();
         xmlSetExternalEntityLoader(RefuseExternal);
         xmlSetGenericErrorFunc(nullptr, QuietErrors);
         const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                             (m_keepBlanks ? 0 : XML_PARSE_NOBLANKS);
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+        xmlDocPtr doc =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options);
         xmlSetExternalEntityLoader(previous);
         if (!doc)
             return S_FALSE;
@@ -209,43 +346,7 @@ public:
             *ok = VARIANT_TRUE;
         return S_OK;
     }
-    STDMETHODIMP get_documentElement(IXMLDOMElement** root) override {
-        if (!root)
-            return E_POINTER;
-        *root = nullptr;
-        if (!m_doc)
-            return S_FALSE;
-        *root = NewReferencedObject<Element>(m_doc, xmlDocGetRootElement(m_doc->doc));
-        return *root ? S_OK : E_OUTOFMEMORY;
-    }
-    STDMETHODIMP selectNodes(BSTR expression, IXMLDOMNodeList** list) override {
-        if (!list)
-            return E_POINTER;
-        *list = nullptr;
-        std::vector<xmlNodePtr> nodes;
-        if (m_doc) {
-            const std::string xpath = com::BstrToUtf8(expression);
-            xmlXPathContextPtr context = xmlXPathNewContext(m_doc->doc);
-            if (!context)
-                return E_OUTOFMEMORY;
-            for (const auto& [prefix, uri] : m_namespaces)
-                xmlXPathRegisterNs(context, reinterpret_cast<const xmlChar*>(prefix.c_str()),
-                                   reinterpret_cast<const xmlChar*>(uri.c_str()));
-            xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), context);
-            xmlXPathFreeContext(context);
-            if (!result)
-                return E_FAIL;
-            if (result->type == XPATH_NODESET && result->nodesetval)
-                for (int i = 0; i < result->nodesetval->nodeNr; ++i)
-                    if (result->nodesetval->nodeTab[i]->type == XML_ELEMENT_NODE)
-                        nodes.push_back(result->nodesetval->nodeTab[i]);
-            xmlXPathFreeObject(result);
-        }
-        *list = NewReferencedObject<NodeList>(m_doc, std::move(nodes));
-        return *list ? S_OK : E_OUTOFMEMORY;
-    }
 
-private:
     // "xmlns:a='uri' xmlns:b=\"uri\"": every declaration well-formed, else nothing changes.
     bool ParseNamespaces(const std::string& text) {
         std::map<std::string, std::string> parsed;
@@ -271,12 +372,12 @@ private:
             parsed[prefix] = text.substr(eq + 2, end - eq - 2);
             at = end + 1;
         }
-        m_namespaces = std::move(parsed);
+        *m_namespaces = std::move(parsed);
         return true;
     }
 
     std::shared_ptr<SharedDoc> m_doc;
-    std::map<std::string, std::string> m_namespaces;
+    SharedNamespaces m_namespaces = std::make_shared<Namespaces>();
     bool m_keepBlanks = true;
 };
 

@@ -5,6 +5,7 @@
 #include "orveloxu.h"
 
 #include "OxuAccounts.h"
+#include "OxuBrowser.h"
 #include "OxuHttp.h"
 #include "OxuSync.h"
 
@@ -87,7 +88,11 @@ public:
             *out = static_cast<IWoxOXUWebPage*>(this);
         else if (riid == IID_IWoxOXUKnowledge)
             *out = static_cast<IWoxOXUKnowledge*>(this);
-        else
+        else if (riid == IID_IWoxOXUBrowserHost) {
+            // The embedded browser is an object of its own, with its own count.
+            *out = oxu::NewBrowserHost(oxu::ReadInstallationSettings());
+            return *out ? S_OK : E_OUTOFMEMORY;
+        } else
             return E_NOINTERFACE;
         AddRef();
         return S_OK;

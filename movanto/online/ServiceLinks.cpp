@@ -261,6 +261,14 @@ bool SendCrashReport(const char* reportPath) {
     return SendFileToService(archive.c_str(), "Crash.log", LoadResString(9296), LoadResString(9300));
 }
 
+bool ShowFolderInExplorer(const char* folder) {
+    void (*show)(const char*) = g_showFolder.load();
+    if (!show || !folder || !*folder)
+        return false;
+    show(folder);
+    return true;
+}
+
 void SetAlbumFolderShower(void (*show)(const char* folder)) {
     NoteServiceSeam("SetAlbumFolderShower", show != nullptr);
     g_showFolder.store(show);

@@ -38,3 +38,5 @@ bool SendCrashReport(const char* reportPath);
 
 // The explorer shows the folder the album dialog fetched into (filled at start-up).
 void SetAlbumFolderShower(void (*show)(const char* folder));
+// The folder shown in the media explorer through that shower; false without one.
+bool ShowFolderInExplorer(const char* folder);

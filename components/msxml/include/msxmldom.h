@@ -15,6 +15,23 @@ inline constexpr IID IID_IXMLDOMDocument = {0xA5DBF055, 0xD496, 0x4475, {0x8A, 0
 inline constexpr IID IID_IXMLDOMNodeList = {0xD75C5CE4, 0xA481, 0x4053, {0x87, 0x2C, 0xE1, 0x56, 0xEB, 0xFD, 0x3A, 0xFE}};
 // {0E89DAE7-3527-43AD-8BF9-B5F56E406147}
 inline constexpr IID IID_IXMLDOMElement = {0x0E89DAE7, 0x3527, 0x43AD, {0x8B, 0xF9, 0xB5, 0xF5, 0x6E, 0x40, 0x61, 0x47}};
+// {6F1C2B7A-90D4-4E3B-A5C8-2D7E41B09F13}
+inline constexpr IID IID_IXMLDOMNode = {
+    0x6F1C2B7A, 0x90D4, 0x4E3B, {0xA5, 0xC8, 0x2D, 0x7E, 0x41, 0xB0, 0x9F, 0x13}};
+// {3B8E5D21-C46A-4F70-9E12-8A5F07C3D6B4}
+inline constexpr IID IID_IXMLDOMDocument2 = {
+    0x3B8E5D21, 0xC46A, 0x4F70, {0x9E, 0x12, 0x8A, 0x5F, 0x07, 0xC3, 0xD6, 0xB4}};
+
+// Any node of a document (the document itself, an element, an attribute, a text); the document
+// object and its elements answer it through QueryInterface.
+struct IXMLDOMNode : public IUnknown {
+    // The first node an XPath expression selects, under the document's selection namespaces (one
+    // reference); S_FALSE and null when it selects none, E_FAIL when it does not compile.
+    virtual HRESULT STDMETHODCALLTYPE selectSingleNode(BSTR expression, IXMLDOMNode** node) = 0;
+    // The node's value: without a schema always its text as a VT_BSTR (an element's or a
+    // document's text is that of all its descendants).
+    virtual HRESULT STDMETHODCALLTYPE get_nodeTypedValue(VARIANT* value) = 0;
+};
 
 struct IXMLDOMElement : public IUnknown {
     // The element's name as written (with its prefix).
@@ -39,7 +56,7 @@ struct IXMLDOMDocument : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_resolveExternals(VARIANT_BOOL resolve) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_preserveWhiteSpace(VARIANT_BOOL preserve) = 0;
     // "SelectionLanguage" ("XPath"), "SelectionNamespaces" ("xmlns:p='uri' ..."), "NewParser"
-    // (a VT_BOOL); any other name or value: E_INVALIDARG.
+    // (a VT_BOOL or VT_I2); any other name or value: E_INVALIDARG.
     virtual HRESULT STDMETHODCALLTYPE setProperty(BSTR name, VARIANT value) = 0;
     // Reads the file a VT_BSTR names: S_OK and VARIANT_TRUE when it is well-formed XML, S_FALSE and
     // VARIANT_FALSE when it is not, a URL or cannot be read (nothing of an earlier load stays).
@@ -49,7 +66,13 @@ struct IXMLDOMDocument : public IUnknown {
     // The elements an XPath expression selects, under the selection namespaces; E_FAIL for an
     // expression that does not compile or a prefix without a namespace.
     virtual HRESULT STDMETHODCALLTYPE selectNodes(BSTR expression, IXMLDOMNodeList** list) = 0;
+    // Reads a document from the text itself, under the same rules as load.
+    virtual HRESULT STDMETHODCALLTYPE loadXML(BSTR text, VARIANT_BOOL* ok) = 0;
 };
+
+// The document with its properties ("NewParser", "SelectionLanguage", "SelectionNamespaces"):
+// the same object as IXMLDOMDocument, answered under its own id.
+struct IXMLDOMDocument2 : public IXMLDOMDocument {};
 
 // The ProgIDs the component is registered under, in the order the explorer tries them.
 inline constexpr const char* kXmlDocumentProgIds = "Msxml2.DOMDocument.4.0;MSXML2.DOMDocument;"

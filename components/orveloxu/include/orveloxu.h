@@ -5,6 +5,7 @@
 // than their field. Pointer fields have the native width.
 #pragma once
 
+#include <oleauto.h>
 #include <unknwn.h>
 #include <windows.h>
 
@@ -487,6 +488,60 @@ struct IWoxOXUCB_SyncInfo : IUnknown {
     STDMETHOD(OnProgress)(uint64_t done, uint64_t total) PURE;
     STDMETHOD(CanContinue)() PURE;
 };
+
+// ---- the embedded browser ---------------------------------------------------------------------
+// {07B64C44-A415-49EB-B218-398514BCA46F}
+DEFINE_GUID(IID_IWoxOXUBrowserHost, 0x07B64C44, 0xA415, 0x49EB, 0xB2, 0x18, 0x39, 0x85, 0x14, 0xBC, 0xA4,
+            0x6F);
+// {B5792525-28AF-44A2-840F-02B058F518D2}, {C5AE8729-FBE7-4326-B1C7-2A92C09A5A8C},
+// {0D13EE0F-B80A-4FBC-9DAF-D0D6A3BEDFD4}: the browser's events, its extended forms.
+DEFINE_GUID(IID_IWoxOXUCB_WebBrowserNotifyEvents, 0xB5792525, 0x28AF, 0x44A2, 0x84, 0x0F, 0x02, 0xB0, 0x58,
+            0xF5, 0x18, 0xD2);
+DEFINE_GUID(IID_IWoxOXUCB_WebBrowserNotifyEventsEx, 0xC5AE8729, 0xFBE7, 0x4326, 0xB1, 0xC7, 0x2A, 0x92, 0xC0,
+            0x9A, 0x5A, 0x8C);
+DEFINE_GUID(IID_IWoxOXUCB_WebBrowserNotifyEventsEx2, 0x0D13EE0F, 0xB80A, 0x4FBC, 0x9D, 0xAF, 0xD0, 0xD6, 0xA3,
+            0xBE, 0xDF, 0xD4);
+
+struct IWebBrowser2;
+// What the browser tells its owner, on the owner's thread, from inside the browser's calls and
+// its window's messages.
+struct IWoxOXUCB_WebBrowserNotifyEvents : IUnknown {
+    STDMETHOD(OnBrowserCreated)(HWND window, IWebBrowser2* browser) PURE; // 3
+    STDMETHOD(OnCloseRequest)(int32_t reason) PURE;                       // 4
+    STDMETHOD(OnSecureConnection)(BOOL secure) PURE;                      // 5
+    STDMETHOD(OnQuit)() PURE;                                             // 6
+    STDMETHOD(OnSlot7)(int32_t a, int32_t b) PURE;                        // 7
+    // A file of an accepted type, whole (up to 4 MB).
+    STDMETHOD(OnFileDownloaded)(const char* url, const void* data, uint64_t size) PURE;   // 8
+    STDMETHOD(OnContextCommand)(uint32_t command, IUnknown* element) PURE;                // 9
+    STDMETHOD(OnContextCommandState)(uint32_t command, IUnknown* element) PURE;           // 10
+    STDMETHOD(OnNavigationBegin)() PURE;                                                  // 11
+    STDMETHOD(OnNavigationComplete)(const VARIANT* url) PURE;                             // 12
+    STDMETHOD(OnStatusText)(const char* text) PURE;                                       // 13
+    STDMETHOD(OnProgress)(int32_t current, int32_t maximum) PURE;                         // 14
+    STDMETHOD(OnNewWindow)(const char* text, const char* url, VARIANT_BOOL* cancel) PURE; // 15
+    STDMETHOD(OnSlot16)(int32_t a) PURE;                                                  // 16
+    // A larger file of an accepted type, streamed: its begin (name, size or 0), end and data.
+    STDMETHOD(OnStreamBegin)(const char* name, uint64_t size) PURE;  // 17
+    STDMETHOD(OnStreamEnd)() PURE;                                   // 18
+    STDMETHOD(OnStreamData)(const void* data, uint32_t length) PURE; // 19
+};
+
+// The browser host: makes the browser inside the owner's window.
+struct IWoxOXUBrowserHost : IUnknown {
+    // The browser as a child of parent at the rectangle (client coordinates); its events go to
+    // events, which must outlive it (closed by CloseBrowser).
+    STDMETHOD(CreateBrowser)
+    (IWoxOXUCB_WebBrowserNotifyEvents* events, HWND parent, const RECT* rect, const char* caption,
+     uint32_t flags) PURE;                     // 3
+    STDMETHOD(Navigate)(const char* url) PURE; // 4
+    STDMETHOD(HostSlot5)() PURE;               // 5
+    STDMETHOD(CloseBrowser)() PURE;            // 6
+    // Answers of these types (comma-separated) are downloads; addresses of these schemes
+    // (semicolon-separated) are followed.
+    STDMETHOD(SetAcceptedContent)(const char* types, const char* protocols) PURE; // 7
+};
+inline constexpr uint64_t kOxuWholeDownloadLimit = 4u << 20;
 
 // The entry of the module.
 typedef IUnknown*(STDAPICALLTYPE* PFN_CreateOXUInstance)();

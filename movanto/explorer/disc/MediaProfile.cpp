@@ -1,22 +1,18 @@
 // Camcorder media profiles through the XML document object (component "msxml.dll").
 #include "explorer/disc/DiscFolders.h"
 
+#include "online/catalogue/XmlXPath.h"
+
+#include "comdef.h"
 #include "msxmldom.h"
 #include "objbase.h"
 
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the preparation of the document raises when a property cannot be set.
-class CXmlPropertyError : public std::runtime_error {
-public:
-    CXmlPropertyError() : std::runtime_error("MSXML error") {}
-};
 
 struct BstrText {
     explicit BstrText(const char* text) : value(com::Utf8ToBstr(text)) {}
@@ -58,53 +54,18 @@ IXMLDOMDocument* CreateXmlDocument() {
     return nullptr;
 }
 
-void SetProperty(IXMLDOMDocument* doc, const char* name, VARIANT value) {
-    BstrText property(name);
-    if (FAILED(doc->setProperty(property.value, value)))
-        throw CXmlPropertyError();
-}
-
-void SetText(IXMLDOMDocument* doc, const char* name, const std::string& text) {
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_BSTR;
-    value.bstrVal = com::Utf8ToBstr(text.c_str());
-    try {
-        SetProperty(doc, name, value);
-    } catch (...) {
-        VariantClear(&value);
-        throw;
-    }
-    VariantClear(&value);
-}
-
-// Synchronous, no validation, no outside resources, white space kept, XPath.
-void PrepareDocument(IXMLDOMDocument* doc) {
-    VARIANT on;
-    VariantInit(&on);
-    on.vt = VT_BOOL;
-    on.boolVal = VARIANT_TRUE;
-    SetProperty(doc, "NewParser", on);
-    if (FAILED(doc->put_async(VARIANT_FALSE)) || FAILED(doc->put_validateOnParse(VARIANT_FALSE)) ||
-        FAILED(doc->put_resolveExternals(VARIANT_FALSE)) || FAILED(doc->put_preserveWhiteSpace(VARIANT_TRUE)))
-        throw CXmlPropertyError();
-    SetText(doc, "SelectionLanguage", "XPath");
-}
-
+// The attribute's text ("" without one), as its XPath text.
 std::string AttributeText(IXMLDOMElement* element, const char* name) {
-    BstrText attribute(name);
-    VARIANT value;
-    VariantInit(&value);
-    std::string text;
-    if (element->getAttribute(attribute.value, &value) == S_OK && value.vt == VT_BSTR)
-        text = com::BstrToUtf8(value.bstrVal);
-    VariantClear(&value);
-    return text;
+    Held<IXMLDOMNode> node;
+    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node.out()))) || !node.p)
+        return {};
+    return static_cast<const char*>(GetXPathText(node.p, (std::string("@") + name).c_str(), ""));
 }
 
 std::vector<std::string> ReadClips(IXMLDOMDocument* doc, const std::string& xmlPath) {
     std::vector<std::string> clips;
-    PrepareDocument(doc);
+    // Synchronous, no validation, no outside resources, white space kept.
+    PrepareXmlDocument(doc, nullptr);
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_BSTR;
@@ -127,7 +88,7 @@ std::vector<std::string> ReadClips(IXMLDOMDocument* doc, const std::string& xmlP
         return clips;
     std::string selection = "//Component";
     if (!ns.empty()) {
-        SetText(doc, "SelectionNamespaces", "xmlns:unnamed='" + ns + "'");
+        PrepareXmlDocument(doc, ("xmlns:unnamed='" + ns + "'").c_str());
         selection = "//unnamed:Component";
     }
     BstrText expression(selection.c_str());
@@ -200,8 +161,11 @@ std::vector<std::string> ReadMediaProfileClips(const std::string& xmlPath) {
         if (doc.p) {
             try {
                 clips = ReadClips(doc.p, xmlPath);
-            } catch (const CXmlPropertyError&) {
+            } catch (CException* error) {
+                error->Delete();
                 clips.clear(); // the document object cannot be prepared: this profile is skipped
+            } catch (const _com_error&) {
+                clips.clear();
             }
         }
     }

@@ -1,0 +1,187 @@
+// A 200 MB file of the catalogue streamed through the client's embedded browser into the
+// catalogue's download folder (CCatalogueDownloads: a temporary name, renamed when whole) beside
+// libcurl writing the same answer to a file, from the same loopback site (tests/online/
+// catalogue_site.py), in one run: interleaved rounds, medians of 5; the process's peak memory
+// grows by less than 16 MB over the downloads (the file is streamed). Goal: within 1.2x.
+#include "SideBySide.h"
+
+#include "online/catalogue/CatalogueDownloads.h"
+
+#include "exdisp.h"
+#include "orveloxu.h"
+
+#include <windows.h>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kBytes = 200ll * 1000 * 1000;
+std::string g_folder; // the bench's only thread
+
+long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+catalogue::TDownloadHost BenchHost() {
+    catalogue::TDownloadHost host;
+    host.folderOf = [](catalogue::TypeFolder) { return g_folder; };
+    host.askReplace = [](const std::string&) { return true; };
+    host.tellNoRoom = [] {};
+    host.tellMessage = [](const char*) {};
+    host.takeFiles = [] { return false; };
+    host.importType = [](const std::string&) { return int32_t(0); };
+    host.defaultTrack = [](const std::string&) { return int32_t(-1); };
+    host.insertMedia = [](const std::string&, int32_t) { return false; };
+    host.runTaskPackage = [](const std::string&, const std::string&) { return 0; };
+    host.unzipAll = [](const std::string&, const std::string&, bool*) { return false; };
+    host.hasRoomFor = &catalogue::HasRoomFor;
+    return host;
+}
+
+// The catalogue dialog's part of the browser's events: the streamed download.
+class Events final : public IWoxOXUCB_WebBrowserNotifyEvents {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OnBrowserCreated(HWND, IWebBrowser2*) override { return S_OK; }
+    STDMETHODIMP OnCloseRequest(int32_t) override { return S_OK; }
+    STDMETHODIMP OnSecureConnection(BOOL) override { return S_OK; }
+    STDMETHODIMP OnQuit() override { return S_OK; }
+    STDMETHODIMP OnSlot7(int32_t, int32_t) override { return S_OK; }
+    STDMETHODIMP OnFileDownloaded(const char* url, const void* data, uint64_t size) override {
+        return downloads.WholeFileDownloaded(url, data, size);
+    }
+    STDMETHODIMP OnContextCommand(uint32_t, IUnknown*) override { return E_FAIL; }
+    STDMETHODIMP OnContextCommandState(uint32_t, IUnknown*) override { return E_FAIL; }
+    STDMETHODIMP OnNavigationBegin() override { return S_OK; }
+    STDMETHODIMP OnNavigationComplete(const VARIANT*) override { return S_OK; }
+    STDMETHODIMP OnStatusText(const char*) override { return S_OK; }
+    STDMETHODIMP OnProgress(int32_t, int32_t) override { return S_OK; }
+    STDMETHODIMP OnNewWindow(const char*, const char*, VARIANT_BOOL*) override { return S_OK; }
+    STDMETHODIMP OnSlot16(int32_t) override { return E_NOTIMPL; }
+    STDMETHODIMP OnStreamBegin(const char* name, uint64_t size) override {
+        return downloads.StreamBegin(name, size);
+    }
+    STDMETHODIMP OnStreamEnd() override { return downloads.StreamEnd(); }
+    STDMETHODIMP OnStreamData(const void* data, uint32_t length) override {
+        return downloads.StreamData(data, length);
+    }
+    catalogue::CCatalogueDownloads downloads{BenchHost()};
+};
+
+size_t WriteFile(char* data, size_t size, size_t count, void* file) {
+    return std::fwrite(data, 1, size * count, static_cast<FILE*>(file));
+}
+
+void BM_CatalogueDownload(benchmark::State& state) {
+    const fs::path root = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
+                          ("movanto_catalogue_download_bench_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "site");
+    fs::create_directories(root / "ours");
+    g_folder = (root / "ours").string() + "/";
+    std::string site = (root / "site").string();
+    std::string size = std::to_string(kBytes);
+    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/catalogue_site.py",
+                                     site, size};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t server = 0;
+    posix_spawn(&server, argv[0], nullptr, nullptr, argv.data(), environ);
+    for (int i = 0; i < 1200 && !fs::exists(root / "site" / "port"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string port;
+    std::ifstream(root / "site" / "port") >> port;
+    const std::string url = "http://127.0.0.1:" + port + "/huge/Huge.mp3";
+
+    HMODULE module = LoadLibraryA(MOVANTO_COMPONENT_FOLDER "/orveloxu.dll");
+    auto create = module ? reinterpret_cast<PFN_CreateOXUInstance>(
+                               reinterpret_cast<void*>(GetProcAddress(module, "CreateOXUInstance")))
+                         : nullptr;
+    IUnknown* client = create ? create() : nullptr;
+    IWoxOXUBrowserHost* host = nullptr;
+    if (client)
+        client->QueryInterface(IID_IWoxOXUBrowserHost, reinterpret_cast<void**>(&host));
+    HWND parent =
+        CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    Events events;
+    const RECT area{0, 0, 780, 560};
+    if (!host || host->CreateBrowser(&events, parent, &area, "", 16) != S_OK) {
+        state.SkipWithError("the client's browser could not be made");
+        return;
+    }
+    const long before = PeakKb();
+    auto ours = [&] {
+        if (host->Navigate(url.c_str()) != S_OK || fs::file_size(g_folder + "Huge.mp3") != uint64_t(kBytes))
+            state.SkipWithError("the streamed download failed");
+        fs::remove(g_folder + "Huge.mp3");
+    };
+    const std::string peerFile = (root / "peer.mp3").string();
+    auto peer = [&] {
+        FILE* out = std::fopen(peerFile.c_str(), "wb");
+        CURL* curl = curl_easy_init();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteFile);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+        if (curl_easy_perform(curl) != CURLE_OK)
+            state.SkipWithError("the bare download failed");
+        curl_easy_cleanup(curl);
+        std::fclose(out);
+        fs::remove(peerFile);
+    };
+    std::vector<double> o, p;
+    int round = 0;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        InterleavedRound(ours, peer, 1, round++, a, b);
+        o.push_back(a);
+        p.push_back(b);
+    }
+    const long growthMb = (PeakKb() - before) / 1024;
+    std::printf(
+        "a 200 MB catalogue file streamed into the download folder beside libcurl writing it to a file: "
+        "%.2fx (goal 1.2x); peak memory grew %ld MB (goal flat, under 16 MB)\n",
+        Median(o) / Median(p), growthMb);
+    host->CloseBrowser();
+    host->Release();
+    client->Release();
+    DestroyWindow(parent);
+    kill(server, SIGTERM);
+    int status = 0;
+    waitpid(server, &status, 0);
+    fs::remove_all(root);
+}
+
+} // namespace
+
+BENCHMARK(BM_CatalogueDownload)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
