@@ -2,7 +2,7 @@
 // exporter: each video sample as a packed picture (its header, then its pixels) with the frame
 // number of its start time, each sound sample at the sample-frame position of its start time.
 #include "dscapture/DSCapture.h"
-#include "ExporterWriterFilter.h"
+#include "dscapture/ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"

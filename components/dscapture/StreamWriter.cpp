@@ -2,7 +2,7 @@
 // card's byte stream and hands each sample's bytes unchanged to the recording's exporter.
 #include "dscapture/DSCapture.h"
 #include "dscapture/StreamWriter.h"
-#include "ExporterWriterFilter.h"
+#include "dscapture/ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
