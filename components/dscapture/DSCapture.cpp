@@ -2,10 +2,12 @@
 // exporter: each video sample as a packed picture (its header, then its pixels) with the frame
 // number of its start time, each sound sample at the sample-frame position of its start time.
 #include "dscapture/DSCapture.h"
-#include "dscapture/ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
+
+// After the export contract it builds on.
+#include "dscapture/ExporterWriterFilter.h"
 
 #include <amvideo.h>
 #include <devenum.h>

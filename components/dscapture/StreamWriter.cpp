@@ -2,10 +2,12 @@
 // card's byte stream and hands each sample's bytes unchanged to the recording's exporter.
 #include "dscapture/DSCapture.h"
 #include "dscapture/StreamWriter.h"
-#include "dscapture/ExporterWriterFilter.h"
 #include "Formate/ExportInterfaces.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
+
+// After the export contract it builds on.
+#include "dscapture/ExporterWriterFilter.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,9 +1,9 @@
 // What the record writers of this folder share: a filter invited to write into a recording's
 // exporter (IWOXInviteVideoExport's first operation hands it over while the graph is stopped)
-// and asked for its state through IWOXStatus.
+// and asked for its state through IWOXStatus. The modules include the export contract's headers
+// (Formate/ExportInterfaces.h) before this one.
 #pragma once
 
-#include "Formate/ExportInterfaces.h"
 #include "dshow/streams.h"
 
 #include <mutex>
