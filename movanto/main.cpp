@@ -4,6 +4,7 @@
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
+#include "DspNew/FormatSave.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
@@ -568,6 +569,8 @@ int main(int argc, char** argv) {
     ConnectRecordingCommands(true);
     ConnectAudioRecorder(true);
     ConnectCdTracks(true);
+    // A grabbed CD track is written as WAVE with its overview by the tempo tools' writer.
+    SetCdWaveWriterFactory(&CreateFormatSave);
     SetChapterMarkerHook([](ProjektInfo* movie) {
         ChapterMarkerSettings settings{};
         GetChapterMarkerSettings(&settings, 3);
