@@ -8,6 +8,7 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/GaterDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
@@ -552,6 +553,8 @@ int main(int argc, char** argv) {
     // The audio cleaning dialog answers the document's audio tool 33472 and the BPM and bar wizard
     // 33625 and 34177; other tools go on to the transitions' forwarder registered above.
     RegisterAudioCleaningServices();
+    // The step gater's preview (kind 13) and its processing of the selected objects (33147).
+    RegisterStepGater();
     // The BPM tools' preview with clicks: preview kind 39.
     bpm::RegisterBeatPreview();
     // The display modes: the active mode for the render entry, the modes the settings offer.

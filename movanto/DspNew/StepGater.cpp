@@ -408,12 +408,9 @@ int32_t GaterPreview::Render(int16_t* out, int32_t frames) {
 
 namespace {
 
-GaterPattern g_pattern = [] {
-    GaterPattern p;
-    p.stepCount = 16;
-    return p;
-}();                    // GUI thread only
-GaterPreview g_preview; // Prepare on the GUI thread with no preview playing; Render on the feeder
+GaterPattern g_pattern; // GUI thread only
+// Prepared by the GUI thread while no preview plays, then rendered by the feeder.
+GaterPreview g_preview; // ordered by m_position
 
 } // namespace
 
@@ -462,6 +459,16 @@ bool WriteValues16(SampleInfo* s, int64_t from, const int16_t* values, int64_t c
 }
 
 } // namespace
+
+bool ReadProjectValues16(ProjektInfo* project, std::vector<int16_t>* out, int32_t* channels) {
+    SampleInfo* s = project ? modelwalk::FirstTrack(project) : nullptr;
+    if (!s || s->si_Bits != 16 || project->pi_Size <= 0)
+        return false;
+    const int32_t ch = std::clamp(s->si_Channels, 1, 2);
+    if (channels)
+        *channels = ch;
+    return ReadValues16(s, std::min<int64_t>(s->si_Size, int64_t(project->pi_Size) * ch), out);
+}
 
 bool ApplyGaterToProject(ProjektInfo* copy, ProjektInfo* source, int32_t start, int32_t end,
                          const GaterPattern& pattern) {

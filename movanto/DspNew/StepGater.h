@@ -147,6 +147,10 @@ GaterPreview& TheGaterPreview();
 // The engine's fill of kind 13 (the feeder thread or waveOut's refill thread).
 int32_t FillGaterPreview(PlayUnit* unit, char* buffer, int32_t bytes);
 
+// The first track of a 16-bit project as interleaved values (its channels into *channels);
+// false for another kind or an empty project.
+bool ReadProjectValues16(ProjektInfo* project, std::vector<int16_t>* out, int32_t* channels);
+
 // Renders the pattern into the copy's samples from the source's, over frames [start, end) of
 // the source (clamped to the copy's length). False for a missing or empty project.
 bool ApplyGaterToProject(ProjektInfo* copy, ProjektInfo* source, int32_t start, int32_t end,

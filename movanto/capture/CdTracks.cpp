@@ -151,8 +151,11 @@ ProjektInfo* ImportCdTrack(const char* path, ProjektInfo* project, int32_t* code
         result = GrabCDTrack(drive.di_Words[0], number, writer.get(), 1);
         if (result != DAC_OK)
             writer->Discard();
-        else if (!writer->Finish())
+        else if (const int64_t frames = writer->FramesDelivered(); !writer->Finish())
             result = DAC_ERR_GENERAL;
+        else
+            GlobalLogPrintfOwnLevel("CD track %d: %lld frames grabbed", number,
+                                    static_cast<long long>(frames));
     }
     if (code)
         *code = result;
