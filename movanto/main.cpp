@@ -9,6 +9,7 @@
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/LoopFinderDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
@@ -555,6 +556,8 @@ int main(int argc, char** argv) {
     RegisterAudioCleaningServices();
     // The step gater's preview (kind 13) and its processing of the selected objects (33147).
     RegisterStepGater();
+    // The loop finder follows the play position of the wave project it plays.
+    RegisterLoopFinder();
     // The BPM tools' preview with clicks: preview kind 39.
     bpm::RegisterBeatPreview();
     // The display modes: the active mode for the render entry, the modes the settings offer.

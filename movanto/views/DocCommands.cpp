@@ -123,8 +123,8 @@ constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0, 33444, 33449, 33502, 33
                                  33148, 33150, 33152, 33153, 33154, 33155, 33268,
                                  // the BPM and bar wizard
                                  0, 33625, 34177,
-                                 // the step gater
-                                 33147};
+                                 // the step gater and the loop finder
+                                 33147, 33427};
 
 // Every entry stays on the menu; one that cannot run now is greyed when the menu opens.
 void SetOwnMenu(UINT menuId, const UINT* ids, size_t count) {

@@ -2,6 +2,7 @@
 // the hints, the preview and transport, OK and Cancel, and the document command that opens it.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/LoopFinderDlg.h"
 #include "DspNew/dialogs/BpmWizardDlg.h"
 
 #include "AudioEffects/AudioEffChain.h"
@@ -857,6 +858,10 @@ void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     }
     if (id == 33147) {
         OpenGaterDialog(arrangement);
+        return;
+    }
+    if (id == 33427) {
+        OpenLoopFinder(arrangement);
         return;
     }
     // The BPM and bar wizard on the object's source: 34177 works on its beat markers.
