@@ -376,6 +376,26 @@ int32_t GaterPreview::Render(int16_t* out, int32_t frames) {
             continue;
         }
         int32_t h = p.level[lane];
+        // The body of a step without a fade: one run of plain scaling up to its transition zone.
+        const bool fadeInHere =
+            o < startStep + kTail &&
+            (!n.hasF || n.f != n.e - 1 || (n.hasF && p.level[Mod16(n.e)] != p.level[Mod16(n.f)]));
+        if (o <= endStep - kTail && !fadeInHere) {
+            int64_t run = std::min<int64_t>(frames - written, (endStep - kTail - o) / ch + 1);
+            run = std::min<int64_t>(run, (stop - o + ch - 1) / ch);
+            run = std::min<int64_t>(run, (units - x) / ch);
+            if (run > 1) {
+                const int16_t* from = m_source.values.data() + x;
+                const int32_t shift = std::max(0, m_source.shiftBits);
+                const int64_t count = run * ch;
+                for (int64_t j = 0; j < count; ++j)
+                    frame[j] = int16_t(Clamp16((from[j] * h / 100) >> shift));
+                x += count;
+                o += (run - 1) * ch;
+                written += int32_t(run - 1);
+                continue;
+            }
+        }
         double fade = 1.0;
         bool fading = false;
         if (o <= endStep - kTail) {
