@@ -23,6 +23,7 @@ constexpr int kW = 600, kH = 300;
 void BM_FreehandPaint(benchmark::State& state) {
     WR_Freehand e;
     e.SetClientRectForLayout(CRect(0, 0, kW, kH));
+    e.SetLabelStrips(34, 12);
     e.Setup(nullptr, 0, 0.0f, 22050.0f, -140.0f, -20.0f, 0x141414);
     e.SetCurve(0, 1, 0xE060E0, 1.0f, "", "");
     e.SetAxis(0, 5, 10, 0x826742, 0x826742, 0);

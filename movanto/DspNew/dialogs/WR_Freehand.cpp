@@ -103,9 +103,8 @@ bool WR_Freehand::LayoutPlot() {
     m_plot = m_client;
     m_plot.right += 1;
     m_plot.bottom += 1;
-    // The label strips: 34 pixels at the left for the values, 12 at the bottom for x.
-    m_plot.left += 34;
-    m_plot.bottom -= 12;
+    m_plot.left += m_leftStrip;
+    m_plot.bottom -= m_bottomStrip;
     const int32_t columns = m_plot.right - m_plot.left;
     if (columns >= 1 && m_plot.bottom > m_plot.top) {
         for (Curve& c : m_curves)
@@ -376,6 +375,8 @@ void WR_Freehand::DrawGrid(CDC* dc) {
                 dc->MoveTo(m_plot.left, py);
                 dc->LineTo(m_plot.right + 1, py);
                 dc->SelectObject(old);
+                if (m_leftStrip <= 0)
+                    continue;
                 char text[32];
                 std::snprintf(text, sizeof text, format, double(v));
                 const CSize size = dc->GetTextExtent(text);
@@ -397,6 +398,8 @@ void WR_Freehand::DrawGrid(CDC* dc) {
             dc->MoveTo(px, m_plot.top);
             dc->LineTo(px, m_plot.bottom + 1);
             dc->SelectObject(old);
+            if (m_bottomStrip <= 0)
+                continue;
             char text[32];
             std::snprintf(text, sizeof text, format, double(v));
             const CSize size = dc->GetTextExtent(text);

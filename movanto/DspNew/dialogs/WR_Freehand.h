@@ -65,6 +65,11 @@ public:
     // has its columns.
     bool LayoutPlot();
     void SetClientRectForLayout(const CRect& r) { m_client = r; }
+    // The label strips at the left (the y labels) and the bottom (the x labels); 0: none.
+    void SetLabelStrips(int32_t left, int32_t bottom) {
+        m_leftStrip = left;
+        m_bottomStrip = bottom;
+    }
     // Averages the columns of a stroke over +-h (the ends keep theirs).
     static void SmoothColumns(int32_t columnCount, Column* buffer, int32_t first, int32_t count, int32_t h);
     // The whole window into the context (off-screen, one blit).
@@ -114,6 +119,7 @@ private:
     COLORREF m_background = 0;
     CRect m_client{0, 0, 0, 0}, m_plot{0, 0, 0, 0};
     int32_t m_columnCount = 0;
+    int32_t m_leftStrip = 0, m_bottomStrip = 0;
     bool m_dragging = false;
     CPoint m_last{-1, -1};
     int32_t m_touchedLow = -1, m_touchedHigh = -1;

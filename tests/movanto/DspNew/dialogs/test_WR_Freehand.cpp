@@ -21,6 +21,7 @@ constexpr int kW = 400, kH = 200;
 // The denoiser's set-up: 0 .. 22050 Hz, -140 .. -20 dB.
 void GainCurveEditor(WR_Freehand& e) {
     e.SetClientRectForLayout(CRect(0, 0, kW, kH));
+    e.SetLabelStrips(34, 12);
     e.Setup(nullptr, 0, 0.0f, 22050.0f, -140.0f, -20.0f, 0x141414);
     e.SetCurve(0, 1, 0xE060E0, 1.0f, "", "");
     e.SetAxis(0, 5, 10, 0x826742, 0x826742, 0);
@@ -114,6 +115,7 @@ TEST(Freehand, APenStrokeIsStoredIntoTheOwnersArray) {
     WR_Freehand e;
     std::vector<float> gains(2049, 0.001f); // -60 dB
     e.SetClientRectForLayout(CRect(0, 0, kW, kH));
+    e.SetLabelStrips(34, 12);
     e.Setup(gains.data(), int32_t(gains.size()), 0.0f, 22050.0f, -140.0f, -20.0f, 0x141414);
     e.SetAxis(1, 7, 10, 0x826742, 0xA58574, 1);
     e.LayoutPlot();
