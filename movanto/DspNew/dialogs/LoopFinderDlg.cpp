@@ -376,7 +376,9 @@ void CFindBPM::OnHScroll(UINT code, UINT position, CScrollBar* bar) {
     m_beats = ReadBeats();
     m_tempo = std::max(1.0f, float(SendDlgItemMessage(kFader, TBM_GETPOS, 0, 0)) * 0.01f);
     ShowTempo("%3.1f");
-    Range(m_start, int32_t(std::trunc(m_beats * double(m_rate) * 60.0 / m_tempo + m_start)));
+    // END stays inside the project however slow the tempo.
+    const double end = std::trunc(m_beats * double(m_rate) * 60.0 / m_tempo + m_start);
+    Range(m_start, int32_t(std::min(end, double(m_project ? m_project->pi_Size : m_end))));
 }
 
 void CFindBPM::Snap(UINT id) {
