@@ -265,7 +265,7 @@ movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp mo
   USES movanto_Formate_import qzexport_interface framegrab_interface)
 movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
-movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
+movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_Formate_audioimport)
 # The audio cleaning dialog over the object dialogs, the preview and the spectral engine.
 movanto_layer(movanto_DspNew_dialogs FOLDERS movanto/DspNew/dialogs USES movanto_objects movanto_preview movanto_DspNew)
 # 38: mixer and legacy skinned controls.

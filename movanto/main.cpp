@@ -4,9 +4,12 @@
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/AttackFinder.h"
 #include "DspNew/AudioFileKinds.h"
+#include "DspNew/FormatSave.h"
 #include "DspNew/StretchEngine.h"
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/LoopFinderDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
 #include "capture/CaptureSystemUtilities.h"
@@ -554,6 +557,10 @@ int main(int argc, char** argv) {
     // The audio cleaning dialog answers the document's audio tool 33472 and the BPM and bar wizard
     // 33625 and 34177; other tools go on to the transitions' forwarder registered above.
     RegisterAudioCleaningServices();
+    // The step gater's preview (kind 13) and its processing of the selected objects (33147).
+    RegisterStepGater();
+    // The loop finder follows the play position of the wave project it plays.
+    RegisterLoopFinder();
     // The BPM tools' preview with clicks: preview kind 39.
     bpm::RegisterBeatPreview();
     // The display modes: the active mode for the render entry, the modes the settings offer.
@@ -571,6 +578,8 @@ int main(int argc, char** argv) {
     ConnectRecordingCommands(true);
     ConnectAudioRecorder(true);
     ConnectCdTracks(true);
+    // A grabbed CD track is written as WAVE with its overview by the tempo tools' writer.
+    SetCdWaveWriterFactory(&CreateFormatSave);
     SetChapterMarkerHook([](ProjektInfo* movie) {
         ChapterMarkerSettings settings{};
         GetChapterMarkerSettings(&settings, 3);

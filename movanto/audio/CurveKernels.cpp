@@ -190,11 +190,7 @@ int32_t OfflineResonatorPass8(SampleInfo* sample, int64_t start, int64_t end, in
     for (int64_t i = start; i < end && p->vp_Current; ++i) {
         ResonatorState& r = g_offlineResonator[stereo ? (i - start) & 1 : 0];
         const double x = double(static_cast<int8_t>(*p->vp_Current));
-        double y = r.rs_C0 * x - r.rs_C1 * r.rs_Y1 - r.rs_C2 * r.rs_Y2;
-        if (std::fabs(y) < 1e-200)
-            y = 0.0;
-        r.rs_Y2 = r.rs_Y1;
-        r.rs_Y1 = y;
+        const double y = ResonatorStep(&r, x);
         const double out = std::isnan(y * gain) ? 0.0 : std::clamp(y * gain, -128.0, 127.0);
         *p->vp_Current = static_cast<uint8_t>(static_cast<int8_t>(std::trunc(out)));
         if (i + 1 < end)

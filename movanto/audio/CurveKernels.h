@@ -4,6 +4,7 @@
 
 #include "audio/Forward.h"
 
+#include <cmath>
 #include <cstdint>
 
 // A resonator per channel; the coefficients are designed for one sample rate.
@@ -16,6 +17,15 @@ struct ResonatorState {
 
 // Designs the resonator for centre f0 and bandwidth bw (Hz) at sample rate fs.
 void DesignResonator(ResonatorState* state, double f0, double bandwidth, double fs);
+// One output y = c0 x - c1 y1 - c2 y2 (below 1e-200 in magnitude: 0); the history moves on.
+inline double ResonatorStep(ResonatorState* state, double x) {
+    double y = state->rs_C0 * x - state->rs_C1 * state->rs_Y1 - state->rs_C2 * state->rs_Y2;
+    if (std::fabs(y) < 1e-200)
+        y = 0.0;
+    state->rs_Y2 = state->rs_Y1;
+    state->rs_Y1 = y;
+    return y;
+}
 // y = c0 x - c1 y1 - c2 y2 over count samples at stride; the 16-bit form stores y within +-32767.
 void ResonatorRun16(ResonatorState* state, int16_t* samples, int32_t count, int32_t stride);
 void ResonatorRunFloat(ResonatorState* state, float* samples, int32_t count, int32_t stride);

@@ -7,6 +7,7 @@
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/PerfStopwatch.h"
+#include "core/ServiceSeams.h"
 #include "core/ProgramListeners.h"
 #include "frames/CacheMonitorMarks.h"
 #include "frames/FrameCache.h"
@@ -350,6 +351,17 @@ void PrepCacheFrame(PlayUnit* unit) {
         PrepareFramesAhead(unit, p);
 }
 
+namespace {
+
+WavePlayFollower g_wavePlayFollower = nullptr; // set at start-up
+
+} // namespace
+
+void SetWavePlayFollower(WavePlayFollower follower) {
+    g_wavePlayFollower = follower;
+    NoteServiceSeam("SetWavePlayFollower", follower != nullptr);
+}
+
 void UpdatePlayCursor(PlayUnit* unit) {
     if (!unit || !unit->pu_Project)
         return;
@@ -380,6 +392,8 @@ void UpdatePlayCursor(PlayUnit* unit) {
             MoveCursorLine(p, a, scrolled ? -1 : unit->pu_LastCursorPosition);
         unit->pu_LastCursorPosition = a;
         BroadcastPlayPosition(p, a, 0);
+        if (g_wavePlayFollower && p->pi_Type == PI_TYPE_WAVE && a >= 0)
+            g_wavePlayFollower(p, a);
     }
     // With DirectSound output the feeder draws while the timer-video flag is set, and the play
     // step otherwise; with waveOut the video clock draws whenever its setting is on.

@@ -14,6 +14,10 @@ struct PlayUnit;
 void PrepCacheFrame(PlayUnit* unit);
 void ProcessPositionQueues(PlayUnit* unit, int32_t removePassed, int32_t noCursor);
 void UpdatePlayCursor(PlayUnit* unit);
+// Told of every new play position of a wave project (GUI thread), for a view that follows it;
+// null: none.
+using WavePlayFollower = void (*)(ProjektInfo* project, int32_t position);
+void SetWavePlayFollower(WavePlayFollower follower);
 // The stamps in the position queue: one atomic read, on any thread (the queue changes under the
 // output-position lock with atomic counts); 0 without the sample base.
 int32_t PositionQueueCount();

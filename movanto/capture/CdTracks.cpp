@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,19 +143,23 @@ ProjektInfo* ImportCdTrack(const char* path, ProjektInfo* project, int32_t* code
     // The copy goes under a passing name: a cancelled or failed copy leaves no WAV behind.
     const std::string passing = target + ".part";
     {
-        CDACWaveFile writer;
-        if (!writer.Open(passing.c_str())) {
+        std::unique_ptr<CCdTrackWriter> writer = CreateCdWaveWriter(passing.c_str());
+        if (!writer) {
             RequesterMessage(LoadResStringDefault(1782, ""));
             return nullptr;
         }
-        result = GrabCDTrack(drive.di_Words[0], number, &writer, 1);
-        if (!writer.Close() && result == DAC_OK)
+        result = GrabCDTrack(drive.di_Words[0], number, writer.get(), 1);
+        if (result != DAC_OK)
+            writer->Discard();
+        else if (const int64_t frames = writer->FramesDelivered(); !writer->Finish())
             result = DAC_ERR_GENERAL;
+        else
+            GlobalLogPrintfOwnLevel("CD track %d: %lld frames grabbed", number,
+                                    static_cast<long long>(frames));
     }
     if (code)
         *code = result;
     if (result != DAC_OK) {
-        std::filesystem::remove(passing, ec);
         ShowDACError(result);
         if (result != DAC_ERR_USER_ABORT && AskQuestionByID(1782, 1673, 1583))
             if (CWnd* main = AfxGetMainWnd())
@@ -164,10 +169,13 @@ ProjektInfo* ImportCdTrack(const char* path, ProjektInfo* project, int32_t* code
     std::filesystem::rename(passing, target, ec);
     if (ec) {
         std::filesystem::remove(passing, ec);
+        std::filesystem::remove(CdOverviewPath(passing), ec);
         if (code)
             *code = DAC_ERR_GENERAL;
         return nullptr;
     }
+    // A track whose overview cannot be moved keeps its WAVE.
+    std::filesystem::rename(CdOverviewPath(passing), CdOverviewPath(target), ec);
     GlobalLogPrintfOwnLevel("CD track %d copied into %s", number, target.c_str());
     return loaderseam::LoadWaveQuickWithTempo(target.c_str(), project, false);
 }

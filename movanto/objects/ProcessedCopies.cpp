@@ -8,6 +8,7 @@
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 #include "model/Markers.h"
 #include "model/ObjectList.h"
 #include "model/ProjektConstruction.h"
@@ -82,8 +83,22 @@ bool StretchProjectKeepingKey(ProjektInfo* oldProject, ProjektInfo* newProject, 
     return ResampleOrStretchProject(oldProject, newProject, &stretch);
 }
 
+struct ProcessingEntry {
+    int32_t command;
+    ObjectSampleProcessing processing;
+};
+ProcessingEntry g_processings[4] = {}; // set at start-up
+
+ObjectSampleProcessing FindProcessing(int32_t command) {
+    for (const ProcessingEntry& e : g_processings)
+        if (e.processing && e.command == command)
+            return e.processing;
+    return nullptr;
+}
+
 // Runs the command's processing on the new project. False when it did not run: the objects stay.
-bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams* params, int32_t firstSize) {
+bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams* params, int32_t firstSize,
+             const PlayListEntry* object) {
     p->RangeInfo.ri_Left = 0;
     p->RangeInfo.ri_Right = p->pi_Size;
     switch (params->cop_Command) {
@@ -112,6 +127,8 @@ bool Process(ProjektInfo* oldProject, ProjektInfo* p, const ChangeObjectsParams*
         }
         return ApplyOfflinePlugIns(p, 0, p->pi_Size, 0) == 1;
     default:
+        if (ObjectSampleProcessing processing = FindProcessing(params->cop_Command))
+            return processing(p, oldProject, object->ple_StartSample, object->ple_EndSample);
         return false;
     }
 }
@@ -278,6 +295,22 @@ int32_t ChangeObjectSource(PlayListEntry* o, ProjektInfo* newProject, const Chan
     return 1;
 }
 
+void SetObjectSampleProcessing(int32_t command, ObjectSampleProcessing processing) {
+    ProcessingEntry* free = nullptr;
+    for (ProcessingEntry& e : g_processings) {
+        if (e.processing && e.command == command) {
+            e.processing = processing;
+            NoteServiceSeam("SetObjectSampleProcessing", processing != nullptr);
+            return;
+        }
+        if (!e.processing && !free)
+            free = &e;
+    }
+    if (free && processing)
+        *free = {command, processing};
+    NoteServiceSeam("SetObjectSampleProcessing", processing != nullptr);
+}
+
 int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw) {
     if (!params || !modelwalk::IsArrangement(params->cop_Arrangement))
         return -1;
@@ -303,7 +336,7 @@ int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw) {
             ProjektInfo* copy = MakeChangedCopyOfWaveProject(source, params, 0, folder);
             if (!copy)
                 continue; // the object stays on its source
-            bool processed = Process(source, copy, params, firstSize);
+            bool processed = Process(source, copy, params, firstSize, o);
             if (processed && params->cop_Command == CHANGE_COMMAND_PITCH) {
                 // The second pass resamples the stretched copy back to the source's length, which
                 // moves the key by the factor; the objects take this second copy.

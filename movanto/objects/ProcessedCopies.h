@@ -23,6 +23,13 @@
 // Resource texts.
 #define IDS_NO_FREE_FILE_NAME 1608
 
+// The processing of a command that another library brings: renders into the copy from the source
+// over the object's source frames [start, end); false when nothing was processed (the objects
+// stay on their source).
+using ObjectSampleProcessing = bool (*)(ProjektInfo* copy, ProjektInfo* source, int32_t start, int32_t end);
+// Set at start-up; null takes the command's processing away.
+void SetObjectSampleProcessing(int32_t command, ObjectSampleProcessing processing);
+
 // Runs the command on the selected objects of params->cop_Arrangement. The number of objects
 // changed; -1 when the project is not an arrangement.
 int32_t ProcessSelectedObjects(ChangeObjectsParams* params, bool redraw);

@@ -119,10 +119,12 @@ constexpr UINT kEditMenu[] = {
     34652, 36847, 36848, kEnd, MainFrameSubmenu(IDS_MENU_PREVIEW), 33396, 33397, 33398, 33399, 33400, 33401,
     34559, kEnd, 0, 33302, 0, 33072, 35282};
 // clang-format on
-constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0,     33444, 33449, 33502, 33517, 33584, 0,
-                                 36876, 0,     33148, 33150, 33152, 33153, 33154, 33155, 33268,
+constexpr UINT kEffectsMenu[] = {33267, 34310, 34183, 0, 33444, 33449, 33502, 33517, 33584, 0, 36876, 0,
+                                 33148, 33150, 33152, 33153, 33154, 33155, 33268,
                                  // the BPM and bar wizard
-                                 0, 33625, 34177};
+                                 0, 33625, 34177,
+                                 // the step gater and the loop finder
+                                 33147, 33427};
 
 // Every entry stays on the menu; one that cannot run now is greyed when the menu opens.
 void SetOwnMenu(UINT menuId, const UINT* ids, size_t count) {

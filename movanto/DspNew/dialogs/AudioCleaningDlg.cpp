@@ -1,6 +1,8 @@
 // The audio cleaning dialog: opening, the objects' working chains and their backups, the tabs,
 // the hints, the preview and transport, OK and Cancel, and the document command that opens it.
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/LoopFinderDlg.h"
 #include "DspNew/dialogs/BpmWizardDlg.h"
 
 #include "AudioEffects/AudioEffChain.h"
@@ -852,6 +854,14 @@ CDocumentNeighbourTakeover g_neighbours; // set at start-up
 void AudioTool(ProjektInfo* arrangement, PlayListEntry* object, UINT id) {
     if (id == 33472) {
         OpenAudioCleaningDialog(arrangement, object);
+        return;
+    }
+    if (id == 33147) {
+        OpenGaterDialog(arrangement);
+        return;
+    }
+    if (id == 33427) {
+        OpenLoopFinder(arrangement);
         return;
     }
     // The BPM and bar wizard on the object's source: 34177 works on its beat markers.

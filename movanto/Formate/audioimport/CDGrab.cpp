@@ -1,10 +1,11 @@
 // The CD track copy: the copier's callbacks on the progress dialog, the error messages and the
-// wave file the copy writes.
+// seam of the writer the copy goes into.
 #include "Formate/audioimport/CDGrab.h"
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/MessageDrain.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 
 #include <win32/dialog.h>
@@ -273,21 +274,29 @@ void ShowDACError(int32_t code) {
         ShowMessageByID(id, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// ---- wave file ------------------------------------------------------------------------------
+// ---- the track's writer --------------------------------------------------------------------
 
-CDACWaveFile::~CDACWaveFile() {
-    Close();
+namespace {
+
+CdWaveWriterFactory g_writerFactory = nullptr; // set at start-up
+
+} // namespace
+
+void SetCdWaveWriterFactory(CdWaveWriterFactory factory) {
+    g_writerFactory = factory;
+    NoteServiceSeam("SetCdWaveWriterFactory", factory != nullptr);
 }
 
-bool CDACWaveFile::Open(const char* path) {
-    Close();
-    return path && m_writer.Open(path, TWaveSpec{TWaveSpec::kPcm, 2, 44100, 16});
+std::unique_ptr<CCdTrackWriter> CreateCdWaveWriter(const char* path) {
+    if (!g_writerFactory || !path)
+        return nullptr;
+    return g_writerFactory(path);
 }
 
-bool CDACWaveFile::WriteSamples(const void* data, uint32_t bytes) {
-    return m_writer.Write(data, bytes);
-}
-
-bool CDACWaveFile::Close() {
-    return m_writer.Close();
+std::string CdOverviewPath(const std::string& wavePath) {
+    const size_t slash = wavePath.find_last_of("/\\");
+    const size_t dot = wavePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return wavePath + ".H0";
+    return wavePath.substr(0, dot) + ".H0";
 }

@@ -7,7 +7,6 @@
 
 #include "WOXProgressCtrl.h"
 #include "WOXRuviBeautyDialog.h"
-#include "imaging/WaveWriter.h"
 
 #include <afxctl.h>
 #include <afxwin.h>
@@ -15,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #define IDD_CD_COPY 1463
@@ -105,17 +105,26 @@ void ShowDACError(int32_t code);
 // The string resource of an error code's message, 0 for codes without one.
 UINT DACErrorMessageId(int32_t code);
 
-// The copy's wave writer: a RIFF WAVE file of 16-bit stereo at 44100 Hz, its sizes written when
-// it is closed.
-class CDACWaveFile : public CBaseWave {
+// The writer a grabbed track goes into: a WAVE file of 16-bit stereo at 44100 Hz and, beside
+// it, its overview file (CdOverviewPath).
+class CCdTrackWriter : public CBaseWave {
 public:
-    CDACWaveFile() = default;
-    ~CDACWaveFile() override;
-    bool Open(const char* path);
-    bool WriteSamples(const void* data, uint32_t bytes) override;
-    // true when every byte reached the file and its header was completed.
-    bool Close();
-
-private:
-    CWaveFileWriter m_writer;
+    // false when the files could not be made (nothing is written then).
+    virtual bool IsReady() const = 0;
+    // The frames handed to the writer so far.
+    virtual int64_t FramesDelivered() const = 0;
+    // Completes both files; false when any write failed, and then neither file remains.
+    virtual bool Finish() = 0;
+    // Closes and removes both files (a cancelled or failed copy).
+    virtual void Discard() = 0;
 };
+
+// Makes the writer of a track for the WAVE path; null when none can be made.
+using CdWaveWriterFactory = std::unique_ptr<CCdTrackWriter> (*)(const char* path);
+// Set at start-up by the tempo tools' library, which owns the writer.
+void SetCdWaveWriterFactory(CdWaveWriterFactory factory);
+// null while no factory is set or when it makes none.
+std::unique_ptr<CCdTrackWriter> CreateCdWaveWriter(const char* path);
+
+// The overview file of a WAVE path: its extension replaced by ".H0" (added without one).
+std::string CdOverviewPath(const std::string& wavePath);

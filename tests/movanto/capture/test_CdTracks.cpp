@@ -1,6 +1,7 @@
 // Audio-CD track files: their recognition (hand-made RIFF files, one bad in each way), their
 // numbers, and a track of a sox-made cue/bin image imported as a wave project whose WAV is the
 // bin's slice of that track (the cue's start sectors) and whose length is the track's.
+#include "DspNew/FormatSave.h"
 #include "audio/samples/SbGlobals.h"
 #include "capture/CdTracks.h"
 #include "core/ConfiguredDirectories.h"
@@ -91,6 +92,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(InitSampleBase(), 1);
         RegisterProjectLoaderServices();
+        SetCdWaveWriterFactory(&CreateFormatSave);
         root = dir.path().string();
         ASSERT_EQ(testsupport::RunCommand(
                       testsupport::SystemPython() +
@@ -105,6 +107,7 @@ protected:
     }
     void TearDown() override {
         unsetenv("MOVANTO_CD_IMAGES");
+        SetCdWaveWriterFactory(nullptr);
         while (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList))
             DeleteProjekt(p);
         FreeSampleBase();
@@ -152,6 +155,11 @@ TEST_F(CdImportTest, ATrackImportsAsTheBinsSliceWithTheTracksLength) {
     EXPECT_EQ(raw.size(), slice.size());
     EXPECT_TRUE(raw == slice);
     EXPECT_EQ(p->pi_Size, int32_t(slice.size() / 4));
+    // Its overview lies beside it: one record per 128 frames.
+    const std::string overview = root + "/hd/Track02.H0";
+    ASSERT_TRUE(std::filesystem::exists(overview));
+    EXPECT_EQ(std::filesystem::file_size(overview), (slice.size() / 4 + 127) / 128 * 4);
+    EXPECT_FALSE(std::filesystem::exists(root + "/hd/Track02.WAV.H0"));
 
     // Imported again with the same length, the copy is taken as it is.
     const auto written = std::filesystem::last_write_time(wave);
@@ -167,6 +175,8 @@ TEST_F(CdImportTest, ATrackOffTheDiscFailsAndLeavesNoWave) {
     EXPECT_NE(code, 0);
     EXPECT_FALSE(std::filesystem::exists(root + "/hd/Track09.WAV"));
     EXPECT_FALSE(std::filesystem::exists(root + "/hd/Track09.WAV.part"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/hd/Track09.WAV.H0"));
+    EXPECT_FALSE(std::filesystem::exists(root + "/hd/Track09.H0"));
     EXPECT_EQ(ImportCdTrack((root + "/nodisc/Track01.cda").c_str(), nullptr, &code), nullptr);
     EXPECT_EQ(GetCdaTrackLengthForPath((root + "/nodisc/Track01.cda").c_str()), 1);
     win32::SetAnswerHook({});

@@ -3,6 +3,8 @@
 // Cancel stops the copy with the user-abort code, and the dialog shows what the callbacks say.
 #include "Formate/audioimport/CDGrab.h"
 
+#include "DspNew/FormatSave.h"
+
 #include "TestSupport.h"
 
 #include <windows.h>
@@ -127,17 +129,17 @@ TEST_F(CDGrabTest, TheGrabbedWaveHoldsTheTracksBytes) {
     const std::string bin = ReadAll(dir.file("disc.bin"));
     SetCDCopyCaption("Copie piste CD n° 2");
     const std::string out = dir.file("track2.wav");
-    CDACWaveFile wave;
-    ASSERT_TRUE(wave.Open(out.c_str()));
+    CFormatSave wave(nullptr, out.c_str(), true);
+    ASSERT_TRUE(wave.IsReady());
     ASSERT_TRUE(LoadASPI());
     EXPECT_EQ(GrabCDTrack(ImageLetter(), 2, &wave, 1), DAC_OK);
     FreeASPI();
-    ASSERT_TRUE(wave.Close());
+    ASSERT_TRUE(wave.Finish());
     const size_t start = static_cast<size_t>(rows[1].lsn) * DAC_SECTOR_BYTES;
     const size_t length = static_cast<size_t>(rows[2].lsn - rows[1].lsn) * DAC_SECTOR_BYTES;
     const std::string grabbed = ReadAll(out);
-    ASSERT_EQ(grabbed.size(), 44 + length);
-    EXPECT_TRUE(grabbed.compare(44, length, bin, start, length) == 0);
+    ASSERT_EQ(grabbed.size(), 46 + length);
+    EXPECT_TRUE(grabbed.compare(46, length, bin, start, length) == 0);
     EXPECT_EQ(Shell("soxi -c '" + out + "'"), "2\n");
     EXPECT_EQ(Shell("soxi -r '" + out + "'"), "44100\n");
     EXPECT_EQ(Shell("soxi -s '" + out + "'"), std::to_string(length / 4) + "\n");
@@ -180,12 +182,12 @@ TEST_F(CDGrabTest, CancelStopsTheCopyWithTheUserAbortCode) {
 
 TEST_F(CDGrabTest, ALetterOutsideTheTableGivesTwoAndOpensNothing) {
     unsetenv("MOVANTO_CD_IMAGES");
-    CDACWaveFile wave;
-    ASSERT_TRUE(wave.Open(dir.file("none.wav").c_str()));
+    CFormatSave wave(nullptr, dir.file("none.wav").c_str(), true);
+    ASSERT_TRUE(wave.IsReady());
     EXPECT_EQ(GrabCDTrack(25, 1, &wave, 1), 2);
     setenv("MOVANTO_CD_IMAGES", dir.file("missing.cue").c_str(), 1);
     EXPECT_EQ(GrabCDTrack(ImageLetter(), 1, &wave, 1), DAC_ERR_NOT_READY);
-    EXPECT_TRUE(wave.Close());
+    EXPECT_TRUE(wave.Finish());
 }
 
 TEST_F(CDGrabTest, TheDialogShowsPercentLampsAndNotices) {
@@ -193,7 +195,7 @@ TEST_F(CDGrabTest, TheDialogShowsPercentLampsAndNotices) {
     CMapDrive table(1);
     ASSERT_GE(FindCDDriveInfo(&info, &table, ImageLetter(), 1), 0);
     CSCSICD cd(info);
-    CDACWaveFile wave;
+    CFormatSave wave(nullptr, dir.file("seven.wav").c_str(), false);
     CMyDAC dac(&cd, &wave, CCDAdress(0), 10);
     SetCDCopyCaption("Copie piste CD n° 7");
     dac.OnCopyStart();
