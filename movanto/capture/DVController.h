@@ -188,7 +188,7 @@ public:
     int32_t LastTransportCommand() const { return m_lastCommand; }
     int VideoStandard() const { return m_videoStandard; }
 
-private:
+protected:
     // The preview's display: the window and rectangle of the display block.
     HRESULT PushDisplayParameters() override;
 
@@ -205,6 +205,7 @@ private:
     void ReleaseDeviceInterfaces();
     HWND DisplayWindow() const { return m_display.window; }
 
+private:
     IAMExtDevice* m_device = nullptr;
     IAMExtTransport* m_transport = nullptr;
     IAMTimecodeReader* m_timecodeReader = nullptr;
