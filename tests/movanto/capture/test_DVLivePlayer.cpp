@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "capture/DVLivePlayer.h"
 #include "capture/DVPlayOut.h"
+#include "capture/DVTransmit.h"
 
 #include <dshow/DvTape.h>
 #include <dshow/graph.h>
@@ -199,6 +200,84 @@ TEST_F(DvLivePlayerOverTape, WithoutAFillerBothThreadsEndAndAnotherSystemIsRefus
     ASSERT_EQ(1, player.Stop());
     EXPECT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(1)));
     EXPECT_EQ(std::future_status::ready, sender.wait_for(std::chrono::seconds(1)));
+}
+
+} // namespace
+
+namespace {
+
+// The transmitter over the same camcorder: its settings refuse what they cannot take and keep
+// what was set; a DV file sent with the record switch lands on the tape at the head.
+TEST_F(DvLivePlayerOverTape, TheTransmitterSendsAFileAndRefusesWrongSettings) {
+    playOut->Release(); // the transmitter makes its own
+    playOut = nullptr;
+    auto* transmitter = new CWOXTransmiter;
+    transmitter->AddRef();
+    ASSERT_EQ(S_OK, transmitter->Initialize(1));
+    int count = 0;
+    ASSERT_TRUE(SUCCEEDED(transmitter->EnumDevices(&count)));
+    ASSERT_EQ(1, count);
+    WOXVideoDevice device{};
+    device.kind = 7; // no such index: device 0
+    ASSERT_EQ(S_OK, transmitter->GetStatus(&device, nullptr, DVTX_STATUS_DEVICE));
+    EXPECT_STREQ("Movanto DV Camcorder", device.friendlyName);
+    WOXDeviceOpenRecord open{};
+    open.size = 40;
+    open.flags = WOX_OPEN_FROM_LIST;
+    ASSERT_EQ(S_OK, transmitter->SelectDevice(&open));
+    const struct {
+        int32_t delay;
+        HRESULT hr;
+        int kept;
+    } delays[] = {{12000, E_FAIL, 5000}, {-1, E_FAIL, 5000}, {0, S_OK, 0}, {10001, E_FAIL, 0}};
+    for (const auto& d : delays) {
+        EXPECT_EQ(d.hr, transmitter->SetStatus(&d.delay, 4, DVTX_SET_DELAY)) << d.delay;
+        EXPECT_EQ(d.kept, transmitter->RecordDelay()) << d.delay;
+    }
+    const uint8_t on = 1;
+    EXPECT_EQ(E_FAIL, transmitter->SetStatus(&on, 4, DVTX_SET_RECORD)) << "a byte, not a word";
+    ASSERT_EQ(S_OK, transmitter->SetStatus(&on, 1, DVTX_SET_RECORD));
+    EXPECT_EQ(E_FAIL, transmitter->TransportCommand(77));
+
+    std::future<HRESULT> reader = std::async(
+        std::launch::async, [&] { return transmitter->SetStatus(filler.c_str(), 4, DVTX_SET_READER); });
+    std::future<HRESULT> sender =
+        std::async(std::launch::async, [&] { return transmitter->SetStatus(nullptr, 0, DVTX_SET_SENDER); });
+    uint8_t running = 0;
+    ASSERT_TRUE(Within(30, [&] {
+        transmitter->GetStatus(&running, nullptr, DVTX_STATUS_RUNNING);
+        return running != 0;
+    }));
+    ASSERT_EQ(S_OK, transmitter->SetStatus(movie.c_str(), 4, DVTX_SET_FILE));
+    int64_t total = 0, read = 0;
+    ASSERT_EQ(S_OK, transmitter->GetStatus(&total, nullptr, DVTX_STATUS_TOTAL_FRAMES));
+    EXPECT_EQ(25, total);
+    ASSERT_TRUE(Within(30, [&] {
+        transmitter->GetStatus(&read, nullptr, DVTX_STATUS_FRAMES_READ);
+        return read >= total;
+    }));
+    // The frames read run ahead of the device by the queue: the last one is awaited on the tape.
+    dshow::DvTape source;
+    ASSERT_EQ(S_OK, source.Open(movie));
+    std::vector<uint8_t> frame(dshow::kDvPalFrameBytes), onTape(dshow::kDvPalFrameBytes);
+    ASSERT_TRUE(source.ReadFrame(24, frame.data()));
+    EXPECT_TRUE(Within(30, [&] {
+        dshow::DvTape now;
+        return SUCCEEDED(now.Open(tape)) && now.ReadFrame(24, onTape.data()) &&
+               WithoutSound(onTape) == WithoutSound(frame);
+    }));
+    EXPECT_EQ(S_OK, transmitter->StopAndHalt());
+    EXPECT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(std::future_status::ready, sender.wait_for(std::chrono::seconds(5)));
+    transmitter->Release();
+
+    dshow::DvTape written;
+    ASSERT_EQ(S_OK, written.Open(tape));
+    for (int k = 0; k < 25; ++k) {
+        ASSERT_TRUE(source.ReadFrame(k, frame.data()));
+        ASSERT_TRUE(written.ReadFrame(k, onTape.data()));
+        ASSERT_TRUE(WithoutSound(onTape) == WithoutSound(frame)) << "frame " << k;
+    }
 }
 
 } // namespace
