@@ -3,6 +3,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "capture/RecordItem.h"
+#include "core/Logger.h"
 #include "core/SystemInfo.h"
 #include "core/UserInterfaceCallback.h"
 #include "video/VideoModeInterfaces.h"
@@ -425,8 +426,14 @@ STDMETHODIMP CDVController::BuildPreview(DWORD flags, HWND) {
         Drop(in);
         Drop(sound);
         if (FAILED(hr)) {
-            RemovePreviewFilters();
-            return hr;
+            // A machine without a sound output still shows the picture.
+            GlobalLogPrintfOwnLevel("DV preview: no sound (0x%08x)", unsigned(hr));
+            if (m_soundRenderer) {
+                dshow::DisconnectFilterPins(m_graph, m_soundRenderer);
+                m_graph->RemoveFilter(m_soundRenderer);
+                Drop(m_soundRenderer);
+            }
+            hr = S_OK;
         }
     }
     OpenMediaEvents();

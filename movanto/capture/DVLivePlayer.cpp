@@ -196,6 +196,9 @@ HRESULT CDVLivePlayer::RunReader(const char* defaultFile) {
         {
             std::lock_guard<std::mutex> guard(m_stateLock);
             m_readerDone = true;
+            m_started = false;
+            if (FAILED(hr))
+                m_readerFailed = true; // the sender's wait for the start ends with it
         }
         m_stateChanged.notify_all();
         return hr;
@@ -206,6 +209,7 @@ HRESULT CDVLivePlayer::RunReader(const char* defaultFile) {
         std::lock_guard<std::mutex> guard(m_stateLock);
         m_readerDone = false;
         m_started = false;
+        m_readerFailed = false;
     }
     m_running = true;
     m_active = true;
@@ -335,7 +339,9 @@ HRESULT CDVLivePlayer::RunSender() {
         m_senderDone = false;
         m_senderActive = true;
         // The reader's start, or the transfer's end (stopped, or the reader gave up).
-        m_stateChanged.wait_for(lock, kStopWait, [&] { return m_started || (m_readerDone && !m_active); });
+        m_stateChanged.wait_for(lock, kStopWait,
+                                [&] { return m_started || m_readerFailed || m_stopRequested; });
+        m_readerFailed = false;
     }
     const auto ended = [this](HRESULT hr) {
         {
@@ -414,16 +420,19 @@ HRESULT CDVLivePlayer::RunSender() {
 }
 
 int CDVLivePlayer::Stop() {
-    if (!m_active && !m_running)
-        return 0;
+    const bool ran = m_active || m_running;
     m_active = false;
     ClearSegments();
+    std::unique_lock<std::mutex> lock(m_stateLock);
+    // A sender still waiting for its reader ends too.
+    m_stopRequested = true;
     m_queueChanged.notify_all();
     m_stateChanged.notify_all();
-    std::unique_lock<std::mutex> lock(m_stateLock);
     const bool ended =
         m_stateChanged.wait_for(lock, kStopWait, [&] { return m_readerDone && !m_senderActive; });
     if (!ended)
         GlobalLogPrintfOwnLevel("DV play-out: a transfer thread did not end in time");
-    return 1;
+    m_stopRequested = false;
+    m_readerFailed = false;
+    return ran ? 1 : 0;
 }

@@ -126,6 +126,8 @@ private:
     bool m_readerDone = true;    // guarded by m_stateLock
     bool m_senderDone = true;    // guarded by m_stateLock
     bool m_senderActive = false; // guarded by m_stateLock
+    bool m_readerFailed = false; // guarded by m_stateLock: the reader gave up before its start
+    bool m_stopRequested = false; // guarded by m_stateLock: Stop runs
     std::atomic<bool> m_active{false};
     std::atomic<bool> m_running{false};
     std::atomic<int64_t> m_framesRead{0};

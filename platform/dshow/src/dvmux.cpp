@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 namespace dshow {
@@ -117,7 +116,7 @@ public:
     STDMETHODIMP Stop() override {
         {
             CAutoLock lock(&m_receiveLock);
-            m_sound.clear();
+            m_ringHead = m_ringSize = 0;
             m_frames = 0;
         }
         return CBaseFilter::Stop();
@@ -141,11 +140,16 @@ public:
         const auto* pcm = reinterpret_cast<const int16_t*>(data);
         const size_t values = size_t(sample->GetActualDataLength()) / 2 & ~size_t(1);
         CAutoLock lock(&m_receiveLock);
-        // At most ten seconds wait for their frames.
-        const size_t cap = 48000 * 2 * 10;
-        m_sound.insert(m_sound.end(), pcm, pcm + values);
-        if (m_sound.size() > cap)
-            m_sound.erase(m_sound.begin(), m_sound.begin() + std::ptrdiff_t(m_sound.size() - cap));
+        // At most ten seconds wait for their frames; the oldest go first.
+        if (m_ring.empty())
+            m_ring.assign(kRingValues, 0);
+        for (size_t i = 0; i < values; ++i) {
+            m_ring[(m_ringHead + m_ringSize) % kRingValues] = pcm[i];
+            if (m_ringSize < kRingValues)
+                ++m_ringSize;
+            else
+                m_ringHead = (m_ringHead + 1) % kRingValues;
+        }
         return S_OK;
     }
 
@@ -171,11 +175,12 @@ public:
             CAutoLock lock(&m_receiveLock);
             const bool pal = length == kDvPalFrameBytes;
             const int count = DvSoundSamplesOfFrame(m_frames, pal);
-            m_pcm.assign(size_t(count) * 2, 0);
-            const size_t take = std::min(m_sound.size(), m_pcm.size());
-            std::copy(m_sound.begin(), m_sound.begin() + std::ptrdiff_t(take), m_pcm.begin());
-            m_sound.erase(m_sound.begin(), m_sound.begin() + std::ptrdiff_t(take));
-            InsertDvSound(target, int(length), m_pcm.data(), count, 48000);
+            const size_t want = size_t(count) * 2, take = std::min(m_ringSize, want);
+            for (size_t i = 0; i < want; ++i)
+                m_pcm[i] = i < take ? m_ring[(m_ringHead + i) % kRingValues] : int16_t(0);
+            m_ringHead = (m_ringHead + take) % kRingValues;
+            m_ringSize -= take;
+            InsertDvSound(target, int(length), m_pcm, count, 48000);
             ++m_frames;
         }
         out->SetActualDataLength(length);
@@ -194,9 +199,13 @@ private:
     CCritSec m_receiveLock;
     CDvMuxInput m_videoIn, m_audioIn;
     CDvMuxOutput m_out;
-    std::deque<int16_t> m_sound; // under m_receiveLock
-    std::vector<int16_t> m_pcm;  // under m_receiveLock
-    int64_t m_frames = 0;        // under m_receiveLock
+    // The sound waiting for its frames: a ring of ten seconds, made with the first sound.
+    static constexpr size_t kRingValues = 48000 * 2 * 10;
+    std::vector<int16_t> m_ring;  // under m_receiveLock
+    size_t m_ringHead = 0;        // under m_receiveLock
+    size_t m_ringSize = 0;        // under m_receiveLock
+    int16_t m_pcm[1944 * 2] = {}; // under m_receiveLock
+    int64_t m_frames = 0;         // under m_receiveLock
 };
 
 CDvMuxInput::CDvMuxInput(CDvMux* mux, CCritSec* lock, HRESULT* result, LPCWSTR name, bool video)
