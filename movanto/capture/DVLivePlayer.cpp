@@ -395,6 +395,7 @@ HRESULT CDVLivePlayer::RunSender() {
     if (SUCCEEDED(hr))
         hr = m_controller->RunGraph();
     m_framesSent = 0;
+    m_lateFrames = 0;
     m_recordingStarted = false;
     const auto begin = std::chrono::steady_clock::now();
     while (SUCCEEDED(hr) && m_active) {
@@ -408,6 +409,9 @@ HRESULT CDVLivePlayer::RunSender() {
         if (FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) || !sample)
             break;
         const bool more = SendOne(sample);
+        if (std::chrono::steady_clock::now() - due >
+            std::chrono::microseconds(std::llround(m_frameMs * 1000.0)))
+            ++m_lateFrames;
         sample->Release();
         if (!more)
             break;

@@ -70,8 +70,10 @@ public:
     bool IsRunning() const { return m_running.load(); }
     int64_t GetFramesRead() const { return m_framesRead.load(); }
     int64_t GetTotalFrames() const;
-    // Frames the sender handed to the play-out.
+    // Frames the sender handed to the play-out, and those of them handed over later than a frame
+    // period after their time.
     int64_t GetFramesSent() const { return m_framesSent.load(); }
+    int64_t GetLateFrames() const { return m_lateFrames.load(); }
 
 private:
     struct Buffer {
@@ -132,4 +134,5 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<int64_t> m_framesRead{0};
     std::atomic<int64_t> m_framesSent{0};
+    std::atomic<int64_t> m_lateFrames{0};
 };
