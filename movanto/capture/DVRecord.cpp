@@ -216,8 +216,6 @@ void CDVRecord::StartPreview() {
         if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
             box->GetWindowRect(&area);
             ScreenToClient(&area);
-            // The preview's window takes the area's place.
-            box->ShowWindow(SW_HIDE);
         }
         block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
         block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
@@ -233,6 +231,8 @@ void CDVRecord::StartPreview() {
         shown = SUCCEEDED(hr);
     }
     SafeEnableDlgItem(this, IDC_DVREC_SNAPSHOT, shown);
+    // Without a picture the area shows as itself again.
+    SafeShowDlgItem(this, IDC_DVREC_PREVIEW_AREA, shown ? SW_HIDE : SW_SHOW);
 }
 
 void CDVRecord::TakeStillPicture() {
