@@ -6,6 +6,7 @@
 #include "win32/timeapi.h"
 
 #include <amvideo.h>
+#include <edevdefs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -220,6 +221,51 @@ public:
         }
         return S_OK;
     }
+};
+
+// The play-out's source of whole samples: a DV frame each, its times kept or, without any, the
+// frame period's.
+class CQzMultiSource final : public CQzSource, public IQZMultiSource {
+public:
+    CQzMultiSource(IUnknown* outer, HRESULT* result)
+        : CQzSource("QZMultiSource", outer, CLSID_QZMultiSource, result) {}
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IQZMultiSource)
+            return GetInterface(static_cast<IQZMultiSource*>(this), object);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
+    }
+    LONG BufferBytes() const override { return LONG(std::max<ULONG>(m_type.lSampleSize, 144000)); }
+
+    STDMETHODIMP SetFormat(const QzStreamInfo* info, const AM_MEDIA_TYPE* mt) override {
+        if (!mt)
+            return E_POINTER;
+        if (mt->majortype != MEDIATYPE_Video && mt->majortype != MEDIATYPE_Interleaved)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        m_period = info && info->qsi_FramePeriod > 0 ? info->qsi_FramePeriod : 400000;
+        return TakeType(mt);
+    }
+    STDMETHODIMP DeliverSample(IMediaSample* sample) override {
+        CAutoLock lock(&m_deliverLock);
+        if (!sample)
+            return End();
+        if (!m_type.IsValid())
+            return VFW_E_NOT_CONNECTED;
+        BYTE* data = nullptr;
+        if (FAILED(sample->GetPointer(&data)) || !data)
+            return E_POINTER;
+        REFERENCE_TIME start = REFERENCE_TIME(m_delivered) * m_period, end = start + m_period;
+        sample->GetTime(&start, &end);
+        const HRESULT hr = Send(data, sample->GetActualDataLength(), start, end);
+        if (SUCCEEDED(hr))
+            ++m_delivered;
+        return hr;
+    }
+
+private:
+    REFERENCE_TIME m_period = 400000;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -577,6 +623,7 @@ HRESULT RegisterQzExportFilters() {
         return S_FALSE;
     const ClassObjectEntry entries[] = {{&CLSID_QZVideoSourceFilter, &Make<CQzVideoSource>},
                                         {&CLSID_QZWavSourceFilter, &Make<CQzWavSource>},
+                                        {&CLSID_QZMultiSource, &Make<CQzMultiSource>},
                                         {&CLSID_QZConTee, &Make<CQzConTee>},
                                         {&CLSID_DVPatcher, &Make<CDvPatcher>},
                                         {&CLSID_MixMux, &Make<CMixMux>}};

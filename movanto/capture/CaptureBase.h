@@ -11,6 +11,7 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +69,22 @@ struct WOXDeviceOpenRecord {
 #define WOX_ENUM_ANY 0x08u
 #define WOX_ENUM_DISPLAY 0x10u
 #define WOX_ENUM_1394 0x20u
+
+// The preview's display mode of one type (VIDEO_MODE_*) for the picture of source: made over the
+// graph, its input filter joined by connect and told the connection is complete. On success the
+// mode's reference in displayMode and its input filter's in rendererInput; on failure the input
+// filter left the graph again.
+HRESULT CreateCaptureDisplayMode(IUnknown** displayMode, IBaseFilter** rendererInput, int mode,
+                                 IGraphBuilder* graph, IPin* source, const GUID& hint, const RECT* sourceRect,
+                                 double aspect, bool ntsc, const std::function<HRESULT(IPin* in)>& connect);
+// The display mode shown in owner at rect; E_FAIL without a mode or an owner.
+HRESULT PushCaptureDisplayWindow(IUnknown* displayMode, HWND owner, const RECT& rect);
+// The mode closed and let go (nothing without one).
+void CloseCaptureDisplayMode(IUnknown** displayMode);
+// A frame grabber ("FrameGrab") put after *pin, joined directly or through the graph's
+// intelligent connection; *pin becomes its output. A grabber held before leaves the graph first;
+// false (and no grabber) when it cannot be made or joined, *pin unchanged then.
+bool InsertFrameGrabber(IGraphBuilder* graph, IPin** pin, IBaseFilter** grabber, bool direct);
 
 // Graph events reach the controller's window as this message.
 #define WM_CAPTURE_GRAPH_EVENT (WM_USER + 577)

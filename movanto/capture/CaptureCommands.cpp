@@ -4,6 +4,7 @@
 #include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
 #include "capture/DVRecord.h"
+#include "capture/DVTransmit.h"
 #include "capture/RecordDecisionDlg.h"
 #include "views/DocCommands.h"
 
@@ -22,6 +23,9 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     // The DV camcorder.
     case 33311:
         return RunDvRecordDialog(arrangement) != 0;
+    // A DV file sent to the camcorder.
+    case 34170:
+        return TransmitDvFileToDevice(arrangement) != 0;
     default:
         if (g_recordingBefore)
             return g_recordingBefore(arrangement, id);

@@ -316,15 +316,14 @@ STDMETHODIMP CDirectShowController::BuildAudioPreview() {
     Drop(free);
     return hr;
 }
-STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int mode, IGraphBuilder* graph,
-                                                        IPin* source, const GUID* hint,
-                                                        const RECT* sourceRect, double aspect, int direct) {
-    if (!renderer || !graph || !source || !hint)
+HRESULT CreateCaptureDisplayMode(IUnknown** displayMode, IBaseFilter** rendererInput, int mode,
+                                 IGraphBuilder* graph, IPin* source, const GUID& hint, const RECT* sourceRect,
+                                 double aspect, bool ntsc, const std::function<HRESULT(IPin* in)>& connect) {
+    if (!displayMode || !rendererInput || !graph || !source)
         return E_POINTER;
-    *renderer = nullptr;
-    const GUID subtype = IsEqualGUID(*hint, MEDIASUBTYPE_Overlay) ? MEDIASUBTYPE_Overlay : MEDIASUBTYPE_YUY2;
-    const bool ntsc =
-        m_videoStandard == 1 || m_videoStandard == 2 || m_videoStandard == 4 || m_videoStandard == 0x800;
+    *displayMode = nullptr;
+    *rendererInput = nullptr;
+    const GUID subtype = IsEqualGUID(hint, MEDIASUBTYPE_Overlay) ? MEDIASUBTYPE_Overlay : MEDIASUBTYPE_YUY2;
     VideoModeParams params{};
     HRESULT hr = FillCaptureVideoModeParams(&params, sourceRect, 0, aspect, &subtype, mode,
                                             VM_CREATE_CAPTURE_REQUEST, ntsc);
@@ -345,7 +344,7 @@ STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int
     if (SUCCEEDED(hr) && input)
         hr = input->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
     if (SUCCEEDED(hr) && filter && dshow::FindInputPin(filter, &in, TRUE) == 0 && in)
-        hr = ConnectRendererInput(graph, source, in, direct);
+        hr = connect(in);
     else if (SUCCEEDED(hr))
         hr = E_FAIL;
     // The connection-complete notice: the mode joins its own filters behind its input (a mode whose
@@ -365,15 +364,63 @@ STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int
             dshow::RemoveFilterFromGraph(graph, filter);
         }
     } else {
-        Drop(m_videoRenderer);
-        (m_videoRenderer = filter)->AddRef();
-        made->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(renderer));
+        (*rendererInput = filter)->AddRef();
+        made->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(displayMode));
     }
     Drop(in);
     Drop(filter);
     Drop(input);
     Drop(graphMode);
     made->Release();
+    return hr;
+}
+
+HRESULT PushCaptureDisplayWindow(IUnknown* displayMode, HWND owner, const RECT& rect) {
+    if (!displayMode || !owner)
+        return E_FAIL;
+    IWoxVideoMode* mode = nullptr;
+    if (FAILED(displayMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) || !mode)
+        return E_FAIL;
+    VideoModeParams params{};
+    params.cbSize = sizeof params;
+    HRESULT hr = mode->GetParams(&params);
+    if (SUCCEEDED(hr)) {
+        params.validMask = VMP_WINDOW_RECT | VMP_OWNER_WINDOW;
+        params.ownerWindow = owner;
+        params.windowRect = rect;
+        hr = mode->SetParams(&params);
+    }
+    mode->Release();
+    return hr;
+}
+
+void CloseCaptureDisplayMode(IUnknown** displayMode) {
+    if (!displayMode || !*displayMode)
+        return;
+    IWoxVideoMode* mode = nullptr;
+    if (SUCCEEDED((*displayMode)->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) &&
+        mode) {
+        mode->Close(31);
+        mode->Release();
+    }
+    Drop(*displayMode);
+}
+
+STDMETHODIMP CDirectShowController::CreateVideoRenderer(IUnknown** renderer, int mode, IGraphBuilder* graph,
+                                                        IPin* source, const GUID* hint,
+                                                        const RECT* sourceRect, double aspect, int direct) {
+    if (!renderer || !graph || !source || !hint)
+        return E_POINTER;
+    const bool ntsc =
+        m_videoStandard == 1 || m_videoStandard == 2 || m_videoStandard == 4 || m_videoStandard == 0x800;
+    IBaseFilter* input = nullptr;
+    const HRESULT hr =
+        CreateCaptureDisplayMode(renderer, &input, mode, graph, source, *hint, sourceRect, aspect, ntsc,
+                                 [&](IPin* in) { return ConnectRendererInput(graph, source, in, direct); });
+    if (SUCCEEDED(hr)) {
+        Drop(m_videoRenderer);
+        m_videoRenderer = input;
+    }
     return hr;
 }
 
@@ -395,31 +442,44 @@ STDMETHODIMP CDirectShowController::RemoveRendererChain() {
     return S_OK;
 }
 
-void CDirectShowController::InsertSnapshotBranch(IPin** pin, uint32_t flags, bool direct) {
-    if (m_frameGrabber) {
-        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-        Drop(m_frameGrabber);
+bool InsertFrameGrabber(IGraphBuilder* graph, IPin** pin, IBaseFilter** grabber, bool direct) {
+    if (!graph || !grabber)
+        return false;
+    if (*grabber) {
+        dshow::RemoveFilterFromGraph(graph, *grabber);
+        Drop(*grabber);
     }
-    if ((flags & 0x40u) || !pin || !*pin ||
-        FAILED(dshow::AddFilterByCLSIDRegistering(m_graph, "FrameGrab", CLSID_FrameGrabFilter,
-                                                  &m_frameGrabber, u"FrameGrab", IID_IBaseFilter, nullptr)) ||
-        !m_frameGrabber)
-        return;
+    if (!pin || !*pin ||
+        FAILED(dshow::AddFilterByCLSIDRegistering(graph, "FrameGrab", CLSID_FrameGrabFilter, grabber,
+                                                  u"FrameGrab", IID_IBaseFilter, nullptr)) ||
+        !*grabber)
+        return false;
     IPin* in = nullptr;
     IPin* out = nullptr;
-    dshow::FindInputPin(m_frameGrabber, &in, TRUE);
+    dshow::FindInputPin(*grabber, &in, TRUE);
     const bool joined =
-        in && SUCCEEDED(direct ? m_graph->ConnectDirect(*pin, in, nullptr) : m_graph->Connect(*pin, in));
-    if (joined && dshow::FindUnconnectedOutputPin(m_frameGrabber, &out) == 0 && out) {
+        in && SUCCEEDED(direct ? graph->ConnectDirect(*pin, in, nullptr) : graph->Connect(*pin, in));
+    if (joined && dshow::FindUnconnectedOutputPin(*grabber, &out) == 0 && out) {
         (*pin)->Release();
         *pin = out;
         out = nullptr;
     } else {
-        dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
-        Drop(m_frameGrabber);
+        dshow::RemoveFilterFromGraph(graph, *grabber);
+        Drop(*grabber);
     }
     Drop(in);
     Drop(out);
+    return *grabber != nullptr;
+}
+
+void CDirectShowController::InsertSnapshotBranch(IPin** pin, uint32_t flags, bool direct) {
+    if (flags & 0x40u) {
+        if (m_frameGrabber)
+            dshow::RemoveFilterFromGraph(m_graph, m_frameGrabber);
+        Drop(m_frameGrabber);
+        return;
+    }
+    InsertFrameGrabber(m_graph, pin, &m_frameGrabber, direct);
 }
 
 HRESULT CDirectShowController::TakeSnapshot(const char* path, DWORD timeoutMs) {
@@ -450,15 +510,7 @@ STDMETHODIMP CDirectShowController::TearDownPreview() {
         dshow::RemoveFilterFromGraph(m_graph, m_audioRenderer);
         Drop(m_audioRenderer);
     }
-    if (m_videoMode) {
-        IWoxVideoMode* mode = nullptr;
-        if (SUCCEEDED(m_videoMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) &&
-            mode) {
-            mode->Close(31);
-            mode->Release();
-        }
-        Drop(m_videoMode);
-    }
+    CloseCaptureDisplayMode(&m_videoMode);
     Drop(m_mediaEvents);
     return hr;
 }
@@ -473,22 +525,7 @@ void CDirectShowController::SetPreviewWindow(HWND window, const RECT& rect) {
 HRESULT CDirectShowController::PushDisplayParameters() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     CCaptureControllerBase::PushDisplayParameters();
-    if (!m_videoMode || !m_previewOwner)
-        return E_FAIL;
-    IWoxVideoMode* mode = nullptr;
-    if (FAILED(m_videoMode->QueryInterface(IID_IWoxVideoMode, reinterpret_cast<void**>(&mode))) || !mode)
-        return E_FAIL;
-    VideoModeParams params{};
-    params.cbSize = sizeof params;
-    HRESULT hr = mode->GetParams(&params);
-    if (SUCCEEDED(hr)) {
-        params.validMask = VMP_WINDOW_RECT | VMP_OWNER_WINDOW;
-        params.ownerWindow = m_previewOwner;
-        params.windowRect = m_previewRect;
-        hr = mode->SetParams(&params);
-    }
-    mode->Release();
-    return hr;
+    return PushCaptureDisplayWindow(m_videoMode, m_previewOwner, m_previewRect);
 }
 
 STDMETHODIMP CDirectShowController::TearDownRecordGraph() {

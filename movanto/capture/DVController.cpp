@@ -3,7 +3,10 @@
 
 #include "RuViCore/CoreFile.h"
 #include "capture/RecordItem.h"
+#include "core/Logger.h"
+#include "core/SystemInfo.h"
 #include "core/UserInterfaceCallback.h"
+#include "video/VideoModeInterfaces.h"
 
 #include <dshow/DirectShowUtilities.h>
 #include <dshow/DvFilters.h>
@@ -11,6 +14,7 @@
 #include <devenum.h>
 #include <edevdefs.h>
 #include <qzexport/QzExport.h>
+#include <uuids.h>
 
 #include <win32/synch.h>
 #include <win32/user.h>
@@ -377,14 +381,144 @@ STDMETHODIMP CDVController::GetTimecode(int32_t* hours, int32_t* minutes, int32_
 // ---------------------------------------------------------------------------------------------
 // Preview and capture
 
-STDMETHODIMP CDVController::BuildPreview(DWORD, HWND) {
+STDMETHODIMP CDVController::BuildPreview(DWORD flags, HWND) {
     if (!m_graph || !m_capturePin)
         return E_FAIL;
-    return E_NOTIMPL; // the DV splitter of the preview chain is not there yet
+    StopGraph();
+    RemovePreviewFilters();
+    HRESULT hr = S_OK;
+    if (!m_previewSplitter)
+        hr = dshow::AddFilterByCLSID(m_graph, dshow::CLSID_DVSplitter, u"DVSplitter Preview",
+                                     &m_previewSplitter, IID_IBaseFilter, nullptr);
+    if (SUCCEEDED(hr) && !m_smartTee)
+        hr = dshow::AddFilterByCLSID(m_graph, CLSID_SmartTee, u"VideoSmartTee", &m_smartTee, IID_IBaseFilter,
+                                     nullptr);
+    if (FAILED(hr))
+        return hr;
+    // The device's stream into the Smart Tee; its "Preview" output to the preview's splitter.
+    IPin* in = nullptr;
+    if (!dshow::IsPinConnected(m_capturePin)) {
+        hr = dshow::FindInputPin(m_smartTee, &in, TRUE) == 0 && in
+                 ? m_graph->ConnectDirect(m_capturePin, in, nullptr)
+                 : E_FAIL;
+        Drop(in);
+    }
+    if (SUCCEEDED(hr))
+        hr = dshow::ConnectNamedPinToFilter(m_graph, m_smartTee, u"Preview", m_previewSplitter, FALSE,
+                                            nullptr);
+    if (SUCCEEDED(hr))
+        hr = ConnectPreviewPicture(m_previewSplitter, flags);
+    if (FAILED(hr)) {
+        RemovePreviewFilters();
+        return hr;
+    }
+    if (flags & 1u) {
+        hr = S_OK;
+        if (!m_soundRenderer)
+            hr = dshow::AddFilterByCLSID(m_graph, CLSID_DSoundRender, u"DSoundRender", &m_soundRenderer,
+                                         IID_IBaseFilter, nullptr);
+        IPin* sound = nullptr;
+        if (SUCCEEDED(hr) && dshow::FindPinByName(m_previewSplitter, &sound, u"AudOut00") == 0 && sound &&
+            dshow::FindInputPin(m_soundRenderer, &in, TRUE) == 0 && in)
+            hr = m_graph->ConnectDirect(sound, in, nullptr);
+        else if (SUCCEEDED(hr))
+            hr = E_FAIL;
+        Drop(in);
+        Drop(sound);
+        if (FAILED(hr)) {
+            // A machine without a sound output still shows the picture.
+            GlobalLogPrintfOwnLevel("DV preview: no sound (0x%08x)", unsigned(hr));
+            if (m_soundRenderer) {
+                dshow::DisconnectFilterPins(m_graph, m_soundRenderer);
+                m_graph->RemoveFilter(m_soundRenderer);
+                Drop(m_soundRenderer);
+            }
+            hr = S_OK;
+        }
+    }
+    OpenMediaEvents();
+    m_previewFlags = flags | 0x80000000u;
+    if (flags & 8u)
+        PushDisplayParameters();
+    if (!(flags & 2u))
+        hr = RunGraph();
+    return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+HRESULT CDVController::ConnectPreviewPicture(IBaseFilter* splitter, DWORD flags) {
+    HRESULT hr = S_OK;
+    if (!m_dvDecoder)
+        hr = dshow::AddFilterByCLSID(m_graph, CLSID_DVVideoCodec, u"DVVideoCodec", &m_dvDecoder,
+                                     IID_IBaseFilter, nullptr);
+    if (FAILED(hr))
+        return hr;
+    // The normal preview's area holds the picture at half size.
+    if (IIPDVDec* size = nullptr;
+        SUCCEEDED(m_dvDecoder->QueryInterface(IID_IIPDVDec, reinterpret_cast<void**>(&size))) && size) {
+        size->put_IPDisplay((flags & 4u) ? DVRESOLUTION_FULL : DVRESOLUTION_HALF);
+        size->Release();
+    }
+    IPin* video = nullptr;
+    IPin* in = nullptr;
+    hr = dshow::FindPinByName(splitter, &video, u"DVVidOut0") == 0 && video &&
+                 dshow::FindInputPin(m_dvDecoder, &in, TRUE) == 0 && in
+             ? m_graph->ConnectDirect(video, in, nullptr)
+             : E_FAIL;
+    Drop(in);
+    Drop(video);
+    IPin* picture = nullptr;
+    if (SUCCEEDED(hr) && (dshow::FindUnconnectedOutputPin(m_dvDecoder, &picture) != 0 || !picture))
+        hr = E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    if (!(flags & 2u) && InsertFrameGrabber(m_graph, &picture, &m_frameGrabber, true)) {
+        IQZGrabberCallbackControl* control = nullptr;
+        if (SUCCEEDED(m_frameGrabber->QueryInterface(IID_IQZGrabberCallbackControl,
+                                                     reinterpret_cast<void**>(&control))) &&
+            control) {
+            m_snapShot.SetGrabber(control);
+            control->Release();
+        }
+    }
+    // The system's best display mode, else the graph's own renderer.
+    const RECT source{0, 0, (flags & 4u) ? 720 : 360, (flags & 4u) ? 576 : 288};
+    hr = E_FAIL;
+    for (const int mode : {IsWindowsNT6() ? VIDEO_MODE_DSHOW_VMR9 : VIDEO_MODE_DSHOW_OVERLAY,
+                           VIDEO_MODE_DSHOW_DEFAULT_RENDERER}) {
+        hr = CreateCaptureDisplayMode(
+            &m_displayMode, &m_rendererInput, mode, m_graph, picture, MEDIASUBTYPE_YUY2, &source, 4.0 / 3.0,
+            m_msPerFrame != 40, [&](IPin* input) { return m_graph->ConnectDirect(picture, input, nullptr); });
+        if (SUCCEEDED(hr))
+            break;
+    }
+    picture->Release();
+    return hr;
+}
+
+HRESULT CDVController::PushDisplayParameters() {
+    CCaptureControllerBase::PushDisplayParameters();
+    return PushCaptureDisplayWindow(m_displayMode, m_display.window, m_display.rect);
+}
+
+void CDVController::RemovePreviewFilters() {
+    m_snapShot.SetGrabber(nullptr);
+    CloseCaptureDisplayMode(&m_displayMode);
+    for (IBaseFilter** f :
+         {&m_rendererInput, &m_frameGrabber, &m_dvDecoder, &m_soundRenderer, &m_previewSplitter})
+        if (*f) {
+            if (m_graph) {
+                dshow::DisconnectFilterPins(m_graph, *f);
+                m_graph->RemoveFilter(*f);
+            }
+            Drop(*f);
+        }
+    m_previewFlags = 0;
 }
 
 STDMETHODIMP CDVController::ReleasePreview() {
     StopGraph();
+    RemovePreviewFilters();
+    Drop(m_mediaEvents);
     return S_OK;
 }
 
@@ -396,6 +530,10 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     RecordItemBaseInfo info{};
     if (FAILED(item->GetTakeInfo(&info)) || FAILED(item->StartRecording()))
         return E_FAIL;
+    // A preview shown goes on from the capture's splitter (below); the graph is changed stopped.
+    const DWORD preview = m_previewFlags;
+    if (preview)
+        StopGraph();
     m_capturePath = info.basePath;
     m_maxFileSize = GetMaxFileSizeForPath(nullptr, m_capturePath.c_str());
     if (m_released)
@@ -464,8 +602,12 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     hr = dshow::SetFileSinkName(m_aviWriter, m_capturePath.c_str());
     if (SUCCEEDED(hr))
         item->AddPhysFile(m_capturePath.c_str(), 0);
+    // The preview's picture leaves the Smart Tee's second output to the take's sound.
+    RemovePreviewFilters();
     IPin* in = nullptr;
-    if (SUCCEEDED(hr) && dshow::FindInputPin(m_smartTee, &in, TRUE) == 0 && in) {
+    if (SUCCEEDED(hr) && dshow::IsPinConnected(m_capturePin)) {
+        // the device already feeds the Smart Tee
+    } else if (SUCCEEDED(hr) && dshow::FindInputPin(m_smartTee, &in, TRUE) == 0 && in) {
         hr = m_graph->ConnectDirect(m_capturePin, in, nullptr);
         in->Release();
     } else if (SUCCEEDED(hr)) {
@@ -519,6 +661,11 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
             sink->Release();
         }
     }
+    // A take without a picture is still recorded.
+    if (preview && FAILED(ConnectPreviewPicture(m_captureSplitter, preview & 0xFu)))
+        RemovePreviewFilters();
+    else if (preview)
+        PushDisplayParameters();
     OpenMediaEvents();
     (m_recordItem = item)->AddRef();
     dshow::DumpGraph(m_graph, "DV RECORD graph:\n", nullptr);
@@ -554,7 +701,8 @@ HRESULT CDVController::EndCapture() {
         sink->Release();
     }
     m_peaks.CloseSubFile(m_wavePath.empty() ? int64_t(sound.qts_Bytes / 4) : -1);
-    // The capture chain goes; the device stays in the graph.
+    // The preview and the capture chain go; the device stays in the graph.
+    RemovePreviewFilters();
     for (IBaseFilter** f : {&m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
                             &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
         if (*f) {
@@ -616,8 +764,10 @@ STDMETHODIMP_(int32_t) CDVController::IsIdle() {
     return m_recordItem ? 0 : 1;
 }
 
-STDMETHODIMP CDVController::TakeSnapshot(const char*) {
-    return E_NOTIMPL; // the frame grabber sits in the preview chain, which is not there yet
+STDMETHODIMP CDVController::TakeSnapshot(const char* file) {
+    if (!m_frameGrabber || !file)
+        return E_FAIL;
+    return m_snapShot.TakeSnapshot(file);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -188,15 +188,24 @@ public:
     int32_t LastTransportCommand() const { return m_lastCommand; }
     int VideoStandard() const { return m_videoStandard; }
 
-private:
+protected:
+    // The preview's display: the window and rectangle of the display block.
+    HRESULT PushDisplayParameters() override;
+
     // What StopCapture does, for the controller's own callers.
     HRESULT EndCapture();
+    // The picture of a DV splitter's video output decoded into the display mode, through the
+    // frame grabber unless flags has bit 2; the decoder at full size with bit 4, else at half.
+    HRESULT ConnectPreviewPicture(IBaseFilter* splitter, DWORD flags);
+    // The preview's filters out of the graph (the Smart Tee stays for the capture chain).
+    void RemovePreviewFilters();
     HRESULT ReadSignalMode();
     HRESULT UpdateCaptureButton(HWND window);
     HRESULT SendAvc(const uint8_t command[8]);
     void ReleaseDeviceInterfaces();
     HWND DisplayWindow() const { return m_display.window; }
 
+private:
     IAMExtDevice* m_device = nullptr;
     IAMExtTransport* m_transport = nullptr;
     IAMTimecodeReader* m_timecodeReader = nullptr;
@@ -210,6 +219,14 @@ private:
     IBaseFilter* m_waveWriter = nullptr;            // "WavDest"
     IBaseFilter* m_waveFileWriter = nullptr;        // "WaveFileWriter"
     CSubFileWriter m_peaks;                         // the take's ".H0"
+    IBaseFilter* m_previewSplitter = nullptr;       // "DVSplitter Preview"
+    IBaseFilter* m_dvDecoder = nullptr;             // "DVVideoCodec"
+    IBaseFilter* m_soundRenderer = nullptr;         // "DSoundRender"
+    IBaseFilter* m_frameGrabber = nullptr;          // "FrameGrab Filter"
+    IBaseFilter* m_rendererInput = nullptr;         // the display mode's input filter
+    IUnknown* m_displayMode = nullptr;              // the preview's display mode
+    CSnapShot m_snapShot;
+    DWORD m_previewFlags = 0; // those of the preview shown, 0 without one
     std::string m_capturePath;
     std::string m_wavePath; // empty when no separate wave file is written
     IWOXCaptureStatistics* m_videoStatistics = nullptr;

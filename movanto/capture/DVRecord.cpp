@@ -11,6 +11,8 @@
 
 #include "win32/dialog.h"
 
+#include <afxwaitcursor.h>
+
 #include <objbase.h>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ void RegisterDvRecordTemplate() {
         return;
     win32::DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 330;
+    t.cx = 584;
     t.cy = 200;
     t.caption = "Enregistrement DV";
     t.AddItem("Static", "Enregistrement DV", kText, 4284, 7, 4, 300, 10);
@@ -70,7 +72,14 @@ void RegisterDvRecordTemplate() {
     t.AddItem("Button", "Arrêter", kButton, IDC_DVREC_STOP_RECORD, 82, 114, 70, 16);
     t.AddItem("Static", "", kText, IDC_DVREC_DURATION, 7, 138, 150, 10);
     t.AddItem("Static", "", kText, IDC_DVREC_FRAME_COUNT, 160, 138, 160, 10);
-    t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 266, 178, 57, 14);
+    // The preview: its area, what it shows, the still picture.
+    t.AddItem("Button", "", BS_GROUPBOX | WS_VISIBLE, IDC_DVREC_PREVIEW_AREA, 332, 4, 246, 176);
+    t.AddItem("Button", "Aperçu vidéo", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, IDC_DVREC_PREVIEW_VIDEO, 7,
+              158, 80, 10);
+    t.AddItem("Button", "Aperçu audio", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, IDC_DVREC_PREVIEW_AUDIO,
+              90, 158, 80, 10);
+    t.AddItem("Button", "Instantané !", kButton, IDC_DVREC_SNAPSHOT, 175, 155, 70, 14);
+    t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 520, 182, 57, 14);
     win32::RegisterDialogTemplate(IDD_DV_RECORD, t);
 }
 
@@ -163,6 +172,7 @@ BOOL CDVRecord::OnInitDialog() {
         combo->SendMessage(CB_SETCURSEL, 0);
     SafeSetDlgItemText(this, IDC_DVREC_NAME, "Capture DV");
     SafeSetDlgItemText(this, IDC_DVREC_FOLDER, m_folder.c_str());
+    SafeCheckDlgButton(this, IDC_DVREC_PREVIEW_VIDEO, TRUE);
     OpenCamcorder(0);
     SetTimer(kTimerStatus, 250, nullptr);
     CenterWindow(AfxGetMainWnd());
@@ -170,6 +180,7 @@ BOOL CDVRecord::OnInitDialog() {
 }
 
 void CDVRecord::OpenCamcorder(int index) {
+    m_controller->ReleasePreview();
     m_controller->CloseDevice();
     WOXDeviceOpenRecord open{};
     open.size = 40;
@@ -190,7 +201,69 @@ void CDVRecord::OpenCamcorder(int index) {
                        LoadResText(m_controller->MillisecondsPerFrame() == 40 ? 3652 : 3653).c_str());
     m_shownAtn = -1;
     ShowPosition();
+    StartPreview();
     UpdateControls();
+}
+
+void CDVRecord::StartPreview() {
+    m_controller->ReleasePreview();
+    bool shown = false;
+    if (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_VIDEO)) {
+        // The picture at the top left of the preview area, centred in it.
+        DvDisplayBlock block{};
+        block.window = GetSafeHwnd();
+        RECT area{0, 0, DV_PREVIEW_WIDTH, DV_PREVIEW_HEIGHT};
+        if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
+            box->GetWindowRect(&area);
+            ScreenToClient(&area);
+        }
+        block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
+        block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
+        block.rect.right = block.rect.left + DV_PREVIEW_WIDTH;
+        block.rect.bottom = block.rect.top + DV_PREVIEW_HEIGHT;
+        m_controller->SetDisplayWindow(&block);
+        const DWORD flags = 8u | (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_AUDIO) ? 1u : 0u);
+        HWND window = GetSafeHwnd();
+        int32_t size = int32_t(sizeof window);
+        const HRESULT hr = m_controller->SendCommand(8, &size, &window, int32_t(flags));
+        if (FAILED(hr))
+            GlobalLogPrintfOwnLevel("DV preview could not be built (0x%08x)", unsigned(hr));
+        shown = SUCCEEDED(hr);
+    }
+    SafeEnableDlgItem(this, IDC_DVREC_SNAPSHOT, shown);
+    // Without a picture the area shows as itself again.
+    SafeShowDlgItem(this, IDC_DVREC_PREVIEW_AREA, shown ? SW_HIDE : SW_SHOW);
+}
+
+void CDVRecord::TakeStillPicture() {
+    CString name;
+    SafeGetWindowText(GetDlgItem(IDC_DVREC_NAME), name);
+    struct stat st {};
+    if (m_folder.empty() || name.IsEmpty() || ::stat(m_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ShowMessageByID(1778, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    // The next name no file of the folder has.
+    std::string picture;
+    for (int n = 0; n < 10000 && picture.empty(); ++n) {
+        const std::string candidate =
+            m_folder + "/" + name.GetString() + (n ? " (" + std::to_string(n) + ")" : std::string()) + ".jpg";
+        if (!FileExists(candidate))
+            picture = candidate;
+    }
+    CWaitCursor wait;
+    if (picture.empty() || FAILED(m_controller->TakeSnapshot(picture.c_str()))) {
+        ShowMessageByID(3521, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    RecordItem* take = CreateRecordItem();
+    if (!take)
+        return;
+    std::strncpy(take->Info().basePath, picture.c_str(), MAX_PATH - 1);
+    take->Info().flags |= 0x8u; // ready
+    take->AddPhysFile(picture.c_str(), 0);
+    m_takes.push_back(take);
+    GlobalLogPrintfOwnLevel("DV still picture: %s", picture.c_str());
 }
 
 void CDVRecord::UpdateControls() {
@@ -200,6 +273,8 @@ void CDVRecord::UpdateControls() {
     SafeEnableDlgItem(this, IDC_DVREC_NAME, !m_recording);
     SafeEnableDlgItem(this, IDC_DVREC_AUDIO_FILE, !m_recording);
     SafeEnableDlgItem(this, IDC_DVREC_AUTO_START, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_VIDEO, !m_recording);
+    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_AUDIO, !m_recording);
 }
 
 void CDVRecord::ShowPosition() {
@@ -340,6 +415,8 @@ void CDVRecord::StopRecording() {
         for (const CPhysFile* file : m_takes.back()->PhysFiles())
             GlobalLogPrintfOwnLevel("DV take recorded: %s", file->path.c_str());
     }
+    // The take took the preview with it.
+    StartPreview();
     UpdateControls();
 }
 
@@ -364,6 +441,17 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case IDC_DVREC_STOP_RECORD:
             StopRecording();
+            return TRUE;
+        case IDC_DVREC_PREVIEW_VIDEO:
+            if (!m_recording)
+                StartPreview();
+            return TRUE;
+        case IDC_DVREC_PREVIEW_AUDIO:
+            if (CWnd* combo = GetDlgItem(IDC_DVREC_DEVICE); combo && !m_recording)
+                OpenCamcorder(std::max(0, int(combo->SendMessage(CB_GETCURSEL))));
+            return TRUE;
+        case IDC_DVREC_SNAPSHOT:
+            TakeStillPicture();
             return TRUE;
         default:
             break;

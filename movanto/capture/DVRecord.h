@@ -41,6 +41,14 @@ struct ProjektInfo;
 #define IDC_DVREC_DURATION 963
 #define IDC_DVREC_FRAME_COUNT 965
 #define IDC_DVREC_NORM 2232
+#define IDC_DVREC_PREVIEW_VIDEO 962
+#define IDC_DVREC_PREVIEW_AUDIO 956
+#define IDC_DVREC_SNAPSHOT 1018
+#define IDC_DVREC_PREVIEW_AREA 1250
+
+// The preview's size in the dialog, in pixels, from the top left of its area.
+#define DV_PREVIEW_WIDTH 360
+#define DV_PREVIEW_HEIGHT 288
 
 // The transport code of a transport button, 0 for another control.
 int DvTransportCodeOfButton(int id);
@@ -68,6 +76,9 @@ private:
     void StartRecording();
     void StopRecording();
     void SeekTypedTimecode();
+    // The preview (re)built into the preview area as the two preview boxes ask, or let go.
+    void StartPreview();
+    void TakeStillPicture();
     void ShowPosition();
     void UpdateControls();
 

@@ -31,6 +31,8 @@ CUnknown* MakeSoundRenderer(IUnknown* outer, const void* context, HRESULT* resul
 CUnknown* MakeDvVideoDecoder(IUnknown* outer, const void* context, HRESULT* result);
 // The DV Splitter (CLSID_DVSplitter, dshow/DvTape.h).
 CUnknown* MakeDvSplitter(IUnknown* outer, const void* context, HRESULT* result);
+// The DV Multiplexer (CLSID_DVMux, dshow/DvTape.h).
+CUnknown* MakeDvMux(IUnknown* outer, const void* context, HRESULT* result);
 // The page of a device's picture controls (CLSID_VideoProcAmpPropertyPage).
 CUnknown* MakeVideoProcAmpPage(IUnknown* outer, const void* context, HRESULT* result);
 

@@ -540,7 +540,8 @@ HRESULT RegisterCaptureClasses() {
                                         {&CLSID_DVVideoCodec, &MakeDvVideoDecoder},
                                         {&CLSID_VideoProcAmpPropertyPage, &MakeVideoProcAmpPage},
                                         {&CLSID_InfTee, &MakeInfTee},
-                                        {&CLSID_DVSplitter, &MakeDvSplitter}};
+                                        {&CLSID_DVSplitter, &MakeDvSplitter},
+                                        {&CLSID_DVMux, &MakeDvMux}};
     const HRESULT hr = RegisterClassObjects(entries, sizeof entries / sizeof entries[0]);
     if (SUCCEEDED(hr))
         done = true;

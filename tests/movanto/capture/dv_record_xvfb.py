@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Runs movanto as a person starts it (fresh home, openbox) with a DV camcorder whose tape is a
-12 s PAL DV file from ffmpeg (MOVANTO_DV_TAPE), and records a take from the tape: the import
+20 s PAL DV file from ffmpeg (MOVANTO_DV_TAPE), and records a take from the tape: the import
 screen's « Enregistrement » and « Vid. numérique » open "Enregistrement DV" with its transport
 buttons; typing 00:00:05:00 and "Rechercher position" moves the head to frame 125; with
 "Enregistrement audio" and "Démarrer automatiquement le périphérique" ticked, « Enregistrer »,
@@ -8,6 +8,9 @@ about 3 s later « Arrêter », « OK ». The take on disk is then a type-1 DV A
 finds one 'iavs' stream, ffprobe reads dvvideo 720x576 at 25 and PCM at 48 kHz) whose frame k is
 the tape's frame 125 + k, its separate wave file the tape's sound over those frames (numpy) and
 its ".H0" numpy's block peaks (dv_type1_check.py); the program's log says the take stays on disk.
+After the take the preview shows the playing tape again: the screen's preview area, and the
+still picture « Instantané ! » writes, each look like a tape frame after the take
+(dv_snapshot_check.py: the best of ffmpeg's frames, PSNR).
 
 Usage: dv_record_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
 import configparser
@@ -30,12 +33,60 @@ from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import start, xdo  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "openbox", "xdotool", "ffmpeg", "ffprobe")
+TOOLS = ("Xvfb", "openbox", "xdotool", "ffmpeg", "ffprobe", "import")
 IMPORT = 0x80  # the import screen's layout window
 CHOICE_DIGITAL = 1015
 TRANSPORT = (197, 198, 199, 200, 201, 202, 203)
 RECORD, STOP_RECORD, SECONDS, SEEK, AUDIO, AUTO = 106, 110, 970, 399, 961, 1202
+SNAPSHOT, PREVIEW_AREA = 1018, 1250
+PREVIEW = (360, 288)
+# The display mode keeps the picture's 4:3 in the preview's rectangle: 360x270, bars above and below.
+SHOWN = (360, 270)
 FRAME = 144000
+
+
+def preview_matches(picture, tape):
+    r = subprocess.run([sys.executable, os.path.join(HERE, "dv_snapshot_check.py"), picture, tape, "150", "499"],
+                       capture_output=True, text=True, timeout=300)
+    return r.returncode == 0, r.stdout.strip()
+
+
+def preview_after_take(env, root, tape, controls):
+    """The preview area on the screen and the still picture: frames of the tape after the take."""
+    from PIL import Image
+    failures = []
+    if PREVIEW_AREA not in controls or SNAPSHOT not in controls:
+        return ["the dialog has no preview area or « Instantané ! »"]
+    box = controls[PREVIEW_AREA][1]
+    left = box[0] + max(0, (box[2] - box[0] - PREVIEW[0]) // 2)
+    top = box[1] + max(0, (box[3] - box[1] - PREVIEW[1]) // 2)
+    click_rect(env, controls[SNAPSHOT][1])
+    deadline, pictures = time.monotonic() + 30, []
+    while time.monotonic() < deadline and not pictures:
+        pictures = glob.glob(os.path.join(root, "**", "Capture DV*.jpg"), recursive=True)
+        time.sleep(0.3)
+    if not pictures:
+        return ["« Instantané ! » wrote no picture"]
+    time.sleep(0.5)
+    ok, said = preview_matches(pictures[0], tape)
+    print("the still picture:", said)
+    if not ok:
+        failures.append("the still picture is no frame of the tape after the take: " + said)
+    shot, crop = os.path.join(root, "screen.png"), os.path.join(root, "preview.png")
+    deadline, ok, said = time.monotonic() + 15, False, ""
+    while time.monotonic() < deadline and not ok:
+        subprocess.run(["import", "-window", "root", shot], env=env, capture_output=True, timeout=60)
+        if os.path.exists(shot):
+            bar = (PREVIEW[1] - SHOWN[1]) // 2
+            Image.open(shot).convert("RGB").crop((left, top + bar, left + SHOWN[0], top + bar + SHOWN[1])).save(crop)
+            ok, said = preview_matches(crop, tape)
+        time.sleep(0.3)
+    print("the preview area after the take:", said)
+    if not ok and os.environ.get("MOVANTO_KEEP_SCREEN"):
+        shutil.copy(shot, os.environ["MOVANTO_KEEP_SCREEN"])
+    if not ok:
+        failures.append("the preview area shows no frame of the tape after the take: " + said)
+    return failures
 
 
 def main():
@@ -48,7 +99,7 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         tape = os.path.join(root, "tape.dv")
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "12",
+                        "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "20",
                         "-target", "pal-dv", tape], check=True, timeout=120)
         xvfb, env = start_display(screen="1280x1024x24")
         if not env:
@@ -131,6 +182,8 @@ def main():
             click_rect(env, controls[STOP_RECORD][1])
             time.sleep(0.5)
             controls = dialog_controls(env, control, dialog)
+            failures += preview_after_take(env, root, tape, controls)
+            controls = dialog_controls(env, control, dialog)
             if 1 in controls:
                 click_rect(env, controls[1][1])
             deadline = time.monotonic() + 20
@@ -156,6 +209,8 @@ def main():
                 logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
                 log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
                 time.sleep(0.3)
+            if os.environ.get("MOVANTO_KEEP_SCREEN"):
+                open(os.environ["MOVANTO_KEEP_SCREEN"] + ".log", "w").write(log)
             if "DV take kept on disk" not in log:
                 failures.append("the log does not say the take stays on disk")
         finally:

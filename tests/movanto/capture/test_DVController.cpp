@@ -391,3 +391,90 @@ TEST_F(DvControllerOverTape, WithoutATapeTheTransportAnswersNoMedia) {
 }
 
 } // namespace
+
+namespace {
+
+// A still picture of the running preview, taken while the test's clock moves the tape on.
+HRESULT SnapshotWhileTheTapeRuns(CDVController* controller, const std::string& jpeg) {
+    std::future<HRESULT> snap =
+        std::async(std::launch::async, [&] { return controller->TakeSnapshot(jpeg.c_str()); });
+    for (int i = 0; i < 400 && snap.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready; ++i)
+        win32::AdvanceTickCount(40);
+    return snap.get();
+}
+
+// The frame under the head.
+int HeadFrame(CDVController* controller) {
+    int32_t atn = 0;
+    controller->GetATN(&atn);
+    return atn / 12;
+}
+
+} // namespace
+
+// The preview: the tape's frames through the DV splitter and decoder into the display mode, a
+// still picture of the frame under the head; a take while it shows keeps the picture (now from
+// the take's splitter) and is written as untouched as without it.
+TEST_F(DvControllerOverTape, ThePreviewShowsTheTapeAndStaysThroughATake) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    EXPECT_EQ(E_FAIL, controller->TakeSnapshot(dir.file("none.jpg").c_str())) << "no preview yet";
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 5, 0}));
+    ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+    HWND none = nullptr;
+    ASSERT_EQ(S_OK, controller->SendCommand(8, &size, &none, 0));
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    const auto check = [&](const std::string& jpeg, int lo, int hi) {
+        std::string out;
+        EXPECT_EQ(0, testsupport::RunCommand(
+                         testsupport::SystemPython() +
+                             " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_snapshot_check.py " + jpeg +
+                             " " + tape + " " + std::to_string(lo) + " " + std::to_string(hi) + " 2>&1",
+                         &out))
+            << out;
+        return out;
+    };
+    const std::string first = dir.file("first.jpg");
+    ASSERT_EQ(S_OK, SnapshotWhileTheTapeRuns(controller, first));
+    EXPECT_NE(std::string::npos, check(first, 125, HeadFrame(controller) + 1).find(" 360 288"))
+        << "the normal preview is half size";
+
+    // A take while the preview shows.
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("take.avi");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    const int head = HeadFrame(controller);
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 30; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string during = dir.file("during.jpg");
+    ASSERT_EQ(S_OK, SnapshotWhileTheTapeRuns(controller, during));
+    const int lo = head + 28;
+    check(during, lo, HeadFrame(controller) + 1);
+    const int recorded = int(frames());
+    ASSERT_EQ(S_OK, controller->StopCapture());
+    win32::SetManualTickCount(false);
+    take->Release();
+    EXPECT_EQ(E_FAIL, controller->TakeSnapshot(dir.file("after.jpg").c_str()))
+        << "the preview went with the take";
+    std::string out;
+    EXPECT_EQ(0, testsupport::RunCommand(
+                     testsupport::SystemPython() +
+                         " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " + path + " " +
+                         tape + " " + std::to_string(head) + " " + std::to_string(recorded) + " 2>&1",
+                     &out))
+        << out;
+    EXPECT_EQ(S_OK, controller->ReleasePreview());
+}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -392,6 +393,74 @@ TEST(DvSound, TheFramesSoundIsWhatFfmpegReadsOutOfThem) {
         EXPECT_EQ(expected.size(), got.size());
         EXPECT_TRUE(expected == got);
     }
+}
+
+// Sound written into the frames of a DV file that has none: ffmpeg's dv demuxer reads it back
+// sample for sample, and the splitter's shuffle takes it out again.
+TEST(DvSound, SoundWrittenIntoTheFramesIsWhatFfmpegReadsBack) {
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "625/50" : "525/60");
+        testsupport::ScopedTempDir dir;
+        const std::string silent = dir.file("silent.dv"), sound = dir.file("sound.dv"), raw = dir.file("sound.raw");
+        ASSERT_EQ(0, testsupport::RunCommand(std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                                         "testsrc=size=720x") +
+                                             (pal ? "576:rate=25" : "480:rate=30000/1001") + " -t 1 -an -target " +
+                                             (pal ? "pal-dv " : "ntsc-dv ") + silent));
+        dshow::DvTape t;
+        ASSERT_EQ(S_OK, t.Open(silent));
+        std::vector<uint8_t> frame(size_t(t.FrameBytes()));
+        std::vector<int16_t> written;
+        std::ofstream out(sound, std::ios::binary);
+        uint32_t n = 0;
+        for (int64_t k = 0; t.ReadFrame(k, frame.data()); ++k) {
+            // Two different ramps, so a channel or a sample out of place shows.
+            const int count = dshow::DvSoundSamplesOfFrame(k, pal);
+            std::vector<int16_t> pcm(size_t(count) * 2);
+            for (int i = 0; i < count; ++i, ++n) {
+                pcm[2 * i] = int16_t(n * 7);
+                pcm[2 * i + 1] = int16_t(-int32_t(n * 13));
+            }
+            ASSERT_TRUE(dshow::InsertDvSound(frame.data(), t.FrameBytes(), pcm.data(), count, 48000));
+            // -32768 is the tape's mark of a lost sample: the loudest it takes is -32767.
+            for (int16_t& v : pcm)
+                v = std::max<int16_t>(v, -32767);
+            int16_t back[1944 * 2];
+            ASSERT_EQ(count, dshow::ExtractDvSound(frame.data(), t.FrameBytes(), back, 1944));
+            ASSERT_TRUE(std::equal(pcm.begin(), pcm.end(), back)) << "frame " << k;
+            written.insert(written.end(), pcm.begin(), pcm.end());
+            out.write(reinterpret_cast<const char*>(frame.data()), std::streamsize(frame.size()));
+        }
+        out.close();
+        ASSERT_EQ(0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f dv -i " + sound +
+                                             " -f s16le -c:a pcm_s16le " + raw));
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> read(bytes.size() / 2);
+        std::memcpy(read.data(), bytes.data(), read.size() * 2);
+        EXPECT_EQ(written.size(), read.size());
+        const auto first = std::mismatch(written.begin(), written.end(), read.begin(), read.end());
+        EXPECT_TRUE(first.first == written.end())
+            << "value " << (first.first - written.begin()) << ": " << *first.first << " read as " << *first.second;
+    }
+    // What a pack cannot say is refused.
+    std::vector<uint8_t> frame(dshow::kDvPalFrameBytes);
+    std::vector<int16_t> pcm(2000 * 2);
+    const struct {
+        int bytes, count, rate;
+        bool taken;
+    } cases[] = {
+        {dshow::kDvPalFrameBytes, 1920, 48000, true},   {dshow::kDvPalFrameBytes, 1896, 48000, true},
+        {dshow::kDvPalFrameBytes, 1959, 48000, true},   {dshow::kDvPalFrameBytes, 1960, 48000, false},
+        {dshow::kDvPalFrameBytes, 1895, 48000, false},  {dshow::kDvPalFrameBytes, 1920, 22050, false},
+        {dshow::kDvNtscFrameBytes, 1602, 48000, true},  {dshow::kDvNtscFrameBytes, 1920, 48000, false},
+        {dshow::kDvPalFrameBytes - 1, 1920, 48000, false}, {dshow::kDvPalFrameBytes, 1280, 32000, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.taken, dshow::InsertDvSound(frame.data(), c.bytes, pcm.data(), c.count, c.rate))
+            << c.bytes << " " << c.count << " " << c.rate;
+    EXPECT_EQ(1600, dshow::DvSoundSamplesOfFrame(0, false));
+    EXPECT_EQ(1602, dshow::DvSoundSamplesOfFrame(4, false));
+    EXPECT_EQ(1600, dshow::DvSoundSamplesOfFrame(5, false));
 }
 
 TEST_F(DvCamcorder, WithoutADvTapeTheDeviceHasNoMedia) {

@@ -17,6 +17,8 @@ DEFINE_GUID(CLSID_QZConTee, 0xB6E33EB2, 0x8C6D, 0x49E6, 0xBB, 0xA9, 0x9C, 0xF3, 
 DEFINE_GUID(CLSID_DVPatcher, 0x7FFF5B4E, 0xC6B8, 0x4EBC, 0xB0, 0xED, 0x95, 0xF9, 0x18, 0xD3, 0x32, 0x08);
 DEFINE_GUID(IID_IQZVideoSource, 0x24870C59, 0x6B56, 0x436B, 0xA0, 0x0C, 0x3D, 0xE5, 0x01, 0xB9, 0x72, 0xD0);
 DEFINE_GUID(IID_IQZWavSource, 0xC3B69811, 0xB3B8, 0x4AF2, 0x8B, 0x0B, 0x18, 0xB8, 0xD8, 0xEF, 0x95, 0x0E);
+DEFINE_GUID(CLSID_QZMultiSource, 0xF410A20A, 0xDEB8, 0x49B8, 0x9D, 0xB4, 0x41, 0xA6, 0xB9, 0xEF, 0xC3, 0xB4);
+DEFINE_GUID(IID_IQZMultiSource, 0x709CEDF4, 0xB363, 0x4302, 0xBB, 0xF2, 0x2D, 0x56, 0xA5, 0x9B, 0xDD, 0x29);
 DEFINE_GUID(CLSID_MixMux, 0xED200182, 0xD84D, 0x4A82, 0xB3, 0x70, 0x36, 0x2F, 0x1B, 0x30, 0xF8, 0x47);
 DEFINE_GUID(IID_IMixMux, 0x5E0C2A41, 0x7B3D, 0x4C19, 0x9F, 0x62, 0x1A, 0x8E, 0x44, 0xD0, 0x3B, 0x71);
 DEFINE_GUID(IID_IDVPatcher, 0x043E4CBB, 0x9386, 0x4966, 0xA0, 0x17, 0x39, 0x8A, 0xDB, 0x58, 0xF7, 0x0D);
@@ -36,6 +38,19 @@ struct IQZWavSource : public IUnknown {
     STDMETHOD(GetDeliveredCount)(uint64_t* count) PURE;
     STDMETHOD(DeliverSamples)(const short* samples, uint32_t frames) PURE;
     STDMETHOD(SetMediaType)(const AM_MEDIA_TYPE* mt) PURE;
+};
+
+// The sample source of a play-out: whole samples (a DV frame each) passed on as they come, with
+// their times; a null sample ends the stream. The stream information (16 bytes: its frame period
+// in 100 ns units, 64-bit, and two reserved words) stamps samples that carry no times.
+struct QzStreamInfo {
+    int64_t qsi_FramePeriod;
+    uint32_t qsi_Reserved[2];
+};
+static_assert(sizeof(QzStreamInfo) == 16, "the stream information keeps its 16 bytes");
+struct IQZMultiSource : public IUnknown {
+    STDMETHOD(DeliverSample)(IMediaSample* sample) PURE;
+    STDMETHOD(SetFormat)(const QzStreamInfo* info, const AM_MEDIA_TYPE* mt) PURE;
 };
 
 // The patcher's settings (64 bytes): the display aspect ratio at offset 16.

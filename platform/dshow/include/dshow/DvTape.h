@@ -58,6 +58,22 @@ DvSoundFormat ReadDvSoundFormat(const uint8_t* frame, int frameBytes);
 // capacity).
 int ExtractDvSound(const uint8_t* frame, int frameBytes, int16_t* out, int capacity);
 
+// The sample frames the sound of frame index holds at 48 kHz: 1920 (625/50), or 1600 and four
+// times 1602 in turn (525/60).
+int DvSoundSamplesOfFrame(int64_t index, bool pal);
+// Interleaved 16-bit stereo sound written into a frame's audio blocks in the order IEC 61834
+// shuffles them, with the AAUX source and control packs (0x50, 0x51) saying its rate and count
+// (-32768, the code of a lost sample, is written as -32767);
+// false for a frame of neither size, a rate other than 48, 44.1 or 32 kHz, or a count the pack
+// cannot say (the fewest of the rate and up to 63 more).
+bool InsertDvSound(uint8_t* frame, int frameBytes, const int16_t* samples, int count, int rate);
+
+// The DV Multiplexer (registered with the capture classes): "Video" (MEDIATYPE_Video 'dvsd' frames)
+// and "Audio" (16-bit stereo PCM at 48 kHz) in, "Output" (MEDIATYPE_Interleaved 'dvsd') out. Each
+// frame goes out with the sound received for it written in (the sound is delivered before its
+// frame; what is missing is silence); without a sound input the frames pass unchanged.
+DEFINE_GUID(CLSID_DVMux, 0x129D7E40, 0xC10D, 0x11D0, 0xAF, 0xB9, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);
+
 // The DV Splitter (registered with the capture classes): 'iavs' in, "DVVidOut0" (the frames as
 // MEDIATYPE_Video 'dvsd') and "AudOut00" (16-bit stereo PCM) out.
 DEFINE_GUID(CLSID_DVSplitter, 0x4EB31670, 0x9FC6, 0x11CF, 0xAF, 0x6E, 0x00, 0xAA, 0x00, 0xB6, 0x7A, 0x42);

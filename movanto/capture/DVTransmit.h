@@ -1,0 +1,124 @@
+// Sending a movie or a DV file to the DV camcorder: the transmitter (a live player and its
+// play-out controller behind IWOXTransmitToDevice and IWOXStatus) and "Transfert DV", the dialog
+// in which the user picks the device, the record switch and its delay, and sends the sequence.
+// Filler frames of the program's "Default" file stream to the device from the moment it is
+// selected. GUI thread, with the two transfer threads the dialog starts.
+#pragma once
+
+#include "Formate/import/ImportInterfaces.h"
+#include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
+#include "capture/CaptureBase.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+class CDVLivePlayer;
+class CDVPlayOut;
+struct ProjektInfo;
+
+DEFINE_GUID(IID_IWOXTransmitToDevice, 0x6F0020A9, 0x37C6, 0x48FB, 0x82, 0x1E, 0xB5, 0x3F, 0x0C, 0xC4, 0xD4,
+            0xA0);
+
+#define IDD_DV_TRANSMIT 895
+#define IDC_DVTX_DEVICE 812
+#define IDC_DVTX_STATUS 953
+#define IDC_DVTX_RECORD 1269
+#define IDC_DVTX_DELAY 1270
+#define IDC_DVTX_SEND 399
+#define IDC_DVTX_CANCEL 400
+#define IDC_DVTX_RESTART 402
+
+// The transmitter's status and settings types (IWOXStatus).
+#define DVTX_STATUS_FRAMES_READ 9
+#define DVTX_STATUS_TOTAL_FRAMES 10
+#define DVTX_STATUS_RUNNING 11
+#define DVTX_STATUS_STANDARD 14
+#define DVTX_STATUS_DEVICE 15
+#define DVTX_SET_DELAY 5
+#define DVTX_SET_RECORD 6
+#define DVTX_SET_FILE 7
+#define DVTX_SET_READER 12
+#define DVTX_SET_SENDER 13
+
+struct IWOXTransmitToDevice : public IUnknown {
+    // Flags: bit 0 625/50, bit 1 525/60.
+    STDMETHOD(Initialize)(DWORD flags) PURE;
+    STDMETHOD(SelectDevice)(const WOXDeviceOpenRecord* record) PURE;
+    STDMETHOD(StopTransfer)() PURE;
+    STDMETHOD(EnumDevices)(int* count) PURE;
+    STDMETHOD(StopAndHalt)() PURE;
+    // 1, 9, 32, 33, 34, 35 the device's transport; 40 the tape stopped and the sequence emptied.
+    STDMETHOD(TransportCommand)(int32_t code) PURE;
+};
+
+class CWOXTransmiter : public CWOXUnknown, public IWOXStatus, public IWOXTransmitToDevice {
+public:
+    CWOXTransmiter();
+    ~CWOXTransmiter() override;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return CWOXUnknown::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CWOXUnknown::Release(); }
+
+    STDMETHODIMP Initialize(DWORD flags) override;
+    STDMETHODIMP SelectDevice(const WOXDeviceOpenRecord* record) override;
+    STDMETHODIMP StopTransfer() override;
+    STDMETHODIMP EnumDevices(int* count) override;
+    STDMETHODIMP StopAndHalt() override;
+    STDMETHODIMP TransportCommand(int32_t code) override;
+
+    // Types 9, 10 (64-bit), 11 (a byte), 14 (the flags), 15 (the device record of device 0, or of
+    // the device whose index *value holds on entry: 0..count-1).
+    STDMETHODIMP GetStatus(void* value, int64_t* size, uint32_t type) override;
+    // Types 5 (delay, 0..10000 ms), 6 (record switch, a byte), 7 (a DV file), 12 (the reader
+    // over a default file, returning when the transfer ends), 13 (the sender, likewise).
+    STDMETHODIMP SetStatus(const void* data, int64_t size, uint32_t type) override;
+    STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_OK; }
+
+    int RecordDelay() const { return m_recordDelay; }
+
+private:
+    std::unique_ptr<CDVLivePlayer> m_player;
+    CDVPlayOut* m_playOut = nullptr; // one reference
+    int m_recordDelay = 5000;
+    DWORD m_flags = 0;
+    int64_t m_totalFrames = 0;
+};
+
+class CDVTransmitDlg : public CWOXRuvi_BeautyDialog {
+public:
+    CDVTransmitDlg(CWnd* parent, IWOXTransmitToDevice* transmitter, const char* file, int standard);
+    ~CDVTransmitDlg() override;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnCancel() override {}
+    void OnOK() override;
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnDestroy();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SelectDevice();
+    void StopThreads();
+    void Transmit();
+    void ResetControls();
+
+    IWOXTransmitToDevice* m_transmitter; // one reference
+    IWOXStatus* m_status = nullptr;      // one reference
+    std::string m_file;
+    int m_standard;
+    int64_t m_total = 0;
+    bool m_recordOnDevice = true;
+    int m_delay = 5000;
+    std::thread m_reader, m_sender;
+};
+
+// « Transfert DV » of a DV file the user picks (the program's standard gives the filler): 1 when
+// the dialog ran.
+int TransmitDvFileToDevice(ProjektInfo* target);
