@@ -934,8 +934,8 @@ void CCaptureDlg::StartRecording() {
         GlobalLogPrintfOwnLevel("CCaptureDlg: the record graph could not be built (0x%.8x)",
                                 static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
-        take->AddRef();
-        AddTake(take);
+        AddTake(take); // the list's reference; the one made stays the current take's
+
         SetRecordingControls(true);
         m_generic->PushDisplayParameters();
         m_leftLevel = m_rightLevel = 0;

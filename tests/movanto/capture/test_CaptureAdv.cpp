@@ -1,6 +1,7 @@
 // "Paramètres avancés" on the test camera: the buttons the driver's dialogs call for, "Format..."
 // kept hidden for the capture engine, the driver information on separate lines.
 #include "TestSupport.h"
+#include "../Formate/DialogScript.h"
 #include "capture/CCaptureAdv.h"
 #include "capture/DSCaptureCtrl.h"
 
@@ -69,6 +70,29 @@ TEST(CaptureAdv, TheCamerasDriverDialogsDecideTheButtons) {
     }
     c.CloseDevice();
     unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+// Escape leaves the dialog as "Annuler" does, wherever the focus stands (the driver facts too).
+TEST(CaptureAdv, EscapeLeavesTheDialog) {
+    for (const int focus : {IDOK, int(CCaptureAdv::kDriverInfo)}) {
+        SCOPED_TRACE(focus);
+        bool closed = false;
+        exporttest::DialogScript script([&](HWND dlg) {
+            HWND target = GetDlgItem(dlg, focus);
+            SetFocus(target);
+            PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 1);
+            MSG msg;
+            for (int i = 0; i < 100 && IsWindowVisible(dlg); ++i)
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    if (!IsDialogMessageA(dlg, &msg))
+                        DispatchMessageA(&msg);
+            closed = !IsWindowVisible(dlg);
+            return 0;
+        });
+        CCaptureAdv dialog;
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        EXPECT_TRUE(closed);
+    }
 }
 
 } // namespace
