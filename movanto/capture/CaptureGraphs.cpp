@@ -710,6 +710,9 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
         accepted = {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420};
     else if (kind == PRESET_KIND_DEVICE_MPEG || kind == PRESET_KIND_MPEG_PROXY)
         accepted = {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_I420};
+    // The screen gives packed 24-bit pictures, which the writers take as they are.
+    if (!accepted.empty() && IsScreenCaptureDevice())
+        accepted.push_back(MEDIASUBTYPE_RGB24);
     for (const GUID& g : accepted)
         DSCaptureAddAcceptedSubtype(m_recordControl, g);
     m_recordPath = take.basePath;
