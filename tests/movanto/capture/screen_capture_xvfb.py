@@ -41,7 +41,7 @@ from xvfb_support import key_to_closing_window, report, start_display  # noqa: E
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "import", "djpeg", "xwininfo", "tesseract")
 WALKER = os.path.join(TESTS, "movanto", "Formate", "woxv_export_walk.py")
-TRAY = os.path.join(HERE, "test_tray.py")
+TRAY = os.path.join(HERE, "tray_manager.py")
 IMPORT = 0x80
 CHOICE_SCREEN = 1267
 RECORD, PRESET = 1013, 1198
