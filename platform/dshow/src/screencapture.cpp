@@ -32,13 +32,15 @@ int MaskShift(unsigned long mask) {
     return shift;
 }
 
+} // namespace
+
 // One connection to the display and the picture the region is read into.
-class CScreenGrabber {
+class CScreenGrabber::Impl {
 public:
-    CScreenGrabber() = default;
-    CScreenGrabber(const CScreenGrabber&) = delete;
-    CScreenGrabber& operator=(const CScreenGrabber&) = delete;
-    ~CScreenGrabber() {
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
         DropImage();
         if (m_display)
             XCloseDisplay(m_display);
@@ -190,6 +192,17 @@ private:
     XShmSegmentInfo m_segment{};
     XImage* m_image = nullptr;
 };
+
+CScreenGrabber::CScreenGrabber() : m_impl(new Impl) {}
+CScreenGrabber::~CScreenGrabber() = default;
+bool CScreenGrabber::Open() {
+    return m_impl->Open();
+}
+bool CScreenGrabber::Grab(const RECT& region, int width, int height, bool pointer, BYTE* out, long capacity) {
+    return m_impl->Grab(region, width, height, pointer, out, capacity);
+}
+
+namespace {
 
 // The sizes the capture controller probes, and 1280 x 720.
 std::vector<CMediaType> ScreenTypes() {

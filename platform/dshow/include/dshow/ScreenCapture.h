@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace dshow {
 
@@ -43,6 +44,24 @@ static_assert(sizeof(ScreenCaptureState) == 44, "the state record is 44 bytes");
 
 // Whether an X display can be opened (the source is listed only then).
 bool ScreenCaptureAvailable();
+
+// A connection of its own to the display and the picture a region is read into; one thread at a
+// time. Open answers false without a display.
+class CScreenGrabber {
+public:
+    CScreenGrabber();
+    ~CScreenGrabber();
+    CScreenGrabber(const CScreenGrabber&) = delete;
+    CScreenGrabber& operator=(const CScreenGrabber&) = delete;
+    bool Open();
+    // The region (clamped to the screen) scaled by nearest pixels into width x height, packed
+    // 24-bit bottom row first (rows padded to 4 bytes); false for a region outside the screen.
+    bool Grab(const RECT& region, int width, int height, bool pointer, BYTE* out, long capacity);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
 
 // One grab of the region into a packed 24-bit bottom-up picture of width x height (rows padded to
 // 4 bytes), the region scaled to it by nearest pixels; false without display or for a region
