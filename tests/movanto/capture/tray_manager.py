@@ -14,7 +14,8 @@ def main():
     d = display.Display()
     screen = d.screen()
     root = screen.root
-    tray = root.create_window(1000, 0, 200, 24, 0, screen.root_depth, X.InputOutput, X.CopyFromParent,
+    tray = root.create_window(screen.width_in_pixels - 200, 0, 200, 24, 0, screen.root_depth, X.InputOutput,
+                              X.CopyFromParent,
                               background_pixel=screen.white_pixel,
                               override_redirect=True, event_mask=X.SubstructureNotifyMask)
     tray.map()
