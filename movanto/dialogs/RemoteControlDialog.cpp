@@ -44,10 +44,16 @@ bool OfferRemoteControlInput(const MSG& msg, bool digitsAllowed) {
     UINT message = 0;
     LPARAM param = 0;
     switch (msg.message) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+        // Backspace deletes in an edit, whatever remote key it also is.
+        char cls[16] = {};
+        if (msg.wParam == VK_BACK && msg.hwnd && GetClassNameA(msg.hwnd, cls, sizeof cls) &&
+            _stricmp(cls, "Edit") == 0)
+            return false;
         message = WM_KEYDOWN;
         param = static_cast<LPARAM>(msg.wParam);
         break;
+    }
     case WM_APPCOMMAND:
         message = WM_APPCOMMAND;
         param = GET_APPCOMMAND_LPARAM(msg.lParam);

@@ -35,7 +35,8 @@ const char* const kDefinition = "[Main]\nType=REMOTE_TYPE_INFRARED\nLowWordValue
                                 "[CursorRight]\nMessage=WM_KEYDOWN\nMessageParam=75\n"
                                 "[CursorLeft]\nMessage=WM_APPCOMMAND\nMessageParam=1\n"
                                 "[Enter]\nMessage=WM_INPUT\nMessageParam=45\n"
-                                "[Nr_5]\nMessage=wm_keydown\nMessageParam=0d\n";
+                                "[Nr_5]\nMessage=wm_keydown\nMessageParam=0d\n"
+                                "[Return]\nMessage=WM_KEYDOWN\nMessageParam=8\n";
 
 HANDLE g_device = nullptr;
 HWND g_dialog = nullptr;
@@ -178,7 +179,20 @@ TEST_F(RemoteControlDialogTest, OnlyTheKeysOfTheRemotesMessagesAreOffered) {
         EXPECT_EQ(OfferRemoteControlInput(c.msg, false), c.taken) << c.name;
         EXPECT_EQ(recorder.calls.empty(), !c.taken) << c.name;
     }
+    // Backspace is the remote's Return, but in an edit it deletes what the user typed.
+    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr, nullptr, nullptr);
+    for (const char* cls : {"Edit", "Button"}) {
+        HWND control = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr, nullptr,
+                                       nullptr);
+        recorder.calls.clear();
+        const bool edit = std::string(cls) == "Edit";
+        EXPECT_EQ(!edit, OfferRemoteControlInput({control, WM_KEYDOWN, VK_BACK, 0, 0, {}}, false)) << cls;
+        EXPECT_EQ(edit, recorder.calls.empty()) << cls;
+        DestroyWindow(control);
+    }
+    DestroyWindow(parent);
     // Digits allowed, the digit is a command; without a registry nothing is taken.
+    recorder.calls.clear();
     EXPECT_TRUE(OfferRemoteControlInput({nullptr, WM_KEYDOWN, VK_RETURN, 0, 0, {}}, true));
     EXPECT_EQ(recorder.calls, (Calls{{11, 0}, {11, -1}}));
     SetRemoteControlRegistry(nullptr);
