@@ -84,7 +84,8 @@ void BM_ScreenGrab(benchmark::State& state) {
         }
         const double o = Median(ours), p = Median(peer);
         state.counters["ratio"] = o / p;
-        std::printf("Screen region %dx%d, %d pictures: %.2fx (goal 1.3x)\n", kWidth, kHeight, kPictures, o / p);
+        std::printf("Screen region %dx%d, %d pictures: %.2fx (goal 1.3x)\n", kWidth, kHeight, kPictures,
+                    o / p);
     }
     if (xvfb > 0)
         kill(xvfb, SIGTERM);

@@ -994,8 +994,9 @@ ScreenCaptureMemory g_screenMemory; // GUI thread only
 
 std::string RectLogText(const RECT& r) {
     char text[160];
-    std::snprintf(text, sizeof text, "top=%ld bottom=%ld left=%ld right=%ld width=%ld height=%ld", long(r.top),
-                  long(r.bottom), long(r.left), long(r.right), long(r.right - r.left), long(r.bottom - r.top));
+    std::snprintf(text, sizeof text, "top=%ld bottom=%ld left=%ld right=%ld width=%ld height=%ld",
+                  long(r.top), long(r.bottom), long(r.left), long(r.right), long(r.right - r.left),
+                  long(r.bottom - r.top));
     return text;
 }
 
@@ -1044,8 +1045,10 @@ void CCaptureDlg::SendScreenState(bool stopped) {
         return;
     const RECT source = m_screenPanel->GetSourceRect();
     const ScreenDestination d = m_screenPanel->GetDestinationRect();
-    int32_t record[11] = {source.left, source.top, source.right, source.bottom, d.x, d.y, d.width, d.height,
-                          m_screenPanel->GetRecordMousePointer(), stopped ? 1 : 0, 0};
+    int32_t record[11] = {source.left,     source.top, source.right,
+                          source.bottom,   d.x,        d.y,
+                          d.width,         d.height,   m_screenPanel->GetRecordMousePointer(),
+                          stopped ? 1 : 0, 0};
     m_controller->SetStatus(record, sizeof record, 2);
     const RECT dest{d.x, d.y, d.x + d.width, d.y + d.height};
     if (stopped)

@@ -639,7 +639,8 @@ HRESULT CDirectShowController::ChooseAudioFormat(IPin* source, const WAVEFORMATE
     return S_OK;
 }
 
-BITMAPINFOHEADER CDirectShowController::RecordPictureHeader(const GUID& subtype, int32_t width, int32_t height) {
+BITMAPINFOHEADER CDirectShowController::RecordPictureHeader(const GUID& subtype, int32_t width,
+                                                            int32_t height) {
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof bih;
     bih.biPlanes = 1;
@@ -648,7 +649,7 @@ BITMAPINFOHEADER CDirectShowController::RecordPictureHeader(const GUID& subtype,
     const int64_t pixels = int64_t(width) * std::abs(height);
     if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12) || IsEqualGUID(subtype, MEDIASUBTYPE_I420)) {
         bih.biCompression = IsEqualGUID(subtype, MEDIASUBTYPE_YV12) ? mmioFOURCC('Y', 'V', '1', '2')
-                                                                     : mmioFOURCC('I', '4', '2', '0');
+                                                                    : mmioFOURCC('I', '4', '2', '0');
         bih.biBitCount = 12;
         bih.biSizeImage = DWORD(pixels * 3 / 2);
     } else if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2)) {

@@ -22,8 +22,8 @@ constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 constexpr COLORREF kTrackerColour = 3376895; // red 255, green 134, blue 51
 constexpr UINT kTrayIcon = 5119, kTrayTip = 7580, kTitle = 7981;
 
-const int kOptionControls[] = {IDC_SCREEN_MOUSE_POINTER, IDC_SCREEN_SHOW_SELECTION, IDC_SCREEN_KEEP_ASPECT,
-                               IDC_SCREEN_SHOW_PANEL,    IDC_SCREEN_AUTO_ADJUST,    IDC_SCREEN_STANDARD_MODE,
+const int kOptionControls[] = {IDC_SCREEN_MOUSE_POINTER,  IDC_SCREEN_SHOW_SELECTION, IDC_SCREEN_KEEP_ASPECT,
+                               IDC_SCREEN_SHOW_PANEL,     IDC_SCREEN_AUTO_ADJUST,    IDC_SCREEN_STANDARD_MODE,
                                IDC_SCREEN_RESOLUTION_MODE};
 
 } // namespace
@@ -37,19 +37,21 @@ void RegisterScreenCaptureTemplate() {
     t.cy = 150;
     t.caption = "Enregistrement de l'écran";
     t.AddItem("Static", t.caption, SS_LEFT | WS_VISIBLE, 4284, 7, 4, 210, 10);
-    t.AddItem("Button", "Enregistrer le pointeur de la souris", kCheck, IDC_SCREEN_MOUSE_POINTER, 7, 18, 216, 10);
-    t.AddItem("Button", "Afficher la sélection durant l'enregistrement", kCheck, IDC_SCREEN_SHOW_SELECTION, 7, 30,
-              216, 10);
-    t.AddItem("Button", "Afficher la boîte de dialogue durant l'enregistrement", kCheck, IDC_SCREEN_SHOW_PANEL, 7,
-              42, 216, 10);
-    t.AddItem("Button", "Ajustement automatique (pas d'étirement/compression)", kCheck, IDC_SCREEN_AUTO_ADJUST, 7,
-              56, 216, 10);
+    t.AddItem("Button", "Enregistrer le pointeur de la souris", kCheck, IDC_SCREEN_MOUSE_POINTER, 7, 18, 216,
+              10);
+    t.AddItem("Button", "Afficher la sélection durant l'enregistrement", kCheck, IDC_SCREEN_SHOW_SELECTION, 7,
+              30, 216, 10);
+    t.AddItem("Button", "Afficher la boîte de dialogue durant l'enregistrement", kCheck,
+              IDC_SCREEN_SHOW_PANEL, 7, 42, 216, 10);
+    t.AddItem("Button", "Ajustement automatique (pas d'étirement/compression)", kCheck,
+              IDC_SCREEN_AUTO_ADJUST, 7, 56, 216, 10);
     t.AddItem("Button", "Ajuster la zone de sélection au modèle standard (PAL, VGA...)",
-              BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, IDC_SCREEN_STANDARD_MODE, 17, 68, 206, 10);
+              BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, IDC_SCREEN_STANDARD_MODE, 17, 68, 206,
+              10);
     t.AddItem("Button", "Ajuster la résolution à la zone de sélection", BS_AUTORADIOBUTTON | WS_VISIBLE,
               IDC_SCREEN_RESOLUTION_MODE, 17, 80, 206, 10);
-    t.AddItem("Button", "Garder le rapport hauteur/largeur", kCheck | WS_GROUP, IDC_SCREEN_KEEP_ASPECT, 7, 94, 216,
-              10);
+    t.AddItem("Button", "Garder le rapport hauteur/largeur", kCheck | WS_GROUP, IDC_SCREEN_KEEP_ASPECT, 7, 94,
+              216, 10);
     // The photo's name: shown only by owners that take a photo of the screen.
     t.AddItem("Static", "Enregistrer la photo sous :", SS_LEFT, IDC_SCREEN_PHOTO_LABEL, 7, 108, 100, 10);
     t.AddItem("Edit", "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, IDC_SCREEN_PHOTO_NAME, 108, 106, 115, 12);
@@ -112,7 +114,8 @@ BOOL CScreenCaptureDlg::OnInitDialog() {
     const std::string title = LoadResText(kTitle);
     SetWindowText(title.c_str());
     SafeSetDlgItemText(this, 4284, title.c_str());
-    SafeCheckDlgButton(this, IDC_SCREEN_SHOW_PANEL, (m_flags & kScreenPanelShowWhileRecording) ? BST_CHECKED : 0);
+    SafeCheckDlgButton(this, IDC_SCREEN_SHOW_PANEL,
+                       (m_flags & kScreenPanelShowWhileRecording) ? BST_CHECKED : 0);
     if (m_notify) {
         RECT r = GetPanelRect();
         if (m_parentWnd && m_parentWnd->GetSafeHwnd())
@@ -432,8 +435,9 @@ void CScreenCaptureDlg::Start() {
     int32_t code = m_stopCode;
     if (Embedded()) {
         if (m_notify && m_notify->GetSafeHwnd())
-            m_notify->PostMessage(WM_SCREEN_CAPTURE_NOTIFY,
-                                  !Shown(IDC_SCREEN_SHOW_SELECTION) || Checked(IDC_SCREEN_SHOW_SELECTION) ? 8 : 7, 0);
+            m_notify->PostMessage(
+                WM_SCREEN_CAPTURE_NOTIFY,
+                !Shown(IDC_SCREEN_SHOW_SELECTION) || Checked(IDC_SCREEN_SHOW_SELECTION) ? 8 : 7, 0);
         code = m_startCode;
     } else if (m_tracker) {
         const int x0 = GetSystemMetrics(SM_XVIRTUALSCREEN), y0 = GetSystemMetrics(SM_YVIRTUALSCREEN);

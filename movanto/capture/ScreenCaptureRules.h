@@ -10,12 +10,12 @@
 
 // Option word of the panel (kept by its owner, handed back through ApplyOptionFlags).
 enum ScreenCaptureOption : int32_t {
-    kScreenOptionMousePointer = 0x1,   // 7598
-    kScreenOptionShowSelection = 0x2,  // 7741
-    kScreenOptionShowPanel = 0x4,      // 7742
-    kScreenOptionKeepAspect = 0x10,    // 7744
-    kScreenOptionAutoAdjust = 0x20,    // 7743
-    kScreenOptionStandardMode = 0x40,  // 8208
+    kScreenOptionMousePointer = 0x1,    // 7598
+    kScreenOptionShowSelection = 0x2,   // 7741
+    kScreenOptionShowPanel = 0x4,       // 7742
+    kScreenOptionKeepAspect = 0x10,     // 7744
+    kScreenOptionAutoAdjust = 0x20,     // 7743
+    kScreenOptionStandardMode = 0x40,   // 8208
     kScreenOptionResolutionMode = 0x100 // 8207
 };
 

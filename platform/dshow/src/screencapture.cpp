@@ -94,7 +94,8 @@ private:
                                       unsigned(h));
             if (!m_image)
                 return FallBack(x, y, w, h);
-            m_segment.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+            m_segment.shmid =
+                shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
             if (m_segment.shmid < 0) {
                 XDestroyImage(m_image);
                 m_image = nullptr;
@@ -161,7 +162,8 @@ private:
     }
 
     void Convert(const XImage* image, int w, int h, int width, int height, long stride, BYTE* out) const {
-        const int rs = MaskShift(image->red_mask), gs = MaskShift(image->green_mask), bs = MaskShift(image->blue_mask);
+        const int rs = MaskShift(image->red_mask), gs = MaskShift(image->green_mask),
+                  bs = MaskShift(image->blue_mask);
         const bool fast = image->bits_per_pixel == 32 && rs == 16 && gs == 8 && bs == 0;
         for (int row = 0; row < height; ++row) {
             const int sy = int(int64_t(row) * h / height);
@@ -206,9 +208,9 @@ namespace {
 
 // The sizes the capture controller probes, and 1280 x 720.
 std::vector<CMediaType> ScreenTypes() {
-    static const SIZE kSizes[] = {{320, 240},   {352, 288},  {448, 336}, {480, 360}, {640, 480}, {720, 576},
-                                  {768, 576},   {800, 600},  {1024, 576}, {1024, 768}, {1280, 720},
-                                  {1280, 1024}, {720, 480},  {352, 576}, {352, 480}};
+    static const SIZE kSizes[] = {{320, 240},  {352, 288},   {448, 336}, {480, 360},  {640, 480},
+                                  {720, 576},  {768, 576},   {800, 600}, {1024, 576}, {1024, 768},
+                                  {1280, 720}, {1280, 1024}, {720, 480}, {352, 576},  {352, 480}};
     std::vector<CMediaType> types;
     for (const SIZE& s : kSizes)
         types.push_back(MakeVideoType(MEDIASUBTYPE_RGB24, s.cx, s.cy, 25, 1));
@@ -227,8 +229,8 @@ class CScreenCaptureFilter;
 
 class CScreenCapturePin final : public CCapturePin, public IScreenCaptureStatus {
 public:
-    CScreenCapturePin(CScreenCaptureFilter* filter, CCritSec* lock, HRESULT* result, std::vector<CMediaType> types,
-                      std::vector<CaptureTypeCaps> caps);
+    CScreenCapturePin(CScreenCaptureFilter* filter, CCritSec* lock, HRESULT* result,
+                      std::vector<CMediaType> types, std::vector<CaptureTypeCaps> caps);
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
         if (!object)
@@ -311,13 +313,15 @@ private:
                 if (IsRectEmpty(&region))
                     region = RECT{0, 0, width, height};
                 // The region in the root window's coordinates.
-                OffsetRect(&region, -GetSystemMetrics(SM_XVIRTUALSCREEN), -GetSystemMetrics(SM_YVIRTUALSCREEN));
+                OffsetRect(&region, -GetSystemMetrics(SM_XVIRTUALSCREEN),
+                           -GetSystemMetrics(SM_YVIRTUALSCREEN));
                 const long size = long(vih->bmiHeader.biSizeImage);
-                m_capture.DeliverOne(next * perFrame, (next + 1) * perFrame, [&](BYTE* buffer, long capacity) -> long {
-                    if (!grabber.Grab(region, width, height, state.mousePointer != 0, buffer, capacity))
-                        std::memset(buffer, 0, size_t(std::min(size, capacity)));
-                    return std::min(size, capacity);
-                });
+                m_capture.DeliverOne(
+                    next * perFrame, (next + 1) * perFrame, [&](BYTE* buffer, long capacity) -> long {
+                        if (!grabber.Grab(region, width, height, state.mousePointer != 0, buffer, capacity))
+                            std::memset(buffer, 0, size_t(std::min(size, capacity)));
+                        return std::min(size, capacity);
+                    });
                 ++next;
                 continue;
             }
@@ -331,7 +335,8 @@ private:
 
 CScreenCapturePin::CScreenCapturePin(CScreenCaptureFilter* filter, CCritSec* lock, HRESULT* result,
                                      std::vector<CMediaType> types, std::vector<CaptureTypeCaps> caps)
-    : CCapturePin(filter, lock, result, u"Capture", PIN_CATEGORY_CAPTURE, std::move(types), std::move(caps)) {}
+    : CCapturePin(filter, lock, result, u"Capture", PIN_CATEGORY_CAPTURE, std::move(types), std::move(caps)) {
+}
 
 } // namespace
 

@@ -35,7 +35,7 @@ struct TrayIcon {
     std::thread watcher;
 };
 
-std::mutex g_iconLock;                           // guards g_icons
+std::mutex g_iconLock;                          // guards g_icons
 std::vector<std::unique_ptr<TrayIcon>> g_icons; // guarded by g_iconLock
 
 void Paint(TrayIcon& icon) {

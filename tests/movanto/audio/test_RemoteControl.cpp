@@ -164,12 +164,14 @@ TEST_F(RemoteControlTest, DefinitionFilesAndTheirFaults) {
 // The remote answers from its start: the manager reads the chosen definition when it is made,
 // the shipped default file when none is chosen.
 TEST_F(RemoteControlTest, TheChosenDefinitionAnswersFromTheStart) {
-    WriteDefinition("chosen.ini", "[Main]\nType=REMOTE_TYPE_INFRARED\n[CursorDown]\nMessage=WM_KEYDOWN\nMessageParam=53\n");
+    WriteDefinition("chosen.ini",
+                    "[Main]\nType=REMOTE_TYPE_INFRARED\n[CursorDown]\nMessage=WM_KEYDOWN\nMessageParam=53\n");
     const struct {
         const char* preset;
         LPARAM key;
         int32_t command;
-    } cases[] = {{"", VK_DOWN, RC_CURSOR_DOWN}, {"chosen.ini", 0x53, RC_CURSOR_DOWN}, {"chosen.ini", VK_DOWN, 0}};
+    } cases[] = {
+        {"", VK_DOWN, RC_CURSOR_DOWN}, {"chosen.ini", 0x53, RC_CURSOR_DOWN}, {"chosen.ini", VK_DOWN, 0}};
     for (const auto& c : cases) {
         StopRemoteControl();
         SetRemoteControlPreset(c.preset);

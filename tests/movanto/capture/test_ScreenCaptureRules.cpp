@@ -47,7 +47,8 @@ TEST(ScreenCaptureRules, CheckHeightAndWidthShrinkOrCentreInTheArea) {
             CheckHeight(c.aspect, area, &r);
         else
             CheckWitdh(c.aspect, area, &r);
-        EXPECT_TRUE(Same(c.out, r)) << c.height << " " << ScreenRectText(c.in) << " gave " << ScreenRectText(r);
+        EXPECT_TRUE(Same(c.out, r)) << c.height << " " << ScreenRectText(c.in) << " gave "
+                                    << ScreenRectText(r);
     }
 }
 
@@ -63,7 +64,7 @@ TEST(ScreenCaptureRules, TheRecordedSizeFollowsTheAdjustMode) {
     } cases[] = {
         {0, 4.0 / 3.0, false, {0, 0, 500, 400}, 533, 400, {0, 0, 500, 400}},
         {0, 0.0, false, {0, 0, 500, 400}, 533, 400, {0, 0, 500, 400}}, // no tracker: 4/3
-        {0, 1.5, false, {0, 0, 9, 3}, 5, 3, {0, 0, 9, 3}},               // 4.5 rounds away from zero
+        {0, 1.5, false, {0, 0, 9, 3}, 5, 3, {0, 0, 9, 3}},             // 4.5 rounds away from zero
         {0, 4.0 / 3.0, true, {0, 0, 500, 400}, 352, 400, {0, 0, 500, 400}},
         {0, 4.0 / 3.0, true, {0, 0, 900, 600}, 720, 600, {0, 0, 900, 600}},
         {1, 4.0 / 3.0, false, {10, 10, 651, 483}, 640, 472, {10, 10, 650, 482}},
@@ -86,8 +87,8 @@ TEST(ScreenCaptureRules, ASelectionJustOutsideMovesInAndOneFarOutsideIsCut) {
         int x0, y0, cx, cy;
         RECT out;
     } cases[] = {
-        {{-5, 100, 635, 580}, 0, 0, 1920, 1080, {0, 100, 640, 580}},   // same width
-        {{-20, 100, 620, 580}, 0, 0, 1920, 1080, {0, 100, 620, 580}},  // cut at the edge
+        {{-5, 100, 635, 580}, 0, 0, 1920, 1080, {0, 100, 640, 580}},  // same width
+        {{-20, 100, 620, 580}, 0, 0, 1920, 1080, {0, 100, 620, 580}}, // cut at the edge
         {{100, 600, 740, 1085}, 0, 0, 1920, 1080, {100, 595, 740, 1080}},
         {{100, 600, 740, 1100}, 0, 0, 1920, 1080, {100, 600, 740, 1080}},
         {{0, -20, 100, 1200}, 0, 0, 1920, 1080, {0, 0, 100, 1080}},

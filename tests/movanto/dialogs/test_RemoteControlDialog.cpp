@@ -180,10 +180,11 @@ TEST_F(RemoteControlDialogTest, OnlyTheKeysOfTheRemotesMessagesAreOffered) {
         EXPECT_EQ(recorder.calls.empty(), !c.taken) << c.name;
     }
     // Backspace is the remote's Return, but in an edit it deletes what the user typed.
-    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND parent =
+        CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr, nullptr, nullptr);
     for (const char* cls : {"Edit", "Button"}) {
-        HWND control = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr, nullptr,
-                                       nullptr);
+        HWND control = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr,
+                                       nullptr, nullptr);
         recorder.calls.clear();
         const bool edit = std::string(cls) == "Edit";
         EXPECT_EQ(!edit, OfferRemoteControlInput({control, WM_KEYDOWN, VK_BACK, 0, 0, {}}, false)) << cls;

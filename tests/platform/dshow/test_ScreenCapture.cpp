@@ -42,7 +42,8 @@ double Psnr(const BYTE* bgr, const std::vector<unsigned char>& rgb, int w, int h
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c) {
-                const double d = double(bgr[(h - 1 - y) * stride + 3 * x + (2 - c)]) - rgb[(size_t(y) * w + x) * 3 + c];
+                const double d =
+                    double(bgr[(h - 1 - y) * stride + 3 * x + (2 - c)]) - rgb[(size_t(y) * w + x) * 3 + c];
                 sum += d * d;
             }
     const double mse = sum / (double(w) * h * 3);
@@ -76,12 +77,12 @@ protected:
         ASSERT_FALSE(xvfb->Display().empty()) << xvfb->Log();
         setenv("DISPLAY", xvfb->Display().c_str(), 1);
         const std::string png = dir.file("screen.png");
-        ASSERT_EQ(0, testsupport::RunCommand("convert -size 800x600 -seed 7 plasma:fractal -blur 0x2 -depth 8 '" +
-                                             png + "'"));
+        ASSERT_EQ(0, testsupport::RunCommand(
+                         "convert -size 800x600 -seed 7 plasma:fractal -blur 0x2 -depth 8 '" + png + "'"));
         // ImageMagick's window over the whole screen, kept open until the test ends.
         std::string pid;
-        testsupport::RunCommand("DISPLAY=" + xvfb->Display() + " display -geometry +0+0 -borderwidth 0 '" + png +
-                                    "' >/dev/null 2>&1 & echo $!",
+        testsupport::RunCommand("DISPLAY=" + xvfb->Display() + " display -geometry +0+0 -borderwidth 0 '" +
+                                    png + "' >/dev/null 2>&1 & echo $!",
                                 &pid);
         viewer = std::atoi(pid.c_str());
         // Until it shows: the screen's corner no longer one colour.
@@ -93,9 +94,9 @@ protected:
     }
     std::vector<unsigned char> Grab(int w, int h, int x, int y) {
         const std::string ppm = dir.file("crop.ppm");
-        testsupport::RunCommand("DISPLAY=" + xvfb->Display() + " import -window root -crop " + std::to_string(w) +
-                                "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
-                                " +repage -depth 8 '" + ppm + "'");
+        testsupport::RunCommand("DISPLAY=" + xvfb->Display() + " import -window root -crop " +
+                                std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " +repage -depth 8 '" + ppm + "'");
         int iw = 0, ih = 0;
         std::vector<unsigned char> rgb;
         if (!ReadPpm(ppm, &iw, &ih, &rgb) || iw != w || ih != h)
@@ -117,7 +118,8 @@ protected:
 TEST_F(ScreenCapture, TheScreenIsListedOnlyWhileThereIsADisplay) {
     EXPECT_TRUE(dshow::ListCaptureDevices(CLSID_LegacyAmFilterCategory).empty());
     StartScreen();
-    const std::vector<dshow::CaptureDeviceFacts> list = dshow::ListCaptureDevices(CLSID_LegacyAmFilterCategory);
+    const std::vector<dshow::CaptureDeviceFacts> list =
+        dshow::ListCaptureDevices(CLSID_LegacyAmFilterCategory);
     ASSERT_EQ(1u, list.size());
     EXPECT_EQ("Orvel Screen Capture", list[0].friendlyName);
     EXPECT_EQ("@device:sw:{083863F1-70DE-11D0-BD40-00A0C911CE86}\\{E82536A0-94DA-11D2-A463-00A0C95D308D}",
@@ -140,7 +142,8 @@ TEST_F(ScreenCapture, AGrabHoldsTheRootWindowsPixelsOfTheRegion) {
     }
     // Halved by nearest pixels: every other pixel of every other row.
     std::vector<BYTE> half(320 * 3 * 240);
-    ASSERT_TRUE(dshow::GrabScreenRegion(RECT{40, 30, 680, 510}, 320, 240, false, half.data(), long(half.size())));
+    ASSERT_TRUE(
+        dshow::GrabScreenRegion(RECT{40, 30, 680, 510}, 320, 240, false, half.data(), long(half.size())));
     std::vector<unsigned char> sampled(320 * 240 * 3);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
@@ -148,7 +151,8 @@ TEST_F(ScreenCapture, AGrabHoldsTheRootWindowsPixelsOfTheRegion) {
                 sampled[(size_t(y) * 320 + x) * 3 + c] = crop[(size_t(2 * y) * 640 + 2 * x) * 3 + c];
     EXPECT_EQ(99.0, Psnr(half.data(), sampled, 320, 240));
     // Outside the screen there is nothing to read.
-    EXPECT_FALSE(dshow::GrabScreenRegion(RECT{900, 700, 1000, 800}, 100, 100, false, half.data(), long(half.size())));
+    EXPECT_FALSE(
+        dshow::GrabScreenRegion(RECT{900, 700, 1000, 800}, 100, 100, false, half.data(), long(half.size())));
 }
 
 // The device as the capture controller uses it: bound from its moniker, told the region through
@@ -156,8 +160,8 @@ TEST_F(ScreenCapture, AGrabHoldsTheRootWindowsPixelsOfTheRegion) {
 TEST_F(ScreenCapture, TheFiltersPicturesFollowTheRegionItIsTold) {
     StartScreen();
     ICreateDevEnum* devEnum = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                     reinterpret_cast<void**>(&devEnum)));
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)));
     IEnumMoniker* list = nullptr;
     ASSERT_EQ(S_OK, devEnum->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &list, 0));
     IMoniker* m = nullptr;
@@ -181,7 +185,8 @@ TEST_F(ScreenCapture, TheFiltersPicturesFollowTheRegionItIsTold) {
     bool set = false;
     for (int i = 0; i < count && !set; ++i) {
         AM_MEDIA_TYPE* mt = nullptr;
-        std::vector<BYTE> caps; caps.resize(static_cast<size_t>(size));
+        std::vector<BYTE> caps;
+        caps.resize(static_cast<size_t>(size));
         ASSERT_EQ(S_OK, config->GetStreamCaps(i, &mt, caps.data()));
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
         if (vih->bmiHeader.biWidth == 640 && vih->bmiHeader.biHeight == 480)

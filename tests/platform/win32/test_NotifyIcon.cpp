@@ -78,9 +78,8 @@ TEST(NotifyIcon, DockedIntoTheTrayAndClickedItTellsItsOwner) {
     std::snprintf(id, sizeof id, "0x%lx", icon);
     std::string children;
     for (int i = 0; i < 100 && children.find(id) == std::string::npos; ++i) {
-        testsupport::RunCommand("DISPLAY=" + xvfb.Display() + " xwininfo -children -id " +
-                                    std::to_string(trayWindow),
-                                &children);
+        testsupport::RunCommand(
+            "DISPLAY=" + xvfb.Display() + " xwininfo -children -id " + std::to_string(trayWindow), &children);
         Sleep(20);
     }
     EXPECT_NE(std::string::npos, children.find(id)) << children;

@@ -25,7 +25,8 @@ DEFINE_GUID(CLSID_ScreenCaptureSource, 0xE82536A0, 0x94DA, 0x11D2, 0xA4, 0x63, 0
 constexpr const char* kScreenCaptureFriendlyName = "Orvel Screen Capture";
 
 // The capture pin's status interface, in the layout of the program's IWOXStatus (the same id).
-DEFINE_GUID(IID_ScreenCaptureStatus, 0x8D69F388, 0x7DC9, 0x4DAA, 0x9A, 0x35, 0xA5, 0xCC, 0x3E, 0x30, 0x98, 0x87);
+DEFINE_GUID(IID_ScreenCaptureStatus, 0x8D69F388, 0x7DC9, 0x4DAA, 0x9A, 0x35, 0xA5, 0xCC, 0x3E, 0x30, 0x98,
+            0x87);
 struct IScreenCaptureStatus : public IUnknown {
     STDMETHOD(GetStatus)(void* buffer, int64_t* size, uint32_t kind) PURE;
     STDMETHOD(SetStatus)(const void* buffer, int64_t size, uint32_t kind) PURE;
@@ -34,11 +35,11 @@ struct IScreenCaptureStatus : public IUnknown {
 
 // The state record of SetStatus kind 2 (44 bytes).
 struct ScreenCaptureState {
-    RECT source;         // the region of the screen, virtual-screen coordinates
+    RECT source;            // the region of the screen, virtual-screen coordinates
     int32_t destination[4]; // x, y, width, height of the recorded picture
-    int32_t mousePointer; // non-zero: the pointer is drawn into the pictures
-    int32_t stopped;      // 1 when the recording stopped
-    int32_t vista;        // kept, unused
+    int32_t mousePointer;   // non-zero: the pointer is drawn into the pictures
+    int32_t stopped;        // 1 when the recording stopped
+    int32_t vista;          // kept, unused
 };
 static_assert(sizeof(ScreenCaptureState) == 44, "the state record is 44 bytes");
 
