@@ -200,6 +200,41 @@ TEST_F(RemoteControlDialogTest, OnlyTheKeysOfTheRemotesMessagesAreOffered) {
     EXPECT_FALSE(OfferRemoteControlInput({nullptr, WM_KEYDOWN, VK_F9, 0, 0, {}}, false));
 }
 
+// Enter in a text is the dialog's default button, as Return is there; on a button it presses it.
+std::vector<WPARAM> g_commands; // the test's thread only
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND)
+        g_commands.push_back(wParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(RemoteEnter, InATextItIsTheDefaultButton) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordCommands;
+    wc.lpszClassName = "RemoteEnterOwner";
+    RegisterClassA(&wc);
+    HWND dialog = CreateWindowExA(0, "RemoteEnterOwner", "d", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 100, 20, dialog,
+                                reinterpret_cast<HMENU>(intptr_t(185)), nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "Button", "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 60, 20, dialog,
+                                 reinterpret_cast<HMENU>(intptr_t(401)), nullptr, nullptr);
+    const struct {
+        HWND focus;
+        WPARAM command;
+    } cases[] = {{edit, MAKEWPARAM(IDOK, BN_CLICKED)}, {other, MAKEWPARAM(401, BN_CLICKED)}};
+    for (const auto& c : cases) {
+        SetFocus(c.focus);
+        if (GetFocus() != c.focus)
+            GTEST_SKIP() << "the window system gives the window no focus here";
+        g_commands.clear();
+        ActOnRemoteControlCommand(dialog, kRemoteEnter, 0);
+        ASSERT_EQ(1u, g_commands.size());
+        EXPECT_EQ(c.command, g_commands[0]);
+    }
+    DestroyWindow(dialog);
+}
+
 } // namespace
 
 namespace {
