@@ -99,15 +99,16 @@ void ActOnRemoteControlCommand(HWND dialog, int32_t command, int32_t phase) {
         // A button is pressed; in a text or a list Enter is the dialog's default button, as Return
         // is there.
         char cls[16] = {};
-        const bool entry = focusInside && focus != dialog && GetClassNameA(focus, cls, sizeof cls) &&
-                           (_stricmp(cls, "Edit") == 0 || _stricmp(cls, "ComboBox") == 0 ||
-                            _stricmp(cls, "ListBox") == 0);
+        const bool entry =
+            focusInside && focus != dialog && GetClassNameA(focus, cls, sizeof cls) &&
+            (_stricmp(cls, "Edit") == 0 || _stricmp(cls, "ComboBox") == 0 || _stricmp(cls, "ListBox") == 0);
         if (entry) {
             const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
             const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
             HWND button = GetDlgItem(dialog, id);
             if (!button || IsWindowEnabled(button))
-                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
         } else if (focusInside && focus != dialog) {
             SendMessageA(focus, BM_CLICK, 0, 0);
         }

@@ -213,8 +213,8 @@ TEST(RemoteEnter, InATextItIsTheDefaultButton) {
     wc.lpfnWndProc = RecordCommands;
     wc.lpszClassName = "RemoteEnterOwner";
     RegisterClassA(&wc);
-    HWND dialog = CreateWindowExA(0, "RemoteEnterOwner", "d", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "RemoteEnterOwner", "d", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr,
+                                  nullptr, nullptr, nullptr);
     HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 100, 20, dialog,
                                 reinterpret_cast<HMENU>(intptr_t(185)), nullptr, nullptr);
     HWND other = CreateWindowExA(0, "Button", "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 60, 20, dialog,
