@@ -950,7 +950,6 @@ void CCaptureDlg::BeginTake(RecordItem* take) {
                                 static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
         AddTake(take); // the list's reference; the one made stays the current take's
-
         SetRecordingControls(true);
         m_generic->PushDisplayParameters();
         m_leftLevel = m_rightLevel = 0;
