@@ -106,7 +106,7 @@ PACKAGES=(
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev sqlite3
   # capture devices: v4l2-ctl lists the video nodes beside the program's device list; the screen
   # saver's state (xset, python3-xlib's MIT-SCREEN-SAVER query) while a capture graph runs
-  v4l-utils x11-xserver-utils python3-xlib
+  v4l-utils x11-xserver-utils python3-xlib libxext-dev libxfixes-dev trayer
   # the user's territory (TV standard of new movies): the C library's locales, two of them generated
   locales
 )

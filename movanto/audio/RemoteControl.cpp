@@ -483,6 +483,8 @@ RemoteControlManager* GetRemoteControlConsumers() {
         x10 = nullptr;
     }
     manager->SetX10(x10);
+    // The definition the user chose (the default file when none) answers the keys from the start.
+    manager->LoadFile(GetRemoteControlPreset());
     return g_manager;
 }
 

@@ -118,6 +118,17 @@ BOOL CCaptureAdv::OnInitDialog() {
     return TRUE;
 }
 
+BOOL CCaptureAdv::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
+        (msg->hwnd == GetSafeHwnd() || ::IsChild(GetSafeHwnd(), msg->hwnd))) {
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        if (!cancel || cancel->IsWindowEnabled())
+            OnCancel();
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
+}
+
 void CCaptureAdv::OnPicture() {
     AroundGraph(false, [&] { m_controller->ShowDriverDialog(GetSafeHwnd(), 1); });
 }

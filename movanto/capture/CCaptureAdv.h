@@ -33,6 +33,9 @@ public:
     void SetOwnerDialog(CWnd* owner) { m_ownerDialog = owner; }
 
     BOOL OnInitDialog() override;
+    // Escape leaves the dialog as "Annuler" does, also where a skinned control holds the focus
+    // (those take every key from the dialog manager).
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPicture();
     void OnFormat();
     void OnVideoInput();

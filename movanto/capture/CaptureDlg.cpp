@@ -7,6 +7,7 @@
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
+#include "capture/ScreenCaptureDlg.h"
 #include "core/AppServices.h"
 #include "core/ConfigPathText.h"
 #include "core/ConfiguredDirectories.h"
@@ -929,13 +930,26 @@ void CCaptureDlg::StartRecording() {
     SafeSetDlgItemText(this, IDC_CAPTURE_END_SAMPLE_RATE, "0");
     SafeSetDlgItemText(this, IDC_CAPTURE_END_FRAME_RATE, "0");
     StoreSettings();
+    if (IsScreenDevice()) {
+        // The screen: the region panel chooses the part of the screen; its start begins the take.
+        if (!OpenScreenPanel(take)) {
+            take->Release();
+            SetRecordingControls(false);
+            RestartPreview(true);
+        }
+        return;
+    }
+    BeginTake(take);
+}
+
+void CCaptureDlg::BeginTake(RecordItem* take) {
+    const std::string videoFile = take->Info().basePath;
     HRESULT hr = m_controller->BuildRecordGraph(take);
     if (FAILED(hr))
         GlobalLogPrintfOwnLevel("CCaptureDlg: the record graph could not be built (0x%.8x)",
                                 static_cast<unsigned>(hr));
     if (SUCCEEDED(hr)) {
-        take->AddRef();
-        AddTake(take);
+        AddTake(take); // the list's reference; the one made stays the current take's
         SetRecordingControls(true);
         m_generic->PushDisplayParameters();
         m_leftLevel = m_rightLevel = 0;
@@ -954,10 +968,159 @@ void CCaptureDlg::StartRecording() {
         StopRecording();
         RestartPreview(true);
         SetRecordingControls(false);
-        ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
+        if (m_screenPanel) {
+            m_screenPanel->ShowWindow(SW_SHOW);
+            m_screenPanel->RemoveTrayIcon();
+            m_screenPanel->EndRecording();
+            ShowMessageByID(4402, MB_OK | MB_ICONSTOP);
+        } else {
+            ShowMessageByID(3258, MB_OK | MB_ICONSTOP);
+        }
     }
     if (take)
         take->Release();
+}
+
+namespace {
+
+// The screen recording's values kept from one take to the next (GUI thread only).
+struct ScreenCaptureMemory {
+    int32_t flags = 0;
+    RECT panel{};
+    RECT selection{};
+};
+ScreenCaptureMemory g_screenMemory; // GUI thread only
+
+std::string RectLogText(const RECT& r) {
+    char text[160];
+    std::snprintf(text, sizeof text, "top=%ld bottom=%ld left=%ld right=%ld width=%ld height=%ld",
+                  long(r.top), long(r.bottom), long(r.left), long(r.right), long(r.right - r.left),
+                  long(r.bottom - r.top));
+    return text;
+}
+
+} // namespace
+
+bool CCaptureDlg::OpenScreenPanel(RecordItem* take) {
+    RECT size{};
+    if (!m_generic || FAILED(m_generic->GetCaptureSize(&size)))
+        return false;
+    ExporterStreamInfo info{};
+    info.vsi_Size = sizeof info;
+    // The picture's aspect; without the exporter's, that of the capture size (a square would
+    // squeeze the selection).
+    const LONG w = size.right - size.left, h = size.bottom - size.top;
+    const double aspect = m_controller->GetExportSettings(&info) == S_OK && info.vsi_AspectRatio > 0
+                              ? info.vsi_AspectRatio
+                              : (h > 0 ? double(w) / double(h) : 4.0 / 3.0);
+    if (!m_screenPanel) {
+        m_screenPanel = new CScreenCaptureDlg(this, this, WM_SCREEN_CAPTURE_NOTIFY, 1, 0,
+                                              m_optionFlags & kScreenPanelShowWhileRecording, nullptr);
+        if (!m_screenPanel->CreatePanel()) {
+            delete m_screenPanel;
+            m_screenPanel = nullptr;
+            return false;
+        }
+        m_screenPanel->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    char folder[256] = {};
+    std::snprintf(folder, sizeof folder, "%s", CaptureFolder().c_str());
+    m_controller->SetStatus(folder, sizeof folder, 1);
+    GUID subtype{};
+    m_controller->GetRecordSubtype(&subtype);
+    m_screenPanel->SetTargetSubtype(subtype);
+    m_screenPanel->SetScreenCaptureRect(RECT{0, 0, size.right - size.left, size.bottom - size.top}, aspect);
+    m_screenPanel->SetOwnerObject(take);
+    m_screenPanel->ApplyOptionFlags(g_screenMemory.flags);
+    m_screenPanel->MoveToRect(g_screenMemory.panel);
+    m_screenPanel->SetSelectionRect(g_screenMemory.selection);
+    m_screenPanel->ShowWindow(SW_SHOW);
+    m_screenPanel->NotifyShown();
+    return true;
+}
+
+void CCaptureDlg::SendScreenState(bool stopped) {
+    if (!m_screenPanel || !m_controller)
+        return;
+    const RECT source = m_screenPanel->GetSourceRect();
+    const ScreenDestination d = m_screenPanel->GetDestinationRect();
+    int32_t record[11] = {source.left,     source.top, source.right,
+                          source.bottom,   d.x,        d.y,
+                          d.width,         d.height,   m_screenPanel->GetRecordMousePointer(),
+                          stopped ? 1 : 0, 0};
+    m_controller->SetStatus(record, sizeof record, 2);
+    const RECT dest{d.x, d.y, d.x + d.width, d.y + d.height};
+    if (stopped)
+        GlobalLogPrintf(1, "SetState OnCaptureStop: rctSrc %s rctDest %s", RectLogText(source).c_str(),
+                        RectLogText(dest).c_str());
+    else
+        GlobalLogPrintf(1, "SetState OnScreenCaptureStart: rctSrc %s rctDest %s", RectLogText(source).c_str(),
+                        RectLogText(dest).c_str());
+}
+
+LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
+    switch (code) {
+    case 1: { // start
+        if (!m_screenPanel)
+            return 0;
+        auto* take = static_cast<RecordItem*>(m_screenPanel->GetOwnerObject());
+        m_screenPanel->SetOwnerObject(nullptr);
+        if (!take)
+            return 0;
+        if (!(m_screenPanel->Flags() & kScreenPanelShowWhileRecording))
+            m_screenPanel->ShowWindow(SW_HIDE);
+        m_screenPanel->AddTrayIcon();
+        // The dialog keeps off the screen it records.
+        ShowWindow(SW_HIDE);
+        SendScreenState(false);
+        BeginTake(take);
+        return 0;
+    }
+    case 0: { // stop
+        if (m_screenPanel) {
+            m_screenPanel->RemoveTrayIcon();
+            m_screenPanel->ShowWindow(SW_HIDE);
+            if (auto* take = static_cast<RecordItem*>(m_screenPanel->GetOwnerObject())) {
+                // Stopped before it started: the take was never recorded.
+                m_screenPanel->SetOwnerObject(nullptr);
+                take->Release();
+            }
+        }
+        ShowWindow(SW_SHOW);
+        SetForegroundWindow();
+        const bool wasRecording = m_recording;
+        StopRecording();
+        SafeCheckDlgButton(this, IDC_CAPTURE_LIMIT, FALSE);
+        SendScreenState(true);
+        if (m_screenPanel && m_screenPanel->TrackerCreated()) {
+            g_screenMemory.flags = m_screenPanel->GetOptionFlags();
+            g_screenMemory.panel = m_screenPanel->GetPanelRect();
+            g_screenMemory.selection = m_screenPanel->GetSelection();
+        }
+        if (!wasRecording) {
+            SetRecordingControls(false);
+            RestartPreview(true);
+        } else {
+            OnPresetSelected(true);
+        }
+        return 0;
+    }
+    case 11: { // the panel inside the full screen, 20 pixels from its right and bottom
+        auto* r = reinterpret_cast<RECT*>(data);
+        if (!r)
+            return 0;
+        const LONG cx = GetSystemMetrics(SM_CXFULLSCREEN), cy = GetSystemMetrics(SM_CYFULLSCREEN);
+        OffsetRect(r, (cx - 20) - r->right, (cy - 20) - r->bottom);
+        return 0;
+    }
+    case 14: { // can the destination size be recorded
+        if (auto* answer = reinterpret_cast<bool*>(data))
+            *answer = true;
+        return 0;
+    }
+    default:
+        return 0;
+    }
 }
 
 void CCaptureDlg::UpdateChannelControls() {
@@ -1347,6 +1510,8 @@ LRESULT CCaptureDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         StopRecording();
         return 0;
     }
+    if (message == WM_SCREEN_CAPTURE_NOTIFY)
+        return OnScreenPanelCode(wParam, lParam);
     return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -1382,6 +1547,13 @@ void CCaptureDlg::OnCancel() {
 
 void CCaptureDlg::OnDestroy() {
     g_openDialog = nullptr;
+    if (m_screenPanel) {
+        if (auto* take = static_cast<RecordItem*>(m_screenPanel->GetOwnerObject()))
+            take->Release();
+        m_screenPanel->DestroyWindow();
+        delete m_screenPanel;
+        m_screenPanel = nullptr;
+    }
     KillTimer(kTimerLevels);
     KillTimer(kTimerStatistics);
     KillTimer(kTimerCpu);

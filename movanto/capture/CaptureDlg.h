@@ -103,6 +103,8 @@ void SaveCaptureDialogSettings(const char* section, const CaptureDialogSettings&
 // Registers template 2667 once (its controls as the dialog places them).
 void RegisterCaptureDialogTemplates();
 
+class CScreenCaptureDlg;
+
 class CCaptureDlg : public CWOXRuvi_BeautyDialog,
                     public CCaptureFileManager,
                     public CCaptureDlgBase,
@@ -168,7 +170,13 @@ private:
     void ShowPresetDescription();
     void OnPresetSelected(bool restart);
     void StartRecording();
+    // The record graph of the take built and run (the take's reference is handed over).
+    void BeginTake(RecordItem* take);
     void StopRecording();
+    // The screen's region panel opened for the take (its reference kept until the start).
+    bool OpenScreenPanel(RecordItem* take);
+    LRESULT OnScreenPanelCode(WPARAM code, LPARAM data);
+    void SendScreenState(bool stopped);
     // "Instantané !": the preview's next picture as a JPEG take under the next unique name.
     void TakeSnapshot();
     // "Avancé...", "Paramètres tuner", "+" and "-", and the input label beside them.
@@ -218,6 +226,7 @@ private:
     double m_cpuMax = 0;
     CaptureDialogSettings m_settings;
     ProjektInfo* m_target = nullptr;
+    CScreenCaptureDlg* m_screenPanel = nullptr;
 };
 
 // The open capture dialog, null when none is open (GUI thread only).

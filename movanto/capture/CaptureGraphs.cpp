@@ -676,6 +676,30 @@ HRESULT CDirectShowController::ChooseAudioFormat(IPin* source, const WAVEFORMATE
     return S_OK;
 }
 
+BITMAPINFOHEADER CDirectShowController::RecordPictureHeader(const GUID& subtype, int32_t width,
+                                                            int32_t height) {
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof bih;
+    bih.biPlanes = 1;
+    bih.biWidth = width;
+    bih.biHeight = height;
+    const int64_t pixels = int64_t(width) * std::abs(height);
+    if (IsEqualGUID(subtype, MEDIASUBTYPE_YV12) || IsEqualGUID(subtype, MEDIASUBTYPE_I420)) {
+        bih.biCompression = IsEqualGUID(subtype, MEDIASUBTYPE_YV12) ? mmioFOURCC('Y', 'V', '1', '2')
+                                                                    : mmioFOURCC('I', '4', '2', '0');
+        bih.biBitCount = 12;
+        bih.biSizeImage = DWORD(pixels * 3 / 2);
+    } else if (IsEqualGUID(subtype, MEDIASUBTYPE_YUY2)) {
+        bih.biCompression = mmioFOURCC('Y', 'U', 'Y', '2');
+        bih.biBitCount = 16;
+        bih.biSizeImage = DWORD(pixels * 2);
+    } else {
+        bih.biBitCount = 24;
+        bih.biSizeImage = DWORD(((width * 3 + 3) & ~3) * std::abs(height));
+    }
+    return bih;
+}
+
 STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!item)
@@ -724,6 +748,9 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
         accepted = {MEDIASUBTYPE_YUY2, MEDIASUBTYPE_YV12, MEDIASUBTYPE_I420};
     else if (kind == PRESET_KIND_DEVICE_MPEG || kind == PRESET_KIND_MPEG_PROXY)
         accepted = {MEDIASUBTYPE_YV12, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_I420};
+    // The screen gives packed 24-bit pictures, which the writers take as they are.
+    if (!accepted.empty() && IsScreenCaptureDevice())
+        accepted.push_back(MEDIASUBTYPE_RGB24);
     for (const GUID& g : accepted)
         DSCaptureAddAcceptedSubtype(m_recordControl, g);
     m_recordPath = take.basePath;
@@ -786,24 +813,9 @@ STDMETHODIMP CDirectShowController::BuildRecordGraph(IWOXRecordItem* item) {
             m_outputFile += CString(".") + extension;
         CaptureFormatRecord current{};
         GetCurrentFormat(&current, CAPTURE_FORMAT_CAPTURE);
-        BITMAPINFOHEADER bih{};
-        bih.biSize = sizeof bih;
-        bih.biPlanes = 1;
-        bih.biWidth = settings.vsi_Source.right - settings.vsi_Source.left;
-        bih.biHeight = settings.vsi_Source.bottom - settings.vsi_Source.top;
-        const GUID stored = current.mt.subtype;
-        if (IsEqualGUID(stored, MEDIASUBTYPE_YV12)) {
-            bih.biCompression = mmioFOURCC('Y', 'V', '1', '2');
-            bih.biBitCount = 12;
-            bih.biSizeImage = DWORD(bih.biWidth * std::abs(bih.biHeight) * 3 / 2);
-        } else if (IsEqualGUID(stored, MEDIASUBTYPE_YUY2) || IsEqualGUID(stored, MEDIASUBTYPE_I420)) {
-            bih.biCompression = mmioFOURCC('Y', 'U', 'Y', '2');
-            bih.biBitCount = 16;
-            bih.biSizeImage = DWORD(bih.biWidth * std::abs(bih.biHeight) * 2);
-        } else {
-            bih.biBitCount = 24;
-            bih.biSizeImage = DWORD(((bih.biWidth * 3) & ~3) * std::abs(bih.biHeight));
-        }
+        BITMAPINFOHEADER bih =
+            RecordPictureHeader(current.mt.subtype, settings.vsi_Source.right - settings.vsi_Source.left,
+                                settings.vsi_Source.bottom - settings.vsi_Source.top);
         ClearFormatRecord(&current);
         if (kind == PRESET_KIND_JPEG_FRAMES) {
             ReadCorrectAudioSampleRateFromINI();

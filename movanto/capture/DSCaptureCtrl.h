@@ -299,6 +299,9 @@ public:
     void WriteCorrectAudioSampleRateToINI();
     void WriteCorrection(int32_t audioRunningMs, int32_t videoRunningMs);
     static CString CorrectionSection(const char* device, int32_t rate);
+    // The picture header a take's writer is opened with for the capture pin's subtype: planar
+    // YV12 and I420 with their own codes and 12 bits, YUY2 with 16, anything else packed 24-bit.
+    static BITMAPINFOHEADER RecordPictureHeader(const GUID& subtype, int32_t width, int32_t height);
     double CorrectedAudioRate() const { return m_correctedAudioRate; }
     // The frame rate of the last record graph.
     double RecordFrameRate() const { return m_frameRate; }

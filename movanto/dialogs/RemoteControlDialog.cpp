@@ -44,10 +44,16 @@ bool OfferRemoteControlInput(const MSG& msg, bool digitsAllowed) {
     UINT message = 0;
     LPARAM param = 0;
     switch (msg.message) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+        // Backspace deletes in an edit, whatever remote key it also is.
+        char cls[16] = {};
+        if (msg.wParam == VK_BACK && msg.hwnd && GetClassNameA(msg.hwnd, cls, sizeof cls) &&
+            _stricmp(cls, "Edit") == 0)
+            return false;
         message = WM_KEYDOWN;
         param = static_cast<LPARAM>(msg.wParam);
         break;
+    }
     case WM_APPCOMMAND:
         message = WM_APPCOMMAND;
         param = GET_APPCOMMAND_LPARAM(msg.lParam);
@@ -89,10 +95,25 @@ void ActOnRemoteControlCommand(HWND dialog, int32_t command, int32_t phase) {
     case kRemoteCursorDown:
         SendMessageA(dialog, WM_NEXTDLGCTL, FALSE, FALSE);
         break;
-    case kRemoteEnter:
-        if (focusInside && focus != dialog)
+    case kRemoteEnter: {
+        // A button is pressed; in a text or a list Enter is the dialog's default button, as Return
+        // is there.
+        char cls[16] = {};
+        const bool entry =
+            focusInside && focus != dialog && GetClassNameA(focus, cls, sizeof cls) &&
+            (_stricmp(cls, "Edit") == 0 || _stricmp(cls, "ComboBox") == 0 || _stricmp(cls, "ListBox") == 0);
+        if (entry) {
+            const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+            const int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+            HWND button = GetDlgItem(dialog, id);
+            if (!button || IsWindowEnabled(button))
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
+        } else if (focusInside && focus != dialog) {
             SendMessageA(focus, BM_CLICK, 0, 0);
+        }
         break;
+    }
     default:
         break;
     }

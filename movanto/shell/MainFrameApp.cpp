@@ -256,14 +256,16 @@ bool WriteLayoutWindows(const std::string& path) {
                      static_cast<int>(a->RangeInfo.ri_Right), static_cast<int>(markers[0]),
                      static_cast<int>(markers[1]));
     }
-    // A dialog that holds the activation: "control ID visible left top right bottom" per child.
+    // A dialog that holds the activation: "control ID visible left top right bottom 0x<handle>" per
+    // child.
     if (HWND active = ::GetActiveWindow(); active && (!frame || active != frame->m_hWnd))
         for (HWND c = ::GetWindow(active, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
             RECT r{};
             ::GetWindowRect(c, &r);
-            std::fprintf(out, "control %d %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(c),
+            std::fprintf(out, "control %d %d %ld %ld %ld %ld 0x%lx\n", ::GetDlgCtrlID(c),
                          ::IsWindowVisible(c) ? 1 : 0, static_cast<long>(r.left), static_cast<long>(r.top),
-                         static_cast<long>(r.right), static_cast<long>(r.bottom));
+                         static_cast<long>(r.right), static_cast<long>(r.bottom),
+                         static_cast<unsigned long>(reinterpret_cast<uintptr_t>(c)));
         }
     // Where the keys would go: "keys focus active capture", each "0x<handle>:<caption or class>"
     // or "-" for none.

@@ -18,6 +18,8 @@ HRESULT MakeDvCamcorderFilter(const CaptureDeviceFacts& device, IBaseFilter** fi
 long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long capacity);
 HRESULT MakeVideo4LinuxFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 HRESULT MakeWaveInCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
+// The display's screen (dshow/ScreenCapture.h).
+HRESULT MakeScreenCaptureFilter(const CaptureDeviceFacts& device, IBaseFilter** filter);
 
 CUnknown* MakeSmartTee(IUnknown* outer, const void* context, HRESULT* result);
 CUnknown* MakeNullRenderer(IUnknown* outer, const void* context, HRESULT* result);

@@ -3,6 +3,7 @@
 // context; the device-class registry keys written from sysfs.
 #include "CaptureFilters.h"
 #include "dshow/DvTape.h"
+#include "dshow/ScreenCapture.h"
 #include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
@@ -306,6 +307,15 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
                             "\\wave:" + d.friendlyName;
             out.push_back(std::move(d));
         }
+    } else if (category == CLSID_LegacyAmFilterCategory && ScreenCaptureAvailable()) {
+        // The display's screen, while there is a display.
+        CaptureDeviceFacts d;
+        d.kind = CaptureDeviceKind::Screen;
+        d.category = category;
+        d.friendlyName = kScreenCaptureFriendlyName;
+        d.displayName = "@device:sw:" + com::GuidToString(CLSID_LegacyAmFilterCategory) + "\\" +
+                        com::GuidToString(CLSID_ScreenCaptureSource);
+        out.push_back(std::move(d));
     }
     return out;
 }
@@ -397,6 +407,9 @@ public:
             break;
         case CaptureDeviceKind::WaveIn:
             hr = MakeWaveInCaptureFilter(m_device, &filter);
+            break;
+        case CaptureDeviceKind::Screen:
+            hr = MakeScreenCaptureFilter(m_device, &filter);
             break;
         }
         if (FAILED(hr))

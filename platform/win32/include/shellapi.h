@@ -134,3 +134,36 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
 HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 // The program ShellExecuteExA starts ("xdg-open" unless a test names another).
 void SetShellOpenProgramForTesting(const char* program);
+
+// ---- The notification area ----
+// Shell_NotifyIconA docks a small icon window into the desktop's system tray (the freedesktop
+// system-tray protocol: "_NET_SYSTEM_TRAY_S<screen>"'s owner is asked to dock it). NIM_ADD answers
+// FALSE without an X display or without a tray (nothing is shown then); NIM_DELETE removes the
+// icon of (hWnd, uID). A left click on the icon posts uCallbackMessage with wParam uID and lParam
+// WM_LBUTTONUP to hWnd (NIF_MESSAGE). The icon window lives on a thread of its own with its own
+// connection to the display.
+#define NIM_ADD 0x00000000u
+#define NIM_MODIFY 0x00000001u
+#define NIM_DELETE 0x00000002u
+#define NIF_MESSAGE 0x00000001u
+#define NIF_ICON 0x00000002u
+#define NIF_TIP 0x00000004u
+
+typedef struct _NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[64];
+} NOTIFYICONDATAA, *PNOTIFYICONDATAA;
+typedef NOTIFYICONDATAA NOTIFYICONDATA;
+
+BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data);
+#define Shell_NotifyIcon Shell_NotifyIconA
+
+namespace win32 {
+// The X window of the tray icon of (hWnd, uID), 0 when none is docked (for checks).
+unsigned long NotifyIconXWindow(HWND hwnd, UINT id);
+} // namespace win32

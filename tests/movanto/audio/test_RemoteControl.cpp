@@ -161,6 +161,26 @@ TEST_F(RemoteControlTest, DefinitionFilesAndTheirFaults) {
     EXPECT_EQ(LookupRemoteCommand(WM_KEYDOWN, 0x42), RC_EXIT);
 }
 
+// The remote answers from its start: the manager reads the chosen definition when it is made,
+// the shipped default file when none is chosen.
+TEST_F(RemoteControlTest, TheChosenDefinitionAnswersFromTheStart) {
+    WriteDefinition("chosen.ini",
+                    "[Main]\nType=REMOTE_TYPE_INFRARED\n[CursorDown]\nMessage=WM_KEYDOWN\nMessageParam=53\n");
+    const struct {
+        const char* preset;
+        LPARAM key;
+        int32_t command;
+    } cases[] = {
+        {"", VK_DOWN, RC_CURSOR_DOWN}, {"chosen.ini", 0x53, RC_CURSOR_DOWN}, {"chosen.ini", VK_DOWN, 0}};
+    for (const auto& c : cases) {
+        StopRemoteControl();
+        SetRemoteControlPreset(c.preset);
+        ASSERT_NE(GetRemoteControlConsumers(), nullptr);
+        EXPECT_EQ(c.command, LookupRemoteCommand(WM_KEYDOWN, c.key)) << c.preset;
+    }
+    SetRemoteControlPreset("");
+}
+
 // A file loaded again is not read again; after a failed load it is, as its entries went.
 TEST_F(RemoteControlTest, ReloadingAfterAFailedLoadReadsTheFileAgain) {
     WriteDefinition("a.ini", "[Main]\nType=REMOTE_TYPE_INFRARED\n[Play]\nMessage=WM_KEYDOWN\nMessageParam=50\n");

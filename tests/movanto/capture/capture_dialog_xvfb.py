@@ -338,18 +338,16 @@ def main():
                 if not advanced:
                     failures.append("« Avancé... » opened no \"Paramètres avancés\"")
                 else:
-                    # Closed as a person closes it: Escape, else the window manager's Alt+F4.
-                    for keys in ("Escape", "alt+F4"):
-                        xdo(env, "windowactivate", advanced)
-                        xdo(env, "windowfocus", advanced)
-                        key_to_closing_window(env, advanced, keys)
-                        deadline = time.monotonic() + 10
-                        while time.monotonic() < deadline and window_named(env, "tres avanc", 0.3):
-                            time.sleep(0.3)
-                        if not window_named(env, "tres avanc", 0.3):
-                            break
+                    # Closed as a person closes it: Escape.
+                    xdo(env, "windowactivate", advanced)
+                    xdo(env, "windowfocus", advanced)
+                    key_to_closing_window(env, advanced, "Escape")
+                    deadline = time.monotonic() + 10
+                    while time.monotonic() < deadline and window_named(env, "tres avanc", 0.3):
+                        time.sleep(0.3)
                     if window_named(env, "tres avanc", 0.3):
-                        failures.append("\"Paramètres avancés\" did not close on Escape nor Alt+F4")
+                        failures.append("\"Paramètres avancés\" did not close on Escape")
+                        key_to_closing_window(env, advanced, "alt+F4")
                     print("« Avancé... » opened \"Paramètres avancés\"")
                 deadline, controls = time.monotonic() + 20, {}
                 while time.monotonic() < deadline and RECORD not in controls:

@@ -1,6 +1,7 @@
 // "Paramètres avancés" on the test camera: the buttons the driver's dialogs call for, "Format..."
 // kept hidden for the capture engine, the driver information on separate lines.
 #include "TestSupport.h"
+#include "../Formate/DialogScript.h"
 #include "capture/CCaptureAdv.h"
 #include "capture/DSCaptureCtrl.h"
 
@@ -69,6 +70,45 @@ TEST(CaptureAdv, TheCamerasDriverDialogsDecideTheButtons) {
     }
     c.CloseDevice();
     unsetenv("MOVANTO_TEST_CAPTURE");
+}
+
+// A skinned control asks the dialog manager for every key, Escape too.
+LRESULT CALLBACK WantsAllKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE)
+        return DLGC_WANTALLKEYS;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Escape leaves the dialog as "Annuler" does, wherever the focus stands: a button, the driver
+// facts, a skinned control.
+TEST(CaptureAdv, EscapeLeavesTheDialog) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WantsAllKeys;
+    wc.lpszClassName = "WantsAllKeys";
+    RegisterClassA(&wc);
+    constexpr int kSkinned = 4711;
+    for (const int focus : {IDOK, int(CCaptureAdv::kDriverInfo), kSkinned}) {
+        SCOPED_TRACE(focus);
+        bool closed = false;
+        exporttest::DialogScript script([&](HWND dlg) {
+            if (focus == kSkinned)
+                CreateWindowExA(0, "WantsAllKeys", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 20, 20, dlg,
+                                reinterpret_cast<HMENU>(intptr_t(kSkinned)), nullptr, nullptr);
+            HWND target = GetDlgItem(dlg, focus);
+            SetFocus(target);
+            PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 1);
+            MSG msg;
+            for (int i = 0; i < 100 && IsWindowVisible(dlg); ++i)
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    if (!CWnd::WalkPreTranslateTree(dlg, &msg) && !IsDialogMessageA(dlg, &msg))
+                        DispatchMessageA(&msg);
+            closed = !IsWindowVisible(dlg);
+            return 0;
+        });
+        CCaptureAdv dialog;
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        EXPECT_TRUE(closed);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <devenum.h>
 #include <dshow/CaptureDevices.h>
 #include <dshow/DvFilters.h>
+#include <dshow/PictureToRgb24.h>
 #include <dshow/graph.h>
 #include <uuids.h>
 #include <win32/timeapi.h>
@@ -964,6 +965,50 @@ TEST_F(CameraController, ATenSecondTakeOnTheManualClockHoldsTwoHundredFiftyFrame
     const size_t at = out.find(" samples=");
     ASSERT_NE(std::string::npos, at);
     EXPECT_NEAR(480000.0, std::stod(out.substr(at + 9)), 960.0) << out;
+}
+
+// The header a take's writer is opened with describes the capture pin's pictures as they come: a
+// red picture in each YUV layout, described so, comes out of the writer's converter red.
+TEST(RecordPictureHeader, EachCaptureLayoutIsAnnouncedAsItIs) {
+    const int32_t w = 16, h = 8;
+    const uint8_t Y = 81, U = 90, V = 240; // red
+    const struct Case {
+        const GUID* subtype;
+        DWORD fourcc;
+        WORD bits;
+    } cases[] = {{&MEDIASUBTYPE_YV12, mmioFOURCC('Y', 'V', '1', '2'), 12},
+                 {&MEDIASUBTYPE_I420, mmioFOURCC('I', '4', '2', '0'), 12},
+                 {&MEDIASUBTYPE_YUY2, mmioFOURCC('Y', 'U', 'Y', '2'), 16}};
+    for (const Case& c : cases) {
+        const BITMAPINFOHEADER bih = CDirectShowController::RecordPictureHeader(*c.subtype, w, h);
+        SCOPED_TRACE(bih.biCompression);
+        EXPECT_EQ(c.fourcc, bih.biCompression);
+        EXPECT_EQ(c.bits, bih.biBitCount);
+        ASSERT_EQ(DWORD(w * h * c.bits / 8), bih.biSizeImage);
+        std::vector<uint8_t> picture(sizeof bih + bih.biSizeImage);
+        std::memcpy(picture.data(), &bih, sizeof bih);
+        uint8_t* p = picture.data() + sizeof bih;
+        if (c.bits == 16) {
+            for (int32_t i = 0; i < w * h / 2; ++i) {
+                p[4 * i] = Y, p[4 * i + 1] = U, p[4 * i + 2] = Y, p[4 * i + 3] = V;
+            }
+        } else {
+            const bool vFirst = IsEqualGUID(*c.subtype, MEDIASUBTYPE_YV12);
+            std::memset(p, Y, size_t(w * h));
+            std::memset(p + w * h, vFirst ? V : U, size_t(w * h / 4));
+            std::memset(p + w * h * 5 / 4, vFirst ? U : V, size_t(w * h / 4));
+        }
+        dshow::CPictureToRgb24 converter;
+        ASSERT_TRUE(converter.Open(bih));
+        ASSERT_EQ(S_OK, converter.Convert(reinterpret_cast<const BITMAPINFOHEADER*>(picture.data())));
+        const uint8_t* bgr = reinterpret_cast<const uint8_t*>(converter.Header() + 1) + 3 * (w + 3);
+        EXPECT_NEAR(0, bgr[0], 12);
+        EXPECT_NEAR(0, bgr[1], 12);
+        EXPECT_NEAR(255, bgr[2], 12);
+    }
+    const BITMAPINFOHEADER rgb = CDirectShowController::RecordPictureHeader(MEDIASUBTYPE_RGB24, 5, 2);
+    EXPECT_EQ(24, rgb.biBitCount);
+    EXPECT_EQ(DWORD(16 * 2), rgb.biSizeImage) << "rows of 15 bytes padded to 16";
 }
 
 // Ten seconds into "MPEG : DVD": the camera's YV12 pictures reach the MPEG module through the

@@ -35,7 +35,8 @@ const char* const kDefinition = "[Main]\nType=REMOTE_TYPE_INFRARED\nLowWordValue
                                 "[CursorRight]\nMessage=WM_KEYDOWN\nMessageParam=75\n"
                                 "[CursorLeft]\nMessage=WM_APPCOMMAND\nMessageParam=1\n"
                                 "[Enter]\nMessage=WM_INPUT\nMessageParam=45\n"
-                                "[Nr_5]\nMessage=wm_keydown\nMessageParam=0d\n";
+                                "[Nr_5]\nMessage=wm_keydown\nMessageParam=0d\n"
+                                "[Return]\nMessage=WM_KEYDOWN\nMessageParam=8\n";
 
 HANDLE g_device = nullptr;
 HWND g_dialog = nullptr;
@@ -178,11 +179,60 @@ TEST_F(RemoteControlDialogTest, OnlyTheKeysOfTheRemotesMessagesAreOffered) {
         EXPECT_EQ(OfferRemoteControlInput(c.msg, false), c.taken) << c.name;
         EXPECT_EQ(recorder.calls.empty(), !c.taken) << c.name;
     }
+    // Backspace is the remote's Return, but in an edit it deletes what the user typed.
+    HWND parent =
+        CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr, nullptr, nullptr);
+    for (const char* cls : {"Edit", "Button"}) {
+        HWND control = CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr,
+                                       nullptr, nullptr);
+        recorder.calls.clear();
+        const bool edit = std::string(cls) == "Edit";
+        EXPECT_EQ(!edit, OfferRemoteControlInput({control, WM_KEYDOWN, VK_BACK, 0, 0, {}}, false)) << cls;
+        EXPECT_EQ(edit, recorder.calls.empty()) << cls;
+        DestroyWindow(control);
+    }
+    DestroyWindow(parent);
     // Digits allowed, the digit is a command; without a registry nothing is taken.
+    recorder.calls.clear();
     EXPECT_TRUE(OfferRemoteControlInput({nullptr, WM_KEYDOWN, VK_RETURN, 0, 0, {}}, true));
     EXPECT_EQ(recorder.calls, (Calls{{11, 0}, {11, -1}}));
     SetRemoteControlRegistry(nullptr);
     EXPECT_FALSE(OfferRemoteControlInput({nullptr, WM_KEYDOWN, VK_F9, 0, 0, {}}, false));
+}
+
+// Enter in a text is the dialog's default button, as Return is there; on a button it presses it.
+std::vector<WPARAM> g_commands; // the test's thread only
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND)
+        g_commands.push_back(wParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(RemoteEnter, InATextItIsTheDefaultButton) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordCommands;
+    wc.lpszClassName = "RemoteEnterOwner";
+    RegisterClassA(&wc);
+    HWND dialog = CreateWindowExA(0, "RemoteEnterOwner", "d", WS_POPUP | WS_VISIBLE, 0, 0, 200, 80, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 100, 20, dialog,
+                                reinterpret_cast<HMENU>(intptr_t(185)), nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "Button", "b", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 30, 60, 20, dialog,
+                                 reinterpret_cast<HMENU>(intptr_t(401)), nullptr, nullptr);
+    const struct {
+        HWND focus;
+        WPARAM command;
+    } cases[] = {{edit, MAKEWPARAM(IDOK, BN_CLICKED)}, {other, MAKEWPARAM(401, BN_CLICKED)}};
+    for (const auto& c : cases) {
+        SetFocus(c.focus);
+        if (GetFocus() != c.focus)
+            GTEST_SKIP() << "the window system gives the window no focus here";
+        g_commands.clear();
+        ActOnRemoteControlCommand(dialog, kRemoteEnter, 0);
+        ASSERT_EQ(1u, g_commands.size());
+        EXPECT_EQ(c.command, g_commands[0]);
+    }
+    DestroyWindow(dialog);
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 
 namespace dshow {
 
-enum class CaptureDeviceKind { TestPattern, TestEncoder, Video4Linux, WaveIn, DvCamcorder };
+enum class CaptureDeviceKind { TestPattern, TestEncoder, Video4Linux, WaveIn, DvCamcorder, Screen };
 
 struct CaptureDeviceFacts {
     CaptureDeviceKind kind = CaptureDeviceKind::TestPattern;
