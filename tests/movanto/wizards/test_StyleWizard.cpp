@@ -1,0 +1,321 @@
+// The style wizard's rules and its animation control: the template-pair rule and unique range
+// names as tables, the intensity text and the movie length factors, the refusals of opening, and
+// CAVICtrl on AVI files made by ffmpeg (frame count and interval against ffprobe, the transparent
+// colour composed over the background, play and stop, files it must refuse).
+#include "StyleFixture.h"
+
+#include "wizards/AVICtrl.h"
+#include "wizards/StyleHooks.h"
+#include "wizards/VideoStyleWizard.h"
+
+#include "RuViCore/CoreLists.h"
+#include "model/ArrangementEditing.h"
+#include "model/RangeListEntry.h"
+
+#include <afxwin.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using styletest::kRate;
+using styletest::StyleTest;
+using testsupport::RunCommand;
+using testsupport::ScopedTempDir;
+
+// ---- The template-pair rule ----
+
+class TemplatePairs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        slides = dir.file("Slides") + "/";
+        for (const char* f : {"a.woxv", "a.cfx", "sub/b.woxv", "sub/b.cfx", "lone.cfx", "clip.woxv"})
+            Touch(slides + f);
+        for (const char* f : {"d.woxv", "d.cfx"})
+            Touch(dir.file("Elsewhere/") + f);
+        SetStyleSlideFolder(dir.file("Slides").c_str());
+    }
+    void TearDown() override { SetStyleSlideFolder(""); }
+    static void Touch(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    }
+    ScopedTempDir dir;
+    std::string slides;
+};
+
+TEST_F(TemplatePairs, AFileIsATemplateOnlyWithItsTwinInsideTheSlideFolder) {
+    struct Case {
+        std::string path;
+        BOOL clipEffect;
+        BOOL expected;
+    };
+    const Case cases[] = {
+        {slides + "a.woxv", FALSE, TRUE},
+        {slides + "a.cfx", TRUE, TRUE},
+        {slides + "a.woxv", TRUE, FALSE},          // the clip-effect half is asked for
+        {slides + "A.WOXV", FALSE, FALSE},         // the twin "A.cfx" is not there on this file system
+        {slides + "sub/b.woxv", FALSE, TRUE},      // sub-folders count
+        {slides + "lone.cfx", TRUE, FALSE},        // no video twin: an ordinary clip effect
+        {slides + "clip.woxv", FALSE, FALSE},      // no clip-effect twin
+        {dir.file("Elsewhere/d.woxv"), FALSE, FALSE},
+        {dir.file("Elsewhere/d.cfx"), TRUE, FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsStyleFolderFile(c.path.c_str(), c.clipEffect), c.expected) << c.path << " " << c.clipEffect;
+    EXPECT_FALSE(IsStyleFolderFile(nullptr, FALSE));
+    EXPECT_TRUE(FolderHasStyleTemplates(slides.c_str()));
+    EXPECT_TRUE(FolderHasStyleTemplates((slides + "sub").c_str()));
+    EXPECT_FALSE(FolderHasStyleTemplates(dir.file("Elsewhere").c_str()));
+    SetStyleSlideFolder("");
+    EXPECT_FALSE(IsStyleFolderFile((slides + "a.woxv").c_str(), FALSE)); // no slide folder: no templates
+}
+
+// ---- Unique range names ----
+
+class RangeNames : public StyleTest {
+protected:
+    void TearDown() override {
+        for (auto& r : ranges)
+            ListRemove(&r->ble_Node, &movie->pi_RangeList.count, 0);
+        ranges.clear();
+        StyleTest::TearDown();
+    }
+    void Use(const std::string& name) {
+        ranges.push_back(std::make_unique<RangeListEntry>());
+        RangeListEntry* r = ranges.back().get();
+        std::memset(r, 0, sizeof *r);
+        std::snprintf(r->ble_Name, sizeof r->ble_Name, "%s", name.c_str());
+        ListAddTail(&movie->pi_RangeList.list, &r->ble_Node, &movie->pi_RangeList.count, 0);
+    }
+    ProjektInfo* movie = nullptr;
+    std::vector<std::unique_ptr<RangeListEntry>> ranges;
+};
+
+TEST_F(RangeNames, AUsedNameTakesTheFirstFreeNumberAfterItsLetters) {
+    movie = NewArrangement();
+    ASSERT_TRUE(movie);
+    for (const char* n : {"Intro2", "Chorus A", "Chorus 2", "Outro"})
+        Use(n);
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {{"Intro2", "Intro 2"},  {"intro2", "intro 2"}, // found whatever its case, its letters kept
+                          {"Chorus A", "Chorus 3"}, {"Verse", "Verse"},   // a free name stays
+                          {"Outro", "Outro 2"}};
+    for (const Case& c : cases) {
+        char buffer[256];
+        std::snprintf(buffer, sizeof buffer, "%s", c.name);
+        EXPECT_TRUE(MakeRangeNameUnique(movie, buffer));
+        EXPECT_STREQ(buffer, c.expected) << c.name;
+    }
+}
+
+TEST_F(RangeNames, WhenEveryNumberIsTakenTheNameStaysAndFailureIsReported) {
+    movie = NewArrangement();
+    ASSERT_TRUE(movie);
+    Use("Bridge");
+    for (int n = 2; n <= 99; ++n)
+        Use("Bridge " + std::to_string(n));
+    char buffer[256] = "Bridge";
+    EXPECT_FALSE(MakeRangeNameUnique(movie, buffer));
+    EXPECT_STREQ(buffer, "Bridge");
+}
+
+// ---- The intensity text and the length factors ----
+
+TEST(StyleWizardValues, IntensityTextKeepsItsLeadingDigitsWithinOneToHundred) {
+    const struct {
+        const char* text;
+        int32_t expected;
+    } cases[] = {{"7x", 7}, {"100", 100}, {"1", 1}, {"150", 42}, {"0", 42}, {"abc", 42}, {"", 42}, {"99999999999", 42}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IntensityFromText(c.text, 42), c.expected) << c.text;
+}
+
+TEST(StyleWizardValues, LengthFaderScalesPicturesBeyondHundredAndVideosOnlyBelow) {
+    const struct {
+        int32_t v, h;
+        double picture, video;
+        int32_t mapped;
+    } cases[] = {
+        {50, 100, 0.5, 0.5, 50},  {100, 50, 2.0, 2.0, 100}, {200, 100, 10.0, 1.0, 1000}, {100, 1000, 0.1, 1.0, 100},
+        {150, 100, 5.0, 1.0, 500}, {105, 100, 1.0, 1.0, 100}, {111, 100, 1.1, 1.0, 110},  {5, 100, 0.1, 0.1, 10},
+        {70, 0, 1.0, 1.0, 70}, // before the first move: factor 1, the value recorded
+    };
+    for (const auto& c : cases) {
+        double picture = 0, video = 0;
+        int32_t mapped = 0;
+        MovieLengthFactors(c.v, c.h, &picture, &video, &mapped);
+        EXPECT_DOUBLE_EQ(picture, c.picture) << c.v << "/" << c.h;
+        EXPECT_DOUBLE_EQ(video, c.video) << c.v << "/" << c.h;
+        EXPECT_EQ(mapped, c.mapped) << c.v << "/" << c.h;
+    }
+}
+
+// ---- The refusals of opening ----
+
+TEST_F(StyleTest, WizardRefusesMoviesItCannotWorkOn) {
+    ProjektInfo* empty = NewArrangement();
+    EXPECT_EQ(CheckStyleWizardArrangement(empty), UINT(IDS_VSW_NO_OBJECTS));
+    EXPECT_EQ(CheckStyleWizardArrangement(nullptr), UINT(IDS_VSW_NO_OBJECTS));
+
+    ProjektInfo* soundOnly = NewArrangement();
+    Clip(soundOnly, 1, 0, kRate, &audio);
+    EXPECT_EQ(CheckStyleWizardArrangement(soundOnly), UINT(IDS_VSW_FIRST_TRACK_EMPTY));
+
+    ProjektInfo* noVideo = NewArrangement();
+    Clip(noVideo, 0, 0, kRate, &audio);
+    EXPECT_EQ(CheckStyleWizardArrangement(noVideo), UINT(IDS_VSW_NO_VIDEO));
+
+    ProjektInfo* locked = NewArrangement();
+    Row(locked, {4, 4}, &video, true);
+    SampleInfo* third = StyleTrack(locked, 2);
+    ASSERT_TRUE(third);
+    third->si_PartnerFlags |= TRACK_PASTE_LOCKED;
+    EXPECT_EQ(CheckStyleWizardArrangement(locked), UINT(IDS_VSW_TRACK_LOCKED));
+    third->si_PartnerFlags &= ~TRACK_PASTE_LOCKED;
+    EXPECT_EQ(CheckStyleWizardArrangement(locked), 0u);
+
+    ProjektInfo* pictures = NewArrangement(3); // few tracks are a question, not a refusal
+    Row(pictures, {2, 2}, &picture);
+    EXPECT_EQ(CheckStyleWizardArrangement(pictures), 0u);
+}
+
+// ---- The animation control ----
+
+class AnimationControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "animation", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
+        ASSERT_TRUE(control.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 10, 10, 64, 48, parent.m_hWnd,
+                                     reinterpret_cast<HMENU>(IDC_VSW_ANIMATION)));
+    }
+    void TearDown() override {
+        control.DestroyWindow();
+        parent.DestroyWindow();
+    }
+    // Twenty frames at 10 fps, 32 × 24, the left half pure green, the right half red.
+    std::string MakeAvi(const char* name, const char* pixelFormat, int frames = 20) {
+        const std::string path = dir.file(name);
+        const std::string command =
+            "ffmpeg -v error -y -f lavfi -i 'color=c=red:s=32x24:r=10,format=rgb24,"
+            "drawbox=x=0:y=0:w=16:h=24:color=0x00FF00:t=fill' -frames:v " +
+            std::to_string(frames) + " -c:v rawvideo -pix_fmt " + pixelFormat + " '" + path + "'";
+        EXPECT_EQ(RunCommand(command), 0) << command;
+        return path;
+    }
+    static long ProbedFrames(const std::string& path) {
+        std::string out;
+        RunCommand("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '" + path + "'",
+                   &out);
+        return std::atol(out.c_str());
+    }
+    ScopedTempDir dir;
+    CWnd parent;
+    CAVICtrl control;
+};
+
+TEST_F(AnimationControl, FrameCountAndIntervalFollowTheStream) {
+    for (const char* format : {"bgr24", "pal8"}) {
+        const std::string path = MakeAvi((std::string("anim_") + format + ".avi").c_str(), format);
+        ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH, RGB(0, 255, 0)), AVIERR_OK) << format;
+        EXPECT_EQ(long(control.FrameCount()), ProbedFrames(path)) << format;
+        EXPECT_EQ(control.FrameInterval(), 1000u / 10) << format;
+        RECT client{};
+        ::GetClientRect(control.m_hWnd, &client);
+        EXPECT_EQ(client.right, 64) << "stretching keeps the control's size";
+    }
+    const std::string path = MakeAvi("speed.avi", "bgr24");
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_HALF_SPEED, 0), AVIERR_OK);
+    EXPECT_EQ(control.FrameInterval(), 200u);
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_DOUBLE_SPEED, 0), AVIERR_OK);
+    EXPECT_EQ(control.FrameInterval(), 50u);
+    ASSERT_EQ(control.Open(path.c_str(), 0, 0), AVIERR_OK);
+    RECT client{};
+    ::GetClientRect(control.m_hWnd, &client);
+    EXPECT_EQ(client.right, 32) << "without 0x04 and 0x08 the control takes the frame size";
+    EXPECT_EQ(client.bottom, 24);
+}
+
+TEST_F(AnimationControl, RefusesFilesWithoutPlayableVideo) {
+    const std::string zero = MakeAvi("zero.avi", "bgr24", 0);
+    const std::string sound = dir.file("sound.avi");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i sine=d=0.5 -c:a pcm_s16le '" + sound + "'"), 0);
+    const std::string garbage = dir.file("garbage.avi");
+    std::ofstream(garbage) << "RIFF not an avi at all";
+    for (const std::string& path : {zero, sound, garbage, dir.file("missing.avi")}) {
+        EXPECT_NE(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_AUTOPLAY, 0), AVIERR_OK) << path;
+        EXPECT_FALSE(control.IsOpen()) << path;
+        EXPECT_FALSE(control.IsPlaying()) << path;
+        EXPECT_EQ(control.Play(FALSE), 0) << path;
+    }
+    CAVICtrl windowless;
+    EXPECT_EQ(windowless.Open(zero.c_str(), 0, 0), E_FAIL);
+}
+
+TEST_F(AnimationControl, PlayRewindsWhenPlayingAndStopAtEndShowsTheFirstFrame) {
+    const std::string path = MakeAvi("loop.avi", "bgr24");
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH, 0), AVIERR_OK);
+    EXPECT_EQ(control.Play(FALSE), 1);
+    for (int i = 0; i < 5; ++i)
+        control.Tick();
+    EXPECT_EQ(control.CurrentFrame(), 5u);
+    EXPECT_EQ(control.Play(TRUE), 0) << "already playing: rewound, no second timer";
+    EXPECT_EQ(control.CurrentFrame(), 0u);
+    EXPECT_TRUE(control.IsPlaying());
+    for (int i = 0; i < 19; ++i)
+        control.Tick();
+    EXPECT_EQ(control.CurrentFrame(), 19u);
+    control.Tick(); // past the last frame with stop at end
+    EXPECT_FALSE(control.IsPlaying());
+    EXPECT_EQ(control.CurrentFrame(), 0u);
+    // Looping without stop at end.
+    EXPECT_EQ(control.Play(FALSE), 1);
+    for (int i = 0; i < 21; ++i)
+        control.Tick();
+    EXPECT_TRUE(control.IsPlaying());
+    EXPECT_EQ(control.CurrentFrame(), 1u);
+    EXPECT_EQ(control.Stop(TRUE), 1);
+    EXPECT_FALSE(control.IsPlaying());
+}
+
+TEST_F(AnimationControl, TransparentPixelsShowTheBackground) {
+    const std::string path = MakeAvi("keyed.avi", "bgr24");
+    // Opaque: the background is the window colour, so the green half shows it.
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_OPAQUE, RGB(0, 255, 0)), AVIERR_OK);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 64;
+    info.bmiHeader.biHeight = -48;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap && bits);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ASSERT_TRUE(control.PaintFrame(dc));
+    ::GdiFlush();
+    const auto* px = static_cast<const uint32_t*>(bits);
+    const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+    const uint32_t windowPixel = (uint32_t(GetRValue(window)) << 16) | (uint32_t(GetGValue(window)) << 8) |
+                                 GetBValue(window);
+    EXPECT_EQ(px[24 * 64 + 8] & 0xFFFFFF, windowPixel) << "the green half lets the background through";
+    EXPECT_EQ(px[24 * 64 + 56] & 0xFFFFFF, 0xFF0000u) << "the red half is the frame's";
+    // With another key the green is drawn.
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_OPAQUE, RGB(1, 2, 3)), AVIERR_OK);
+    ASSERT_TRUE(control.PaintFrame(dc));
+    ::GdiFlush();
+    EXPECT_EQ(px[24 * 64 + 8] & 0xFFFFFF, 0x00FF00u);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    // A 24-bit stream keyed from its first frame uses pure green.
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_KEY_FROM_FIRST_FRAME, RGB(1, 2, 3)), AVIERR_OK);
+    EXPECT_EQ(control.TransparentColour(), RGB(0, 255, 0));
+}
+
+} // namespace
