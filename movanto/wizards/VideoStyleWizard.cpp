@@ -543,10 +543,6 @@ void CVideoStyleWizard::OnIntensityUpdate() {
     MarkSettingsChanged();
 }
 
-void CVideoStyleWizard::OnIntensityText() {
-    OnIntensityUpdate();
-}
-
 void CVideoStyleWizard::SetIntensity(int32_t value) {
     if (CWOX_Fader* fader = Fader(IDC_VSW_SLIDER_EFFECT_INTENSITY))
         fader->SetPosEx(value, false, false);

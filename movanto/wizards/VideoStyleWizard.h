@@ -119,7 +119,6 @@ public:
     void ApplyStyle();
     void SelectStyle(int index);
     void SetIntensity(int32_t value);
-    void OnIntensityText();
     void ScaleMaterialLength(int32_t value);
     void DrawPreviewFrame(int32_t position);
     void InitPreviewRange();

@@ -70,6 +70,7 @@ ISmartPreview* NewPreview() {
 void SettingsLoaded() {
     const CString slides = CAppServices::ReadSettingString("Paths", "SlideDirectory", "");
     SetStyleSlideFolder(slides);
+    SetUserClipEffectFolders(CAppServices::ReadSettingString("Paths", "ImageFXDirectory", ""), "");
     TImportFolders folders = GetImportFolders();
     lstrcpynA(folders.slideFolder, slides, MAX_PATH);
     folders.isStyleFolderFile = [](const char* path, bool clipEffect) {
