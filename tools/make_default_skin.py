@@ -2148,7 +2148,7 @@ def style_wizard_ini(small):
               (4261, "3", 10, 372), (4238, "Propriétés du film :", 30, 372), (4262, "4", 390, 30),
               (4241, "Effets : fréquence et intensité", 410, 30), (4247, "Aperçu", 390, 134)]
     for cid, text, x, y in labels:
-        lines += c(f"IDC_VSW_LABEL_{cid}", "CWOX_Static", "staticDefault", cid, (x, y, x + 340 if x in (30, 410) else x + 16, y + 18), text=text)
+        lines += c(f"IDC_VSW_LABEL_{cid}", "CWOX_Static", "staticDefault", cid, (x, y, x + 16 if len(text) == 1 else x + 340, y + 18), text=text)
     lines += c("IDC_VSW_STYLE", "CWOX_ComboBox", "comboDefault", 2250, (10, 50, 370, 70),
                style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|WS_VSCROLL")
     lines += c("IDC_VSW_AUDIO_FILE", "CWOX_UniButton", "btnMarker", 2258, (10, 268, 370, 288),

@@ -279,9 +279,20 @@ void CVideoStyleWizard::DoDataExchange(CDataExchange* dx) {
     const std::pair<int, int*> boxes[] = {{IDC_VSW_AUDIO_FILE, &m_audioFile},     {IDC_VSW_FIT_LENGTH, &m_fitLength},
                                           {IDC_VSW_INTRO_TEXT, &m_introText},     {IDC_VSW_MARKER_RANGE, &m_markerRange},
                                           {IDC_VSW_SCENES, &m_sceneCreation}};
-    for (const auto& [id, value] : boxes)
-        if (::GetDlgItem(m_hWnd, id))
+    // The skinned buttons keep their check state themselves.
+    for (const auto& [id, value] : boxes) {
+        HWND box = ::GetDlgItem(m_hWnd, id);
+        if (!box)
+            continue;
+        if (auto* skinned = DYNAMIC_DOWNCAST(CWOX_UniButton, CWnd::FromHandlePermanent(box))) {
+            if (dx->m_bSaveAndValidate)
+                *value = skinned->GetCheck() ? 1 : 0;
+            else
+                skinned->SetCheck(*value ? TRUE : FALSE);
+        } else {
             DDX_Check(dx, id, *value);
+        }
+    }
 }
 
 BOOL CVideoStyleWizard::OnInitDialog() {

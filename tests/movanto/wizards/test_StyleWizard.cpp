@@ -11,6 +11,8 @@
 #include "RuViCore/CoreLists.h"
 #include "model/ArrangementEditing.h"
 #include "model/RangeListEntry.h"
+#include "model/UndoHistory.h"
+#include "wizards/StyleList.h"
 
 #include <afxwin.h>
 
@@ -316,6 +318,93 @@ TEST_F(AnimationControl, TransparentPixelsShowTheBackground) {
     // A 24-bit stream keyed from its first frame uses pure green.
     ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_KEY_FROM_FIRST_FRAME, RGB(1, 2, 3)), AVIERR_OK);
     EXPECT_EQ(control.TransparentColour(), RGB(0, 255, 0));
+}
+
+} // namespace
+
+namespace {
+
+// ---- The dialog over a real arrangement ----
+
+class WizardDialog : public StyleTest {
+protected:
+    void SetUp() override {
+        StyleTest::SetUp();
+        movie = NewArrangement();
+        source = NewArrangement(1);
+        Row(movie, {12}, &video, true, source);
+        Scene(source, 4 * kRate);
+        Scene(source, 8 * kRate);
+        StyleDir("Scenes", "[Style]\nname=Scènes\n[1]\nname=Coupe\ntype=4\nfile1=cut\n");
+        ScanVideoStyleFolder(movie, Styles().c_str(), 0);
+        CVideoStyleWizard::RegisterTemplate();
+    }
+    std::unique_ptr<CVideoStyleWizard> Open(uint32_t creation = 0) {
+        auto wizard = std::make_unique<CVideoStyleWizard>(movie, nullptr, nullptr, creation, nullptr);
+        EXPECT_TRUE(wizard->Create(IDD_VIDEO_STYLE_WIZARD, nullptr));
+        return wizard;
+    }
+    static uint32_t Marks(ProjektInfo* p) {
+        uint32_t all = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                all |= o->ple_WizardFlags;
+        return all;
+    }
+    ProjektInfo* movie = nullptr;
+    ProjektInfo* source = nullptr;
+};
+
+TEST_F(WizardDialog, ApplyCutsAtTheScenesAndCancelPutsTheMovieBack) {
+    auto wizard = Open();
+    ASSERT_TRUE(wizard->GetSafeHwnd());
+    EXPECT_TRUE(IsVideoStyleWizardVisible() || !::IsWindowVisible(wizard->m_hWnd));
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(wizard->m_hWnd, IDOK))) << "Appliquer waits for a first apply";
+    wizard->ApplyStyle();
+    EXPECT_TRUE(wizard->RunFlags() & STYLE_RUN_FINISHED);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{4, 4, 4}));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(wizard->m_hWnd, IDOK)));
+    wizard->ApplyStyle(); // a second run starts from the same material
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{4, 4, 4}));
+    wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{12}));
+    EXPECT_EQ(Seconds(movie, 1), (std::vector<double>{12}));
+    wizard->DestroyWindow();
+}
+
+TEST_F(WizardDialog, AppliquerKeepsTheResultAsOneUndoStepWithoutMarks) {
+    auto wizard = Open();
+    wizard->ApplyStyle();
+    wizard->SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{4, 4, 4}));
+    EXPECT_EQ(Marks(movie) & 0x33Cu, 0u);
+    wizard->DestroyWindow();
+    wizard.reset();
+    UndoProjekt(movie);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{12})) << "one undo step takes the whole wizard back";
+}
+
+TEST_F(WizardDialog, IntensityFieldAndLengthFader) {
+    auto wizard = Open();
+    HWND field = ::GetDlgItem(wizard->m_hWnd, IDC_VSW_EFFECT_INTENSITY);
+    ASSERT_TRUE(field);
+    ::SetWindowTextA(field, "7x");
+    EXPECT_EQ(wizard->Intensity(), 7);
+    ::SetWindowTextA(field, "150");
+    char text[16] = {};
+    ::GetWindowTextA(field, text, sizeof text);
+    EXPECT_STREQ(text, "7") << "out of range: the previous number comes back";
+    EXPECT_EQ(wizard->Intensity(), 7);
+    // Before the first apply the length fader records its value (factor 1) and makes short clips a
+    // second long; from 100 to 50 it halves the clips.
+    wizard->ScaleMaterialLength(100);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{12}));
+    wizard->ScaleMaterialLength(50);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{6}));
+    EXPECT_EQ(Seconds(movie, 1), (std::vector<double>{6}));
+    wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{12}));
+    wizard->DestroyWindow();
 }
 
 } // namespace
