@@ -2,6 +2,7 @@
 // apply command's host, "Appliquer", "Annuler" and Escape.
 #include "wizards/VideoStyleWizard.h"
 
+#include "wizards/IntroEditDlg.h"
 #include "wizards/StyleList.h"
 
 #include "audio/samples/PlaybackState.h"
@@ -49,7 +50,6 @@ ON_BN_CLICKED(IDC_VSW_MARKER_RANGE, &CVideoStyleWizard::OnMarkerRangeOption)
 ON_BN_CLICKED(IDC_VSW_SCENES, &CVideoStyleWizard::OnSceneOption)
 ON_BN_CLICKED(IDC_VSW_INTRO_TEXT, &CVideoStyleWizard::OnIntroOption)
 ON_BN_CLICKED(IDC_VSW_EDIT_TEXT, &CVideoStyleWizard::OnEditText)
-ON_BN_CLICKED(IDC_VSW_ADVANCED, &CVideoStyleWizard::OnAdvanced)
 ON_BN_CLICKED(IDC_VSW_CHOOSE_MUSIC, &CVideoStyleWizard::OnChooseMusic)
 ON_BN_CLICKED(IDC_VSW_TEST_STYLE, &CVideoStyleWizard::OnTestStyle)
 ON_BN_CLICKED(IDC_VSW_CLOSE, &CVideoStyleWizard::OnCloseButton)
@@ -378,9 +378,11 @@ BOOL CVideoStyleWizard::OnInitDialog() {
         test->ShowWindow(CAppServices::ReadSettingInt("Special", "EnableTestBtnForStyleWizard", 0));
     if (CWnd* edit = GetDlgItem(IDC_VSW_EDIT_TEXT))
         edit->EnableWindow(m_introText != 0);
-    if (m_creation & VSW_CREATE_NO_ADVANCED)
-        if (CWnd* advanced = GetDlgItem(IDC_VSW_ADVANCED))
+    if (CWnd* advanced = GetDlgItem(IDC_VSW_ADVANCED)) {
+        if (m_creation & VSW_CREATE_NO_ADVANCED)
             advanced->ShowWindow(SW_HIDE);
+        advanced->EnableWindow(FALSE); // the tuning of single effects waits for its dialog
+    }
     if (m_creation & VSW_CREATE_NO_AUDIO)
         m_audioFile = 0;
     if (m_creation & VSW_CREATE_NO_FIT)
@@ -659,19 +661,18 @@ void CVideoStyleWizard::OnIntroOption() {
 
 void CVideoStyleWizard::OnEditText() {
     StopPreview();
-    // The intro's text comes with the intro dialog; until then the option keeps the request's text.
+    CIntroEditDlg::RegisterTemplate();
+    CIntroEditDlg dialog(this);
+    dialog.m_text = m_intro.c_str();
+    if (dialog.DoModal() == IDOK)
+        m_intro = static_cast<const char*>(dialog.m_text);
+    // The text goes into the intro of the next apply; without one the option goes off.
     if (m_intro.empty()) {
         m_introText = 0;
         UpdateData(FALSE);
         UpdateOptionControls();
     }
-}
-
-void CVideoStyleWizard::OnAdvanced() {
-    if (!m_run.style)
-        return;
-    StopPreview();
-    UpdateData(TRUE);
+    MarkSettingsChanged();
 }
 
 void CVideoStyleWizard::MarkSettingsChanged() {
@@ -920,8 +921,7 @@ bool CVideoStyleWizard::Ask(UINT text, const char* defaultText, UINT first, UINT
 }
 
 void CVideoStyleWizard::EnableRunControls(bool on) {
-    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_VSW_ADVANCED),
-                    static_cast<UINT>(IDC_VSW_APPLY_VIDEO_STYLE)})
+    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_VSW_APPLY_VIDEO_STYLE)})
         if (CWnd* c = GetDlgItem(id))
             c->EnableWindow(on);
     if (CWnd* music = GetDlgItem(IDC_VSW_CHOOSE_MUSIC))

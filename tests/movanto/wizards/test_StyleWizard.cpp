@@ -5,6 +5,7 @@
 #include "StyleFixture.h"
 
 #include "wizards/AVICtrl.h"
+#include "wizards/IntroEditDlg.h"
 #include "wizards/StyleHooks.h"
 #include "wizards/VideoStyleWizard.h"
 
@@ -405,6 +406,35 @@ TEST_F(WizardDialog, IntensityFieldAndLengthFader) {
     wizard->SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{12}));
     wizard->DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST(IntroEditDialog, AppliquerHandsBackTheEditsTextLineBreaksIncluded) {
+    CIntroEditDlg::RegisterTemplate();
+    CIntroEditDlg dialog;
+    dialog.m_text = "Vacances";
+    ASSERT_TRUE(dialog.Create(IDD_INTRO_EDIT, nullptr));
+    HWND edit = ::GetDlgItem(dialog.m_hWnd, IDC_VSW_INTRO_TEXT_EDIT);
+    ASSERT_TRUE(edit) << "the skin description makes the edit";
+    char shown[64] = {};
+    ::GetWindowTextA(edit, shown, sizeof shown);
+    EXPECT_STREQ(shown, "Vacances");
+    ::SetWindowTextA(edit, "Été\r\n2026");
+    dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_STREQ(dialog.m_text, "Été\r\n2026");
+    dialog.DestroyWindow();
+
+    CIntroEditDlg cleared;
+    cleared.m_text = "Vacances";
+    ASSERT_TRUE(cleared.Create(IDD_INTRO_EDIT, nullptr));
+    cleared.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IE_DELETE_TEXT, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(::GetDlgItem(cleared.m_hWnd, IDC_IE_DELETE_TEXT)));
+    cleared.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_STREQ(cleared.m_text, "") << "Supprimer texte, then Appliquer: an empty text";
+    cleared.DestroyWindow();
 }
 
 } // namespace
