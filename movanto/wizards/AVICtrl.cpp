@@ -183,7 +183,8 @@ COLORREF CAVICtrl::FirstFrameColour() {
     if (!header || header->biBitCount != 8)
         return RGB(0, 255, 0);
     const DWORD colours = header->biClrUsed ? header->biClrUsed : 256;
-    const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
+    const auto* table =
+        reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(header) + header->biSize);
     const uint8_t first = *(reinterpret_cast<const uint8_t*>(table) + colours * sizeof(RGBQUAD));
     const RGBQUAD& q = table[std::min<DWORD>(first, colours - 1)];
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -242,8 +243,8 @@ bool CAVICtrl::MakeBackground(int width, int height) {
     if (width <= 0 || height <= 0)
         return false;
     HDC screen = ::GetDC(m_hWnd);
-    const bool made =
-        MakeSurface(screen, width, height, &m_backgroundDC, &m_backgroundBitmap, &m_previousBitmap, &m_backgroundBits);
+    const bool made = MakeSurface(screen, width, height, &m_backgroundDC, &m_backgroundBitmap,
+                                  &m_previousBitmap, &m_backgroundBits);
     ::ReleaseDC(m_hWnd, screen);
     if (made) {
         m_backgroundWidth = width;
@@ -283,7 +284,8 @@ void CAVICtrl::CaptureParentBackground() {
 bool CAVICtrl::PaintFrame(HDC dc) {
     if (!m_stream || !m_getFrame)
         return false;
-    auto* frame = static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(m_getFrame, static_cast<LONG>(m_currentFrame)));
+    auto* frame =
+        static_cast<BITMAPINFOHEADER*>(AVIStreamGetFrame(m_getFrame, static_cast<LONG>(m_currentFrame)));
     if (!frame)
         return false; // a frame that cannot be decoded is skipped
     RECT client{};
@@ -308,8 +310,8 @@ bool CAVICtrl::PaintFrame(HDC dc) {
     const uint32_t key = PixelOf(m_transparent);
     const size_t n = size_t(w) * h;
     std::fill(m_frameBits, m_frameBits + n, key);
-    DrawDibDraw(m_drawDib, m_frameDC, m_drawLeft, m_drawTop, m_drawWidth, m_drawHeight, frame, nullptr, 0, 0, -1,
-                -1, 0);
+    DrawDibDraw(m_drawDib, m_frameDC, m_drawLeft, m_drawTop, m_drawWidth, m_drawHeight, frame, nullptr, 0, 0,
+                -1, -1, 0);
     ::GdiFlush();
     // Mask and compose: key pixels take the background's.
     for (size_t i = 0; i < n; ++i) {

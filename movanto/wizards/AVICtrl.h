@@ -39,7 +39,9 @@ public:
     uint32_t FrameInterval() const { return m_frameInterval; }
     uint32_t CurrentFrame() const { return m_currentFrame; }
     COLORREF TransparentColour() const { return m_transparent; }
-    RECT DrawRect() const { return RECT{m_drawLeft, m_drawTop, m_drawLeft + m_drawWidth, m_drawTop + m_drawHeight}; }
+    RECT DrawRect() const {
+        return RECT{m_drawLeft, m_drawTop, m_drawLeft + m_drawWidth, m_drawTop + m_drawHeight};
+    }
 
     // Draws the current frame over the saved background into dc at the client origin; false when
     // no frame could be had. The three steps apart for those who measure them.

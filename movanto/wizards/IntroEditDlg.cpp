@@ -23,7 +23,8 @@ void CIntroEditDlg::RegisterTemplate() {
 }
 
 CWOX_Edit* CIntroEditDlg::Edit() const {
-    return DYNAMIC_DOWNCAST(CWOX_Edit, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_INTRO_TEXT_EDIT)));
+    return DYNAMIC_DOWNCAST(CWOX_Edit,
+                            CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_INTRO_TEXT_EDIT)));
 }
 
 BOOL CIntroEditDlg::OnInitDialog() {

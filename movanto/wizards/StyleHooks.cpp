@@ -18,9 +18,9 @@
 
 namespace {
 
-std::string g_slideFolder;      // GUI thread only
-std::string g_imageFxFolder;    // GUI thread only
-std::string g_otherFxFolder;    // GUI thread only
+std::string g_slideFolder;            // GUI thread only
+std::string g_imageFxFolder;          // GUI thread only
+std::string g_otherFxFolder;          // GUI thread only
 IStyleWizardView* g_wizard = nullptr; // GUI thread only
 StyleWizardPreviewRecord g_preview;   // GUI thread only
 

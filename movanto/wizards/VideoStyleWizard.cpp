@@ -194,8 +194,9 @@ int RunVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest*
     if (arrangement->pi_SampleInfoList.count < 5) {
         if (request)
             return 0;
-        const int answer = AskThreeWayByID(IDS_VSW_FEW_TRACKS, IDS_VSW_FEW_TRACKS_PROPERTIES,
-                                           IDS_VSW_FEW_TRACKS_CONTINUE, IDS_VSW_FEW_TRACKS_CANCEL, AfxGetMainWnd());
+        const int answer =
+            AskThreeWayByID(IDS_VSW_FEW_TRACKS, IDS_VSW_FEW_TRACKS_PROPERTIES, IDS_VSW_FEW_TRACKS_CONTINUE,
+                            IDS_VSW_FEW_TRACKS_CANCEL, AfxGetMainWnd());
         if (answer == 1) {
             if (CWnd* main = AfxGetMainWnd())
                 main->PostMessage(WM_COMMAND, ID_ARRANGEMENT_PROPERTIES, 0);
@@ -228,7 +229,8 @@ void CVideoStyleWizard::RegisterTemplate() {
 
 CVideoStyleWizard::CVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest* request,
                                      const CStringArray* music, uint32_t creation, CWnd* parent)
-    : CWOXRuvi_BeautyDialog(IDD_VIDEO_STYLE_WIZARD, parent), m_arrangement(arrangement), m_creation(creation) {
+    : CWOXRuvi_BeautyDialog(IDD_VIDEO_STYLE_WIZARD, parent), m_arrangement(arrangement),
+      m_creation(creation) {
     SetStyleWizardView(this);
     m_run.arrangement = arrangement;
     m_run.host = this;
@@ -276,8 +278,10 @@ CWOX_Fader* CVideoStyleWizard::Fader(UINT id) const {
 
 void CVideoStyleWizard::DoDataExchange(CDataExchange* dx) {
     CWOXRuvi_BeautyDialog::DoDataExchange(dx);
-    const std::pair<int, int*> boxes[] = {{IDC_VSW_AUDIO_FILE, &m_audioFile},     {IDC_VSW_FIT_LENGTH, &m_fitLength},
-                                          {IDC_VSW_INTRO_TEXT, &m_introText},     {IDC_VSW_MARKER_RANGE, &m_markerRange},
+    const std::pair<int, int*> boxes[] = {{IDC_VSW_AUDIO_FILE, &m_audioFile},
+                                          {IDC_VSW_FIT_LENGTH, &m_fitLength},
+                                          {IDC_VSW_INTRO_TEXT, &m_introText},
+                                          {IDC_VSW_MARKER_RANGE, &m_markerRange},
                                           {IDC_VSW_SCENES, &m_sceneCreation}};
     // The skinned buttons keep their check state themselves.
     for (const auto& [id, value] : boxes) {
@@ -321,8 +325,8 @@ BOOL CVideoStyleWizard::OnInitDialog() {
     for (UINT id : {IDC_IE_REWIND, IDC_IE_FFORWARD})
         if (auto* b = DYNAMIC_DOWNCAST(CWOX_UniButton, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, id))))
             b->GetButtonListeners().AddListener(static_cast<CWOX_UniButtonListener*>(this));
-    if (auto* apply = DYNAMIC_DOWNCAST(CWOX_UniButton,
-                                       CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
+    if (auto* apply = DYNAMIC_DOWNCAST(
+            CWOX_UniButton, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
         apply->SetStateAnimation(1000);
     m_buttonAnimations = EnableButtonAnimations(TRUE);
     m_settingsChanged = false;
@@ -421,7 +425,8 @@ void CVideoStyleWizard::PlacePreview() {
             fitted.bottom = fitted.top + fh;
         }
     }
-    ::MoveWindow(preview, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top, TRUE);
+    ::MoveWindow(preview, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                 TRUE);
     m_previewRect = fitted;
 }
 
@@ -518,8 +523,8 @@ void CVideoStyleWizard::OnChooseMusic() {
     char path[MAX_PATH] = {}, folder[MAX_PATH] = {}, name[MAX_PATH] = {};
     if (!m_music.empty() && m_music.front().size() < MAX_PATH)
         SplitPathFolderFile(m_music.front().c_str(), folder, name);
-    const CString filter =
-        ResourceText(2713, "Fichiers audio|*.wav;*.mp3;*.ogg;*.wma;*.aif;*.flac|Tous les fichiers (*.*)|*.*||");
+    const CString filter = ResourceText(
+        2713, "Fichiers audio|*.wav;*.mp3;*.ogg;*.wma;*.aif;*.flac|Tous les fichiers (*.*)|*.*||");
     CString patterns = filter;
     patterns.Replace("%", "*.wav;*.mp3;*.ogg;*.wma;*.aif;*.flac");
     if (!RunFileDialog(path, 2714, folder, name, patterns, TRUE, 0, m_hWnd))
@@ -581,7 +586,8 @@ void CVideoStyleWizard::ScaleMaterialLength(int32_t value) {
         FillRunContext();
         ComputeRunRange(m_run, m_apply);
         if (ClearForeignObjects(m_run, m_run.materialStart, m_run.materialEnd, true) &&
-            !Ask(IDS_STYLE_CLEAR_QUESTION, "", IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_CANCEL, "VSW_ClearVIPWarning")) {
+            !Ask(IDS_STYLE_CLEAR_QUESTION, "", IDS_STYLE_BUTTON_OK, IDS_STYLE_BUTTON_CANCEL,
+                 "VSW_ClearVIPWarning")) {
             if (CWOX_Fader* fader = Fader(IDC_VSW_SLIDER_VIP_LENGTH))
                 fader->SetPos(m_previousLength > 0 ? std::min(m_previousLength, 100) : 100, false, false);
             return;
@@ -601,7 +607,8 @@ void CVideoStyleWizard::ScaleMaterialLength(int32_t value) {
     MovieLengthFactors(value, m_previousLength, &pictureFactor, &videoFactor, &mapped);
     const int32_t second = m_run.oneSecond;
     std::vector<PlayListEntry*> clips;
-    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(m_arrangement)); o; o = modelwalk::NextObject(o))
+    for (PlayListEntry* o = modelwalk::FirstObject(modelwalk::FirstTrack(m_arrangement)); o;
+         o = modelwalk::NextObject(o))
         if (!IsInSingleTrackTransition(o) && ObjectLength(o) > 0)
             clips.push_back(o);
     for (PlayListEntry* o : clips) {
@@ -679,8 +686,8 @@ void CVideoStyleWizard::MarkSettingsChanged() {
     if (m_settingsChanged && !(m_creation & VSW_CREATE_REARM))
         return;
     m_settingsChanged = true;
-    if (auto* apply = DYNAMIC_DOWNCAST(CWOX_UniButton,
-                                       CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
+    if (auto* apply = DYNAMIC_DOWNCAST(
+            CWOX_UniButton, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
         apply->StartStateAnimation(1);
 }
 
@@ -688,7 +695,8 @@ void CVideoStyleWizard::MarkSettingsChanged() {
 
 void CVideoStyleWizard::OnFaderPositionChanged(const CWOX_Sender& sender, long position, bool byUser) {
     const DWORD id = sender.GetId();
-    if (id == IDC_VSW_SLIDER_BALANCE || id == IDC_VSW_SLIDER_EFFECT_INTENSITY || id == IDC_VSW_SLIDER_VIP_LENGTH)
+    if (id == IDC_VSW_SLIDER_BALANCE || id == IDC_VSW_SLIDER_EFFECT_INTENSITY ||
+        id == IDC_VSW_SLIDER_VIP_LENGTH)
         MarkSettingsChanged();
     if (!byUser)
         return;
@@ -846,8 +854,8 @@ void CVideoStyleWizard::FillRunContext() {
 }
 
 void CVideoStyleWizard::ApplyStyle() {
-    if (auto* apply = DYNAMIC_DOWNCAST(CWOX_UniButton,
-                                       CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
+    if (auto* apply = DYNAMIC_DOWNCAST(
+            CWOX_UniButton, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE))))
         apply->StopStateAnimation();
     m_settingsChanged = false;
     StopPreview();
@@ -907,7 +915,8 @@ void CVideoStyleWizard::PumpRunMessages(int32_t overall) {
             ::UpdateWindow(c);
 }
 
-bool CVideoStyleWizard::Ask(UINT text, const char* defaultText, UINT first, UINT second, const char* rememberKey) {
+bool CVideoStyleWizard::Ask(UINT text, const char* defaultText, UINT first, UINT second,
+                            const char* rememberKey) {
     if (m_creation & VSW_CREATE_AUTOMATIC)
         return true;
     const CString message = ResourceText(text, defaultText ? defaultText : "");
@@ -921,7 +930,8 @@ bool CVideoStyleWizard::Ask(UINT text, const char* defaultText, UINT first, UINT
 }
 
 void CVideoStyleWizard::EnableRunControls(bool on) {
-    for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_VSW_APPLY_VIDEO_STYLE)})
+    for (UINT id :
+         {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), static_cast<UINT>(IDC_VSW_APPLY_VIDEO_STYLE)})
         if (CWnd* c = GetDlgItem(id))
             c->EnableWindow(on);
     if (CWnd* music = GetDlgItem(IDC_VSW_CHOOSE_MUSIC))
@@ -961,8 +971,8 @@ BOOL CVideoStyleWizard::PreTranslateMessage(MSG* message) {
 void CVideoStyleWizard::OnOK() {
     StopPreview();
     m_animation.Stop(FALSE);
-    for (PlayListEntry* o = GetFirstMusicObject(m_arrangement); o && (o->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI));
-         o = modelwalk::NextObject(o))
+    for (PlayListEntry* o = GetFirstMusicObject(m_arrangement);
+         o && (o->ple_WizardFlags & (WIZ_MATERIAL | WIZ_COMBI)); o = modelwalk::NextObject(o))
         DeleteBpmMarkers(o->ple_PI);
     ClearWizardMarks(m_arrangement, 0x33Cu);
     CommitUndoProjekt(m_arrangement, m_undoAtOpening);

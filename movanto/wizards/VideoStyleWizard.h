@@ -109,8 +109,8 @@ class CVideoStyleWizard : public CWOXRuvi_BeautyDialog,
                           public IStyleRunHost,
                           public IStyleWizardView {
 public:
-    CVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest* request, const CStringArray* music,
-                      uint32_t creation, CWnd* parent);
+    CVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest* request,
+                      const CStringArray* music, uint32_t creation, CWnd* parent);
     ~CVideoStyleWizard() override;
 
     static void RegisterTemplate();

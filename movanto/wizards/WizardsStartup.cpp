@@ -89,7 +89,9 @@ void ConnectVideoStyles() {
     SetProjectDialogHooks(&hooks);
     TFileListServices lists = FileListServices();
     lists.isStyleFile = [](const char* path) { return IsVideoStyleEffectFile(path, 3) != 0; };
-    lists.isStyleFolderFile = [](const char* path, int clipEffect) { return IsStyleFolderFile(path, clipEffect) != 0; };
+    lists.isStyleFolderFile = [](const char* path, int clipEffect) {
+        return IsStyleFolderFile(path, clipEffect) != 0;
+    };
     lists.slideFolder = [] { return GetStyleSlideFolder(); };
     SetFileListServices(&lists);
     CApplicationLifeCycle::SetSettingsLoadedHook(&SettingsLoaded);

@@ -57,16 +57,17 @@ TEST_F(TemplatePairs, AFileIsATemplateOnlyWithItsTwinInsideTheSlideFolder) {
     const Case cases[] = {
         {slides + "a.woxv", FALSE, TRUE},
         {slides + "a.cfx", TRUE, TRUE},
-        {slides + "a.woxv", TRUE, FALSE},          // the clip-effect half is asked for
-        {slides + "A.WOXV", FALSE, FALSE},         // the twin "A.cfx" is not there on this file system
-        {slides + "sub/b.woxv", FALSE, TRUE},      // sub-folders count
-        {slides + "lone.cfx", TRUE, FALSE},        // no video twin: an ordinary clip effect
-        {slides + "clip.woxv", FALSE, FALSE},      // no clip-effect twin
+        {slides + "a.woxv", TRUE, FALSE},     // the clip-effect half is asked for
+        {slides + "A.WOXV", FALSE, FALSE},    // the twin "A.cfx" is not there on this file system
+        {slides + "sub/b.woxv", FALSE, TRUE}, // sub-folders count
+        {slides + "lone.cfx", TRUE, FALSE},   // no video twin: an ordinary clip effect
+        {slides + "clip.woxv", FALSE, FALSE}, // no clip-effect twin
         {dir.file("Elsewhere/d.woxv"), FALSE, FALSE},
         {dir.file("Elsewhere/d.cfx"), TRUE, FALSE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsStyleFolderFile(c.path.c_str(), c.clipEffect), c.expected) << c.path << " " << c.clipEffect;
+        EXPECT_EQ(IsStyleFolderFile(c.path.c_str(), c.clipEffect), c.expected)
+            << c.path << " " << c.clipEffect;
     EXPECT_FALSE(IsStyleFolderFile(nullptr, FALSE));
     EXPECT_TRUE(FolderHasStyleTemplates(slides.c_str()));
     EXPECT_TRUE(FolderHasStyleTemplates((slides + "sub").c_str()));
@@ -105,8 +106,10 @@ TEST_F(RangeNames, AUsedNameTakesTheFirstFreeNumberAfterItsLetters) {
         const char* name;
         const char* expected;
     };
-    const Case cases[] = {{"Intro2", "Intro 2"},  {"intro2", "intro 2"}, // found whatever its case, its letters kept
-                          {"Chorus A", "Chorus 3"}, {"Verse", "Verse"},   // a free name stays
+    const Case cases[] = {{"Intro2", "Intro 2"},
+                          {"intro2", "intro 2"}, // found whatever its case, its letters kept
+                          {"Chorus A", "Chorus 3"},
+                          {"Verse", "Verse"}, // a free name stays
                           {"Outro", "Outro 2"}};
     for (const Case& c : cases) {
         char buffer[256];
@@ -133,7 +136,8 @@ TEST(StyleWizardValues, IntensityTextKeepsItsLeadingDigitsWithinOneToHundred) {
     const struct {
         const char* text;
         int32_t expected;
-    } cases[] = {{"7x", 7}, {"100", 100}, {"1", 1}, {"150", 42}, {"0", 42}, {"abc", 42}, {"", 42}, {"99999999999", 42}};
+    } cases[] = {{"7x", 7}, {"100", 100}, {"1", 1}, {"150", 42},
+                 {"0", 42}, {"abc", 42},  {"", 42}, {"99999999999", 42}};
     for (const auto& c : cases)
         EXPECT_EQ(IntensityFromText(c.text, 42), c.expected) << c.text;
 }
@@ -144,8 +148,10 @@ TEST(StyleWizardValues, LengthFaderScalesPicturesBeyondHundredAndVideosOnlyBelow
         double picture, video;
         int32_t mapped;
     } cases[] = {
-        {50, 100, 0.5, 0.5, 50},  {100, 50, 2.0, 2.0, 100}, {200, 100, 10.0, 1.0, 1000}, {100, 1000, 0.1, 1.0, 100},
-        {150, 100, 5.0, 1.0, 500}, {105, 100, 1.0, 1.0, 100}, {111, 100, 1.1, 1.0, 110},  {5, 100, 0.1, 0.1, 10},
+        {50, 100, 0.5, 0.5, 50},     {100, 50, 2.0, 2.0, 100},
+        {200, 100, 10.0, 1.0, 1000}, {100, 1000, 0.1, 1.0, 100},
+        {150, 100, 5.0, 1.0, 500},   {105, 100, 1.0, 1.0, 100},
+        {111, 100, 1.1, 1.0, 110},   {5, 100, 0.1, 0.1, 10},
         {70, 0, 1.0, 1.0, 70}, // before the first move: factor 1, the value recorded
     };
     for (const auto& c : cases) {
@@ -192,7 +198,8 @@ TEST_F(StyleTest, WizardRefusesMoviesItCannotWorkOn) {
 class AnimationControl : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "animation", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr));
+        ASSERT_TRUE(parent.CreateEx(0, nullptr, "animation", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr,
+                                    nullptr));
         ASSERT_TRUE(control.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 10, 10, 64, 48, parent.m_hWnd,
                                      reinterpret_cast<HMENU>(IDC_VSW_ANIMATION)));
     }
@@ -203,16 +210,17 @@ protected:
     // Twenty frames at 10 fps, 32 × 24, the left half pure green, the right half red.
     std::string MakeAvi(const char* name, const char* pixelFormat, int frames = 20) {
         const std::string path = dir.file(name);
-        const std::string command =
-            "ffmpeg -v error -y -f lavfi -i 'color=c=red:s=32x24:r=10,format=rgb24,"
-            "drawbox=x=0:y=0:w=16:h=24:color=0x00FF00:t=fill' -frames:v " +
-            std::to_string(frames) + " -c:v rawvideo -pix_fmt " + pixelFormat + " '" + path + "'";
+        const std::string command = "ffmpeg -v error -y -f lavfi -i 'color=c=red:s=32x24:r=10,format=rgb24,"
+                                    "drawbox=x=0:y=0:w=16:h=24:color=0x00FF00:t=fill' -frames:v " +
+                                    std::to_string(frames) + " -c:v rawvideo -pix_fmt " + pixelFormat + " '" +
+                                    path + "'";
         EXPECT_EQ(RunCommand(command), 0) << command;
         return path;
     }
     static long ProbedFrames(const std::string& path) {
         std::string out;
-        RunCommand("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '" + path + "'",
+        RunCommand("ffprobe -v error -select_streams v -show_entries stream=nb_frames -of csv=p=0 '" + path +
+                       "'",
                    &out);
         return std::atol(out.c_str());
     }
@@ -304,8 +312,8 @@ TEST_F(AnimationControl, TransparentPixelsShowTheBackground) {
     ::GdiFlush();
     const auto* px = static_cast<const uint32_t*>(bits);
     const COLORREF window = ::GetSysColor(COLOR_WINDOW);
-    const uint32_t windowPixel = (uint32_t(GetRValue(window)) << 16) | (uint32_t(GetGValue(window)) << 8) |
-                                 GetBValue(window);
+    const uint32_t windowPixel =
+        (uint32_t(GetRValue(window)) << 16) | (uint32_t(GetGValue(window)) << 8) | GetBValue(window);
     EXPECT_EQ(px[24 * 64 + 8] & 0xFFFFFF, windowPixel) << "the green half lets the background through";
     EXPECT_EQ(px[24 * 64 + 56] & 0xFFFFFF, 0xFF0000u) << "the red half is the frame's";
     // With another key the green is drawn.
@@ -317,7 +325,8 @@ TEST_F(AnimationControl, TransparentPixelsShowTheBackground) {
     ::DeleteObject(bitmap);
     ::DeleteDC(dc);
     // A 24-bit stream keyed from its first frame uses pure green.
-    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_KEY_FROM_FIRST_FRAME, RGB(1, 2, 3)), AVIERR_OK);
+    ASSERT_EQ(control.Open(path.c_str(), AVICTRL_STRETCH | AVICTRL_KEY_FROM_FIRST_FRAME, RGB(1, 2, 3)),
+              AVIERR_OK);
     EXPECT_EQ(control.TransparentColour(), RGB(0, 255, 0));
 }
 
@@ -360,8 +369,20 @@ TEST_F(WizardDialog, ApplyCutsAtTheScenesAndCancelPutsTheMovieBack) {
     auto wizard = Open();
     ASSERT_TRUE(wizard->GetSafeHwnd());
     EXPECT_TRUE(IsVideoStyleWizardVisible() || !::IsWindowVisible(wizard->m_hWnd));
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(wizard->m_hWnd, IDOK))) << "Appliquer waits for a first apply";
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(wizard->m_hWnd, IDOK)))
+        << "Appliquer waits for a first apply";
+    auto* apply = DYNAMIC_DOWNCAST(
+        CWOX_UniButton, CWnd::FromHandlePermanent(::GetDlgItem(wizard->m_hWnd, IDC_VSW_APPLY_VIDEO_STYLE)));
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(wizard->SettingsChanged());
+    EXPECT_TRUE(apply->IsStateAnimating()) << "the apply button flashes until the first preview";
     wizard->ApplyStyle();
+    EXPECT_FALSE(apply->IsStateAnimating());
+    EXPECT_FALSE(wizard->SettingsChanged());
+    if (CWOX_Fader* balance = DYNAMIC_DOWNCAST(
+            CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(wizard->m_hWnd, IDC_VSW_SLIDER_BALANCE))))
+        balance->SetPosEx(30, true, true);
+    EXPECT_TRUE(apply->IsStateAnimating()) << "a moved fader makes it flash again";
     EXPECT_TRUE(wizard->RunFlags() & STYLE_RUN_FINISHED);
     EXPECT_EQ(Seconds(movie, 0), (std::vector<double>{4, 4, 4}));
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(wizard->m_hWnd, IDOK)));
