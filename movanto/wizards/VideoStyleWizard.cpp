@@ -22,7 +22,8 @@
 #include "model/PlayListEntry.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
-#include "model/ViewServices.h"
+#include "video/Video1.h"
+#include "video/VideoEngine.h"
 #include "model/records/ProjektInfo.h"
 #include "model/records/SampleInfo.h"
 #include "shell/UsageCounters.h"
@@ -37,6 +38,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+BEGIN_MESSAGE_MAP(CStylePreviewPane, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CVideoStyleWizard, CWOXRuvi_BeautyDialog)
 ON_WM_TIMER()
@@ -130,6 +136,62 @@ void DeleteBpmMarkers(ProjektInfo* source) {
 }
 
 } // namespace
+
+// ---- The preview pane ---------------------------------------------------------------------
+
+bool CStylePreviewPane::Render(ProjektInfo* arrangement, int32_t position) {
+    RECT client{};
+    if (!m_hWnd || !::GetClientRect(m_hWnd, &client) || client.right < 2 || client.bottom < 2 ||
+        !IsValidProjekt(arrangement))
+        return false;
+    VideoFrameRequest request;
+    InitProjectFrameRequestRGB24(&request, arrangement, client.right & ~3, client.bottom & ~1);
+    IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(arrangement, std::max(0, position), &request, 0, nullptr);
+    if (!frame)
+        return false;
+    const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
+    const BYTE* bits = frame->GetBits();
+    bool kept = false;
+    if (header && bits && header->biBitCount == 24 && header->biWidth > 0 && header->biHeight != 0) {
+        m_header = *header;
+        const size_t stride = (size_t(header->biWidth) * 3 + 3) & ~size_t(3);
+        m_bits.assign(bits, bits + stride * size_t(std::abs(header->biHeight)));
+        kept = true;
+    }
+    frame->Release();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return kept;
+}
+
+uint32_t CStylePreviewPane::PixelAt(int x, int y) const {
+    const int w = m_header.biWidth, h = std::abs(m_header.biHeight);
+    if (m_bits.empty() || x < 0 || y < 0 || x >= w || y >= h)
+        return 0;
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    const int row = m_header.biHeight > 0 ? h - 1 - y : y;
+    const uint8_t* p = m_bits.data() + stride * row + size_t(x) * 3;
+    return (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+}
+
+void CStylePreviewPane::OnPaint() {
+    PAINTSTRUCT ps{};
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    if (dc && !m_bits.empty()) {
+        BITMAPINFO info{};
+        info.bmiHeader = m_header;
+        ::StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, m_header.biWidth, std::abs(m_header.biHeight),
+                        m_bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    } else if (dc) {
+        ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    }
+    ::EndPaint(m_hWnd, &ps);
+}
+
+BOOL CStylePreviewPane::OnEraseBkgnd(CDC*) {
+    return TRUE;
+}
 
 // ---- The rules ----------------------------------------------------------------------------
 
@@ -373,6 +435,7 @@ BOOL CVideoStyleWizard::OnInitDialog() {
     if (CWnd* ok = GetDlgItem(IDOK))
         ok->EnableWindow(FALSE);
     m_animation.SubclassDlgItem(IDC_VSW_ANIMATION, this);
+    m_preview.SubclassDlgItem(IDC_VSW_PREVIEW, this);
     FillStyleBox();
     SendDlgItemMessage(IDC_VSW_PROGRESS_BAR, PBM_SETRANGE32, 0, 1);
     SendDlgItemMessage(IDC_VSW_PROGRESS_BAR, PBM_SETSTEP, 1, 0);
@@ -782,8 +845,7 @@ void CVideoStyleWizard::DrawPreviewFrame(int32_t position) {
     if (CWOX_Fader* fader = Fader(IDC_IE_POS_SLIDER))
         if (::GetCapture() == fader->GetSafeHwnd() && fader->GetSafeHwnd())
             return;
-    DrawRealTimeBMPandAvi(m_arrangement, position, 0);
-    m_previewDrawn = true;
+    m_previewDrawn = m_preview.Render(m_arrangement, position);
 }
 
 void CALLBACK CVideoStyleWizard::PreviewTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
@@ -1010,6 +1072,8 @@ void CVideoStyleWizard::OnDestroy() {
     m_animation.Close();
     if (m_animation.GetSafeHwnd())
         m_animation.UnsubclassWindow();
+    if (m_preview.GetSafeHwnd())
+        m_preview.UnsubclassWindow();
     StyleWizardPreview().rect = RECT{};
     m_previewDrawn = false;
     EnableButtonAnimations(m_buttonAnimations);

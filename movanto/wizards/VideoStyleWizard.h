@@ -103,6 +103,26 @@ void MovieLengthFactors(int32_t v, int32_t h, double* pictureFactor, double* vid
 int RunVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest* request,
                         const CStringArray* music, uint32_t creation);
 
+// The wizard's preview (control 988): the arrangement's frame as last rendered, drawn over the
+// whole control.
+class CStylePreviewPane : public CWnd {
+public:
+    // The arrangement's frame at the position, rendered at the control's size; false when none came.
+    bool Render(ProjektInfo* arrangement, int32_t position);
+    bool HasFrame() const { return !m_bits.empty(); }
+    // The frame's pixel at (x, y) from the top left, as 0x00RRGGBB (0 outside).
+    uint32_t PixelAt(int x, int y) const;
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BITMAPINFOHEADER m_header{};
+    std::vector<uint8_t> m_bits;
+};
+
 class CVideoStyleWizard : public CWOXRuvi_BeautyDialog,
                           public CWOX_FaderListener,
                           public CWOX_UniButtonListener,
@@ -127,6 +147,7 @@ public:
     int32_t Intensity() const { return m_intensity; }
     const CStyleApplyState& ApplyState() const { return m_apply; }
     uint32_t RunFlags() const { return m_run.runFlags; }
+    const CStylePreviewPane& Preview() const { return m_preview; }
 
     // ---- IStyleRunHost ----
     bool EscapePressed() override;
@@ -194,6 +215,7 @@ private:
     StyleRunContext m_run;
     CStyleApplyState m_apply;
     CAVICtrl m_animation;
+    CStylePreviewPane m_preview;
 
     // Options exchanged with the check boxes.
     int m_audioFile = 1, m_fitLength = 1, m_introText = 0, m_markerRange = 0, m_sceneCreation = 1;

@@ -10,7 +10,9 @@ and shared folder, openbox):
 3. "Appliquer style (aperçu)" makes the movie; "Appliquer" keeps it; "Fichier" > "Enregistrer
    sous..." saves it. The struct walker reads the first track cut where ffmpeg's
    select='gt(scene,0.3)' sees the cuts, within one frame.
+   The preview then shows the frame at the range start (PSNR >= 30 dB against ffmpeg's).
 4. Ctrl+Z takes the wizard back in one step: saved again, the first track holds the clip whole.
+5. Opened again, two applies, then "Annuler": saved, the movie's objects are those of step 4.
 
 Usage: style_wizard_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
 
@@ -103,6 +105,45 @@ def open_wizard(road, failures):
     return None
 
 
+def wait_still(road, box):
+    """The run is over when the wizard's face holds still for two captures a second apart."""
+    face = (slice(box[1], box[3]), slice(box[0], box[2]))
+    previous, still, deadline = None, 0, time.monotonic() + 90
+    while time.monotonic() < deadline and still < 2:
+        time.sleep(1.0)
+        now = road.shot("applying").astype(int)[face]
+        still = still + 1 if previous is not None and np.abs(now - previous).max() < 8 else 0
+        previous = now
+
+
+def judge_preview(before, after, box, clip, failures):
+    """The preview (the right column's picture) shows the movie's frame at the range start: PSNR of
+    at least 30 dB against ffmpeg's frame there. The picture is found by its colours (the clip's
+    first second is testsrc2's saturated bars; the dialog around it is grey)."""
+    left, top = box[0] + 388, box[1] + 150
+    region_after = after[top:top + 212, left:left + 366]
+    saturated = (region_after.max(axis=2) - region_after.min(axis=2)) > 150
+    rows = np.nonzero(saturated.sum(axis=1) > 100)[0]
+    cols = np.nonzero(saturated.sum(axis=0) > 100)[0]
+    if len(rows) < 40 or len(cols) < 40:
+        failures.append("the preview shows no frame after the apply")
+        return
+    x0, x1, y0, y1 = cols.min(), cols.max() + 1, rows.min(), rows.max() + 1
+    shown = Image.fromarray(region_after[y0:y1, x0:x1].astype(np.uint8))
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", clip, "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True, timeout=60).stdout
+    reference = Image.frombytes("RGB", (320, 240), raw)
+    # Both at 64 x 48 by area averaging: the content is judged, not the scalers' edge pixels (a frame
+    # a second away scores below 15 dB).
+    a = np.asarray(shown.resize((64, 48), Image.BOX)).astype(float)
+    b = np.asarray(reference.resize((64, 48), Image.BOX)).astype(float)
+    mse = np.mean((a - b) ** 2)
+    psnr = 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
+    print(f"the preview {x1 - x0}x{y1 - y0} against ffmpeg's first frame: {psnr:.1f} dB")
+    if psnr < 30:
+        failures.append(f"the preview is not the movie's first frame: {psnr:.1f} dB")
+
+
 def run(road, clip, failures):
     if not road_test.start_program(road, failures, "the start"):
         return
@@ -121,18 +162,13 @@ def run(road, clip, failures):
     area = (slice(top + 78, top + 238), slice(left + 10, left + 370))
     if np.abs(first[area] - second[area]).max() < 40:
         failures.append("the style's animation does not move inside its place")
+    before = road.shot("before-apply").astype(int)
     apply = click_word(road, box, "Appliquer", failures, "the wizard's apply button")
     if not apply:
         return
     rs.click(road.env, *apply)
-    # The run is over when the wizard's face holds still for two captures a second apart.
-    face = (slice(box[1], box[3]), slice(box[0], box[2]))
-    previous, still, deadline = None, 0, time.monotonic() + 90
-    while time.monotonic() < deadline and still < 2:
-        time.sleep(1.0)
-        now = road.shot("applying").astype(int)[face]
-        still = still + 1 if previous is not None and np.abs(now - previous).max() < 8 else 0
-        previous = now
+    wait_still(road, box)
+    judge_preview(before, road.shot("applied").astype(int), box, clip, failures)
     words, read = rs.find_word(road.env, road.root, (box[0] + 500, box[3] - 40, box[2], box[3]), "Appliquer",
                                "wizard_ok")
     if not words:
@@ -164,6 +200,34 @@ def run(road, clip, failures):
     print("after Ctrl+Z the walker reads the first track", track)
     if len(track) != 1 or abs(track[0][2]) > FRAME or abs(track[0][3] - 12) > FRAME:
         failures.append(f"Ctrl+Z does not give the clip back whole: {track}")
+    # Two applies, then "Annuler": the movie is what it was before the wizard opened.
+    window = open_wizard(road, failures)
+    if not window:
+        return
+    box = rs.window_rect(road.env, window)
+    for n in (1, 2):
+        apply = click_word(road, box, "Appliquer", failures, f"the apply button, run {n}")
+        if not apply:
+            return
+        rs.click(road.env, *apply)
+        wait_still(road, box)
+    words, read = rs.find_word(road.env, road.root, (box[0] + 500, box[3] - 40, box[2], box[3]), "Annuler",
+                               "wizard_cancel")
+    if not words:
+        failures.append(f"the wizard shows no \"Annuler\" button at its foot ({rs.shown(read)})")
+        return
+    rs.click(road.env, *rs.centre(words))
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and rs.new_window(road.env, "^Reelvana$", timeout=1):
+        time.sleep(0.5)
+    cancelled = road_test.save_as(road, "Cancelled.OVQ", failures, "Fichier > Enregistrer sous... after Annuler")
+    if not cancelled:
+        return
+    before, _ = road_test.walk_movie(again)
+    after, _ = road_test.walk_movie(cancelled)
+    print("after two applies and Annuler the walker reads", after)
+    if sorted(after) != sorted(before):
+        failures.append(f"Annuler does not give back the movie of the opening: {after} against {before}")
 
 
 def main(program):
