@@ -120,8 +120,9 @@ def judge_preview(before, after, box, clip, failures):
     """The preview (the right column's picture) shows the movie's frame at the range start: PSNR of
     at least 30 dB against ffmpeg's frame there. The picture is found by its colours (the clip's
     first second is testsrc2's saturated bars; the dialog around it is grey)."""
-    left, top = box[0] + 388, box[1] + 150
-    region_after = after[top:top + 212, left:left + 366]
+    # The right column of the wizard, from below the effect controls to above the apply button.
+    left, top = box[0] + 380, box[1] + 130
+    region_after = after[top:min(top + 270, box[3]), left:min(left + 390, box[2])]
     saturated = (region_after.max(axis=2) - region_after.min(axis=2)) > 150
     rows = np.nonzero(saturated.sum(axis=1) > 100)[0]
     cols = np.nonzero(saturated.sum(axis=0) > 100)[0]
