@@ -2,6 +2,7 @@
 // apply command's host, "Appliquer", "Annuler" and Escape.
 #include "wizards/VideoStyleWizard.h"
 
+#include "wizards/EffectTuningDlg.h"
 #include "wizards/IntroEditDlg.h"
 #include "wizards/StyleList.h"
 
@@ -56,6 +57,7 @@ ON_BN_CLICKED(IDC_VSW_MARKER_RANGE, &CVideoStyleWizard::OnMarkerRangeOption)
 ON_BN_CLICKED(IDC_VSW_SCENES, &CVideoStyleWizard::OnSceneOption)
 ON_BN_CLICKED(IDC_VSW_INTRO_TEXT, &CVideoStyleWizard::OnIntroOption)
 ON_BN_CLICKED(IDC_VSW_EDIT_TEXT, &CVideoStyleWizard::OnEditText)
+ON_BN_CLICKED(IDC_VSW_ADVANCED, &CVideoStyleWizard::OnAdvanced)
 ON_BN_CLICKED(IDC_VSW_CHOOSE_MUSIC, &CVideoStyleWizard::OnChooseMusic)
 ON_BN_CLICKED(IDC_VSW_TEST_STYLE, &CVideoStyleWizard::OnTestStyle)
 ON_BN_CLICKED(IDC_VSW_CLOSE, &CVideoStyleWizard::OnCloseButton)
@@ -445,11 +447,9 @@ BOOL CVideoStyleWizard::OnInitDialog() {
         test->ShowWindow(CAppServices::ReadSettingInt("Special", "EnableTestBtnForStyleWizard", 0));
     if (CWnd* edit = GetDlgItem(IDC_VSW_EDIT_TEXT))
         edit->EnableWindow(m_introText != 0);
-    if (CWnd* advanced = GetDlgItem(IDC_VSW_ADVANCED)) {
-        if (m_creation & VSW_CREATE_NO_ADVANCED)
+    if (m_creation & VSW_CREATE_NO_ADVANCED)
+        if (CWnd* advanced = GetDlgItem(IDC_VSW_ADVANCED))
             advanced->ShowWindow(SW_HIDE);
-        advanced->EnableWindow(FALSE); // the tuning of single effects waits for its dialog
-    }
     if (m_creation & VSW_CREATE_NO_AUDIO)
         m_audioFile = 0;
     if (m_creation & VSW_CREATE_NO_FIT)
@@ -745,6 +745,26 @@ void CVideoStyleWizard::OnEditText() {
     MarkSettingsChanged();
 }
 
+void CVideoStyleWizard::OnAdvanced() {
+    if (!m_run.style)
+        return;
+    StopPreview();
+    UpdateData(TRUE);
+    CEffectTuningDlg::RegisterTemplate();
+    CEffectTuningDlg dialog(this);
+    dialog.m_style = m_run.style;
+    dialog.m_sceneOption = m_sceneCreation;
+    dialog.m_intensity = m_intensity;
+    dialog.m_sceneDetection = m_sceneDetection ? 1 : 0;
+    if (dialog.DoModal() != IDOK)
+        return;
+    SetIntensity(dialog.m_intensity);
+    m_run.firstActive = dialog.m_firstActive != 0;
+    m_run.lastActive = dialog.m_lastActive != 0;
+    m_sceneDetection = dialog.m_sceneDetection != 0;
+    MarkSettingsChanged();
+}
+
 void CVideoStyleWizard::MarkSettingsChanged() {
     if (m_settingsChanged && !(m_creation & VSW_CREATE_REARM))
         return;
@@ -907,6 +927,14 @@ void CVideoStyleWizard::FillRunContext() {
     m_run.betweenMarkers = m_markerRange != 0;
     m_run.recogniseScenes = m_sceneCreation != 0;
     m_run.sceneDetection = m_sceneDetection;
+    // The first and last entries count when they are active (the intensity or the tuning).
+    if (m_run.style)
+        for (auto* e = CountedListFirst<VideoStyleEffect>(m_run.style->vs_Entries); e; e = CountedListNext(e)) {
+            if (e->ve_Flags & STYLE_ENTRY_FIRST)
+                m_run.firstActive = (e->ve_Flags & STYLE_ENTRY_ACTIVE) != 0;
+            else if (e->ve_Flags & STYLE_ENTRY_LAST)
+                m_run.lastActive = (e->ve_Flags & STYLE_ENTRY_ACTIVE) != 0;
+        }
     m_run.intensity = m_intensity;
     if (CWOX_Fader* balance = Fader(IDC_VSW_SLIDER_BALANCE))
         m_run.balance = balance->GetCurvedPos();

@@ -191,6 +191,7 @@ protected:
     afx_msg void OnSceneOption();
     afx_msg void OnIntroOption();
     afx_msg void OnEditText();
+    afx_msg void OnAdvanced();
     afx_msg void OnChooseMusic();
     afx_msg void OnTestStyle();
     afx_msg void OnCloseButton();

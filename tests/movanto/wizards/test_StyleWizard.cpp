@@ -5,6 +5,7 @@
 #include "StyleFixture.h"
 
 #include "wizards/AVICtrl.h"
+#include "wizards/EffectTuningDlg.h"
 #include "wizards/IntroEditDlg.h"
 #include "wizards/StyleHooks.h"
 #include "wizards/VideoStyleWizard.h"
@@ -456,6 +457,87 @@ TEST(IntroEditDialog, AppliquerHandsBackTheEditsTextLineBreaksIncluded) {
     cleared.SendMessage(WM_COMMAND, IDOK, 0);
     EXPECT_STREQ(cleared.m_text, "") << "Supprimer texte, then Appliquer: an empty text";
     cleared.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// ---- The effect tuning dialog ----
+
+class EffectTuning : public StyleTest {
+protected:
+    void SetUp() override {
+        StyleTest::SetUp();
+        style = Load("[1]\nname=Alpha\nminval=0\nmaxval=100\ntype=4\nfile1=cut\n"
+                     "[2]\nname=Beta\nminval=60\nmaxval=100\ntype=5\n"
+                     "[3]\nname=Gamma\nminval=0\nmaxval=80\ntype=6\n"
+                     "[4]\nname=Random\nminval=0\nmaxval=100\ntype=9\nminlength=2\nmaxlength=2\n");
+        ASSERT_TRUE(style);
+        EvaluateStyleIntensity(style, 50);
+        CEffectTuningDlg::RegisterTemplate();
+    }
+    std::vector<std::string> Items(CEffectTuningDlg& d) {
+        std::vector<std::string> out;
+        for (int i = 0; i < d.List().GetItemCount(); ++i)
+            out.push_back(std::string(d.List().GetItemText(i, 0)) + (d.List().GetCheck(i) ? "+" : "-"));
+        return out;
+    }
+    CWOX_Fader* FaderOf(CEffectTuningDlg& d) {
+        return DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, IDC_ET_INTENSITY)));
+    }
+    VideoStyleListEntry* style = nullptr;
+};
+
+TEST_F(EffectTuning, ListFollowsTheIntensityAndKeepsWhatTheUserUnticked) {
+    std::vector<uint32_t> before;
+    for (VideoStyleEffect* e : Entries(style))
+        before.push_back(e->ve_Flags);
+    CEffectTuningDlg dialog;
+    dialog.m_style = style;
+    dialog.m_intensity = 50;
+    ASSERT_TRUE(dialog.Create(IDD_EFFECT_TUNING, nullptr));
+    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Gamma+"}))
+        << "random cuts are never listed; Beta starts above 50";
+    CWOX_Fader* fader = FaderOf(dialog);
+    ASSERT_TRUE(fader);
+    fader->SetPosEx(90, true, false);
+    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Beta+"}));
+    dialog.List().SetCheck(dialog.List().FindItemByText("Alpha"), FALSE);
+    fader->SetPosEx(95, true, false);
+    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha-", "Beta+"}));
+    dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    std::vector<uint32_t> after;
+    for (VideoStyleEffect* e : Entries(style))
+        after.push_back(e->ve_Flags);
+    EXPECT_EQ(after, before) << "Annuler gives every entry its flags back";
+    dialog.DestroyWindow();
+}
+
+TEST_F(EffectTuning, OkTakesTheChecksAndWithoutSceneOptionTheSceneItemIsAbsent) {
+    CEffectTuningDlg dialog;
+    dialog.m_style = style;
+    dialog.m_intensity = 50;
+    dialog.m_sceneOption = 0;
+    dialog.m_sceneDetection = 1;
+    ASSERT_TRUE(dialog.Create(IDD_EFFECT_TUNING, nullptr));
+    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Alpha+", "Gamma+"}));
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_ET_SELECT_NONE, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, IDC_ET_SELECT_NONE)));
+    dialog.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(dialog.m_sceneDetection, 1) << "no scene item: the option stays";
+    EXPECT_EQ(dialog.m_intensity, 50);
+    for (VideoStyleEffect* e : Entries(style))
+        if (std::string(e->ve_Name) == "Alpha" || std::string(e->ve_Name) == "Gamma")
+            EXPECT_FALSE(e->ve_Flags & STYLE_ENTRY_ACTIVE) << e->ve_Name;
+    // The wizard's evaluation afterwards leaves the unticked entries off while they stay in range.
+    EvaluateStyleIntensity(style, 70);
+    for (VideoStyleEffect* e : Entries(style))
+        if (std::string(e->ve_Name) == "Alpha")
+            EXPECT_FALSE(e->ve_Flags & STYLE_ENTRY_ACTIVE);
+        else if (std::string(e->ve_Name) == "Beta")
+            EXPECT_TRUE(e->ve_Flags & STYLE_ENTRY_ACTIVE) << "newly in range: active";
+    dialog.DestroyWindow();
 }
 
 } // namespace
