@@ -14,6 +14,8 @@
 #include "model/ArrangementEditing.h"
 #include "model/RangeListEntry.h"
 #include "model/UndoHistory.h"
+#include "core/ConfiguredDirectories.h"
+#include <sstream>
 #include "wizards/StyleList.h"
 
 #include <afxwin.h>
@@ -538,6 +540,56 @@ TEST_F(EffectTuning, OkTakesTheChecksAndWithoutSceneOptionTheSceneItemIsAbsent) 
         else if (std::string(e->ve_Name) == "Beta")
             EXPECT_TRUE(e->ve_Flags & STYLE_ENTRY_ACTIVE) << "newly in range: active";
     dialog.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// ---- The style test ----
+
+TEST_F(StyleTest, StyleTestLaysEachTestableEntryOnceAndAppendsItsLines) {
+    ProjektInfo* a = NewArrangement();
+    std::vector<PlayListEntry*> clips = Row(a, {4, 4, 4, 4, 4}, &video, true, a);
+    for (size_t i = 0; i < clips.size(); ++i)
+        std::snprintf(clips[i]->ple_Name, sizeof clips[i]->ple_Name, "clip%zu", i + 1);
+    VideoStyleListEntry* s = Load("[Style]\nname=Essai\n"
+                                  "[1]\nname=Coupe\ntype=4\nfile1=cut\n"
+                                  "[2]\nname=Combi\ntype=6\nminval=10\nmaxval=90\n"
+                                  "[3]\nname=Insert\ntype=5\nminlength=1\nmaxlength=2\n"
+                                  "[4]\nname=Efface\ntype=10\n"
+                                  "[5]\nname=Photo\ntype=12\nminlength=1\nmaxlength=2\n",
+                                  a);
+    ASSERT_TRUE(s);
+    const std::string folder = dir.file("Projects");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(SUCCEEDED(SetConfiguredDirectory(1, nullptr, folder.c_str(), 0)));
+    StyleRunContext run = Run(a, s);
+    for (int round = 0; round < 2; ++round) {
+        ResetStyleEntryState(s);
+        MarkAll(a);
+        WriteStyleTest(run, s, StyleTrack(a, 0));
+        for (VideoStyleEffect* e : Entries(s))
+            EXPECT_EQ(e->ve_Pass, 0) << e->ve_Name << ": every entry is consumed";
+    }
+    std::ifstream in(folder + "/test.tst");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string once = "\nStyle: Essai\n\n"
+                             "Objekt: clip1\tEffekt: Combi\tMinVal: 10\tMaxVal: 90\n"
+                             "Objekt: clip2\tEffekt: Insert\tMinVal: 0\tMaxVal: 100\n"
+                             "Objekt: clip3\tEffekt: Photo\tMinVal: 0\tMaxVal: 100\n";
+    EXPECT_EQ(text.str(), once + once) << "a second test appends, with its own header";
+
+    // A project folder that cannot be written: the entries are still consumed, no file appears.
+    const std::string missing = dir.file("Absent/Deeper");
+    ASSERT_TRUE(SUCCEEDED(SetConfiguredDirectory(1, nullptr, missing.c_str(), 0)));
+    ResetStyleEntryState(s);
+    WriteStyleTest(run, s, StyleTrack(a, 0));
+    for (VideoStyleEffect* e : Entries(s))
+        EXPECT_EQ(e->ve_Pass, 0) << e->ve_Name;
+    EXPECT_FALSE(std::filesystem::exists(missing + "/test.tst"));
+    SetConfiguredDirectory(1, nullptr, "", 0);
 }
 
 } // namespace
