@@ -36,7 +36,8 @@ void CEffectTuningDlg::RegisterTemplate() {
     t.caption = "Paramètres avancés";
     t.cx = 260; // 390 × 376 pixels
     t.cy = 231;
-    t.AddItem(WC_LISTVIEWA, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL,
+    t.AddItem(WC_LISTVIEWA, "",
+              WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL,
               IDC_ET_LIST, 7, 31, 247, 127);
     win32::RegisterDialogTemplate(IDD_EFFECT_TUNING, t);
 }
@@ -48,8 +49,8 @@ CWOX_Fader* CEffectTuningDlg::Fader() const {
 BOOL CEffectTuningDlg::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     RegisterControl("IDC_VSW_SLIDER_EFFECT_INTENSITY", IDC_ET_INTENSITY);
-    const bool skinned =
-        LoadDialogDescription("CEffectTuningDlg.ini") && SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    const bool skinned = LoadDialogDescription("CEffectTuningDlg.ini") &&
+                         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
     if (!m_list.GetSafeHwnd())
         m_list.SubclassDlgItem(IDC_ET_LIST, this);
     if (!skinned)

@@ -51,7 +51,8 @@ void WriteStyleTest(StyleRunContext& run, VideoStyleListEntry* style, SampleInfo
                 const int32_t at = x->ple_StartZeit;
                 ShiftObjectAndFollowers(run, x, std::max(0, entry->ve_MinLength));
                 char file[STYLE_PATH_SIZE * 2] = {};
-                if (entry->ve_FileCount > 0 && JoinStyleValue(file, sizeof file, style->vs_Folder, entry->ve_Files[0]))
+                if (entry->ve_FileCount > 0 &&
+                    JoinStyleValue(file, sizeof file, style->vs_Folder, entry->ve_Files[0]))
                     LoadFileIntoArrangement(file, file, WIZ_TRACK_MATERIAL, at, run.arrangement, 2, 1, 0,
                                             (options & 0x10000000u) ? 0x9100u : 0x1100u, -1);
             } else {
@@ -60,8 +61,8 @@ void WriteStyleTest(StyleRunContext& run, VideoStyleListEntry* style, SampleInfo
             }
             entry->ve_Pass = 0;
             if (out)
-                std::fprintf(out, "Objekt: %s\tEffekt: %s\tMinVal: %d\tMaxVal: %d\n", x->ple_Name, entry->ve_Name,
-                             entry->ve_MinVal, entry->ve_MaxVal);
+                std::fprintf(out, "Objekt: %s\tEffekt: %s\tMinVal: %d\tMaxVal: %d\n", x->ple_Name,
+                             entry->ve_Name, entry->ve_MinVal, entry->ve_MaxVal);
             break;
         }
         if (!entry)

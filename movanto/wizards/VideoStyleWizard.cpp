@@ -148,7 +148,8 @@ bool CStylePreviewPane::Render(ProjektInfo* arrangement, int32_t position) {
         return false;
     VideoFrameRequest request;
     InitProjectFrameRequestRGB24(&request, arrangement, client.right & ~3, client.bottom & ~1);
-    IWOXVideoFrame* frame = GetVideoFrameFromVIPDefault(arrangement, std::max(0, position), &request, 0, nullptr);
+    IWOXVideoFrame* frame =
+        GetVideoFrameFromVIPDefault(arrangement, std::max(0, position), &request, 0, nullptr);
     if (!frame)
         return false;
     const BITMAPINFOHEADER* header = frame->GetBitmapInfo();
@@ -183,8 +184,8 @@ void CStylePreviewPane::OnPaint() {
     if (dc && !m_bits.empty()) {
         BITMAPINFO info{};
         info.bmiHeader = m_header;
-        ::StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, m_header.biWidth, std::abs(m_header.biHeight),
-                        m_bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        ::StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, m_header.biWidth,
+                        std::abs(m_header.biHeight), m_bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     } else if (dc) {
         ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     }
@@ -929,7 +930,8 @@ void CVideoStyleWizard::FillRunContext() {
     m_run.sceneDetection = m_sceneDetection;
     // The first and last entries count when they are active (the intensity or the tuning).
     if (m_run.style)
-        for (auto* e = CountedListFirst<VideoStyleEffect>(m_run.style->vs_Entries); e; e = CountedListNext(e)) {
+        for (auto* e = CountedListFirst<VideoStyleEffect>(m_run.style->vs_Entries); e;
+             e = CountedListNext(e)) {
             if (e->ve_Flags & STYLE_ENTRY_FIRST)
                 m_run.firstActive = (e->ve_Flags & STYLE_ENTRY_ACTIVE) != 0;
             else if (e->ve_Flags & STYLE_ENTRY_LAST)

@@ -63,7 +63,8 @@ int FindItem(const ListState* st, int after, const LVFINDINFOA* find) {
             return false;
         const std::string& label = item.texts.empty() ? std::string() : item.texts[0];
         if (find->flags & LVFI_PARTIAL)
-            return label.size() >= strlen(find->psz) && _strnicmp(label.c_str(), find->psz, strlen(find->psz)) == 0;
+            return label.size() >= strlen(find->psz) &&
+                   _strnicmp(label.c_str(), find->psz, strlen(find->psz)) == 0;
         return lstrcmpiA(label.c_str(), find->psz) == 0;
     };
     for (int i = first; i < n; ++i)
@@ -289,7 +290,7 @@ void Paint(HWND hwnd, ListState* st) {
     SetBkMode(hdc, TRANSPARENT);
     const bool report = IsReport(hwnd);
     const bool showSel = st->focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
-    const COLORREF text = !IsWindowEnabled(hwnd)           ? GetSysColor(COLOR_GRAYTEXT)
+    const COLORREF text = !IsWindowEnabled(hwnd)       ? GetSysColor(COLOR_GRAYTEXT)
                           : st->textColour != CLR_NONE ? st->textColour
                                                        : GetSysColor(COLOR_WINDOWTEXT);
     for (int i = st->top; i < Count(st); ++i) {

@@ -486,7 +486,8 @@ protected:
         return out;
     }
     CWOX_Fader* FaderOf(CEffectTuningDlg& d) {
-        return DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, IDC_ET_INTENSITY)));
+        return DYNAMIC_DOWNCAST(CWOX_Fader,
+                                CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, IDC_ET_INTENSITY)));
     }
     VideoStyleListEntry* style = nullptr;
 };
@@ -499,15 +500,18 @@ TEST_F(EffectTuning, ListFollowsTheIntensityAndKeepsWhatTheUserUnticked) {
     dialog.m_style = style;
     dialog.m_intensity = 50;
     ASSERT_TRUE(dialog.Create(IDD_EFFECT_TUNING, nullptr));
-    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Gamma+"}))
+    EXPECT_EQ(Items(dialog),
+              (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Gamma+"}))
         << "random cuts are never listed; Beta starts above 50";
     CWOX_Fader* fader = FaderOf(dialog);
     ASSERT_TRUE(fader);
     fader->SetPosEx(90, true, false);
-    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Beta+"}));
+    EXPECT_EQ(Items(dialog),
+              (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha+", "Beta+"}));
     dialog.List().SetCheck(dialog.List().FindItemByText("Alpha"), FALSE);
     fader->SetPosEx(95, true, false);
-    EXPECT_EQ(Items(dialog), (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha-", "Beta+"}));
+    EXPECT_EQ(Items(dialog),
+              (std::vector<std::string>{"Reconnaître et créer des scènes+", "Alpha-", "Beta+"}));
     dialog.SendMessage(WM_COMMAND, IDCANCEL, 0);
     std::vector<uint32_t> after;
     for (VideoStyleEffect* e : Entries(style))

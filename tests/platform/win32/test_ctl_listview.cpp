@@ -235,8 +235,9 @@ TEST_F(ListViewTest, FindItemByLabelOrDataWord) {
         UINT flags;
         const char* text;
         int expected;
-    } cases[] = {{-1, LVFI_STRING, "ZOOM", 0},    {0, LVFI_STRING, "Zoom", 2},          {2, LVFI_STRING, "Zoom", -1},
-                 {2, LVFI_STRING | LVFI_WRAP, "Zoom", 0}, {-1, LVFI_PARTIAL, "Fl", 3}, {-1, LVFI_STRING, "Fl", -1},
+    } cases[] = {{-1, LVFI_STRING, "ZOOM", 0},   {0, LVFI_STRING, "Zoom", 2},
+                 {2, LVFI_STRING, "Zoom", -1},   {2, LVFI_STRING | LVFI_WRAP, "Zoom", 0},
+                 {-1, LVFI_PARTIAL, "Fl", 3},    {-1, LVFI_STRING, "Fl", -1},
                  {-1, LVFI_STRING, "Absent", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(find(c.after, c.flags, c.text), c.expected) << c.text << " after " << c.after;

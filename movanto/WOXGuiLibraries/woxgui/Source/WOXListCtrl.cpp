@@ -22,8 +22,8 @@ int CWOX_ListCtrl::FindItemByText(const char* text, int after) const {
     LVFINDINFOA find{};
     find.flags = LVFI_STRING;
     find.psz = text;
-    return static_cast<int>(::SendMessageA(m_hWnd, LVM_FINDITEM, static_cast<WPARAM>(after),
-                                           reinterpret_cast<LPARAM>(&find)));
+    return static_cast<int>(
+        ::SendMessageA(m_hWnd, LVM_FINDITEM, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(&find)));
 }
 
 void CWOX_ListCtrl::MakeSingleColumn(const char* heading) {
