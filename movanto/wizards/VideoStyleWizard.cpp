@@ -8,6 +8,7 @@
 
 #include "audio/samples/PlaybackState.h"
 #include "audio/Playback.h"
+#include "audio/TransportShuttle.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
@@ -822,8 +823,26 @@ void CVideoStyleWizard::OnFaderMouseEvent(const CWOX_Sender& sender, int code, l
     }
 }
 
-void CVideoStyleWizard::OnLButtonDown(const CWOX_Sender&, UINT, CPoint) {}
-void CVideoStyleWizard::OnLButtonUp(const CWOX_Sender&, UINT, CPoint) {}
+// AR and AV wind the preview while they are held, through the transport's one shuttle.
+void CVideoStyleWizard::OnLButtonDown(const CWOX_Sender& sender, UINT, CPoint) {
+    const DWORD id = sender.GetId();
+    if ((id != IDC_IE_REWIND && id != IDC_IE_FFORWARD) || !IsOpenArrangement(m_arrangement) || m_apply.busy)
+        return;
+    CTransportShuttleButtons& shuttle = GetTransportShuttle();
+    shuttle.EndShuttleAction();
+    if (id == IDC_IE_REWIND)
+        shuttle.WindBackward(false, true);
+    else
+        shuttle.WindForward(false, true);
+    m_windingWith = id;
+}
+
+void CVideoStyleWizard::OnLButtonUp(const CWOX_Sender& sender, UINT, CPoint) {
+    if (m_windingWith && sender.GetId() == m_windingWith) {
+        GetTransportShuttle().WindStop();
+        m_windingWith = 0;
+    }
+}
 
 // ---- The preview --------------------------------------------------------------------------
 

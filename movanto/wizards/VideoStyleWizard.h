@@ -237,6 +237,7 @@ private:
     int32_t m_moreStylesIndex = -1;
     int32_t m_previewPosition = 0, m_previewStart = 0, m_previewEnd = 0;
     bool m_transportBusy = false;
+    DWORD m_windingWith = 0; // the held wind button, 0 while none
     bool m_previewDrawn = false;
     RECT m_previewRect{};
     BOOL m_buttonAnimations = FALSE;
