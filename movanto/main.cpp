@@ -104,6 +104,7 @@
 #include "wizards/SmartPreviewFunctions.h"
 #include "wizards/StyleList.h"
 #include "wizards/StyleProduction.h"
+#include "wizards/VideoStyleWizard.h"
 #include "wizards/WizardsStartup.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
@@ -149,11 +150,14 @@ bool RunProgramRecordingCommand(ProjektInfo* arrangement, UINT id) {
 // The program's tools that are there: the frame cache settings (34258) and the frame cache window
 // (34259). The others wait for their windows and stay greyed.
 bool CanRunProgramTool(UINT id) {
-    return id == 34258 || id == 34259;
+    return id == 34258 || id == 34259 || id == ID_VIDEO_STYLE_WIZARD;
 }
 
-bool RunProgramTool(ProjektInfo*, UINT id) {
+bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
     switch (id) {
+    case ID_VIDEO_STYLE_WIZARD:
+        RunVideoStyleWizard(arrangement ? arrangement : GetCurrentArrangement(), nullptr, nullptr, 0);
+        return true;
     case 34258:
         ShowCacheSettingsDialog(AfxGetMainWnd());
         return true;

@@ -1920,6 +1920,7 @@ TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), widt
     ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0), ("ID_VIEW_MIXER", "Mixer", 0),
+    ("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 60),
 ]
 TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
 
@@ -2162,6 +2163,119 @@ def channel_page_ini():
 def scene_detection_texts():
     return {"CSceneRecognitionDialog.ini": scene_recognition_ini(), "CSceneFourReq.ini": scene_four_req_ini()}
 
+
+
+# --- The style wizard, its effect tuning and its intro text (pixel places; the progress bar, the
+# animation's place 2257 and the preview 988 are the templates' own controls).
+def style_wizard_ini(small):
+    view = "automatic run" if small else "full view"
+    lines = [f"; The style wizard ({view}): style, music, balance, movie, effects and preview.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    c = skin_control
+    check = "WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX"
+    lines += c("IDC_STATIC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 700, 20), text="Reelvana")
+    lines += c("IDC_VSW_CLOSE", "CWOX_UniButton", "btnSmall", 4283, (734, 4, 750, 20), text="x")
+    labels = [(4259, "1", 10, 30), (4234, "Sélection du style :", 30, 30), (4260, "2", 10, 248),
+              (4244, "Fichier audio (accompagnement musical) :", 30, 248), (4235, "Balance :", 30, 318),
+              (4261, "3", 10, 372), (4238, "Propriétés du film :", 30, 372), (4262, "4", 390, 30),
+              (4241, "Effets : fréquence et intensité", 410, 30), (4247, "Aperçu", 390, 134)]
+    for cid, text, x, y in labels:
+        lines += c(f"IDC_VSW_LABEL_{cid}", "CWOX_Static", "staticDefault", cid, (x, y, x + 16 if len(text) == 1 else x + 340, y + 18), text=text)
+    lines += c("IDC_VSW_STYLE", "CWOX_ComboBox", "comboDefault", 2250, (10, 50, 370, 70),
+               style="WS_VISIBLE|WS_TABSTOP|CBS_DROPDOWNLIST|WS_VSCROLL")
+    lines += c("IDC_VSW_AUDIO_FILE", "CWOX_UniButton", "btnMarker", 2258, (10, 268, 370, 288),
+               text="Utiliser un fichier audio", style=check)
+    lines += c("IDC_VSW_MUSIC_FILE", "CWOX_Edit", "editDefault", 2251, (10, 292, 330, 312), text="",
+               style="WS_VISIBLE|WS_BORDER|ES_AUTOHSCROLL|ES_READONLY")
+    lines += c("IDC_VSW_CHOOSE_MUSIC", "CWOX_UniButton", "btnDefault", 874, (336, 292, 370, 312), text="...")
+    lines += c("IDC_VSW_LABEL_MUSIC", "CWOX_Static", "staticDefault", 4236, (10, 336, 100, 354), text="Musique")
+    lines += c("IDC_VSW_LABEL_ORIGINAL", "CWOX_Static", "staticDefault", 4237, (270, 336, 370, 354),
+               text="Son original")
+    lines += c("IDC_VSW_SLIDER_BALANCE", "CWOX_Fader", "faderHorizontal", 2253, (100, 336, 266, 356),
+               text="Contrôle de balance")
+    lines += c("IDC_VSW_FIT_LENGTH", "CWOX_UniButton", "btnMarker", 2266, (10, 392, 370, 412),
+               text="Adapter la longueur à la musique", style=check)
+    lines += c("IDC_VSW_SCENES", "CWOX_UniButton", "btnMarker", 3867, (10, 416, 370, 436),
+               text="Reconnaître et créer des scènes", style=check)
+    lines += c("IDC_VSW_MARKER_RANGE", "CWOX_UniButton", "btnMarker", 3783, (10, 440, 370, 460),
+               text="Appliquer le style entre les marqueurs de début et de fin", style=check)
+    lines += c("IDC_VSW_LABEL_SHORT", "CWOX_Static", "staticDefault", 4239, (10, 466, 60, 484), text="court")
+    lines += c("IDC_VSW_SLIDER_VIP_LENGTH", "CWOX_Fader", "faderHorizontal", 2256, (60, 466, 320, 486),
+               text="Durée")
+    lines += c("IDC_VSW_LABEL_LONG", "CWOX_Static", "staticDefault", 4240, (326, 466, 370, 484), text="long")
+    lines += c("IDC_VSW_LABEL_MIN", "CWOX_Static", "staticDefault", 4800, (390, 50, 426, 68), text="Min.")
+    lines += c("IDC_VSW_SLIDER_EFFECT_INTENSITY", "CWOX_Fader", "faderHorizontal", 2254, (428, 50, 650, 70),
+               text="Intensité de l'effet")
+    lines += c("IDC_VSW_LABEL_MAX", "CWOX_Static", "staticDefault", 4799, (654, 50, 690, 68), text="Max.")
+    lines += c("IDC_VSW_EFFECT_INTENSITY", "CWOX_Edit", "editDefault", 2269, (696, 50, 750, 70), text="",
+               style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_NUMBER")
+    if not small:
+        lines += c("IDC_VSW_ADVANCED", "CWOX_UniButton", "btnDefault", 2267, (390, 78, 560, 100), text="Avancé...")
+    lines += c("IDC_VSW_INTRO_TEXT", "CWOX_UniButton", "btnMarker", 3752, (390, 106, 560, 126),
+               text="Générique personnalisé", style=check)
+    lines += c("IDC_VSW_EDIT_TEXT", "CWOX_UniButton", "btnDefault", 3750, (570, 104, 750, 126),
+               text="Éditer le texte...")
+    lines += c("IDC_IE_TIME_DISPLAY", "CWOX_Static", "staticDefault", 1121, (390, 362, 750, 380), text="Temps")
+    lines += c("IDC_IE_POS_SLIDER", "CWOX_Fader", "faderHorizontal", 584, (390, 382, 750, 402),
+               text="Position curseur")
+    for i, (name, cid, text) in enumerate([("IDC_IE_HOME", 1131, "ACCUEIL"), ("IDC_IE_REWIND", 1126, "AR"),
+                                           ("IDC_IE_STOP", 1127, "STOP"), ("IDC_IE_PLAY", 1128, "LECTURE"),
+                                           ("IDC_IE_FFORWARD", 1129, "AV")]):
+        x = 390 + i * 72
+        lines += c(name, "CWOX_UniButton", "btnDefault", cid, (x, 406, x + 68, 428), text=text)
+    lines += c("IDC_VSW_APPLY_VIDEO_STYLE", "CWOX_UniButton", "btnDefault", 103, (390, 436, 750, 460),
+               text="Appliquer style (aperçu)")
+    lines += c("IDC_VSW_ACTIVE_PROGRESS", "CWOX_Static", "staticDefault", 2265, (390, 464, 750, 482), text="")
+    lines += c("IDC_VSW_TEST_STYLE", "CWOX_UniButton", "btnDefault", 2282, (10, 510, 140, 532),
+               text="Tester style", style="0")
+    for name, cid, text, left in [("IDC_VSW_HELP", 57670, "Aide", 420), ("IDOK", 1, "Appliquer", 530),
+                                  ("IDCANCEL", 2, "Annuler", 640)]:
+        lines += c(name, "CWOX_UniButton", "btnDefault", cid, (left, 510, left + 106, 532), text=text,
+                   style="WS_VISIBLE|WS_TABSTOP")
+    return "\n".join(lines) + "\n"
+
+
+def effect_tuning_ini():
+    lines = ["; The style wizard's advanced settings: the style's entries and the intensity.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
+    c = skin_control
+    lines += c("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 380, 20), text="Paramètres avancés")
+    lines += c("IDC_ET_LABEL_LIST", "CWOX_Static", "staticDefault", 4797, (10, 28, 380, 46),
+               text="Effets utilisés dans le style :")
+    lines += c("IDC_ET_SELECT_ALL", "CWOX_UniButton", "btnDefault", 2270, (10, 262, 190, 284), text="Sélectionner tout")
+    lines += c("IDC_ET_SELECT_NONE", "CWOX_UniButton", "btnDefault", 2271, (200, 262, 380, 284),
+               text="Tout désélectionner")
+    lines += c("IDC_ET_LABEL_FADER", "CWOX_Static", "staticDefault", 4798, (10, 292, 380, 310),
+               text="Fréquence et intensité des effets :")
+    lines += c("IDC_ET_LABEL_MIN", "CWOX_Static", "staticDefault", 4800, (10, 314, 46, 332), text="Min.")
+    lines += c("IDC_VSW_SLIDER_EFFECT_INTENSITY", "CWOX_Fader", "faderHorizontal", 2254, (50, 314, 336, 334),
+               text="Intensité de l'effet")
+    lines += c("IDC_ET_LABEL_MAX", "CWOX_Static", "staticDefault", 4799, (340, 314, 380, 332), text="Max.")
+    for name, cid, text, left in [("IDC_ET_HELP", 57670, "Aide", 10), ("IDOK", 1, "OK", 160),
+                                  ("IDCANCEL", 2, "Annuler", 274)]:
+        lines += c(name, "CWOX_UniButton", "btnDefault", cid, (left, 344, left + 106, 366), text=text,
+                   style="WS_VISIBLE|WS_TABSTOP")
+    return "\n".join(lines) + "\n"
+
+
+def intro_edit_ini():
+    lines = ["; The style wizard's intro text.", "[dialog]", "controlTemplateFile=woxgui_templates.ini",
+             "template=dlgDefault"]
+    c = skin_control
+    lines += c("IDC_TITLE_CAPTION", "CWOX_Static", "staticCaption", 1005, (10, 4, 380, 20),
+               text="Éditer le texte d'introduction")
+    lines += c("IDC_VSW_INTRO_TEXT_EDIT", "CWOX_Edit", "editDefault", 3749, (10, 28, 380, 160), text="",
+               style="WS_VISIBLE|WS_TABSTOP|WS_BORDER|ES_MULTILINE|ES_WANTRETURN|ES_AUTOVSCROLL|WS_VSCROLL")
+    for name, cid, text, left in [("IDC_IE_DELETE_TEXT", 3751, "Supprimer texte", 10), ("IDOK", 1, "Appliquer", 160),
+                                  ("IDCANCEL", 2, "Annuler", 274)]:
+        lines += c(name, "CWOX_UniButton", "btnDefault", cid, (left, 170, left + 106, 192), text=text,
+                   style="WS_VISIBLE|WS_TABSTOP")
+    return "\n".join(lines) + "\n"
+
+
+def style_wizard_texts():
+    return {"CVideoStyleWizard.ini": style_wizard_ini(False), "CVideoStyleWizardSmall.ini": style_wizard_ini(True),
+            "CEffectTuningDlg.ini": effect_tuning_ini(), "CIntroEditDlg.ini": intro_edit_ini()}
 
 def main_screen_panel_texts():
     return {os.path.join("mainscreen", "CVipSelector.ini"): vip_selector_ini(),
@@ -3113,6 +3227,7 @@ def main():
     texts.update(audio_cleaning_texts())
     write_cleaning_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     texts.update(scene_detection_texts())
+    texts.update(style_wizard_texts())
     texts["CDBSearchDlg.ini"] = db_search_ini()
     texts["CCaptureAdv.ini"] = capture_adv_ini()
     texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()

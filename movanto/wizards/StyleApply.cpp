@@ -189,7 +189,10 @@ bool ApplyVideoStyle(StyleRunContext& run, CStyleApplyState& state) {
     ClearWizardMarks(a, WIZ_RUN_MASK | WIZ_MATERIAL);
     ComputeRunRange(run, state);
     MarkMaterial(run);
-    RunStyleStages(run);
+    if (run.runFlags & STYLE_RUN_TEST)
+        WriteStyleTest(run, run.style, StyleTrack(a, 0));
+    else
+        RunStyleStages(run);
     UpdateMaterialBounds(run);
     run.rangeEnd = std::max(run.rangeEnd, run.materialEnd);
     // The movie is as long as what the run made: the music it trimmed no longer counts.

@@ -237,6 +237,10 @@ bool ClearForeignObjects(StyleRunContext& run, int32_t start, int32_t end, bool 
 void ResetTransitionsToCuts(StyleRunContext& run);
 
 // ---- Stages ----
+// The style test in place of the stages: every entry of the types 5, 6, 7, 8 and 12 laid once on
+// successive objects of the track, a line per pairing appended to "test.tst" of the project folder
+// (the effects are laid even when the file cannot be written).
+void WriteStyleTest(StyleRunContext& run, VideoStyleListEntry* style, SampleInfo* track);
 void ApplyCutFx(StyleRunContext& run);
 void DetectScenes(StyleRunContext& run, ProjektInfo* source, PlayListEntry* object, int32_t start,
                   int32_t end, double frameRate, int32_t frameStep, int32_t index, int32_t count);

@@ -5,12 +5,14 @@
 #include "core/AppServices.h"
 #include "core/ProgramListeners.h"
 #include "model/FileLists.h"
+#include "model/ImportTrackRules.h"
 #include "wizards/FileInfo.h"
 #include "wizards/SmartPreview.h"
 #include "wizards/SmartPreviewFunctions.h"
 #include "wizards/SmartPreviewRange.h"
 #include "wizards/SoundPoolInfo.h"
 #include "wizards/StyleApply.h"
+#include "wizards/StyleHooks.h"
 #include "wizards/StyleList.h"
 
 #include "dialogs/ProjectDialogServices.h"
@@ -63,6 +65,21 @@ ISmartPreview* NewPreview() {
     return CreateSmartPreview();
 }
 
+// The slide folder of the template pairs as the settings name it, for the wizard's hooks and the
+// import's folder rules; then the shortcut to the style music folder.
+void SettingsLoaded() {
+    const CString slides = CAppServices::ReadSettingString("Paths", "SlideDirectory", "");
+    SetStyleSlideFolder(slides);
+    SetUserClipEffectFolders(CAppServices::ReadSettingString("Paths", "ImageFXDirectory", ""), "");
+    TImportFolders folders = GetImportFolders();
+    lstrcpynA(folders.slideFolder, slides, MAX_PATH);
+    folders.isStyleFolderFile = [](const char* path, bool clipEffect) {
+        return IsStyleFolderFile(path, clipEffect ? TRUE : FALSE) != 0;
+    };
+    SetImportFolders(&folders);
+    UpdateStyleMusicShortcut();
+}
+
 // The video styles: the movie properties' style box and its automatic run, the file lists'
 // style files, the shortcut to the style music folder after the settings load.
 void ConnectVideoStyles() {
@@ -72,12 +89,18 @@ void ConnectVideoStyles() {
     SetProjectDialogHooks(&hooks);
     TFileListServices lists = FileListServices();
     lists.isStyleFile = [](const char* path) { return IsVideoStyleEffectFile(path, 3) != 0; };
+    lists.isStyleFolderFile = [](const char* path, int clipEffect) {
+        return IsStyleFolderFile(path, clipEffect) != 0;
+    };
+    lists.slideFolder = [] { return GetStyleSlideFolder(); };
     SetFileListServices(&lists);
-    CApplicationLifeCycle::SetSettingsLoadedHook(&UpdateStyleMusicShortcut);
+    CApplicationLifeCycle::SetSettingsLoadedHook(&SettingsLoaded);
+    TransportNeighbours().showStyleWizardPosition = &ShowStyleWizardPosition;
 }
 
 void DisconnectVideoStyles() {
     CApplicationLifeCycle::SetSettingsLoadedHook(nullptr);
+    TransportNeighbours().showStyleWizardPosition = [](int32_t) {};
     TProjectDialogHooks hooks = ProjectDialogHooks();
     hooks.videoStyleNames = nullptr;
     hooks.applyVideoStyle = nullptr;

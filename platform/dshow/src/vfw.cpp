@@ -108,6 +108,20 @@ HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG ind
     return AVIERR_NODATA;
 }
 
+HRESULT AVIStreamOpenFromFileA(PAVISTREAM* stream, LPCSTR name, DWORD type, LONG index, UINT mode,
+                               const CLSID* handler) {
+    if (!stream)
+        return E_POINTER;
+    *stream = nullptr;
+    PAVIFILE file = nullptr;
+    HRESULT hr = AVIFileOpenA(&file, name, mode, handler);
+    if (hr != AVIERR_OK)
+        return hr;
+    hr = AVIFileGetStream(file, stream, type, index);
+    AVIFileRelease(file);
+    return hr;
+}
+
 ULONG AVIStreamAddRef(PAVISTREAM stream) {
     return stream ? ++stream->refs : 0;
 }

@@ -7,6 +7,10 @@
 // one, and a click on the box or the space key flips between them, told as LVN_ITEMCHANGED.
 #include "ctl_internal.h"
 
+#include "win32/crt.h"
+#include "win32/strings.h"
+#include <cstring>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -36,7 +40,42 @@ struct ListState {
     bool syncingHeader = false;
     DWORD exStyle = 0;
     HIMAGELIST images[3] = {}; // by LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE
+    // The colours set by LVM_SETBKCOLOR, LVM_SETTEXTCOLOR and LVM_SETTEXTBKCOLOR (CLR_NONE: the
+    // system's window colours; a text background of CLR_NONE leaves the background under the text).
+    COLORREF background = CLR_NONE;
+    COLORREF textColour = CLR_NONE;
+    COLORREF textBackground = CLR_NONE;
 };
+
+// The first item after `after` (-1: from the start) whose label is the text (case ignored; with
+// LVFI_PARTIAL its beginning) or whose data word is the value; with LVFI_WRAP the search goes on
+// from the start. -1 when none.
+int FindItem(const ListState* st, int after, const LVFINDINFOA* find) {
+    if (!find || !(find->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_PARAM)))
+        return -1;
+    const int n = static_cast<int>(st->items.size());
+    const int first = std::max(-1, after) + 1;
+    auto matches = [&](int i) {
+        const Item& item = st->items[static_cast<size_t>(i)];
+        if (find->flags & LVFI_PARAM)
+            return item.param == find->lParam;
+        if (!find->psz)
+            return false;
+        const std::string& label = item.texts.empty() ? std::string() : item.texts[0];
+        if (find->flags & LVFI_PARTIAL)
+            return label.size() >= strlen(find->psz) &&
+                   _strnicmp(label.c_str(), find->psz, strlen(find->psz)) == 0;
+        return lstrcmpiA(label.c_str(), find->psz) == 0;
+    };
+    for (int i = first; i < n; ++i)
+        if (matches(i))
+            return i;
+    if (find->flags & LVFI_WRAP)
+        for (int i = 0; i < std::min(first, n); ++i)
+            if (matches(i))
+                return i;
+    return -1;
+}
 
 bool HasCheckBoxes(const ListState* st) {
     return (st->exStyle & LVS_EX_CHECKBOXES) != 0;
@@ -240,12 +279,20 @@ void Paint(HWND hwnd, ListState* st) {
         return;
     RECT rc;
     GetClientRect(hwnd, &rc);
-    FillRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    if (st->background != CLR_NONE) {
+        HBRUSH fill = CreateSolidBrush(st->background);
+        FillRect(hdc, &rc, fill);
+        DeleteObject(fill);
+    } else {
+        FillRect(hdc, &rc, GetSysColorBrush(COLOR_WINDOW));
+    }
     HGDIOBJ oldFont = win32::ctl::SelectControlFont(hwnd, hdc);
     SetBkMode(hdc, TRANSPARENT);
     const bool report = IsReport(hwnd);
     const bool showSel = st->focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS);
-    const COLORREF text = GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+    const COLORREF text = !IsWindowEnabled(hwnd)       ? GetSysColor(COLOR_GRAYTEXT)
+                          : st->textColour != CLR_NONE ? st->textColour
+                                                       : GetSysColor(COLOR_WINDOWTEXT);
     for (int i = st->top; i < Count(st); ++i) {
         RECT row = RowRect(hwnd, st, i);
         if (row.top >= rc.bottom)
@@ -270,6 +317,11 @@ void Paint(HWND hwnd, ListState* st) {
                 FillRect(hdc, &mark, GetSysColorBrush(st->focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
                 SetTextColor(hdc, st->focused ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
             } else {
+                if (st->textBackground != CLR_NONE) {
+                    HBRUSH under = CreateSolidBrush(st->textBackground);
+                    FillRect(hdc, &cell, under);
+                    DeleteObject(under);
+                }
                 SetTextColor(hdc, text);
             }
             RECT inner = cell;
@@ -753,6 +805,24 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         EnsureVisible(hwnd, st, i);
         return TRUE;
     }
+    case LVM_FINDITEMA:
+        return FindItem(st, static_cast<int>(wParam), reinterpret_cast<const LVFINDINFOA*>(lParam));
+    case LVM_SETBKCOLOR:
+    case LVM_SETTEXTCOLOR:
+    case LVM_SETTEXTBKCOLOR: {
+        COLORREF& slot = msg == LVM_SETBKCOLOR     ? st->background
+                         : msg == LVM_SETTEXTCOLOR ? st->textColour
+                                                   : st->textBackground;
+        slot = static_cast<COLORREF>(lParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return TRUE;
+    }
+    case LVM_GETBKCOLOR:
+        return st->background != CLR_NONE ? st->background : GetSysColor(COLOR_WINDOW);
+    case LVM_GETTEXTCOLOR:
+        return st->textColour != CLR_NONE ? st->textColour : GetSysColor(COLOR_WINDOWTEXT);
+    case LVM_GETTEXTBKCOLOR:
+        return st->textBackground;
     case LVM_GETTOPINDEX:
         return st->top;
     case LVM_GETCOUNTPERPAGE:

@@ -216,3 +216,58 @@ TEST_F(ListViewTest, ClickSelectsOneRowAndTellsTheParent) {
 }
 
 } // namespace
+
+// LVM_FINDITEM by label (case ignored, from after an index, wrapping on request) and by data word.
+TEST_F(ListViewTest, FindItemByLabelOrDataWord) {
+    AddColumn(0, "name", 100);
+    for (const char* label : {"Zoom", "Fondu", "zoom", "Flou"})
+        AddItem(static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)), label, 70);
+    auto find = [&](int after, UINT flags, const char* text, LPARAM param = 0) {
+        LVFINDINFOA info{};
+        info.flags = flags;
+        info.psz = text;
+        info.lParam = param;
+        return static_cast<int>(
+            SendMessageA(list, LVM_FINDITEM, static_cast<WPARAM>(after), reinterpret_cast<LPARAM>(&info)));
+    };
+    const struct {
+        int after;
+        UINT flags;
+        const char* text;
+        int expected;
+    } cases[] = {{-1, LVFI_STRING, "ZOOM", 0},   {0, LVFI_STRING, "Zoom", 2},
+                 {2, LVFI_STRING, "Zoom", -1},   {2, LVFI_STRING | LVFI_WRAP, "Zoom", 0},
+                 {-1, LVFI_PARTIAL, "Fl", 3},    {-1, LVFI_STRING, "Fl", -1},
+                 {-1, LVFI_STRING, "Absent", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(find(c.after, c.flags, c.text), c.expected) << c.text << " after " << c.after;
+    EXPECT_EQ(find(-1, LVFI_PARAM, nullptr, 70), 0);
+    EXPECT_EQ(find(-1, LVFI_PARAM, nullptr, 71), -1);
+    EXPECT_EQ(find(-1, LVFI_STRING, nullptr), -1);
+}
+
+// The colours set by message paint the rows: the background outside the rows, the text
+// background under the cells, the text colour for the labels.
+TEST_F(ListViewTest, SetColoursPaintTheListAndItsText) {
+    AddColumn(0, "name", 100);
+    AddItem(0, "MMMM");
+    const COLORREF back = RGB(239, 238, 244), ink = RGB(112, 124, 138);
+    ASSERT_TRUE(SendMessageA(list, LVM_SETBKCOLOR, 0, back));
+    ASSERT_TRUE(SendMessageA(list, LVM_SETTEXTBKCOLOR, 0, back));
+    ASSERT_TRUE(SendMessageA(list, LVM_SETTEXTCOLOR, 0, ink));
+    EXPECT_EQ(static_cast<COLORREF>(SendMessageA(list, LVM_GETTEXTCOLOR, 0, 0)), ink);
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    RECT r0{};
+    r0.left = LVIR_BOUNDS;
+    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r0));
+    HDC dc = GetDC(list);
+    EXPECT_EQ(GetPixel(dc, 200, 200), back) << "below the rows";
+    EXPECT_EQ(GetPixel(dc, 90, (r0.top + r0.bottom) / 2), back) << "the cell beside its text";
+    int inked = 0;
+    for (int y = r0.top; y < r0.bottom; ++y)
+        for (int x = 0; x < 60; ++x)
+            inked += GetPixel(dc, x, y) == ink;
+    EXPECT_GT(inked, 0) << "the label is drawn in the text colour";
+    ReleaseDC(list, dc);
+}

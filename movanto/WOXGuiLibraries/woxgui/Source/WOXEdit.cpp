@@ -47,6 +47,13 @@ void CWOX_Edit::SetText(const char* text) {
     SetWindowText(m_formatter ? m_formatter(value) : value);
 }
 
+CString CWOX_Edit::GetText() const {
+    CString text;
+    if (GetSafeHwnd())
+        GetWindowText(text);
+    return text;
+}
+
 int CWOX_Edit::GetTextBuf(char* buffer, int size) const {
     if (!buffer || size <= 0)
         return 0;

@@ -29,6 +29,8 @@ public:
     // The window text into the buffer (always terminated); answers its length, 0 without buffer
     // or window.
     int GetTextBuf(char* buffer, int size) const;
+    // The whole window text, line breaks included (empty without window).
+    CString GetText() const;
 
     // Numeric entry: keys other than digits, the decimal point and the minus sign are refused; Up
     // and Down add or take the step, the number kept from -lowLimit to highLimit and shown with the

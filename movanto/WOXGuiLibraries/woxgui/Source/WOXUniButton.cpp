@@ -11,6 +11,7 @@
 
 #include <afxcmn.h>
 
+#include <algorithm>
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CWOX_UniButton, CWOX_SimpleControl)
@@ -286,6 +287,8 @@ int CWOX_UniButton::ChooseLook() const {
         return 1;
     if (f & (WOXCTRL_FLG_PUSHED | WOXCTRL_FLG_CHECKED))
         return 3;
+    if (m_stateAnimating && m_stateLit)
+        return 2;
     if ((f & WOXCTRL_FLG_FOCUS) && (GetExtendedStyle() & WOXB_XFLG_MOUSEOVERFOCUS))
         return 2;
     const WOXDIBPtr mouseOver = m_pPainter->GetMouseOverBitmap();
@@ -595,14 +598,42 @@ void CWOX_UniButton::EndAnimation() {
         m_pPainter->Invalidate(this);
 }
 
+void CWOX_UniButton::StartStateAnimation(int mode) {
+    if (mode == 0) {
+        StopStateAnimation();
+        return;
+    }
+    if (!GetSafeHwnd() || m_stateAnimating)
+        return;
+    m_stateAnimating = true;
+    m_stateLit = true;
+    ::SetTimer(m_hWnd, kStateAnimationTimer, std::max<DWORD>(1, m_statePeriod / 2), nullptr);
+    Redraw();
+}
+
+void CWOX_UniButton::StopStateAnimation() {
+    if (!m_stateAnimating)
+        return;
+    m_stateAnimating = false;
+    m_stateLit = false;
+    if (GetSafeHwnd()) {
+        ::KillTimer(m_hWnd, kStateAnimationTimer);
+        Redraw();
+    }
+}
+
 void CWOX_UniButton::OnTimer(UINT_PTR id) {
-    if (id == WOXB_ANIMATION_TIMER_ID)
+    if (id == kStateAnimationTimer) {
+        m_stateLit = !m_stateLit;
+        Redraw();
+    } else if (id == WOXB_ANIMATION_TIMER_ID)
         StepAnimation();
     else
         OnIconTimer(id);
 }
 
 void CWOX_UniButton::OnDestroy() {
+    StopStateAnimation();
     EndAnimation();
     StopIconAnimation(false);
     Default();

@@ -26,6 +26,7 @@ struct WOXUniButtonTemplate;
 
 // The window timer of the hover animation.
 constexpr UINT_PTR WOXB_ANIMATION_TIMER_ID = 6239;
+constexpr UINT_PTR kStateAnimationTimer = 6240; // the state animation's flashes
 constexpr UINT WOXB_ANIMATION_INTERVAL = 25;
 
 class CWOX_UniButton;
@@ -85,6 +86,12 @@ public:
     bool IsAnimating() const { return m_bAnimating; }
     // One tick of the animation (the timer's work); false once it has ended.
     bool StepAnimation();
+    // The state animation: the button flashes between its normal and highlighted look, one
+    // change per half period (mode 0 stops it). Set by SetStateAnimation, 1000 ms by default.
+    void SetStateAnimation(DWORD period) { m_statePeriod = period ? period : 1000; }
+    void StartStateAnimation(int mode);
+    void StopStateAnimation();
+    bool IsStateAnimating() const { return m_stateAnimating; }
 
     // ---- drawer ----
     void RedrawSurface() override;
@@ -138,6 +145,10 @@ private:
     DWORD m_dwAnimationDuration = 500;
     int m_nAnimationFirst = 0;
     int m_nAnimationSecond = 0;
+    // State animation.
+    DWORD m_statePeriod = 1000;
+    bool m_stateAnimating = false;
+    bool m_stateLit = false;
     bool m_bAnimating = false;
     WOXDIBPtr m_animatedBitmap; // the state bitmap whose pixels the animation writes
     std::vector<uint8_t> m_effect, m_snapshot;

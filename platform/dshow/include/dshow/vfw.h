@@ -90,6 +90,11 @@ ULONG AVIFileAddRef(PAVIFILE file);
 ULONG AVIFileRelease(PAVIFILE file);
 // The stream number index among those of type (0 for any type); AVIERR_NODATA past the last.
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index);
+// The stream number index of type of the file opened with mode (AVIFileOpenA, then
+// AVIFileGetStream); the file's own reference is released, the stream keeps it alive.
+HRESULT AVIStreamOpenFromFileA(PAVISTREAM* stream, LPCSTR name, DWORD type, LONG index, UINT mode,
+                               const CLSID* handler);
+#define AVIStreamOpenFromFile AVIStreamOpenFromFileA
 
 ULONG AVIStreamAddRef(PAVISTREAM stream);
 ULONG AVIStreamRelease(PAVISTREAM stream);
