@@ -3,6 +3,7 @@
 // context; the device-class registry keys written from sysfs.
 #include "CaptureFilters.h"
 #include "dshow/DvTape.h"
+#include "dshow/DvbMuxFolder.h"
 #include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
@@ -291,6 +292,19 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);
             PublishDriverKeys(d, number++);
         }
+    } else if (category == KSCATEGORY_BDA_NETWORK_TUNER) {
+        // The DVB tuners over the transport-stream files of MOVANTO_DVB_MUXES.
+        for (const DvbMuxTuner& t : ListDvbMuxTuners(DvbMuxFolder())) {
+            CaptureDeviceFacts d;
+            d.kind = CaptureDeviceKind::DvbMuxTuner;
+            d.category = category;
+            d.friendlyName = t.friendlyName;
+            d.driver = t.system == DvbDelivery::Cable ? "C" : t.system == DvbDelivery::Satellite ? "S" : "T";
+            d.node = t.folder;
+            d.displayName = PnpDisplayName("root#movanto_dvbmux#" + d.driver + std::to_string(out.size()),
+                                           KSCATEGORY_BDA_NETWORK_TUNER);
+            out.push_back(std::move(d));
+        }
     } else if (category == CLSID_AudioInputDeviceCategory) {
         const UINT count = waveInGetNumDevs();
         for (UINT i = 0; i < count; ++i) {
@@ -398,6 +412,16 @@ public:
         case CaptureDeviceKind::WaveIn:
             hr = MakeWaveInCaptureFilter(m_device, &filter);
             break;
+        case CaptureDeviceKind::DvbMuxTuner: {
+            DvbMuxTuner tuner;
+            tuner.system = m_device.driver == "C"   ? DvbDelivery::Cable
+                           : m_device.driver == "S" ? DvbDelivery::Satellite
+                                                    : DvbDelivery::Terrestrial;
+            tuner.friendlyName = m_device.friendlyName;
+            tuner.folder = m_device.node;
+            hr = MakeDvbMuxTunerFilter(tuner, &filter);
+            break;
+        }
         }
         if (FAILED(hr))
             return hr;
