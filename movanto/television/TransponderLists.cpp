@@ -533,13 +533,16 @@ CHANNEL_LIST_ENTRY* AddChild(ChannelStore* store, CHANNEL_LIST_ENTRY* parent, in
 
 } // namespace
 
-int EnterTransponderChannels(ChannelStore* store, CHANNEL_LIST_ENTRY* device, DvbChannelData* data, int t) {
+int EnterTransponderChannels(ChannelStore* store, CHANNEL_LIST_ENTRY* device, DvbChannelData* data, int t,
+                             int onlyProgram) {
     if (!store || !device || !data || t < 0 || t >= static_cast<int>(data->transponders.size()))
         return 0;
     int added = 0;
     const auto& programs = data->transponders[static_cast<size_t>(t)]->programs;
     for (size_t i = 0; i < programs.size(); ++i) {
         const DVB_PROGRAM& p = *programs[i];
+        if (onlyProgram >= 0 && static_cast<int>(i) != onlyProgram)
+            continue;
         if (p.scrambled || !HasStreamOfKind(p, 2))
             continue;
         bool newGroup = false, newChannel = false;

@@ -109,8 +109,10 @@ void AppendVdrTransponders(std::vector<struct_VDR_CONF_ENTRY> entries, int netwo
 
 // The programmes of data's transponder t that are neither scrambled nor without audio become
 // channels under the device entry, each in the group of its provider ("Add Bouquet: %s" traced
-// for a new group), and join the channel order. Returns the channels added.
-int EnterTransponderChannels(ChannelStore* store, CHANNEL_LIST_ENTRY* device, DvbChannelData* data, int t);
+// for a new group), and join the channel order; with onlyProgram that programme alone. Returns
+// the channels added.
+int EnterTransponderChannels(ChannelStore* store, CHANNEL_LIST_ENTRY* device, DvbChannelData* data, int t,
+                             int onlyProgram = -1);
 // Every channel of the device a favourite (flag 0x20000) and in the favourites list, when none
 // is yet.
 void AddAllToFavouritesWhenNone(ChannelStore* store, CHANNEL_LIST_ENTRY* device, DvbChannelData* data);
