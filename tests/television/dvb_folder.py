@@ -27,11 +27,13 @@ SECOND = [(11, 1, b"Regional", b"Canal Onze", 0), (12, 2, b"Regional", b"Radio D
 
 
 def second_mux(path):
+    # 30 pictures and 50 audio frames of 24 ms: both streams last 1.2 s, so that the multiplex
+    # loops without the one running ahead of the other.
     subprocess.run(
         ["ffmpeg", "-v", "error", "-y",
-         "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:d=1",
-         "-f", "lavfi", "-i", "sine=f=330:d=1",
-         "-f", "lavfi", "-i", "sine=f=550:d=1",
+         "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:d=1.2",
+         "-f", "lavfi", "-i", "sine=f=330:d=1.2:sample_rate=48000",
+         "-f", "lavfi", "-i", "sine=f=550:d=1.2:sample_rate=48000",
          "-map", "0:v", "-map", "1:a", "-map", "2:a",
          "-c:v", "mpeg2video", "-b:v", "200k", "-c:a", "mp2",
          "-program", "program_num=11:title=onze:st=0:st=1",

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 namespace dshow {
@@ -40,6 +41,23 @@ bool PacketPcr(const unsigned char* p, long long* pcr90k) {
     if (p[0] != 0x47 || !(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10))
         return false;
     *pcr90k = (static_cast<long long>(p[6]) << 25) | (p[7] << 17) | (p[8] << 9) | (p[9] << 1) | (p[10] >> 7);
+    return true;
+}
+
+// The PTS of the PES packet a transport packet begins.
+bool PacketPts(const unsigned char* p, long long* pts) {
+    if (p[0] != 0x47 || !(p[1] & 0x40) || !(p[3] & 0x10))
+        return false;
+    size_t at = 4;
+    if (p[3] & 0x20)
+        at += 1 + static_cast<size_t>(p[4]);
+    if (at + 14 > static_cast<size_t>(kPacket))
+        return false;
+    const unsigned char* e = p + at;
+    if (e[0] != 0 || e[1] != 0 || e[2] != 1 || !(e[7] & 0x80))
+        return false;
+    *pts = (static_cast<long long>(e[9] & 0x0E) << 29) | (e[10] << 22) | ((e[11] & 0xFE) << 14) |
+           (e[12] << 7) | (e[13] >> 1);
     return true;
 }
 
@@ -92,6 +110,9 @@ protected:
     void Stream() override {
         std::shared_ptr<MuxTimeline> timeline;
         long long seen = -1, startMs = 0, pass = 0;
+        // The continuity counters go on over the passes, as on the air.
+        std::vector<unsigned char> counter(8192, 0);
+        std::vector<bool> counted(8192, false);
         size_t at = 0;
         while (!Stopping()) {
             const long long nowMs = static_cast<long long>(GetTickCount64() - RunTick());
@@ -99,6 +120,7 @@ protected:
                 std::lock_guard<std::mutex> hold(m_tuneLock);
                 if (seen != m_tuneCount) {
                     // A new tuning plays its multiplex from its start.
+                    std::fill(counted.begin(), counted.end(), false);
                     seen = m_tuneCount;
                     timeline = m_timeline;
                     startMs = nowMs;
@@ -123,8 +145,27 @@ protected:
             const unsigned char* from = timeline->packets.data() + at * kPacket;
             const long bytes = static_cast<long>((end - at) * kPacket);
             const HRESULT hr = m_pin.DeliverOne(stamp, stamp + 1, [&](BYTE* buffer, long capacity) {
-                const long n = std::min(bytes, capacity);
+                const long n = std::min(bytes, capacity) / kPacket * kPacket;
                 std::copy(from, from + n, buffer);
+                for (long k = 0; k < n; k += kPacket) {
+                    BYTE* p = buffer + k;
+                    const int pid = ((p[1] & 0x1F) << 8) | p[2];
+                    if (pid == 0x1FFF)
+                        continue;
+                    // A packet without payload repeats the counter of the one before.
+                    const bool payload = (p[3] & 0x10) != 0;
+                    if (!counted[pid]) {
+                        counted[pid] = true;
+                        counter[pid] = static_cast<unsigned char>((p[3] + (payload ? 1 : 0)) & 0x0F);
+                        continue;
+                    }
+                    if (payload) {
+                        p[3] = static_cast<BYTE>((p[3] & 0xF0) | counter[pid]);
+                        counter[pid] = static_cast<unsigned char>((counter[pid] + 1) & 0x0F);
+                    } else {
+                        p[3] = static_cast<BYTE>((p[3] & 0xF0) | ((counter[pid] + 15) & 0x0F));
+                    }
+                }
                 return n;
             });
             if (hr == S_OK)
@@ -185,10 +226,31 @@ MuxTimeline ReadMuxTimeline(const std::string& path) {
         t.durationMs = static_cast<long long>(packets) * kPacket * 8 / 4000 + 1;
         return t;
     }
-    // One pass lasts as long as its packets at the rate between the first and the last PCR.
-    const double msPerPacket = static_cast<double>(last - first) / 90.0 / static_cast<double>(lastPacket);
-    t.durationMs =
-        std::max<long long>(1, static_cast<long long>(msPerPacket * static_cast<double>(packets) + 0.5));
+    // One pass lasts from the first presentation time of the PCR's stream to the last, and one
+    // step more (its last frame); the PCR span of a bursty multiplex says less.
+    long long minPts = -1, maxPts = -1, step = -1, previous = -1;
+    for (size_t i = 0; i < packets; ++i) {
+        const unsigned char* p = t.packets.data() + i * kPacket;
+        long long pts = 0;
+        if ((((p[1] & 0x1F) << 8) | p[2]) == pcrPid && PacketPts(p, &pts)) {
+            minPts = minPts < 0 ? pts : std::min(minPts, pts);
+            maxPts = std::max(maxPts, pts);
+            if (previous >= 0 && pts > previous && (step < 0 || pts - previous < step))
+                step = pts - previous;
+            previous = pts;
+        }
+    }
+    if (minPts >= 0 && step > 0) {
+        t.durationMs = std::max<long long>(1, (maxPts - minPts + step) / 90);
+    } else {
+        // Without times: its packets at the rate between the first and the last PCR.
+        const double msPerPacket = static_cast<double>(last - first) / 90.0 / static_cast<double>(lastPacket);
+        t.durationMs =
+            std::max<long long>(1, static_cast<long long>(msPerPacket * static_cast<double>(packets) + 0.5));
+    }
+    // A packet is never due after its pass has ended.
+    for (long long& time : t.timeMs)
+        time = std::min(time, t.durationMs - 1);
     return t;
 }
 
