@@ -641,7 +641,10 @@ HRESULT ImportChannelList(const char* path, int networkType, const char* archive
     std::vector<struct_VDR_CONF_ENTRY> entries;
     if (!ReadVdrChannelList(path, &entries))
         return E_FAIL;
-    if (!entries.empty()) {
+    // Neither an archive nor a list of channel lines: nothing changes, the caller says so.
+    if (entries.empty())
+        return E_FAIL;
+    {
         data->transponders.clear();
         data->order.clear();
         data->favourites.clear();

@@ -124,6 +124,7 @@ bool ReplaceWithCopy(const char* source, const char* target);
 // The import of a channel list: a channel archive becomes the device's archive (a copy of it),
 // any other file is read as a VDR channels.conf whose lines replace the device's channels. The
 // store's channels of the device are replaced by those of the new data. E_FAIL when the file
-// cannot be read (nothing changes), or for an archive that cannot be copied or read.
+// cannot be read or holds no channel line (nothing changes; the caller shows string 8071), or
+// for an archive that cannot be copied or read (the old archive stays).
 HRESULT ImportChannelList(const char* path, int networkType, const char* archivePath, DvbChannelData* data,
                           ChannelStore* store, CHANNEL_LIST_ENTRY* device);

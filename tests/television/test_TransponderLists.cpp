@@ -295,6 +295,14 @@ TEST(TransponderLists, VdrImportMakesTranspondersBouquetsAndFavourites) {
                                 &data, &store, device),
               E_FAIL);
     EXPECT_EQ(data.transponders.size(), 1u);
+    // Nor does a file that is neither an archive nor a channel list.
+    const std::string binary = dir.file("picture.bmp");
+    Write(binary, std::string("BM\x36\x00\x00\x00\x00\x00:\x00\x01\x02", 13) + std::string(300, '\xff'));
+    EXPECT_EQ(ImportChannelList(binary.c_str(), kDvbNetTerrestrial, dir.file("t.dat").c_str(), &data, &store,
+                                device),
+              E_FAIL);
+    EXPECT_EQ(Tree(device), "ARTE/arte[f]|ter/Radio[r][f]");
+    EXPECT_EQ(data.transponders.size(), 1u);
 }
 
 TEST(TransponderLists, ArchiveImportIsACopyAndTheOldArchiveStaysOnFailure) {
