@@ -3,6 +3,8 @@
 #include "CaptureSource.h"
 #include "dshow/DvbMuxFolder.h"
 
+#include <bdatuning.h>
+
 #include <mpeg2demux.h>
 
 #include <windows.h>
@@ -61,11 +63,56 @@ bool PacketPts(const unsigned char* p, long long* pts) {
     return true;
 }
 
-class CDvbMuxTunerFilter final : public CCaptureSourceFilter, public IDvbMuxTuning {
+class CDvbMuxTunerFilter;
+
+// The antenna input: the network provider of the tuner's delivery system only.
+class CAntennaPin final : public CBaseInputPin {
+public:
+    CAntennaPin(CBaseFilter* filter, CCritSec* lock, HRESULT* result, const GUID& provider)
+        : CBaseInputPin("CAntennaPin", filter, lock, result, u"Input0"), m_provider(provider) {}
+    HRESULT CheckMediaType(const CMediaType* mt) override {
+        return mt && mt->majortype == MEDIATYPE_BDA_NetworkControl && mt->subtype == m_provider
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    STDMETHODIMP Receive(IMediaSample*) override { return S_OK; }
+
+private:
+    GUID m_provider;
+};
+
+// The tuner's control node: its frequency filter and signal statistics.
+class CTunerNode final : public CUnknown, public IBDA_FrequencyFilter, public IBDA_SignalStatistics {
+public:
+    explicit CTunerNode(CDvbMuxTunerFilter* tuner);
+    ~CTunerNode() override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IBDA_FrequencyFilter)
+            return GetInterface(static_cast<IBDA_FrequencyFilter*>(this), object);
+        if (riid == IID_IBDA_SignalStatistics)
+            return GetInterface(static_cast<IBDA_SignalStatistics*>(this), object);
+        return CUnknown::NonDelegatingQueryInterface(riid, object);
+    }
+    STDMETHODIMP put_Range(ULONG range) override;
+    STDMETHODIMP get_Range(ULONG* range) override;
+    STDMETHODIMP get_SignalStrength(long* strength) override;
+    STDMETHODIMP get_SignalQuality(long* quality) override;
+    STDMETHODIMP get_SignalPresent(BOOLEAN* present) override;
+    STDMETHODIMP get_SignalLocked(BOOLEAN* locked) override;
+
+private:
+    CDvbMuxTunerFilter* m_tuner; // with a reference
+};
+
+class CDvbMuxTunerFilter final : public CCaptureSourceFilter, public IDvbMuxTuning, public IBDA_Topology {
 public:
     explicit CDvbMuxTunerFilter(const DvbMuxTuner& tuner)
         : CCaptureSourceFilter("CDvbMuxTunerFilter", CLSID_MovantoDvbMuxTuner), m_tuner(tuner),
-          m_pin(this, &m_filterLock, &m_hr, u"MPEG2 Transport", PIN_CATEGORY_CAPTURE, {TransportType()}) {}
+          m_pin(this, &m_filterLock, &m_hr, u"MPEG2 Transport", PIN_CATEGORY_CAPTURE, {TransportType()}),
+          m_antenna(this, &m_filterLock, &m_hr, NetworkProviderOf(tuner.system)) {}
     ~CDvbMuxTunerFilter() override { StopThread(); }
 
     DECLARE_IUNKNOWN
@@ -74,17 +121,38 @@ public:
             return E_POINTER;
         if (riid == IID_IDvbMuxTuning)
             return GetInterface(static_cast<IDvbMuxTuning*>(this), object);
+        if (riid == IID_IBDA_Topology)
+            return GetInterface(static_cast<IBDA_Topology*>(this), object);
         return CCaptureSourceFilter::NonDelegatingQueryInterface(riid, object);
     }
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
+    int GetPinCount() override { return 2; }
+    CBasePin* GetPin(int index) override {
+        return index == 0   ? static_cast<CBasePin*>(&m_antenna)
+               : index == 1 ? static_cast<CBasePin*>(&m_pin)
+                            : nullptr;
+    }
+
+    // IBDA_Topology: the one control node, between input 0 and output 1, of type 0.
+    STDMETHODIMP GetControlNode(ULONG inputPin, ULONG outputPin, ULONG nodeType, IUnknown** node) override {
+        if (!node)
+            return E_POINTER;
+        *node = nullptr;
+        if (inputPin != 0 || outputPin != 1 || nodeType != 0)
+            return E_INVALIDARG;
+        return QueryNewObject(new CTunerNode(this), IID_IUnknown, reinterpret_cast<void**>(node));
+    }
+    void SetRange(ULONG range) { m_range.store(range); }
+    ULONG Range() const { return m_range.load(); }
 
     STDMETHODIMP Tune(const DvbTuneRequest* request) override {
         if (!request)
             return E_POINTER;
         if (request->system != m_tuner.system)
             return E_INVALIDARG;
-        DvbSignal signal = TuneDvbMux(m_tuner.folder, *request);
+        DvbTuneRequest wanted = *request;
+        if (wanted.lnbInput < 0)
+            wanted.lnbInput = static_cast<int>(Range());
+        DvbSignal signal = TuneDvbMux(m_tuner.folder, wanted);
         std::shared_ptr<MuxTimeline> timeline;
         if (signal.locked) {
             timeline = std::make_shared<MuxTimeline>(ReadMuxTimeline(signal.file));
@@ -189,7 +257,60 @@ private:
     std::shared_ptr<MuxTimeline> m_timeline;
     long long m_tuneCount = 0;
     std::atomic<long long> m_delivered{0};
+    CAntennaPin m_antenna;
+    std::atomic<ULONG> m_range{0};
 };
+
+CTunerNode::CTunerNode(CDvbMuxTunerFilter* tuner) : CUnknown("CTunerNode", nullptr), m_tuner(tuner) {
+    static_cast<IBaseFilter*>(m_tuner)->AddRef();
+}
+CTunerNode::~CTunerNode() {
+    static_cast<IBaseFilter*>(m_tuner)->Release();
+}
+STDMETHODIMP CTunerNode::put_Range(ULONG range) {
+    if (range > 3)
+        return E_INVALIDARG;
+    m_tuner->SetRange(range);
+    return S_OK;
+}
+STDMETHODIMP CTunerNode::get_Range(ULONG* range) {
+    if (!range)
+        return E_POINTER;
+    *range = m_tuner->Range();
+    return S_OK;
+}
+STDMETHODIMP CTunerNode::get_SignalStrength(long* strength) {
+    if (!strength)
+        return E_POINTER;
+    DvbSignal s;
+    m_tuner->GetSignal(&s);
+    *strength = s.strength;
+    return S_OK;
+}
+STDMETHODIMP CTunerNode::get_SignalQuality(long* quality) {
+    if (!quality)
+        return E_POINTER;
+    DvbSignal s;
+    m_tuner->GetSignal(&s);
+    *quality = s.quality;
+    return S_OK;
+}
+STDMETHODIMP CTunerNode::get_SignalPresent(BOOLEAN* present) {
+    if (!present)
+        return E_POINTER;
+    DvbSignal s;
+    m_tuner->GetSignal(&s);
+    *present = s.present ? 1 : 0;
+    return S_OK;
+}
+STDMETHODIMP CTunerNode::get_SignalLocked(BOOLEAN* locked) {
+    if (!locked)
+        return E_POINTER;
+    DvbSignal s;
+    m_tuner->GetSignal(&s);
+    *locked = s.locked ? 1 : 0;
+    return S_OK;
+}
 
 } // namespace
 

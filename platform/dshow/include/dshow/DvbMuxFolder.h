@@ -17,7 +17,7 @@ struct DvbTuneRequest {
     DvbDelivery system = DvbDelivery::Terrestrial;
     long frequencyKHz = 0;
     int polarisation = 0;
-    int lnbInput = 0;
+    int lnbInput = 0; // -1: the tuner's own (its frequency filter's range)
 };
 
 struct DvbSignal {
@@ -66,8 +66,15 @@ protected:
     ~IDvbMuxTuning() = default;
 };
 
-// The tuner of the folder as a filter (not locked until tuned).
+// The tuner of the folder as a filter (not locked until tuned): input pin "Input0" takes only
+// the network provider of its own delivery system; output pin of transport packets; IBDA_Topology
+// with the control node (0, 1, 0): IBDA_FrequencyFilter (the range is the LNB input a request
+// of input -1 uses) and IBDA_SignalStatistics.
 HRESULT MakeDvbMuxTunerFilter(const DvbMuxTuner& tuner, IBaseFilter** filter);
+// The network provider class of a delivery system (bdatuning.h).
+const GUID& NetworkProviderOf(DvbDelivery system);
+// The tuning spaces, locators and network providers as classes of CoCreateInstance.
+HRESULT RegisterBdaClasses();
 
 // The packets of a multiplex with the play time of each (ms from the first PCR; a multiplex
 // without PCR plays at 4 Mbit/s) and the time one pass lasts. Empty for a file shorter than a
