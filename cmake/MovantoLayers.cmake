@@ -262,7 +262,7 @@ movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movan
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
   USES movanto_Formate_import qzexport_interface framegrab_interface)
-movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
+movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell muxwriter_interface)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio)
 # The audio cleaning dialog over the object dialogs, the preview and the spectral engine.
