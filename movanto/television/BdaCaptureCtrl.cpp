@@ -263,10 +263,12 @@ HRESULT CBDACaptureCtrl::ReplaceNetworkProvider() {
         hr = E_FAIL;
     if (SUCCEEDED(hr))
         hr = m_provider->QueryInterface(IID_IScanningTuner, reinterpret_cast<void**>(&m_scanning));
-    if (SUCCEEDED(hr))
-        hr = PutTuneRequest();
+    // The provider joins the tuner first: a tuner of another delivery system refuses it, and a
+    // provider tunes only what it is connected to.
     if (SUCCEEDED(hr))
         hr = ConnectBDAFilters(m_provider, m_tunerDevice);
+    if (SUCCEEDED(hr))
+        hr = PutTuneRequest();
     if (FAILED(hr)) {
         DismantleGraph();
         m_failed = true;

@@ -303,6 +303,10 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             d.node = t.folder;
             d.displayName = PnpDisplayName("root#movanto_dvbmux#" + d.driver + std::to_string(out.size()),
                                            KSCATEGORY_BDA_NETWORK_TUNER);
+            d.deviceInstance = "ROOT\\MOVANTO_DVBMUX\\" + d.driver + std::to_string(out.size());
+            // Listed under the BDA tuners' and the capture devices' classes, as a tuner driver is.
+            PublishDeviceClassKeys(d, KSCATEGORY_BDA_NETWORK_TUNER);
+            PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);
             out.push_back(std::move(d));
         }
     } else if (category == CLSID_AudioInputDeviceCategory) {
