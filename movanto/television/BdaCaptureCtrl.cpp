@@ -157,7 +157,8 @@ HRESULT CBDACaptureCtrl::LoadFilter(REFGUID category, IBaseFilter** result, IBas
     while (!*result && monikers->Next(1, &moniker, &got) == S_OK) {
         IBaseFilter* filter = nullptr;
         const CString name = GetMonikerFriendlyName(moniker);
-        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter)))) {
+        if (SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                            reinterpret_cast<void**>(&filter)))) {
             const std::u16string wide(name.GetString(), name.GetString() + name.GetLength());
             hr = m_graph->AddFilter(filter, wide.c_str());
             if (FAILED(hr)) {
@@ -166,8 +167,8 @@ HRESULT CBDACaptureCtrl::LoadFilter(REFGUID category, IBaseFilter** result, IBas
                 moniker->Release();
                 break;
             }
-            if (!neighbour ||
-                SUCCEEDED(upstream ? ConnectBDAFilters(neighbour, filter) : ConnectBDAFilters(filter, neighbour))) {
+            if (!neighbour || SUCCEEDED(upstream ? ConnectBDAFilters(neighbour, filter)
+                                                 : ConnectBDAFilters(filter, neighbour))) {
                 *result = filter;
                 filter = nullptr;
             } else {
@@ -403,7 +404,8 @@ HRESULT CBDACaptureCtrl::CompleteGraph() {
         Free(in);
         registration->Release();
     }
-    TraceLog("-------------------------------------------------------------------\nconnect demuxer output-pins...\n");
+    TraceLog("-------------------------------------------------------------------\nconnect demuxer "
+             "output-pins...\n");
     // The pins by their roles: the video and audio of the programme, the sections.
     IMpeg2Demultiplexer* demuxer = nullptr;
     if (FAILED(hr = m_demux->QueryInterface(IID_IMpeg2Demultiplexer, reinterpret_cast<void**>(&demuxer))))
@@ -441,8 +443,8 @@ HRESULT CBDACaptureCtrl::CompleteGraph() {
 HRESULT CBDACaptureCtrl::LoadWriter() {
     if (m_muxWriter)
         return S_OK;
-    const HRESULT hr = dshow::AddFilterFromModule(m_graph, MUXWRITER_MODULE, CLSID_MuxWriterFilter, &m_muxWriter,
-                                                  u"DSCapture", IID_IWOXInviteVideoExport,
+    const HRESULT hr = dshow::AddFilterFromModule(m_graph, MUXWRITER_MODULE, CLSID_MuxWriterFilter,
+                                                  &m_muxWriter, u"DSCapture", IID_IWOXInviteVideoExport,
                                                   reinterpret_cast<void**>(&m_muxControl));
     if (FAILED(hr))
         return hr;
@@ -471,7 +473,8 @@ HRESULT CBDACaptureCtrl::ConnectWriterInputs() {
     m_muxExport = CreateMPEGMuxExport();
     if (!m_muxExport)
         return E_FAIL;
-    HRESULT hr = m_muxControl->Operation1(reinterpret_cast<uintptr_t>(static_cast<IWOXVideoExport*>(m_muxExport)));
+    HRESULT hr =
+        m_muxControl->Operation1(reinterpret_cast<uintptr_t>(static_cast<IWOXVideoExport*>(m_muxExport)));
     if (FAILED(hr))
         return hr;
     struct Link {
@@ -578,7 +581,8 @@ HRESULT CBDACaptureCtrl::StartRecordingTo(const char* path, uint32_t settingsFla
     const int64_t largest = GetMaxFileSizeForPath(nullptr, name);
     IWOXExportFileSplitter* splitter = nullptr;
     if (largest > 0 &&
-        SUCCEEDED(m_muxExport->QueryInterface(IID_IWOXExportFileSplitter, reinterpret_cast<void**>(&splitter))) &&
+        SUCCEEDED(
+            m_muxExport->QueryInterface(IID_IWOXExportFileSplitter, reinterpret_cast<void**>(&splitter))) &&
         splitter) {
         splitter->SetSplitSize(static_cast<uint64_t>(largest), 0);
         splitter->Release();

@@ -144,13 +144,15 @@ void CDVBCaptureController::DeletePrograms(DVB_STREAM_INFO* transponder) {
 int CDVBCaptureController::CountVideoStreams(const DVB_PROGRAM* program) {
     if (!program)
         return 0;
-    return static_cast<int>(std::count_if(program->streams.begin(), program->streams.end(), IsDvbVideoStream));
+    return static_cast<int>(
+        std::count_if(program->streams.begin(), program->streams.end(), IsDvbVideoStream));
 }
 
 int CDVBCaptureController::CountAudioStreams(const DVB_PROGRAM* program) {
     if (!program)
         return 0;
-    return static_cast<int>(std::count_if(program->streams.begin(), program->streams.end(), IsDvbAudioStream));
+    return static_cast<int>(
+        std::count_if(program->streams.begin(), program->streams.end(), IsDvbAudioStream));
 }
 
 int CDVBCaptureController::CountVideoStreamsAt(int orderIndex) const {
@@ -186,7 +188,8 @@ void CDVBCaptureController::SortChannelOrder() {
         return;
     auto before = [this](const DVB_SIMPLE_LIST& a, const DVB_SIMPLE_LIST& b) {
         DVB_PROGRAM *pa = nullptr, *pb = nullptr;
-        if (!GetProgramByIndex(&pa, a.transponder, a.program) || !GetProgramByIndex(&pb, b.transponder, b.program))
+        if (!GetProgramByIndex(&pa, a.transponder, a.program) ||
+            !GetProgramByIndex(&pb, b.transponder, b.program))
             return false;
         if (int c = pa->provider.CompareNoCase(pb->provider); c != 0)
             return c < 0;
@@ -273,9 +276,9 @@ void CDVBCaptureController::SwitchToChannel(int orderIndex, bool fromSelection, 
         RestartWriter(tv);
         SYSTEMTIME now{};
         GetSystemTime(&now);
-        TraceLog("tuningend  :(%d ms) %u/%u/%u  %u:%u:%u:%u\n", since(), unsigned(now.wYear), unsigned(now.wMonth),
-                 unsigned(now.wDay), unsigned(now.wHour), unsigned(now.wMinute), unsigned(now.wSecond),
-                 unsigned(now.wMilliseconds));
+        TraceLog("tuningend  :(%d ms) %u/%u/%u  %u:%u:%u:%u\n", since(), unsigned(now.wYear),
+                 unsigned(now.wMonth), unsigned(now.wDay), unsigned(now.wHour), unsigned(now.wMinute),
+                 unsigned(now.wSecond), unsigned(now.wMilliseconds));
         return;
     }
     if (!tv && m_graphMode != 2) {

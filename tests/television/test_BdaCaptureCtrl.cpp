@@ -53,7 +53,8 @@ IMoniker* FirstBdaTuner() {
 // Plays the running graph for seconds of the hand-set clock, as fast as the tuner delivers.
 void Play(CBDACaptureCtrl* c, long khz, const std::string& folder, int seconds) {
     dshow::IDvbMuxTuning* tuning = nullptr;
-    ASSERT_EQ(c->TunerFilter()->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)), S_OK);
+    ASSERT_EQ(c->TunerFilter()->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)),
+              S_OK);
     const dshow::MuxTimeline timeline = dshow::ReadMuxTimeline(
         folder + "/" + dshow::DvbMuxFileName({dshow::DvbDelivery::Terrestrial, khz, 0, 0}));
     ASSERT_GT(timeline.durationMs, 0);
@@ -78,7 +79,8 @@ int OrderIndexOf(CDVBCaptureController* c, int frequency, bool tv) {
         if (c->GetProgramByIndex(&p, e.transponder, e.program) && !p->scrambled &&
             d.transponders[static_cast<size_t>(e.transponder)]->tuning.value[DVB_TUNING_PARAMS::Frequency] ==
                 frequency &&
-            (CDVBCaptureController::CountVideoStreams(p) > 0) == tv && CDVBCaptureController::CountAudioStreams(p))
+            (CDVBCaptureController::CountVideoStreams(p) > 0) == tv &&
+            CDVBCaptureController::CountAudioStreams(p))
             return static_cast<int>(i);
     }
     return -1;
@@ -191,7 +193,8 @@ TEST(BdaCaptureCtrl, TheReceiverSearchesSwitchesAndRecordsTheMuxesAsFfprobeReads
               "mpeg2video,\n");
     EXPECT_EQ(Probe("-select_streams a -show_entries stream=codec_name -of csv=p=0 '" + mpg + "' | head -n1"),
               "mp2\n");
-    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration -of csv=p=0 '" + mpg + "'").c_str()), 60.0, 0.5);
+    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration -of csv=p=0 '" + mpg + "'").c_str()), 60.0,
+                0.5);
     std::string errors;
     testsupport::RunCommand("ffmpeg -nostdin -v error -i '" + mpg + "' -f null - 2>&1", &errors);
     EXPECT_EQ(errors, "");
@@ -204,7 +207,8 @@ TEST(BdaCaptureCtrl, TheReceiverSearchesSwitchesAndRecordsTheMuxesAsFfprobeReads
     ASSERT_EQ(c->TearDownRecordGraph(), S_OK);
     const std::string mpa = dir.file("Radio.MPA");
     EXPECT_EQ(Probe("-show_entries stream=codec_name -of csv=p=0 '" + mpa + "'"), "mp2\n");
-    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration -of csv=p=0 '" + mpa + "'").c_str()), 10.0, 0.5);
+    EXPECT_NEAR(std::atof(Probe("-show_entries format=duration -of csv=p=0 '" + mpa + "'").c_str()), 10.0,
+                0.5);
 
     // Closing saves the channels to the archive.
     EXPECT_EQ(c->CloseDevice(), S_OK);

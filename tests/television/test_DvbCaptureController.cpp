@@ -95,20 +95,39 @@ TEST(DvbCaptureController, ChannelSwitchesTakeTheFastPathOrRebuildTheGraph) {
     struct Case {
         const char* what;
         uint32_t recorderFlags;
-        int startMode;                  // graph mode before the switches
-        std::vector<int> switches;      // SetTunerChannel in turn
-        std::string log;                // what the graph was asked
-        int ti, pi, mode;               // after them
+        int startMode;             // graph mode before the switches
+        std::vector<int> switches; // SetTunerChannel in turn
+        std::string log;           // what the graph was asked
+        int ti, pi, mode;          // after them
     } cases[] = {
         {"first TV channel on a TV graph: retune", 0x4A0, 1, {0}, "tune 506000;pids 100/101;", 0, 0, 1},
         {"the current channel again: nothing", 0x4A0, 1, {0, 0}, "tune 506000;pids 100/101;", 0, 0, 1},
         {"TV to radio rebuilds for radio", 0x4A0, 1, {0, 1}, "tune 506000;pids 100/101;rebuild 2;", 0, 1, 2},
-        {"radio to radio elsewhere: fast path retune", 0x4A0, 2, {1, 4},
-         "tune 506000;pids 0/111;tune 522000;pids 0/211;", 1, 1, 2},
-        {"scrambled and empty channels are refused", 0x4A0, 1, {0, 2, 5}, "tune 506000;pids 100/101;", 0, 0, 1},
+        {"radio to radio elsewhere: fast path retune",
+         0x4A0,
+         2,
+         {1, 4},
+         "tune 506000;pids 0/111;tune 522000;pids 0/211;",
+         1,
+         1,
+         2},
+        {"scrambled and empty channels are refused",
+         0x4A0,
+         1,
+         {0, 2, 5},
+         "tune 506000;pids 100/101;",
+         0,
+         0,
+         1},
         {"outside the order: nothing", 0x4A0, 1, {9}, "", -1, -1, 1},
         {"rebuild on every switch ends in TV", 0x4A0 | 0x2000, 1, {1}, "rebuild 2;rebuild 1;", 0, 1, 1},
-        {"Dolby Digital preferred plays the AC-3 stream", 0x4A0 | 0x800, 1, {0}, "tune 506000;pids 100/102;", 0, 0,
+        {"Dolby Digital preferred plays the AC-3 stream",
+         0x4A0 | 0x800,
+         1,
+         {0},
+         "tune 506000;pids 100/102;",
+         0,
+         0,
          1},
         {"no graph yet: built for TV", 0x4A0, 0, {3}, "rebuild 1;", 1, 0, 1},
     };
