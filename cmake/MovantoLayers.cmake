@@ -79,6 +79,9 @@ movanto_layer(qzmultee FOLDERS components/qzexport/QzMultee.cpp USES qzexport_in
 movanto_layer(framegrab FOLDERS components/framegrab USES framegrab_interface platform_dshow)
 movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface platform_dshow movanto_Formate)
 movanto_layer(streamwriter FOLDERS components/dscapture/StreamWriter.cpp USES dscapture_interface platform_dshow movanto_Formate)
+# The multiplex writer of the DVB recordings: its contract and its module.
+movanto_layer(muxwriter_interface FOLDERS components/muxwriter/include USES platform_dshow movanto_Formate_import)
+movanto_layer(muxwriter FOLDERS components/muxwriter USES muxwriter_interface platform_dshow movanto_Formate)
 # The wave writer of the recording graphs: its contract and its module.
 movanto_layer(wavdest_interface FOLDERS components/wavdest/include USES platform_dshow)
 movanto_layer(wavdest FOLDERS components/wavdest USES wavdest_interface platform_dshow)
@@ -263,7 +266,7 @@ movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movan
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
   USES movanto_Formate_import qzexport_interface framegrab_interface)
-movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell)
+movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell muxwriter_interface)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_Formate_audioimport)
 # The audio cleaning dialog over the object dialogs, the preview and the spectral engine.

@@ -29,6 +29,7 @@
 #include "shell/AppObject.h"
 #include "capture/ExportCaptureProxy.h"
 #include "capture/TvStandard.h"
+#include "television/BdaCaptureCtrl.h"
 #include "television/ChannelStoreRegistration.h"
 #include "television/GuideFolder.h"
 #include "core/ProgramOptionBits.h"
@@ -413,6 +414,8 @@ void RegisterCaptureEngine() {
     RegisterTvStandard(&ProgramOptionWord3, &ProgramValues.pv_Flags3);
     // Devices and channels live in the channel store's file.
     RegisterTelevisionChannelStore();
+    // A BDA tuner gets the DVB receiver's controller.
+    RegisterBdaCaptureController();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
 }

@@ -29,6 +29,8 @@ PACKAGES=(
   # the broadcast's service information: libdvbpsi's reader (dvbinfo) and decoders beside the
   # program's parser, the fixtures' CRC_32
   dvbpsi-utils libdvbpsi-dev python3-crcmod
+  # channels.conf lines of the VDR form beside the channel list import (dvb-format-convert)
+  dvb-tools
   # outside checks run by the tests (xvfb-run needs xauth, which xvfb only recommends; strace shows
   # the multiplexer tool's writes)
   python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick netpbm strace

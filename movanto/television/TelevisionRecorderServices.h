@@ -17,6 +17,8 @@ struct TelevisionRecorderServices {
     std::function<void()> refreshVideoBottomBar;
     // A new channel's picture is coming.
     std::function<void()> notifyRecorderTuning;
+    // The receiver's graph stopped (1) or is about to be retuned (0).
+    std::function<void(int stopped)> notifyRecorderGraphStopped;
 };
 
 void SetTelevisionRecorderServices(const TelevisionRecorderServices* services);

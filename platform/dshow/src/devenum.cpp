@@ -4,6 +4,7 @@
 #include "CaptureFilters.h"
 #include "dshow/DvTape.h"
 #include "dshow/ScreenCapture.h"
+#include "dshow/DvbMuxFolder.h"
 #include "olectl.h"
 #include "com/guid.h"
 #include "win32/mmsystem.h"
@@ -292,6 +293,23 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);
             PublishDriverKeys(d, number++);
         }
+    } else if (category == KSCATEGORY_BDA_NETWORK_TUNER) {
+        // The DVB tuners over the transport-stream files of MOVANTO_DVB_MUXES.
+        for (const DvbMuxTuner& t : ListDvbMuxTuners(DvbMuxFolder())) {
+            CaptureDeviceFacts d;
+            d.kind = CaptureDeviceKind::DvbMuxTuner;
+            d.category = category;
+            d.friendlyName = t.friendlyName;
+            d.driver = t.system == DvbDelivery::Cable ? "C" : t.system == DvbDelivery::Satellite ? "S" : "T";
+            d.node = t.folder;
+            d.displayName = PnpDisplayName("root#movanto_dvbmux#" + d.driver + std::to_string(out.size()),
+                                           KSCATEGORY_BDA_NETWORK_TUNER);
+            d.deviceInstance = "ROOT\\MOVANTO_DVBMUX\\" + d.driver + std::to_string(out.size());
+            // Listed under the BDA tuners' and the capture devices' classes, as a tuner driver is.
+            PublishDeviceClassKeys(d, KSCATEGORY_BDA_NETWORK_TUNER);
+            PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);
+            out.push_back(std::move(d));
+        }
     } else if (category == CLSID_AudioInputDeviceCategory) {
         const UINT count = waveInGetNumDevs();
         for (UINT i = 0; i < count; ++i) {
@@ -411,6 +429,16 @@ public:
         case CaptureDeviceKind::Screen:
             hr = MakeScreenCaptureFilter(m_device, &filter);
             break;
+        case CaptureDeviceKind::DvbMuxTuner: {
+            DvbMuxTuner tuner;
+            tuner.system = m_device.driver == "C"   ? DvbDelivery::Cable
+                           : m_device.driver == "S" ? DvbDelivery::Satellite
+                                                    : DvbDelivery::Terrestrial;
+            tuner.friendlyName = m_device.friendlyName;
+            tuner.folder = m_device.node;
+            hr = MakeDvbMuxTunerFilter(tuner, &filter);
+            break;
+        }
         }
         if (FAILED(hr))
             return hr;

@@ -2,6 +2,7 @@
 // whole graph (downstream filters first) and its event queue.
 #include "dshow/CaptureDevices.h"
 #include "dshow/graph.h"
+#include "dshow/DvbMuxFolder.h"
 #include "dshow/AsyncReader.h"
 #include "dshow/AvFilters.h"
 #include "dshow/Mpeg2Filters.h"
@@ -880,6 +881,9 @@ HRESULT RegisterGraphClasses() {
     done = true;
     // The renderers are found through the mapper by the types they take.
     RegisterRendererFilters();
+    // The digital tuning classes.
+    if (FAILED(RegisterBdaClasses()))
+        return E_FAIL;
     // The device enumerator and the capture helpers.
     return RegisterCaptureClasses();
 }

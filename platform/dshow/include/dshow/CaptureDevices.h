@@ -16,7 +16,7 @@
 
 namespace dshow {
 
-enum class CaptureDeviceKind { TestPattern, TestEncoder, Video4Linux, WaveIn, DvCamcorder, Screen };
+enum class CaptureDeviceKind { TestPattern, TestEncoder, Video4Linux, WaveIn, DvCamcorder, Screen, DvbMuxTuner };
 
 struct CaptureDeviceFacts {
     CaptureDeviceKind kind = CaptureDeviceKind::TestPattern;
@@ -25,7 +25,8 @@ struct CaptureDeviceFacts {
     std::string displayName;    // "@device:pnp:\\?\..." (video) or "@device:cm:{...}\..." (sound)
     std::string deviceInstance; // the Plug and Play instance path, "" when sysfs does not say
     std::string bus;            // the node's bus ("usb-0000:00:14.0-1", "platform:vivid-000"), or ""
-    std::string node;           // "/dev/video0"; the tape file of a DV camcorder; "" for the others
+    std::string node;           // "/dev/video0"; the tape file of a DV camcorder; the multiplexes' folder
+                                // of a DVB tuner over files ("T", "C" or "S" its driver); "" for the others
     unsigned waveInId = 0;      // for a sound input
     // The driver's facts (VIDIOC_QUERYCAP of a node; the test camera's own): "" when unknown.
     std::string driver;        // "uvcvideo"

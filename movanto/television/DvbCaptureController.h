@@ -1,0 +1,136 @@
+// The network-independent half of a DVB receiver's controller: the received channel data of one
+// device (transponders, programmes, channel order, favourites), the current tuning, the
+// transponder list of a search, the channel switch with its choice of the fast path (retune or
+// new PIDs, writer restarted) or a graph rebuilt for TV or radio, and the audio stream choice.
+// The BDA receiver (BdaCaptureCtrl.h) builds the graph, tunes and records through the hooks
+// below. GUI thread only.
+#pragma once
+
+#include "capture/DSCaptureCtrl.h"
+#include "television/DvbChannelArchive.h"
+#include "television/DvbTypes.h"
+#include "television/TransponderLists.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMPEGMuxExport;
+struct IWOXInviteVideoExport;
+
+// Bits of the recorder's option word "VidRecFlags" ("Video Settings", default 0x4A0).
+constexpr uint32_t kVidRecPreferAc3 = 0x800;
+constexpr uint32_t kVidRecRebuildOnSwitch = 0x2000;
+uint32_t DvbRecorderFlags();
+
+// The stream tests: video for stream types 1, 2, 27; audio for 3, 4, or 6 of kind 2 (AC-3).
+inline bool IsDvbVideoStream(const DVB_SERVICE& s) {
+    return s.streamType == 1 || s.streamType == 2 || s.streamType == 27;
+}
+inline bool IsDvbAc3Stream(const DVB_SERVICE& s) {
+    return s.streamType == 6 && s.kind == 2;
+}
+inline bool IsDvbAudioStream(const DVB_SERVICE& s) {
+    return s.streamType == 3 || s.streamType == 4 || IsDvbAc3Stream(s);
+}
+
+class CDVBCaptureController : public CDirectShowController {
+public:
+    CDVBCaptureController(const char* name, IUnknown* outer, HRESULT* result);
+    ~CDVBCaptureController() override;
+
+    // The table's operations a DVB device answers itself.
+    STDMETHODIMP_(int) IsAnalogDevice() override { return 0; }
+    // Switches to the channel at that position of the channel order.
+    STDMETHODIMP SetTunerChannel(long orderIndex) override;
+    STDMETHODIMP ExportChannelArchive(const char* path) override;
+    STDMETHODIMP_(int) IsChannelArchiveFile(const char* path) override;
+
+    // The DVB operations; the BDA receiver gives them their work.
+    virtual HRESULT ScanTransponder(int* found) {
+        if (found)
+            *found = 0;
+        return S_OK;
+    }
+    // Tunes the next transponder of the transponder list into the current tuning; 0 past its end.
+    virtual int NextTransponder();
+    virtual HRESULT StartChannelSearch(int /*clear*/) { return E_FAIL; }
+    virtual long GetSignalQuality() { return 0; }
+    virtual long GetSignalStrength() { return 0; }
+    virtual HRESULT SetPids(int /*videoPid*/, int /*audioPid*/) { return S_OK; }
+    virtual void EndTempEventThread() {}
+    // The retune to the current tuning (a built graph).
+    virtual HRESULT UpdateDeviceSettings() { return S_OK; }
+    // The graph stopped, built again for mode 1 (TV) or 2 (radio) and run.
+    virtual HRESULT RebuildGraph(int /*mode*/) { return E_NOTIMPL; }
+
+    int LoadChannelArchive();
+    bool SaveChannelArchive(const char* path);
+
+    // The device's network type into out (0 without device); 0.
+    int GetTunerKind(int* out) const;
+    bool GetProgramByIndex(DVB_PROGRAM** out, int ti, int pi) const;
+    bool GetProgramAt(DVB_PROGRAM** out, int orderIndex) const;
+    bool GetFavouriteProgramAt(DVB_PROGRAM** out, int favIndex) const;
+    int GetTransponderCount() const { return static_cast<int>(m_transponderList.size()); }
+    int GetProgramCount() const;
+    void GetTuningParams(DVB_TUNING_PARAMS* out) const;
+    // With applyToAll, words 1, 3, 5, 6, 18 to 21 of src go to every transponder first.
+    void SetTuningParams(const DVB_TUNING_PARAMS* src, int applyToAll);
+    void ClearChannels();
+    void DeletePrograms(DVB_STREAM_INFO* transponder);
+    // After a fresh search: by provider, TV before radio, then name (all case-insensitive).
+    void SortChannelOrder();
+    void SwitchToChannel(int orderIndex, bool fromSelection, int third = 0);
+    // The current programme's PIDs (its first AC-3 stream when Dolby Digital is preferred) mapped.
+    HRESULT ApplyPids();
+    bool HasCurrentChannelAC3StreamSelected() const;
+    // The audio stream the user chose by PID: a change between MPEG audio and AC-3 switches the
+    // channel again, another MPEG stream only remaps the PIDs.
+    void SelectAudioStream(int pid);
+    // The audio list: ("Audio %d%s", PID) per audio stream, and the position to select (-1 none).
+    std::vector<std::pair<CString, int>> AudioStreamItems(int* selected) const;
+
+    static int CountVideoStreams(const DVB_PROGRAM* program);
+    static int CountAudioStreams(const DVB_PROGRAM* program);
+    int CountVideoStreamsAt(int orderIndex) const;
+    int CountAudioStreamsAt(int orderIndex) const;
+    int IsScrambledAt(int orderIndex) const;
+    int IsRecordGraph() const { return m_graphState == 2; }
+    // The writer has an open file and has written more than 1024000 bytes.
+    int HasRecordedData() const;
+
+    DvbChannelData& Channels() { return m_dvb; }
+    const DvbChannelData& Channels() const { return m_dvb; }
+    int NetworkType() const { return m_dvb.networkType; }
+    void SetNetworkType(int type) { m_dvb.networkType = type; }
+    int GraphMode() const { return m_graphMode; }
+    int GraphState() const { return m_graphState; }
+    int AudioPidInUse() const { return m_audioPidInUse; }
+    int VideoPidInUse() const { return m_videoPidInUse; }
+    const CString& ArchivePath() const { return m_archivePath; }
+    void SetArchivePath(const char* path) { m_archivePath = path; }
+    std::vector<TRANSPONDER_INFO>& TransponderList() { return m_transponderList; }
+    void SetScanPosition(int position) { m_scanPosition = position; }
+    void SetFreshScan(int fresh) { m_freshScan = fresh; }
+
+protected:
+    // The fast path's writer start after a switch (no file; TV multiplexed or radio audio alone).
+    void RestartWriter(bool tv);
+
+    DvbChannelData m_dvb;
+    DVB_TUNING_PARAMS m_tuning;
+    std::vector<TRANSPONDER_INFO> m_transponderList;
+    int m_network = -1;
+    int m_scanPosition = -1;
+    int m_graphMode = 0;  // 1 TV, 2 radio
+    int m_graphState = 0; // 1 preview built, 2 record built
+    int m_freshScan = 0;
+    int m_searchRunning = 0;
+    int m_audioPidInUse = -1;
+    int m_videoPidInUse = -1;
+    CString m_archivePath;
+    // The multiplex writer of the graph, its control and the exporter it feeds.
+    IBaseFilter* m_muxWriter = nullptr;
+    IWOXInviteVideoExport* m_muxControl = nullptr;
+    CMPEGMuxExport* m_muxExport = nullptr;
+};
