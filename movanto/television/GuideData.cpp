@@ -62,6 +62,10 @@ bool ContainsFolded(const CString& field, const std::string& needle) {
     return Fold(field).find(needle) != std::string::npos;
 }
 
+template <typename Fn> Fn ProviderEntry(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 bool EqualNoCase(const char* a, const char* b) {
     return a && b && *a && CString(a).CompareNoCase(b) == 0;
 }
@@ -546,7 +550,7 @@ bool CWOXEPG::BindProvider() {
             m_providerPath.empty() ? LoadComponentLibrary("EPG.dll") : LoadLibraryA(m_providerPath.c_str());
     if (!m_provider)
         return false;
-    auto init = reinterpret_cast<EpgInitGistEPG>(GetProcAddress(m_provider, "InitGistEPG"));
+    auto init = ProviderEntry<EpgInitGistEPG>(m_provider, "InitGistEPG");
     if (!init)
         return false;
     return init(m_guideFolder, nullptr, &ProviderEventCallback, &ProviderProgressCallback) == 1;
@@ -555,7 +559,7 @@ bool CWOXEPG::BindProvider() {
 void CWOXEPG::UnbindProvider() {
     if (!m_provider)
         return;
-    if (auto exit = reinterpret_cast<EpgExitGistEPG>(GetProcAddress(m_provider, "ExitGistEPG")))
+    if (auto exit = ProviderEntry<EpgExitGistEPG>(m_provider, "ExitGistEPG"))
         exit();
     FreeLibrary(m_provider);
     m_provider = nullptr;
@@ -600,14 +604,14 @@ void CWOXEPG::ProviderUpdateThread() {
         ResetRequestState();
     };
     SetStatusText("Connexion à Internet...");
-    auto online = reinterpret_cast<EpgInitDataOnline>(GetProcAddress(m_provider, "InitDataOnline"));
+    auto online = ProviderEntry<EpgInitDataOnline>(m_provider, "InitDataOnline");
     const int connected = online ? online() : 0;
     if (connected == kEpgNoConnection)
         ShowMessageByID(672, 0);
     if (connected <= 0)
         return fail();
     SetStatusText("Téléchargement des données...");
-    auto load = reinterpret_cast<EpgLoadData>(GetProcAddress(m_provider, "LoadData"));
+    auto load = ProviderEntry<EpgLoadData>(m_provider, "LoadData");
     const int loaded = load ? load() : 0;
     if (loaded == kEpgInvalidData || loaded == kEpgInvalidDataToo)
         ShowMessageByID(5691, 0);
@@ -615,14 +619,14 @@ void CWOXEPG::ProviderUpdateThread() {
         return fail();
     m_progress.store(0);
     SetStatusText("Lecture des données...");
-    if (auto request = reinterpret_cast<EpgRequestData>(GetProcAddress(m_provider, "RequestData")))
+    if (auto request = ProviderEntry<EpgRequestData>(m_provider, "RequestData"))
         for (int day = 0; day < kGuideDays; ++day) {
             request(day);
             m_progress.store(7 * (day + 1));
         }
     SaveDays();
     if (CAppServices::ReadSettingInt("EPG", "DeleteGistData", 0))
-        if (auto remove = reinterpret_cast<EpgDeleteData>(GetProcAddress(m_provider, "DeleteData")))
+        if (auto remove = ProviderEntry<EpgDeleteData>(m_provider, "DeleteData"))
             remove();
     ResetRequestState();
     UnbindProvider();
