@@ -432,3 +432,62 @@ TEST(GuideData, ProviderCallbackStoresWhatTheChannelListNames) {
     EXPECT_EQ(ProviderProgressCallback(42), 1);
     EXPECT_EQ(guide.Progress(), 42);
 }
+
+// The provider module over an XMLTV folder: after an update the day files hold what python's
+// xml.etree files into each broadcast day (tests/television/xmltv_guide.py); a file libxml2
+// refuses and a missing folder end the update with nothing written.
+TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
+    testsupport::ScopedTempDir dir;
+    ParisClock clock(2024, 3, 25, 9);
+    const std::string now = std::to_string(win32::WallClockUnix());
+    const std::string tool =
+        testsupport::SystemPython() + " " + std::string(TELEVISION_TESTS) + "/xmltv_guide.py";
+    ASSERT_EQ(testsupport::RunCommand("TZ=Europe/Paris " + tool + " make " + Q(dir.str()) + " " + now), 0);
+    const std::string guideFolder = dir.str() + "/guide/";
+    setenv("MOVANTO_COMPONENT_DIR", EPG_COMPONENT_DIR, 1);
+    struct Source {
+        const char* what;
+        std::string folder;
+        bool written;
+    } sources[] = {
+        {"no such folder", dir.str() + "/missing", false},
+        {"a file libxml2 refuses", dir.str() + "/broken", false},
+        {"the fixtures", dir.str() + "/xmltv", true},
+    };
+    std::filesystem::create_directories(dir.path() / "broken");
+    testsupport::WriteFileText(dir.path() / "broken" / "guide.xml", "<tv><programme start=\"2024\"></tv>");
+    for (const Source& s : sources) {
+        setenv("MOVANTO_EPG_XMLTV", s.folder.c_str(), 1);
+        CWOXEPG guide(nullptr, guideFolder.c_str(), dir.file("channelidentify.ini").c_str());
+        guide.Init();
+        WaitForLoad(guide);
+        ASSERT_EQ(guide.StartProviderUpdate(), 1) << s.what;
+        EXPECT_TRUE(guide.IsBusy());
+        guide.WaitForProviderUpdate();
+        EXPECT_FALSE(guide.IsBusy());
+        EXPECT_EQ(std::filesystem::exists(guideFolder + "20240325.epg"), s.written) << s.what;
+    }
+    unsetenv("MOVANTO_EPG_XMLTV");
+    unsetenv("MOVANTO_COMPONENT_DIR");
+    std::string out;
+    EXPECT_EQ(testsupport::RunCommand("TZ=Europe/Paris " + tool + " check " +
+                                          Q(dir.str() + "/xmltv/guide.xml") + " " + Q(dir.str() + "/guide") +
+                                          " " + now + " 2>&1",
+                                      &out),
+              0)
+        << out;
+    EXPECT_TRUE(std::filesystem::exists(guideFolder + "Pictures/affiche.png"));
+    EXPECT_FALSE(std::filesystem::exists(guideFolder + "20240408.epg")); // beyond the fourteen days
+
+    // The day files load back into the same guide.
+    CWOXEPG again(nullptr, guideFolder.c_str(), dir.file("channelidentify.ini").c_str());
+    again.Init();
+    WaitForLoad(again);
+    EXPECT_EQ(again.DayCount(), kGuideDays);
+    EXPECT_EQ(again.ChannelCount(), 12);
+    std::string hits;
+    again.Search(kSearchText | kSearchRecommended, "agnès", 0, 0, [&](EventListEntry* e, int) {
+        hits += std::string(static_cast<const char*>(e->event->title)) + "|";
+    });
+    EXPECT_EQ(hits.rfind("Émission 0-1-1|Émission 0-2-1|", 0), 0u) << hits;
+}
