@@ -28,6 +28,7 @@
 #include "capture/TvStandard.h"
 #include "television/ChannelStoreRegistration.h"
 #include "television/GuideFolder.h"
+#include "television/TimerRecordings.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -405,10 +406,19 @@ void RegisterCaptureEngine() {
     RegisterTelevisionChannelStore();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
+    // The timer-recording list lives from start-up to exit (one step name for both); the main
+    // frame's 300 ms step opens the recorder for a due entry.
+    CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", [](CApplicationLifeCycle&) {
+        ToggleTimerRecordings();
+        return LIFECYCLE_DONE;
+    });
+    SetMainFrameDueRecordingHook(&CheckDueTimerRecording);
 }
 
 void UnregisterCaptureEngine() {
     UnregisterTelevisionChannelStore();
+    SetMainFrameDueRecordingHook(nullptr);
+    CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", nullptr);
     SetMainFrameRecorderStepHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("TV norm", nullptr);
     RegisterTvStandard(nullptr);

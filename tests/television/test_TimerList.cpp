@@ -1,6 +1,7 @@
 // The timer-recording list: its file as crudini reads it, the repetition steps under Paris time,
 // conflicts, the burn gap, dates typed by the user, recording names and damaged list files.
 #include "television/TimerList.h"
+#include "television/TimerRecordings.h"
 
 #include "television/ChannelStore.h"
 
@@ -340,4 +341,41 @@ TEST(TimerList, RecordNowNamesTheRecording) {
     ASSERT_TRUE(list.RecordNow("Le:Journal", CTime(Local(2009, 5, 3, 21))));
     EXPECT_EQ(list.At(0)->recordFile, CString((tv + "LeJournal_03-05-2009_20Heure15-00").c_str()));
     EXPECT_EQ(rescheduled, 3);
+}
+
+// The main frame's 300 ms check opens the recorder for a first entry that starts within 60 s and
+// is not over; the program's list lives from the start-up step to the exit step.
+TEST(TimerList, DueEntriesOpenTheRecorder) {
+    ParisClock clock(2009, 5, 3, 20, 0);
+    const int64_t now = Local(2009, 5, 3, 20, 0);
+    struct Case {
+        int64_t start, end;
+        bool due;
+    } cases[] = {
+        {now + 59, now + 3600, true}, {now + 60, now + 3600, false}, {now - 600, now + 1, true},
+        {now - 600, now, false},      {now - 600, now - 1, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<struct_ExtendedRecordList> e(Entry(c.start, c.end, "x"));
+        EXPECT_EQ(TimerEntryIsDue(e.get(), now), c.due) << c.start - now << " " << c.end - now;
+    }
+    EXPECT_FALSE(TimerEntryIsDue(nullptr, now));
+    EXPECT_FALSE(CheckDueTimerRecording(false)); // no list yet
+    ToggleTimerRecordings();
+    ASSERT_TRUE(TimerRecordings());
+    while (TimerRecordings()->Count())
+        TimerRecordings()->RemoveEntry(TimerRecordings()->At(0));
+    static const struct_ExtendedRecordList* opened = nullptr;
+    SetTimerRecorderOpener([](const struct_ExtendedRecordList* e) { opened = e; });
+    TimerRecordings()->AddEntry(Entry(now + 90, now + 3600, "Soon"));
+    EXPECT_FALSE(CheckDueTimerRecording(false));
+    win32::AdvanceTickCount(31000);
+    ASSERT_TRUE(CheckDueTimerRecording(false));
+    EXPECT_TRUE(CheckDueTimerRecording(true));
+    EXPECT_EQ(opened, TimerRecordings()->At(0));
+    SetTimerRecorderOpener(nullptr);
+    while (TimerRecordings()->Count())
+        TimerRecordings()->RemoveEntry(TimerRecordings()->At(0));
+    ToggleTimerRecordings();
+    EXPECT_FALSE(TimerRecordings());
 }
