@@ -30,36 +30,42 @@ void CopyName(char* out, size_t size, const char* in) {
     std::snprintf(out, size, "%s", in ? in : "");
 }
 
-// One byte of a UTF-8 text folded for comparing without regard to case: ASCII letters and the
-// two-byte Latin-1 letters (à to þ become À to Þ).
-inline unsigned char FoldAscii(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+// A byte of a UTF-8 text folded for comparing without regard to case: ASCII letters, and the
+// second bytes of the two-byte Latin-1 letters (à to þ become À to Þ).
+inline unsigned char FoldAt(const unsigned char* text, size_t i) {
+    const unsigned char c = text[i];
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - 32);
+    if (i > 0 && text[i - 1] == 0xC3 && c >= 0xA0 && c <= 0xBE && c != 0xB7)
+        return static_cast<unsigned char>(c - 0x20);
+    return c;
 }
 
 std::string Fold(const char* text) {
-    std::string out;
     const size_t n = text ? std::strlen(text) : 0;
-    out.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == 0xC3 && i + 1 < n) {
-            unsigned char d = static_cast<unsigned char>(text[i + 1]);
-            if (d >= 0xA0 && d <= 0xBE && d != 0xB7)
-                d = static_cast<unsigned char>(d - 0x20);
-            out[i] = static_cast<char>(c);
-            out[i + 1] = static_cast<char>(d);
-            ++i;
-            continue;
-        }
-        out[i] = static_cast<char>(FoldAscii(c));
-    }
+    std::string out(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char>(FoldAt(reinterpret_cast<const unsigned char*>(text), i));
     return out;
 }
 
+// Whether the field holds the folded needle, folded as it is compared; no copy is made.
 bool ContainsFolded(const CString& field, const std::string& needle) {
-    if (field.GetLength() < static_cast<int>(needle.size()))
+    const size_t n = static_cast<size_t>(field.GetLength()), m = needle.size();
+    if (n < m || m == 0)
         return false;
-    return Fold(field).find(needle) != std::string::npos;
+    const auto* text = reinterpret_cast<const unsigned char*>(static_cast<const char*>(field));
+    const auto* want = reinterpret_cast<const unsigned char*>(needle.data());
+    for (size_t i = 0; i + m <= n; ++i) {
+        if (FoldAt(text, i) != want[0])
+            continue;
+        size_t j = 1;
+        while (j < m && FoldAt(text, i + j) == want[j])
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
 }
 
 template <typename Fn> Fn ProviderEntry(HMODULE module, const char* name) {
@@ -204,9 +210,14 @@ int CWOXEPG::AddEventLocked(const char* name, int channelId, EventListEntry* ent
     const int64_t start = event.start.GetTime(), end = event.end.GetTime();
     if (end < start)
         return 0;
+    // The day windows change only when a new broadcast day begins.
+    if (!(now >= m_windows[0] && now < m_windows[1])) {
+        for (int key = 0; key <= kGuideDays; ++key)
+            m_windows[key] = BroadcastDayStart(now, key);
+    }
     for (int key = 0; key < kGuideDays; ++key) {
-        const int64_t windowStart = BroadcastDayStart(now, key);
-        const int64_t windowEnd = BroadcastDayStart(now, key + 1);
+        const int64_t windowStart = m_windows[key];
+        const int64_t windowEnd = m_windows[key + 1];
         // An event that ends as a day begins belongs to the day before.
         if (!(end > windowStart && start < windowEnd) && !(start == end && start == windowStart))
             continue;

@@ -209,6 +209,8 @@ private:
     std::atomic<bool> m_updateRunning{false};
     std::vector<EPGChannelIdentity> m_identities;
     std::function<CHANNEL_LIST_ENTRY*(int serviceId)> m_serviceLookup;
+    int64_t m_windows[kGuideDays + 1] =
+        {}; // the day windows' starts of the latest filing; guarded by m_mutex
 };
 
 // The provider's callbacks (the C calling convention; called on the update thread).

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,14 @@ int LeadingNumber(const char* text, size_t count) {
 class MmioFile {
 public:
     MmioFile(const char* path, DWORD flags) : m_h(mmioOpenA(const_cast<char*>(path), nullptr, flags)) {}
+    // A memory file over the bytes (fixed size).
+    MmioFile(std::vector<char>& bytes, DWORD flags) {
+        MMIOINFO info{};
+        info.fccIOProc = FOURCC_MEM;
+        info.pchBuffer = bytes.data();
+        info.cchBuffer = static_cast<LONG>(bytes.size());
+        m_h = bytes.empty() ? nullptr : mmioOpenA(nullptr, &info, flags);
+    }
     ~MmioFile() { Close(); }
     bool Close() {
         const bool ok = !m_h || mmioClose(m_h, 0) == MMSYSERR_NOERROR;
@@ -93,6 +102,36 @@ bool ReadAll(HMMIO h, void* data, LONG size) {
     return mmioRead(h, static_cast<char*>(data), size) == size;
 }
 
+// The whole file, or false.
+bool ReadWholeFile(const char* path, std::vector<char>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && size < 0x7FFFFFFF && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// What a day's file can take at most: every chunk header, record, text and pad byte.
+size_t DayFileBound(const EPGDayEntry& day) {
+    size_t bound = 12;
+    for (const auto& channel : day.channels) {
+        bound += 12 + 12 + kChannelHeaderSize + 1;
+        for (const auto& entry : channel->events) {
+            bound += 12 + 12 + kRecordSize;
+            for (int t = 0; t < kGuideTextCount; ++t)
+                bound += 8 + static_cast<size_t>(GuideEventText(*entry->event, t).GetLength()) + 2;
+        }
+    }
+    return bound;
+}
+
 bool InsideFolder(const std::filesystem::path& file, std::string folder) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -111,8 +150,14 @@ bool InsideFolder(const std::filesystem::path& file, std::string folder) {
 int CWOXEPG::SaveDayFile(const EPGDayEntry& day, const char* path) {
     const std::string temporary = std::string(path) + ".new";
     bool ok = true;
+    const size_t bound = DayFileBound(day);
+    if (bound >= 0x7FFFFFFF)
+        return 0;
+    // The day is made in memory and written in one piece.
+    std::vector<char> bytes(bound);
+    LONG length = 0;
     {
-        MmioFile file(temporary.c_str(), MMIO_CREATE | MMIO_WRITE);
+        MmioFile file(bytes, MMIO_READWRITE);
         if (!file)
             return 0;
         HMMIO h = file.Get();
@@ -170,7 +215,15 @@ int CWOXEPG::SaveDayFile(const EPGDayEntry& day, const char* path) {
             ok = ok && mmioAscend(h, &list, 0) == MMSYSERR_NOERROR;
         }
         ok = ok && mmioAscend(h, &top, 0) == MMSYSERR_NOERROR;
-        ok = file.Close() && ok;
+        length = ok ? mmioSeek(h, 0, SEEK_CUR) : -1;
+        ok = file.Close() && ok && length > 0;
+    }
+    if (ok) {
+        FILE* out = std::fopen(temporary.c_str(), "wb");
+        ok = out &&
+             std::fwrite(bytes.data(), 1, static_cast<size_t>(length), out) == static_cast<size_t>(length);
+        if (out)
+            ok = std::fclose(out) == 0 && ok;
     }
     std::error_code error;
     if (ok)
@@ -206,7 +259,10 @@ int CWOXEPG::SaveDays() {
 // ---- loading --------------------------------------------------------------------------------
 
 int CWOXEPG::ReadDayFile(const char* path, int key) {
-    MmioFile file(path, MMIO_READ);
+    std::vector<char> bytes;
+    if (!ReadWholeFile(path, &bytes))
+        return 0;
+    MmioFile file(bytes, MMIO_READ);
     if (!file)
         return 0;
     HMMIO h = file.Get();
@@ -366,8 +422,9 @@ void CWOXEPG::DeleteDayFile(const char* path) {
     if (!path || !std::filesystem::exists(path, error))
         return;
     std::vector<std::string> pictures;
-    {
-        MmioFile file(path, MMIO_READ);
+    std::vector<char> bytes;
+    if (ReadWholeFile(path, &bytes)) {
+        MmioFile file(bytes, MMIO_READ);
         if (file) {
             HMMIO h = file.Get();
             MMCKINFO top{};
