@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
+#include "television/BroadcastEvent.h"
 #include "television/ChannelStore.h"
 
 #include "win32/wallclock.h"
@@ -576,4 +577,70 @@ BOOL CTimerRecordList::RecordNow(const CString& title, CTime end) {
     if (m_services.reschedule)
         m_services.reschedule();
     return TRUE;
+}
+
+struct_ExtendedRecordList* CTimerRecordList::AddProgramme(const TWOXEvent* programme,
+                                                          const CHANNEL_LIST_ENTRY* channel,
+                                                          const char* channelName, int startCorrection,
+                                                          int endCorrection) {
+    if (!programme)
+        return nullptr;
+    const CTime start(programme->start.GetTime() - static_cast<int64_t>(startCorrection) * 60);
+    const CTime end(programme->end.GetTime() + static_cast<int64_t>(endCorrection) * 60);
+    if (IsRangeBooked(start, end)) {
+        if (!m_services.askReplaceSimilar || !m_services.askReplaceSimilar())
+            return nullptr;
+        // The similar recordings are replaced, as the question says.
+        for (size_t i = 0; i < m_list.size();) {
+            const auto& e = m_list[i];
+            if (e->startTime && e->endTime && start < *e->endTime && end > *e->startTime)
+                m_list.erase(m_list.begin() + static_cast<std::ptrdiff_t>(i));
+            else
+                ++i;
+        }
+    }
+    auto entry = std::make_unique<struct_ExtendedRecordList>();
+    entry->startTime = std::make_unique<CTime>(start);
+    entry->endTime = std::make_unique<CTime>(end);
+    entry->repeatMode = kRepeatOnce;
+    ChannelStore* store = m_services.channelStore ? m_services.channelStore() : nullptr;
+    if (channel) {
+        entry->channelKey = store ? static_cast<int32_t>(store->GetServiceKey(channel)) : 0;
+        std::snprintf(entry->channelName, sizeof entry->channelName, "%.255s",
+                      channelName && *channelName ? channelName : channel->name);
+    } else if (CHANNEL_LIST_ENTRY* current = store ? store->UpdateCurrentEntry() : nullptr) {
+        entry->channelKey = static_cast<int32_t>(store->GetServiceKey(current));
+        std::snprintf(entry->channelName, sizeof entry->channelName, "%.255s", current->name);
+    }
+    entry->title = CleanTitle(programme->title);
+    if (store) {
+        entry->videoDevice = std::make_unique<CString>();
+        entry->audioDevice = std::make_unique<CString>();
+    }
+    const CString folder = !m_recordFolder.IsEmpty()
+                               ? m_recordFolder
+                               : (m_services.recordingsFolder ? m_services.recordingsFolder() : CString());
+    const CString stem = CombinePathString(folder, entry->title.IsEmpty() ? "TV" : entry->title);
+    std::error_code error;
+    struct_ExtendedRecordList* other = nullptr;
+    bool unique = true;
+    if (std::filesystem::exists(static_cast<const char*>(stem + ".WOXV"), error)) {
+        entry->recordFile = stem + ".WOXV";
+        unique = MakeUniqueFileName(entry.get(), nullptr);
+    } else {
+        entry->recordFile = stem + ".MPG";
+        if (std::filesystem::exists(static_cast<const char*>(entry->recordFile), error) ||
+            FindEntryByFileName(entry->recordFile, &other))
+            unique = MakeUniqueFileName(entry.get(), nullptr);
+    }
+    if (!unique)
+        return nullptr;
+    struct_ExtendedRecordList* added = entry.get();
+    AddEntry(entry.release());
+    SortByStart();
+    Changed();
+    RefreshRecordList(added);
+    if (m_services.reschedule)
+        m_services.reschedule();
+    return added;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class ChannelStore;
+struct CHANNEL_LIST_ENTRY;
+struct TWOXEvent;
 
 enum TimerRepeat : int32_t {
     kRepeatOnce = 0,
@@ -53,6 +55,8 @@ struct TimerListServices {
     std::function<int(UINT id, UINT type)> showMessage;
     // The overlap question: true for "Appliquer quand même".
     std::function<bool()> askAddDespiteConflict;
+    // The question of a similar recording that the new one replaces: true for "Oui".
+    std::function<bool()> askReplaceSimilar;
 };
 
 class CTimerRecordList {
@@ -84,6 +88,12 @@ public:
     // False when no free name was found (the name is then left as it was).
     bool MakeUniqueFileName(struct_ExtendedRecordList* entry, const CTime* previousStart);
     BOOL RecordNow(const CString& title, CTime end);
+    // A guide programme as a timer entry: its times widened by the corrections (minutes), the
+    // channel given or the store's current one, its file in the recordings folder. Entries whose
+    // time it shares go when the user answers "Oui" to the question of a similar recording; "Non"
+    // adds nothing. The entry, or null when nothing was added.
+    struct_ExtendedRecordList* AddProgramme(const TWOXEvent* programme, const CHANNEL_LIST_ENTRY* channel,
+                                            const char* channelName, int startCorrection, int endCorrection);
     void SetRecordingFolder(const char* folder);
     const CString& RecordingFolder() const { return m_recordFolder; }
     static std::unique_ptr<CTime> ParseDateTime(const CString& date, const CString& time);

@@ -3,6 +3,7 @@
 #include "television/TimerList.h"
 #include "television/TimerRecordings.h"
 
+#include "television/BroadcastEvent.h"
 #include "television/ChannelStore.h"
 
 #include "TestSupport.h"
@@ -378,4 +379,55 @@ TEST(TimerList, DueEntriesOpenTheRecorder) {
         TimerRecordings()->RemoveEntry(TimerRecordings()->At(0));
     ToggleTimerRecordings();
     EXPECT_FALSE(TimerRecordings());
+}
+
+// A guide programme becomes an entry widened by the corrections; a similar (overlapping) entry
+// is replaced after "Oui" and kept, with nothing added, after "Non".
+TEST(TimerList, ProgrammesFromTheGuideReplaceSimilarEntries) {
+    testsupport::ScopedTempDir dir;
+    ParisClock clock(2009, 5, 3, 12);
+    CTimerRecordList list(dir.file("guide.log").c_str());
+    bool answer = false;
+    int asked = 0;
+    const std::string tv = dir.str() + "/tv/";
+    list.SetServices({.recordingsFolder = [&] { return CString(tv.c_str()); },
+                      .askReplaceSimilar =
+                          [&] {
+                              ++asked;
+                              return answer;
+                          }});
+    TWOXEvent news;
+    news.start = CTime(Local(2009, 5, 3, 20, 15));
+    news.end = CTime(Local(2009, 5, 3, 21, 45));
+    news.title = "Le Journal: édition";
+    struct_ExtendedRecordList* first = list.AddProgramme(&news, nullptr, "", 5, 10);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(LocalText(*first->startTime), "2009-05-03 20:10 Sun");
+    EXPECT_EQ(LocalText(*first->endTime), "2009-05-03 21:55 Sun");
+    EXPECT_EQ(first->recordFile, CString((tv + "Le Journal édition.MPG").c_str()));
+    EXPECT_EQ(asked, 0);
+    // "Non": the list stays as it was.
+    EXPECT_FALSE(list.AddProgramme(&news, nullptr, "", 0, 0));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(list.Count(), 1);
+    // "Oui": the similar entry goes, the new one takes its place.
+    answer = true;
+    TWOXEvent later = news;
+    later.start = CTime(Local(2009, 5, 3, 21));
+    later.end = CTime(Local(2009, 5, 3, 22));
+    later.title = "Film";
+    struct_ExtendedRecordList* second = list.AddProgramme(&later, nullptr, "", 0, 0);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.At(0), second);
+    // A taken name gets the start's stamp.
+    std::filesystem::create_directories(tv);
+    testsupport::WriteFileText(tv + "Doc.MPG", "x");
+    TWOXEvent doc = news;
+    doc.start = CTime(Local(2009, 5, 4, 20, 15));
+    doc.end = CTime(Local(2009, 5, 4, 21));
+    doc.title = "Doc";
+    struct_ExtendedRecordList* third = list.AddProgramme(&doc, nullptr, "", 0, 0);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->recordFile, CString((tv + "Doc04-05-2009_20Heure15-00.MPG").c_str()));
 }
