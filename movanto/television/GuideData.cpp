@@ -139,6 +139,7 @@ CString BroadcastDayFileStem(int64_t now, int key) {
 // ---- the object ----------------------------------------------------------------------------
 
 CWOXEPG::CWOXEPG(ChannelStore* store, const char* guideFolder, const char* channelListFile) : m_store(store) {
+    m_sink.guide = this;
     m_guideFolder = guideFolder && *guideFolder ? CString(guideFolder) : GuideFolder();
     if (!m_guideFolder.IsEmpty() && m_guideFolder[m_guideFolder.GetLength() - 1] != '/')
         m_guideFolder += "/";

@@ -110,6 +110,8 @@ public:
     // Filing.
     int AddEvent(const char* name, int channelId, EventListEntry* entry, int orderIndex);
     int AddBroadcastEvent(TWOXEvent* event, int serviceId);
+    // The receiver the broadcast event store hands its events to (AddBroadcastEvent).
+    IBroadcastEventSink* BroadcastSink() { return &m_sink; }
     int StoreProviderEvent(const char* channelName, std::unique_ptr<EventListEntry> entry,
                            const char* picturePath);
 
@@ -209,6 +211,12 @@ private:
     std::atomic<bool> m_updateRunning{false};
     std::vector<EPGChannelIdentity> m_identities;
     std::function<CHANNEL_LIST_ENTRY*(int serviceId)> m_serviceLookup;
+    struct Sink : IBroadcastEventSink {
+        CWOXEPG* guide = nullptr;
+        void AddBroadcastEvent(TWOXEvent* event, int serviceId) override {
+            guide->AddBroadcastEvent(event, serviceId);
+        }
+    } m_sink;
     int64_t m_windows[kGuideDays + 1] =
         {}; // the day windows' starts of the latest filing; guarded by m_mutex
 };

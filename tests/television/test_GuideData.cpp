@@ -4,6 +4,8 @@
 // provider's callback.
 #include "television/GuideData.h"
 
+#include "television/ChannelStore.h"
+
 #include "TestSupport.h"
 
 #include "win32/wallclock.h"
@@ -490,4 +492,39 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
         hits += std::string(static_cast<const char*>(e->event->title)) + "|";
     });
     EXPECT_EQ(hits.rfind("Émission 0-1-1|Émission 0-2-1|", 0), 0u) << hits;
+}
+
+// The broadcast's events join the guide under the channel of their service; the provider's
+// programmes win where both tell of the same time.
+TEST(GuideData, BroadcastEventsJoinUnderTheirChannel) {
+    testsupport::ScopedTempDir dir;
+    ParisClock clock(2024, 3, 20, 10);
+    ChannelStore store(dir.file("devicemanager.dat").c_str());
+    auto* arte = new CHANNEL_LIST_ENTRY;
+    arte->kind = kEntryChannel;
+    arte->number = 5;
+    std::snprintf(arte->name, sizeof arte->name, "Arte");
+    arte = store.AddEntry(arte, nullptr, 0);
+    const int id = static_cast<int>(store.GetServiceKey(arte));
+    ASSERT_NE(id, 0);
+    CWOXEPG guide(&store, dir.str().c_str(), "/nonexistent");
+    IBroadcastEventSink* sink = guide.BroadcastSink();
+    auto event = [](int h, int m, int h2, int m2, const char* title) {
+        auto* e = new TWOXEvent;
+        e->start = CTime(Local(2024, 3, 20, h, m));
+        e->end = CTime(Local(2024, 3, 20, h2, m2));
+        e->title = title;
+        return e;
+    };
+    sink->AddBroadcastEvent(event(20, 0, 21, 0, "no lookup"), 77); // no channel for the service yet
+    EXPECT_EQ(guide.DayCount(), 0);
+    guide.SetServiceLookup([&](int service) { return service == 77 ? arte : nullptr; });
+    sink->AddBroadcastEvent(event(20, 0, 21, 0, "EIT 20:00"), 77);
+    sink->AddBroadcastEvent(event(21, 0, 22, 0, "EIT 21:00"), 77);
+    sink->AddBroadcastEvent(event(22, 0, 23, 0, "other service"), 78);
+    ASSERT_EQ(Titles(guide, 0, id), (std::vector<std::string>{"EIT 20:00", "EIT 21:00"}));
+    EXPECT_STREQ(guide.FindChannel(0, id)->name, "Arte");
+    File(guide, Local(2024, 3, 20, 20, 30), Local(2024, 3, 20, 21, 30), "provider", kEventFromProvider, id);
+    sink->AddBroadcastEvent(event(21, 15, 21, 45, "EIT again"), 77);
+    EXPECT_EQ(Titles(guide, 0, id), std::vector<std::string>{"provider"});
 }
