@@ -644,3 +644,59 @@ struct_ExtendedRecordList* CTimerRecordList::AddProgramme(const TWOXEvent* progr
         m_services.reschedule();
     return added;
 }
+
+// ---- the manual entry's fields ----------------------------------------------------------------
+
+UINT CheckManualTimerEntry(const ManualTimerEntry& fields, CTimerRecordList& list,
+                           struct_ExtendedRecordList* entry) {
+    auto digits = [](const CString& text) { return std::atoi(static_cast<const char*>(text)); };
+    if (fields.title.IsEmpty())
+        return 4274;
+    CString path = fields.path;
+    if (path.IsEmpty())
+        return 4275;
+    const int slash = path.ReverseFind('/');
+    const CString folder = slash >= 0 ? path.Left(slash + 1) : CString();
+    const CString name = path.Mid(slash + 1);
+    UINT pending = 0;
+    char clean[MAX_PATH] = {};
+    std::snprintf(clean, sizeof clean, "%s", static_cast<const char*>(name));
+    RemoveInvalidFileNameChars(clean);
+    std::error_code error;
+    if (name.IsEmpty() || CString(clean) != name || folder.IsEmpty() ||
+        !std::filesystem::is_directory(static_cast<const char*>(folder), error))
+        pending = 4943;
+    CString stem, extension;
+    SplitExtension(path, &stem, &extension);
+    if (!pending && (std::filesystem::exists(static_cast<const char*>(stem + ".WOXV"), error) ||
+                     std::filesystem::exists(static_cast<const char*>(stem + ".MPG"), error)))
+        pending = 125;
+    path = stem + ".MPG";
+    struct_ExtendedRecordList* other = nullptr;
+    if (list.FindEntryByFileName(path, &other) && other != entry)
+        return 4944;
+    if (pending)
+        return pending;
+    if (!fields.hasChannel)
+        return 4280;
+    const int startHour = digits(fields.startHour), startMinute = digits(fields.startMinute);
+    const int endHour = digits(fields.endHour), endMinute = digits(fields.endMinute);
+    if (startHour > 23 || startMinute > 59 || endHour > 23 || endMinute > 59 || startHour < 0 ||
+        startMinute < 0 || endHour < 0 || endMinute < 0)
+        return 4278;
+    const CTime start(fields.startDay.wYear, fields.startDay.wMonth, fields.startDay.wDay, startHour,
+                      startMinute, 0, -1);
+    const CTime end(fields.endDay.wYear, fields.endDay.wMonth, fields.endDay.wDay, endHour, endMinute, 0, -1);
+    if (end <= start)
+        return 4278;
+    if (start.GetTime() < Now())
+        return 4279;
+    if (entry) {
+        entry->startTime = std::make_unique<CTime>(start);
+        entry->endTime = std::make_unique<CTime>(end);
+        entry->repeatMode = fields.repeatMode;
+        entry->title = fields.title;
+        entry->recordFile = path;
+    }
+    return 0;
+}

@@ -59,6 +59,26 @@ struct TimerListServices {
     std::function<bool()> askReplaceSimilar;
 };
 
+// What the manual timer entry dialog holds when OK is pressed: the texts of its fields and the
+// days of its two calendars.
+struct ManualTimerEntry {
+    CString title;
+    CString path; // the recording file
+    SYSTEMTIME startDay{}, endDay{};
+    CString startHour, startMinute, endHour, endMinute;
+    bool hasChannel = false;
+    int32_t repeatMode = kRepeatOnce;
+};
+
+class CTimerRecordList;
+// Checks the fields as OK does and, when they hold, fills the entry's times, title, file (with
+// ".MPG") and repetition. 0, or the message to show: 4274 no title, 4275 no file name, 4943 a
+// file name with characters a name cannot hold or a folder that does not exist, 125 a file of
+// that name exists, 4944 another entry records to that file, 4280 no channel, 4278 an end not
+// after the start, 4279 a start that has passed.
+UINT CheckManualTimerEntry(const ManualTimerEntry& fields, CTimerRecordList& list,
+                           struct_ExtendedRecordList* entry);
+
 class CTimerRecordList {
 public:
     // An empty path is the program's list file.

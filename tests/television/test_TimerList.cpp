@@ -431,3 +431,62 @@ TEST(TimerList, ProgrammesFromTheGuideReplaceSimilarEntries) {
     ASSERT_TRUE(third);
     EXPECT_EQ(third->recordFile, CString((tv + "Doc04-05-2009_20Heure15-00.MPG").c_str()));
 }
+
+// The manual entry's OK: each fault of the fields gives its message, sound fields give the entry.
+TEST(TimerList, ManualEntryFieldsAreCheckedBeforeTheyCount) {
+    testsupport::ScopedTempDir dir;
+    ParisClock clock(2009, 5, 3, 12);
+    CTimerRecordList list(dir.file("manual.log").c_str());
+    const std::string tv = dir.str() + "/";
+    testsupport::WriteFileText(tv + "Taken.WOXV", "x");
+    list.AddEntry(Entry(Local(2009, 5, 9, 20), Local(2009, 5, 9, 21), "Booked", kRepeatOnce,
+                        (tv + "Booked.MPG").c_str()));
+    SYSTEMTIME may3{}, may4{};
+    may3.wYear = may4.wYear = 2009;
+    may3.wMonth = may4.wMonth = 5;
+    may3.wDay = 3;
+    may4.wDay = 4;
+    struct Case {
+        const char* title;
+        std::string path;
+        SYSTEMTIME day;
+        const char *sh, *sm, *eh, *em;
+        bool channel;
+        UINT message;
+    } cases[] = {
+        {"", tv + "A.MPG", may4, "20", "15", "21", "45", true, 4274},
+        {"A", "", may4, "20", "15", "21", "45", true, 4275},
+        {"A", tv + "A*B.MPG", may4, "20", "15", "21", "45", true, 4943},
+        {"A", tv + "missing/A.MPG", may4, "20", "15", "21", "45", true, 4943},
+        {"A", tv + "Taken.MPG", may4, "20", "15", "21", "45", true, 125},
+        {"A", tv + "Booked.WOXV", may4, "20", "15", "21", "45", true, 4944},
+        {"A", tv + "A.MPG", may4, "20", "15", "21", "45", false, 4280},
+        {"A", tv + "A.MPG", may4, "21", "45", "20", "15", true, 4278},
+        {"A", tv + "A.MPG", may4, "20", "15", "20", "15", true, 4278},
+        {"A", tv + "A.MPG", may4, "24", "00", "24", "30", true, 4278},
+        {"A", tv + "A.MPG", may3, "11", "00", "12", "30", true, 4279},
+        {"A", tv + "A.MPG", may4, "20", "15", "21", "45", true, 0},
+    };
+    for (const Case& c : cases) {
+        ManualTimerEntry fields;
+        fields.title = c.title;
+        fields.path = c.path.c_str();
+        fields.startDay = fields.endDay = c.day;
+        fields.startHour = c.sh;
+        fields.startMinute = c.sm;
+        fields.endHour = c.eh;
+        fields.endMinute = c.em;
+        fields.hasChannel = c.channel;
+        fields.repeatMode = kRepeatWeekly;
+        struct_ExtendedRecordList entry;
+        EXPECT_EQ(CheckManualTimerEntry(fields, list, &entry), c.message) << c.title << " " << c.path;
+        CString text;
+        EXPECT_TRUE(c.message == 0 || (text.LoadString(c.message) && !text.IsEmpty())) << c.message;
+        if (c.message == 0) {
+            EXPECT_EQ(LocalText(*entry.startTime), "2009-05-04 20:15 Mon");
+            EXPECT_EQ(LocalText(*entry.endTime), "2009-05-04 21:45 Mon");
+            EXPECT_EQ(entry.recordFile, CString((tv + "A.MPG").c_str()));
+            EXPECT_EQ(entry.repeatMode, kRepeatWeekly);
+        }
+    }
+}
