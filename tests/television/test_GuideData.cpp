@@ -487,11 +487,24 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
     WaitForLoad(again);
     EXPECT_EQ(again.DayCount(), kGuideDays);
     EXPECT_EQ(again.ChannelCount(), 12);
-    std::string hits;
+    // The search finds what python's search of the same programmes finds, in the same order.
+    for (const char* text : {"AGNÈS", "épisode 3", "jean g", "ÉMISSION 5-12-4"}) {
+        std::string hits, want;
+        again.Search(kSearchText, text, 0, 0, [&](EventListEntry* e, int) {
+            hits += std::string(static_cast<const char*>(e->event->title)) + "\n";
+        });
+        ASSERT_EQ(testsupport::RunCommand("TZ=Europe/Paris " + tool + " search " +
+                                              Q(dir.str() + "/xmltv/guide.xml") + " " + now + " " + Q(text),
+                                          &want),
+                  0);
+        EXPECT_EQ(hits, want) << text;
+        EXPECT_TRUE(std::string(text) == "épisode 3" || !hits.empty()) << text;
+    }
+    std::string recommended;
     again.Search(kSearchText | kSearchRecommended, "agnès", 0, 0, [&](EventListEntry* e, int) {
-        hits += std::string(static_cast<const char*>(e->event->title)) + "|";
+        recommended += std::string(static_cast<const char*>(e->event->title)) + "|";
     });
-    EXPECT_EQ(hits.rfind("Émission 0-1-1|Émission 0-2-1|", 0), 0u) << hits;
+    EXPECT_EQ(recommended.rfind("Émission 0-1-1|Émission 0-2-1|", 0), 0u) << recommended;
 }
 
 // The broadcast's events join the guide under the channel of their service; the provider's

@@ -4,6 +4,9 @@
 usage: xmltv_guide.py make FOLDER NOW        writes FOLDER/xmltv/guide.xml (12 channels, 14 days
                                              and one day each side, overlaps, flags, credits,
                                              pictures) and FOLDER/channelidentify.ini
+       xmltv_guide.py search XML NOW TEXT    the titles of the filed programmes that hold TEXT (case
+                                             folded) in one of the ten searched fields, one a line,
+                                             by day, channel and start
        xmltv_guide.py check XML GUIDE NOW    files the programmes of XML, read with xml.etree, into
                                              broadcast days from 05:00 (local time, TZ) as the
                                              guide should, and compares them with the day files of
@@ -191,7 +194,22 @@ def check(xml, guide, now):
     return 0
 
 
+SEARCHED = ["titc", "subc", "thec", "cosc", "colc", "actc", "couc", "modc", "regc", "stgc"]
+
+
+def search(xml, now, text):
+    needle = text.casefold()
+    for stem, channels in sorted(expected(xml, now, "").items()):
+        for channel in channels:
+            for e in channel["events"]:
+                if any(needle in e["texts"].get(f, "").casefold() for f in SEARCHED):
+                    print(e["texts"]["titc"])
+    return 0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "search":
+        return search(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     if len(sys.argv) == 4 and sys.argv[1] == "make":
         make(sys.argv[2], int(sys.argv[3]))
         return 0
