@@ -445,6 +445,14 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
     const std::string tool =
         testsupport::SystemPython() + " " + std::string(TELEVISION_TESTS) + "/xmltv_guide.py";
     ASSERT_EQ(testsupport::RunCommand("TZ=Europe/Paris " + tool + " make " + Q(dir.str()) + " " + now), 0);
+    // The fixtures are XMLTV as its own validator reads it, where xmltv-util is installed.
+    if (testsupport::HaveTool("tv_validate_file")) {
+        std::string out;
+        EXPECT_EQ(
+            testsupport::RunCommand("tv_validate_file " + Q(dir.str() + "/xmltv/guide.xml") + " 2>&1", &out),
+            0)
+            << out;
+    }
     const std::string guideFolder = dir.str() + "/guide/";
     setenv("MOVANTO_COMPONENT_DIR", EPG_COMPONENT_DIR, 1);
     struct Source {
