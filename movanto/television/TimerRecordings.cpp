@@ -20,12 +20,15 @@ CTimerRecordList* TimerRecordings() {
 }
 
 void ToggleTimerRecordings() {
+    // The exit step of a start-up that never reached the list makes none.
+    static bool made = false; // GUI thread only
     if (g_timerList) {
         delete g_timerList;
         g_timerList = nullptr;
         g_traced = nullptr;
-    } else {
+    } else if (!made) {
         g_timerList = new CTimerRecordList();
+        made = true;
     }
 }
 

@@ -10,7 +10,7 @@
 
 // The list, or null before start-up made it and after exit deleted it.
 CTimerRecordList* TimerRecordings();
-// Makes the list when there is none, else deletes it (the start-up and the exit step of the same
+// Makes the list the first time, deletes it the next (the start-up and the exit step of the same
 // name).
 void ToggleTimerRecordings();
 

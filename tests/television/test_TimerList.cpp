@@ -379,6 +379,8 @@ TEST(TimerList, DueEntriesOpenTheRecorder) {
         TimerRecordings()->RemoveEntry(TimerRecordings()->At(0));
     ToggleTimerRecordings();
     EXPECT_FALSE(TimerRecordings());
+    ToggleTimerRecordings(); // an exit step after the list's end makes no new one
+    EXPECT_FALSE(TimerRecordings());
 }
 
 // A guide programme becomes an entry widened by the corrections; a similar (overlapping) entry
