@@ -454,6 +454,8 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
             << out;
     }
     const std::string guideFolder = dir.str() + "/guide/";
+    const char* oldComponents = std::getenv("MOVANTO_COMPONENT_DIR");
+    const std::string components = oldComponents ? oldComponents : "";
     setenv("MOVANTO_COMPONENT_DIR", EPG_COMPONENT_DIR, 1);
     struct Source {
         const char* what;
@@ -478,7 +480,10 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
         EXPECT_EQ(std::filesystem::exists(guideFolder + "20240325.epg"), s.written) << s.what;
     }
     unsetenv("MOVANTO_EPG_XMLTV");
-    unsetenv("MOVANTO_COMPONENT_DIR");
+    if (oldComponents)
+        setenv("MOVANTO_COMPONENT_DIR", components.c_str(), 1);
+    else
+        unsetenv("MOVANTO_COMPONENT_DIR");
     std::string out;
     EXPECT_EQ(testsupport::RunCommand("TZ=Europe/Paris " + tool + " check " +
                                           Q(dir.str() + "/xmltv/guide.xml") + " " + Q(dir.str() + "/guide") +
