@@ -28,6 +28,7 @@
 #include "capture/TvStandard.h"
 #include "television/ChannelStoreRegistration.h"
 #include "television/GuideFolder.h"
+#include "television/EPGDlg.h"
 #include "television/TimerRecordings.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
@@ -409,13 +410,24 @@ void RegisterCaptureEngine() {
     // The timer-recording list lives from start-up to exit (one step name for both); the main
     // frame's 300 ms step opens the recorder for a due entry.
     CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", [](CApplicationLifeCycle&) {
-        ToggleTimerRecordings();
+        // The timer dialog object stands over the list: made after it, deleted before it.
+        if (TimerRecordings()) {
+            if (EPGDialog())
+                ToggleEPGDialog();
+            ToggleTimerRecordings();
+        } else {
+            ToggleTimerRecordings();
+            if (TimerRecordings() && !EPGDialog())
+                ToggleEPGDialog();
+        }
         return LIFECYCLE_DONE;
     });
     SetMainFrameDueRecordingHook(&CheckDueTimerRecording);
+    RegisterTimerDialogCommand();
 }
 
 void UnregisterCaptureEngine() {
+    UnregisterTimerDialogCommand();
     UnregisterTelevisionChannelStore();
     SetMainFrameDueRecordingHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", nullptr);
