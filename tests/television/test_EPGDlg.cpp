@@ -294,6 +294,28 @@ TEST(TimerDialog, ManualEntryLandsInTheListFile) {
         EXPECT_EQ(Crudini(file, "REC_EVENTS0", k.key), k.value) << k.key;
     EXPECT_EQ(Crudini(file, "REC_EVENTS", "EntrySize"), "1");
     EXPECT_NE(Crudini(file, "REC_EVENTS0", "Title").find("Le Journal"), std::string::npos);
+    // "Éditer" on the entry: its own file is no clash; the new end lands in the file, the channel
+    // stays.
+    {
+        ScopedAnswers answers([&](const win32::Question& q) {
+            if (q.kind == "Dialog:Programmation manuelle") {
+                auto* dialog = dynamic_cast<CEPGManualEditDlg*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+                if (!dialog)
+                    return IDCANCEL;
+                EXPECT_EQ(ItemText(*dialog, 192), tv + "Le Journal.MPG");
+                EXPECT_EQ(ItemText(*dialog, 4145), "20");
+                SetText(*dialog, 4147, "55");
+                return IDOK;
+            }
+            return q.defaultAnswer;
+        });
+        timer.SendMessage(WM_COMMAND, MAKEWPARAM(414, BN_CLICKED), 0);
+        for (const win32::Question& q : answers.asked)
+            EXPECT_EQ(q.kind.rfind("Dialog:", 0), 0u) << q.text;
+    }
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(Crudini(file, "REC_EVENTS0", "Emin"), "55");
+    EXPECT_STREQ(list.At(0)->channelName, "France 2");
     // The record list shows channel, title and times.
     auto* records = static_cast<CListBox*>(timer.GetDlgItem(5271));
     ASSERT_NE(records, nullptr);
@@ -301,7 +323,7 @@ TEST(TimerDialog, ManualEntryLandsInTheListFile) {
     CString line;
     records->GetText(0, line);
     const std::string shown = line.GetString();
-    for (const char* part : {"France 2", "Le Journal", "20:15", "21:45"})
+    for (const char* part : {"France 2", "Le Journal", "20:15", "21:55"})
         EXPECT_NE(shown.find(part), std::string::npos) << shown;
     timer.CloseDialog();
 }
