@@ -299,7 +299,8 @@ TEST(TimerDialog, ManualEntryLandsInTheListFile) {
     {
         ScopedAnswers answers([&](const win32::Question& q) {
             if (q.kind == "Dialog:Programmation manuelle") {
-                auto* dialog = dynamic_cast<CEPGManualEditDlg*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+                auto* dialog =
+                    dynamic_cast<CEPGManualEditDlg*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
                 if (!dialog)
                     return IDCANCEL;
                 EXPECT_EQ(ItemText(*dialog, 192), tv + "Le Journal.MPG");
