@@ -116,6 +116,8 @@ movanto_layer(avchdscan FOLDERS components/avchdscan USES avchdscan_interface pl
 movanto_layer(uidemo FOLDERS tools/uidemo USES platform_win32)
 movanto_layer(mp3util_interface FOLDERS components/mp3util/include)
 movanto_layer(mp3util FOLDERS components/mp3util USES mp3util_interface movanto_core)
+movanto_layer(epgprovider_interface FOLDERS components/epgprovider/include)
+movanto_layer(EPG FOLDERS components/epgprovider USES epgprovider_interface movanto_core platform_win32)
 movanto_layer(l3codecp FOLDERS components/l3codecp USES platform_audio)
 movanto_layer(Dac32 FOLDERS components/dac32)
 movanto_layer(quorvane FOLDERS components/quorvane USES platform_mfc)
@@ -266,7 +268,7 @@ movanto_layer(movanto_capture FOLDERS movanto/capture USES movanto_Formate movan
 # The capture engine's peak-file writer and snapshot grabber, below the export engine's writers.
 movanto_layer(movanto_capture_peaks FOLDERS movanto/capture/SubFileWriter.cpp movanto/capture/SubFileWriter.h
   USES movanto_Formate_import qzexport_interface framegrab_interface)
-movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell muxwriter_interface)
+movanto_layer(movanto_television FOLDERS movanto/television USES movanto_capture movanto_shell muxwriter_interface epgprovider_interface)
 # 35 to 37: spectral DSP, its dialogs, tempo tools (still to come).
 movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_Formate_audioimport)
 # The audio cleaning dialog over the object dialogs, the preview and the spectral engine.

@@ -32,6 +32,8 @@
 #include "television/BdaCaptureCtrl.h"
 #include "television/ChannelStoreRegistration.h"
 #include "television/GuideFolder.h"
+#include "television/EPGDlg.h"
+#include "television/TimerRecordings.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -418,10 +420,30 @@ void RegisterCaptureEngine() {
     RegisterBdaCaptureController();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
+    // The timer-recording list lives from start-up to exit (one step name for both); the main
+    // frame's 300 ms step opens the recorder for a due entry.
+    CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", [](CApplicationLifeCycle&) {
+        // The timer dialog object stands over the list: made after it, deleted before it.
+        if (TimerRecordings()) {
+            if (EPGDialog())
+                ToggleEPGDialog();
+            ToggleTimerRecordings();
+        } else {
+            ToggleTimerRecordings();
+            if (TimerRecordings() && !EPGDialog())
+                ToggleEPGDialog();
+        }
+        return LIFECYCLE_DONE;
+    });
+    SetMainFrameDueRecordingHook(&CheckDueTimerRecording);
+    RegisterTimerDialogCommand();
 }
 
 void UnregisterCaptureEngine() {
+    UnregisterTimerDialogCommand();
     UnregisterTelevisionChannelStore();
+    SetMainFrameDueRecordingHook(nullptr);
+    CApplicationLifeCycle::SetStepFunction("Programme-guide dialog object", nullptr);
     SetMainFrameRecorderStepHook(nullptr);
     CApplicationLifeCycle::SetStepFunction("TV norm", nullptr);
     RegisterTvStandard(nullptr);

@@ -111,12 +111,14 @@ PACKAGES=(
   v4l-utils x11-xserver-utils python3-xlib libxext-dev libxfixes-dev trayer
   # the user's territory (TV standard of new movies): the C library's locales, two of them generated
   locales
+  # the programme guide's XMLTV fixtures are checked by tv_validate_file
+  xmltv-util
 )
 
 # The locales the television-standard checks start the program under.
 generate_locales() {
   local need=""
-  for l in en_US de_DE; do
+  for l in en_US de_DE fr_FR; do
     if ! locale -a 2>/dev/null | grep -qix "$l.utf8"; then
       $SUDO sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
       grep -qx "$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null

@@ -2807,6 +2807,17 @@ def audio_cleaning_texts():
     return texts
 
 
+def timer_dialog_texts():
+    """The timer dialog and the two dialogs it opens: the templates make and place the controls;
+    the descriptions give the dialogs their look."""
+    texts = {}
+    for name, comment in (("CEPGDlg.ini", "The timer dialog: the day buttons, the programmes and the record list."),
+                          ("CEPGManualEditDlg.ini", "The manual timer entry: dates, times, title, file, repetition."),
+                          ("CAdvancedRecordOptions.ini", "The advanced record options: corrections and switching off.")):
+        texts[os.path.join("vcr", name)] = "\n".join(object_dialog_ini(comment)) + "\n"
+    return texts
+
+
 def anti_cropping_picture(height=144, width=192):
     """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
     img = np.zeros((height, width, 3), dtype=np.uint8)
@@ -3231,6 +3242,7 @@ def main():
     texts["CDBSearchDlg.ini"] = db_search_ini()
     texts["CCaptureAdv.ini"] = capture_adv_ini()
     texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
+    texts.update(timer_dialog_texts())
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())

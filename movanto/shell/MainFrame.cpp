@@ -49,6 +49,7 @@ CMainFrame* g_frame = nullptr; // GUI thread only
 std::atomic<const TMainFrameToolBarHooks*> g_toolBarHooks{nullptr};
 std::atomic<MainFrameConnectorHook> g_connectorHook{nullptr};
 std::atomic<MainFrameRecorderStepHook> g_recorderStepHook{nullptr};
+std::atomic<MainFrameDueRecordingHook> g_dueRecordingHook{nullptr};
 std::atomic<MainFramePluginErrorHook> g_pluginErrorHook{nullptr};
 TMainFrameDiscHooks g_discHooks{};         // GUI thread only
 TMainFrameTitleHook g_titleHook = nullptr; // GUI thread only
@@ -207,6 +208,11 @@ END_MESSAGE_MAP()
 void SetMainFrameRecorderStepHook(MainFrameRecorderStepHook hook) {
     NoteServiceSeam("SetMainFrameRecorderStepHook", hook != nullptr);
     g_recorderStepHook.store(hook);
+}
+
+void SetMainFrameDueRecordingHook(MainFrameDueRecordingHook hook) {
+    NoteServiceSeam("SetMainFrameDueRecordingHook", hook != nullptr);
+    g_dueRecordingHook.store(hook);
 }
 
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook) {
@@ -1324,6 +1330,11 @@ void CMainFrame::OnTimer(UINT_PTR id) {
         StepVideoFilePreview();
         ++m_previewSteps;
     } else if (id == kMainFrameRecorderTimer) {
+        if (MainFrameDueRecordingHook due = g_dueRecordingHook.load(); due && due(false)) {
+            KillTimer(kMainFrameRecorderTimer);
+            due(true);
+            SetTimer(kMainFrameRecorderTimer, kMainFrameRecorderMillis, nullptr);
+        }
         // Due timer recordings and the recorder window come with the TV recorder; then the
         // capture engine restarts the active recorder's status timers.
         if (MainFrameRecorderStepHook hook = g_recorderStepHook.load())

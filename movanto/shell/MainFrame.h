@@ -54,6 +54,11 @@ using MainFrameConnectorHook = HRESULT (*)(void* connector, uint32_t flags);
 // capture engine's restart of the active recorder's status timers. Without it the step does nothing.
 using MainFrameRecorderStepHook = void (*)(uintptr_t, uintptr_t);
 void SetMainFrameRecorderStepHook(MainFrameRecorderStepHook hook);
+// The recorder step first asks this hook whether a timer recording is due (false); when it is,
+// the step's timer stops, the hook opens the recorder screen for it (true) and the timer is armed
+// again. The television side registers it; without it no timer recording opens anything.
+using MainFrameDueRecordingHook = bool (*)(bool open);
+void SetMainFrameDueRecordingHook(MainFrameDueRecordingHook hook);
 void SetMainFrameConnectorHook(MainFrameConnectorHook hook);
 // Message 1049 with wParam 1 carries a video-effect plug-in's error code (lParam), which this
 // hook shows the user on the GUI thread; the plug-in host registers it. Without it the message is

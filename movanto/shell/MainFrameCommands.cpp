@@ -946,9 +946,10 @@ void RegisterMainFrameMenus() {
             std::lock_guard<std::mutex> g(g_commandsLock);
             commands = m.commands;
         }
-        // The programme guide stands in the extras, greyed while it is not part of the program.
+        // The programme guide stands in the extras, greyed while it is not part of the program,
+        // and the timer dialog (34379) beside it.
         if (m.id == IDR_MENU_EXTRA)
-            commands.insert(commands.end(), {kSeparator, ID_MAINFRAME_GUIDE});
+            commands.insert(commands.end(), {kSeparator, ID_MAINFRAME_GUIDE, 34379});
         RegisterOwnerMenu(m.id, m.title, commands);
     }
 }

@@ -416,9 +416,9 @@ const DocCommandEntry kEntries[] = {
     {7426, 7446, &Online, &UpdateOnline, 0, 0, 0},
     {34971, 0, &Online, &UpdateOnline, 0, 0, 0},
     {34408, 0, &Online, nullptr, 0, 0, 0},
-    {34379, 0, &Online, nullptr, 0, 0, 0},
     // Accepted without action, their items always disabled.
     {34283, 34285, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},
+    // The timer dialog (34379) is the television's own command of the main frame.
     {34407, 0, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},
     {35099, 35100, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},
     {35317, 0, &DocNoAction, &UpdateDocDisabled, 0, 0, 0},

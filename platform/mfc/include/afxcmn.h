@@ -178,6 +178,25 @@ public:
     BOOL SetRange(const CTime* pMinTime, const CTime* pMaxTime);
 };
 
+// The month calendar ("SysMonthCal32"): one month with the selected day.
+class CMonthCalCtrl : public CWnd {
+    DECLARE_DYNAMIC(CMonthCalCtrl)
+public:
+    CMonthCalCtrl() = default;
+    ~CMonthCalCtrl() override;
+    using CWnd::Create;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    BOOL GetCurSel(LPSYSTEMTIME pDateTime) const;
+    // The selected day at 00:00 local time.
+    BOOL GetCurSel(CTime& refDateTime) const;
+    BOOL SetCurSel(const SYSTEMTIME* pDateTime);
+    BOOL SetCurSel(const CTime& refDateTime);
+    // The smallest rectangle that shows the whole month.
+    BOOL GetMinReqRect(RECT* pRect) const;
+    DWORD HitTest(PMCHITTESTINFO pMCHitTest);
+};
+
 class CProgressCtrl : public CWnd {
     DECLARE_DYNAMIC(CProgressCtrl)
 public:

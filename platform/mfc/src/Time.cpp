@@ -1,5 +1,7 @@
 #include "afxtime.h"
 
+#include "win32/wallclock.h"
+
 #include <ctime>
 
 namespace {
@@ -46,7 +48,7 @@ CTime::CTime(const FILETIME& ft, int) {
 }
 
 CTime CTime::GetCurrentTime() {
-    return CTime(static_cast<int64_t>(std::time(nullptr)));
+    return CTime(win32::WallClockUnix());
 }
 
 BOOL CTime::IsValidFILETIME(const FILETIME& ft) {

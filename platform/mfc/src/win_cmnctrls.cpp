@@ -9,6 +9,7 @@ IMPLEMENT_DYNAMIC(CHeaderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CDateTimeCtrl, CWnd)
+IMPLEMENT_DYNAMIC(CMonthCalCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CTabCtrl, CWnd)
 
 CHeaderCtrl::~CHeaderCtrl() = default;
@@ -252,6 +253,45 @@ DWORD CDateTimeCtrl::GetRange(CTime* pMinTime, CTime* pMaxTime) const {
         *pMaxTime = CTime(st[1]);
     return result;
 }
+CMonthCalCtrl::~CMonthCalCtrl() = default;
+
+BOOL CMonthCalCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create(MONTHCAL_CLASS, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+BOOL CMonthCalCtrl::GetCurSel(LPSYSTEMTIME pDateTime) const {
+    if (!pDateTime)
+        return FALSE;
+    return static_cast<BOOL>(SendMessage(MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(pDateTime)));
+}
+BOOL CMonthCalCtrl::GetCurSel(CTime& refDateTime) const {
+    SYSTEMTIME st{};
+    if (!GetCurSel(&st))
+        return FALSE;
+    refDateTime = CTime(st.wYear, st.wMonth, st.wDay, 0, 0, 0);
+    return TRUE;
+}
+BOOL CMonthCalCtrl::SetCurSel(const SYSTEMTIME* pDateTime) {
+    if (!pDateTime)
+        return FALSE;
+    return static_cast<BOOL>(SendMessage(MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(pDateTime)));
+}
+BOOL CMonthCalCtrl::SetCurSel(const CTime& refDateTime) {
+    SYSTEMTIME st{};
+    if (!refDateTime.GetAsSystemTime(st))
+        return FALSE;
+    return SetCurSel(&st);
+}
+BOOL CMonthCalCtrl::GetMinReqRect(RECT* pRect) const {
+    if (!pRect)
+        return FALSE;
+    return static_cast<BOOL>(SendMessage(MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(pRect)));
+}
+DWORD CMonthCalCtrl::HitTest(PMCHITTESTINFO pMCHitTest) {
+    if (!pMCHitTest)
+        return MCHT_NOWHERE;
+    return static_cast<DWORD>(SendMessage(MCM_HITTEST, 0, reinterpret_cast<LPARAM>(pMCHitTest)));
+}
+
 BOOL CDateTimeCtrl::SetRange(const CTime* pMinTime, const CTime* pMaxTime) {
     SYSTEMTIME st[2] = {};
     WPARAM flags = 0;

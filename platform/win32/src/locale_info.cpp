@@ -5,6 +5,7 @@
 #include "win32/localeinfo.h"
 #include "win32/sysinfo.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -119,8 +120,7 @@ const TerritoryRow* TerritoryOfIso2(const std::string& iso2) {
 
 // The C library's locale for the address and telephone categories: the environment's for the
 // user's locale, else the pair's UTF-8 locale. Null when the C library has none.
-locale_t OpenLocale(LCID lcid) {
-    const int mask = LC_ADDRESS_MASK | LC_TELEPHONE_MASK;
+locale_t OpenLocale(LCID lcid, int mask = LC_ADDRESS_MASK | LC_TELEPHONE_MASK) {
     if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT || lcid == GetUserDefaultLCID()) {
         if (locale_t own = newlocale(mask, "", locale_t(0)))
             return own;
@@ -155,6 +155,138 @@ int Answer(const std::string& value, LPSTR data, int size) {
 int Invalid() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
+}
+
+// A strftime pattern of the C library as a Windows date or time picture; text that is not a
+// field is quoted.
+std::string PictureOf(const char* pattern) {
+    std::string out, literal;
+    auto flush = [&] {
+        if (literal.empty())
+            return;
+        bool letters = false;
+        for (char c : literal)
+            letters = letters || std::isalpha(static_cast<unsigned char>(c)) || c == '\'';
+        if (letters) {
+            std::string quoted = "'";
+            for (char c : literal)
+                quoted += c == '\'' ? std::string("''") : std::string(1, c);
+            out += quoted + "'";
+        } else {
+            out += literal;
+        }
+        literal.clear();
+    };
+    for (const char* p = pattern; p && *p; ++p) {
+        if (*p != '%' || !p[1]) {
+            literal += *p;
+            continue;
+        }
+        ++p;
+        while (*p == '-' || *p == '_' || *p == '0' || *p == 'E' || *p == 'O') // flags and modifiers
+            ++p;
+        const char* field = nullptr;
+        switch (*p) {
+        case 'd':
+            field = "dd";
+            break;
+        case 'e':
+            field = "d";
+            break;
+        case 'm':
+            field = "MM";
+            break;
+        case 'Y':
+            field = "yyyy";
+            break;
+        case 'y':
+            field = "yy";
+            break;
+        case 'H':
+            field = "HH";
+            break;
+        case 'k':
+            field = "H";
+            break;
+        case 'I':
+            field = "hh";
+            break;
+        case 'l':
+            field = "h";
+            break;
+        case 'M':
+            field = "mm";
+            break;
+        case 'S':
+            field = "ss";
+            break;
+        case 'p':
+            field = "tt";
+            break;
+        case 'a':
+            field = "ddd";
+            break;
+        case 'A':
+            field = "dddd";
+            break;
+        case 'b':
+        case 'h':
+            field = "MMM";
+            break;
+        case 'B':
+            field = "MMMM";
+            break;
+        case 'T':
+            field = "HH:mm:ss";
+            break;
+        case 'R':
+            field = "HH:mm";
+            break;
+        case 'r':
+            field = "hh:mm:ss tt";
+            break;
+        case 'D':
+            field = "MM/dd/yy";
+            break;
+        case 'F':
+            field = "yyyy-MM-dd";
+            break;
+        case '%':
+            literal += '%';
+            break;
+        default:
+            break;
+        }
+        if (field) {
+            flush();
+            out += field;
+        }
+        if (!*p)
+            break;
+    }
+    flush();
+    return out;
+}
+
+// The time category's value of a locale type, or false for a type that is not one.
+bool TimeValue(LCTYPE type, locale_t l, std::string* out) {
+    if (type == LOCALE_SSHORTDATE)
+        *out = PictureOf(nl_langinfo_l(D_FMT, l));
+    else if (type == LOCALE_STIMEFORMAT)
+        *out = PictureOf(nl_langinfo_l(T_FMT, l));
+    else if (type == LOCALE_S1159 || type == LOCALE_S2359)
+        *out = nl_langinfo_l(type == LOCALE_S1159 ? AM_STR : PM_STR, l);
+    else if (type >= LOCALE_SDAYNAME1 && type <= LOCALE_SDAYNAME1 + 6)
+        *out = nl_langinfo_l(static_cast<nl_item>(DAY_1 + (type - LOCALE_SDAYNAME1 + 1) % 7), l);
+    else if (type >= LOCALE_SABBREVDAYNAME1 && type <= LOCALE_SABBREVDAYNAME1 + 6)
+        *out = nl_langinfo_l(static_cast<nl_item>(ABDAY_1 + (type - LOCALE_SABBREVDAYNAME1 + 1) % 7), l);
+    else if (type >= LOCALE_SMONTHNAME1 && type <= LOCALE_SMONTHNAME1 + 11)
+        *out = nl_langinfo_l(static_cast<nl_item>(MON_1 + (type - LOCALE_SMONTHNAME1)), l);
+    else if (type >= LOCALE_SABBREVMONTHNAME1 && type <= LOCALE_SABBREVMONTHNAME1 + 11)
+        *out = nl_langinfo_l(static_cast<nl_item>(ABMON_1 + (type - LOCALE_SABBREVMONTHNAME1)), l);
+    else
+        return false;
+    return true;
 }
 
 // The leading digits of the telephone category's international prefix ("+49" and "49" alike).
@@ -234,6 +366,23 @@ int GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, int size) {
             return Answer(iso, data, size);
         const TerritoryRow* t = TerritoryOfIso2(iso);
         return t ? Answer(t->englishName, data, size) : Invalid();
+    }
+    {
+        std::string value;
+        if (locale_t l = OpenLocale(locale, LC_TIME_MASK)) {
+            const bool known = TimeValue(type, l, &value);
+            freelocale(l);
+            if (known)
+                return Answer(value, data, size);
+        } else {
+            std::string probe;
+            locale_t c = newlocale(LC_TIME_MASK, "C", locale_t(0));
+            const bool known = c && TimeValue(type, c, &probe);
+            if (c)
+                freelocale(c);
+            if (known)
+                return Invalid(); // a time type, but the C library has no locale for it
+        }
     }
     if (type != LOCALE_ICOUNTRY && type != LOCALE_SCOUNTRY)
         return Invalid();

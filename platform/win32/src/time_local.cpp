@@ -1,6 +1,7 @@
 // System time, local time and the time zone, from the C library's clock and tz data.
 #include "win32/errors.h"
 #include "win32/timeapi.h"
+#include "win32/wallclock.h"
 
 #include <cstring>
 #include <ctime>
@@ -16,10 +17,9 @@ long OffsetAt(time_t t, bool* dst = nullptr) {
     return local.tm_gmtoff;
 }
 
+// The test wall clock while the manual tick count runs, else the host's.
 FILETIME NowUtc() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return win32::TimespecToFileTime(ts);
+    return win32::WallClockFileTime();
 }
 
 void ShiftFileTime(const FILETIME* in, LPFILETIME out, int64_t seconds) {
@@ -103,7 +103,7 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ShiftFileTime(fileTime, localFileTime, OffsetAt(::time(nullptr)));
+    ShiftFileTime(fileTime, localFileTime, OffsetAt(static_cast<time_t>(win32::WallClockUnix())));
     return TRUE;
 }
 
@@ -112,7 +112,7 @@ BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ShiftFileTime(localFileTime, fileTime, -OffsetAt(::time(nullptr)));
+    ShiftFileTime(localFileTime, fileTime, -OffsetAt(static_cast<time_t>(win32::WallClockUnix())));
     return TRUE;
 }
 
@@ -123,7 +123,7 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION zone) {
     }
     tzset();
     std::memset(static_cast<void*>(zone), 0, sizeof(*zone));
-    const time_t now = ::time(nullptr);
+    const time_t now = static_cast<time_t>(win32::WallClockUnix());
     bool dstNow = false;
     const long offsetNow = OffsetAt(now, &dstNow);
 

@@ -2,6 +2,7 @@
 #include "win32/coarse_time.h"
 #include "win32/errors.h"
 #include "win32/timeapi.h"
+#include "win32/wallclock.h"
 
 #include <atomic>
 #include <ctime>
@@ -16,6 +17,15 @@ uint64_t MonotonicNanoseconds() {
 
 std::atomic<bool> g_manualTicks{false};
 std::atomic<ULONGLONG> g_manualNow{0};
+// The test wall clock: the FILETIME it showed when the tick count read g_wallTicks.
+std::atomic<uint64_t> g_wallBase{0};   // ordered by g_manualTicks
+std::atomic<ULONGLONG> g_wallTicks{0}; // ordered by g_manualTicks
+
+uint64_t HostFileTime() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return win32::FileTimeToUInt64(win32::TimespecToFileTime(ts));
+}
 
 } // namespace
 
@@ -27,7 +37,38 @@ ULONGLONG GetTickCount64() {
 
 void win32::SetManualTickCount(bool on, ULONGLONG start) {
     g_manualNow.store(start, std::memory_order_release);
+    if (on) {
+        g_wallBase.store(HostFileTime(), std::memory_order_release);
+        g_wallTicks.store(start, std::memory_order_release);
+    }
     g_manualTicks.store(on, std::memory_order_release);
+}
+
+bool win32::SetManualWallClock(const FILETIME& utc) {
+    if (!g_manualTicks.load(std::memory_order_acquire))
+        return false;
+    g_wallTicks.store(g_manualNow.load(std::memory_order_acquire), std::memory_order_release);
+    g_wallBase.store(FileTimeToUInt64(utc), std::memory_order_release);
+    return true;
+}
+
+bool win32::SetManualWallClockUnix(int64_t seconds) {
+    return SetManualWallClock(UnixToFileTime(seconds));
+}
+
+FILETIME win32::WallClockFileTime() {
+    if (!g_manualTicks.load(std::memory_order_acquire))
+        return UInt64ToFileTime(HostFileTime());
+    const ULONGLONG ticks = g_manualNow.load(std::memory_order_acquire);
+    const ULONGLONG since = g_wallTicks.load(std::memory_order_acquire);
+    const uint64_t base = g_wallBase.load(std::memory_order_acquire);
+    // A tick count set back behind the wall clock's start holds the clock at its start.
+    const uint64_t elapsed = ticks > since ? (ticks - since) * 10000ull : 0;
+    return UInt64ToFileTime(base + elapsed);
+}
+
+int64_t win32::WallClockUnix() {
+    return FileTimeToUnix(WallClockFileTime());
 }
 
 void win32::AdvanceTickCount(ULONGLONG milliseconds) {

@@ -1529,12 +1529,14 @@ TEST_F(MainFrameTest, OwnersFillTheEditEffectsAndExtrasMenus) {
     // The frame's own menus are not the owners'; no commands take a menu away.
     EXPECT_FALSE(SetMainFrameOwnerMenu(IDR_MENU_FILE, edit, 1));
     EXPECT_FALSE(entries(IDR_MENU_FILE).empty());
-    // The extras hold the programme guide after the owners' entries, greyed while nobody takes it.
+    // The extras hold the programme guide and the timer dialog after the owners' entries, greyed
+    // while nobody takes them.
     const UINT unknown[] = {4242};
     EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EXTRA, unknown, 1));
     const std::vector<std::string> extras = entries(IDR_MENU_EXTRA);
-    ASSERT_EQ(extras.size(), 1u);
+    ASSERT_EQ(extras.size(), 2u);
     EXPECT_EQ(extras[0].rfind("36843 Guide des programmes", 0), 0u) << extras[0];
+    EXPECT_EQ(extras[1].rfind("34379 Timer", 0), 0u) << extras[1];
     EXPECT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EDIT, nullptr, 0));
     EXPECT_EQ(win32::FindMenuTemplate(MAKEINTRESOURCEA(IDR_MENU_EDIT)), nullptr);
     ASSERT_TRUE(SetMainFrameOwnerMenu(IDR_MENU_EFFECTS, nullptr, 0));

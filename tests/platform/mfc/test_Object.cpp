@@ -1,5 +1,7 @@
 #include <afx.h>
 
+#include "win32/wallclock.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,17 @@ TEST(CTimeTest, FileTimeAndParts) {
     EXPECT_EQ(span.GetMinutes(), 3);
     EXPECT_EQ(span.GetSeconds(), 4);
     EXPECT_LT(local, local + CTimeSpan(1));
+}
+
+// The current time follows the test wall clock while the manual tick count runs.
+TEST(CTimeTest, CurrentTimeFollowsTheTestWallClock) {
+    win32::SetManualTickCount(true, 0);
+    ASSERT_TRUE(win32::SetManualWallClockUnix(1243519387));
+    EXPECT_EQ(CTime::GetCurrentTime().GetTime(), 1243519387);
+    win32::AdvanceTickCount(90500);
+    EXPECT_EQ(CTime::GetCurrentTime().GetTime(), 1243519387 + 90);
+    win32::SetManualTickCount(false);
+    EXPECT_GT(CTime::GetCurrentTime().GetTime(), 1700000000);
 }
 
 } // namespace

@@ -201,6 +201,24 @@ TEST_F(WinCtrlTest, CommonControls) {
     EXPECT_EQ(back.GetMonth(), 3);
     EXPECT_EQ(back.GetDay(), 14);
 
+    CMonthCalCtrl month;
+    ASSERT_TRUE(month.Create(WS_CHILD | WS_VISIBLE, CRect(0, 100, 220, 260), &parent, 44));
+    EXPECT_TRUE(month.SetCurSel(CTime(2009, 12, 21, 15, 0, 0)));
+    CTime day;
+    ASSERT_TRUE(month.GetCurSel(day));
+    EXPECT_EQ(day.GetTime(), CTime(2009, 12, 21, 0, 0, 0).GetTime());
+    SYSTEMTIME picked{};
+    ASSERT_TRUE(month.GetCurSel(&picked));
+    EXPECT_EQ(picked.wDayOfWeek, 1); // a Monday
+    CRect need;
+    ASSERT_TRUE(month.GetMinReqRect(&need));
+    EXPECT_GT(need.Width(), 0);
+    EXPECT_GT(need.Height(), 0);
+    MCHITTESTINFO hit{};
+    hit.cbSize = sizeof hit;
+    hit.pt = CPoint(-5, -5);
+    EXPECT_EQ(month.HitTest(&hit), static_cast<DWORD>(MCHT_NOWHERE));
+
     CImageList images;
     EXPECT_FALSE(images.Create(0, 16, ILC_COLOR32, 0, 4)); // sizes must be positive
     ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32, 0, 4));

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "win32/coarse_time.h"
+#include "win32/wallclock.h"
 
 #include <gtest/gtest.h>
 
@@ -218,4 +219,53 @@ TEST(TimeTicks, CoarseClockTrailsTheMultimediaClockAndFollowsItsSources) {
     const win32::TimeSource previous = win32::SetTimeGetTimeSource([]() -> DWORD { return 4242; });
     EXPECT_EQ(win32::CoarseTimeGetTime(), 4242u);
     win32::SetTimeGetTimeSource(previous);
+}
+
+// While the manual tick count runs, every wall-clock reader shows the instant the test named
+// plus the ticks it advanced; off again, they follow the host's clock.
+TEST(TimeLocal, TestWallClockFollowsTheManualTickCount) {
+    ScopedTimeZone tz("CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_FALSE(win32::SetManualWallClockUnix(0)); // refused while the tick count is the host's
+    win32::SetManualTickCount(true, 5000);
+    // Just after the start of the tick count, the wall clock is the host's of that moment.
+    EXPECT_LE(std::llabs(win32::WallClockUnix() - static_cast<int64_t>(::time(nullptr))), 2);
+    // 31 March 2024, 01:59:30 in Paris (00:59:30 UTC), half a minute before summer time.
+    ASSERT_TRUE(win32::SetManualWallClockUnix(1711846770));
+    struct Step {
+        ULONGLONG advance;
+        int64_t unix;
+        WORD localHour, localMinute, localSecond;
+    } steps[] = {
+        {0, 1711846770, 1, 59, 30},
+        {29999, 1711846799, 1, 59, 59},
+        {1, 1711846800, 3, 0, 0}, // the clocks of Paris jump over 02:00
+        {86400000, 1711933200, 3, 0, 0},
+    };
+    for (const Step& step : steps) {
+        win32::AdvanceTickCount(step.advance);
+        EXPECT_EQ(win32::WallClockUnix(), step.unix);
+        FILETIME ft{};
+        GetSystemTimeAsFileTime(&ft);
+        EXPECT_EQ(win32::FileTimeToUnix(ft), step.unix);
+        SYSTEMTIME utc{}, local{};
+        GetSystemTime(&utc);
+        FILETIME back{};
+        ASSERT_TRUE(SystemTimeToFileTime(&utc, &back));
+        EXPECT_EQ(win32::FileTimeToUnix(back), step.unix);
+        GetLocalTime(&local);
+        EXPECT_EQ(local.wHour, step.localHour) << step.unix;
+        EXPECT_EQ(local.wMinute, step.localMinute) << step.unix;
+        EXPECT_EQ(local.wSecond, step.localSecond) << step.unix;
+    }
+    // Milliseconds carry into the clock too.
+    win32::AdvanceTickCount(250);
+    SYSTEMTIME st{};
+    GetSystemTime(&st);
+    EXPECT_EQ(st.wMilliseconds, 250);
+    // Far beyond 2038: 64-bit all the way.
+    ASSERT_TRUE(win32::SetManualWallClockUnix(4102444800)); // 1 January 2100 UTC
+    GetSystemTime(&st);
+    EXPECT_EQ(st.wYear, 2100);
+    win32::SetManualTickCount(false);
+    EXPECT_LE(std::llabs(win32::WallClockUnix() - static_cast<int64_t>(::time(nullptr))), 2);
 }

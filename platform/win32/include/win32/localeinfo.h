@@ -19,6 +19,18 @@ typedef DWORD GEOCLASS;
 #define LOCALE_SISO3166CTRYNAME 0x005Au // ISO 3166 two-letter code
 #define LOCALE_SISO639LANGNAME 0x0059u  // ISO 639 two-letter code
 
+// Dates and times as the C library's time category of the locale writes them: the pictures of
+// GetDateFormatA / GetTimeFormatA ("dd.MM.yyyy", "HH:mm:ss"), the AM and PM markers (empty in a
+// 24-hour locale), the day names from Monday (1) to Sunday (7) and the month names.
+#define LOCALE_SSHORTDATE 0x001Fu
+#define LOCALE_STIMEFORMAT 0x1003u
+#define LOCALE_S1159 0x0028u
+#define LOCALE_S2359 0x0029u
+#define LOCALE_SDAYNAME1 0x002Au         // to LOCALE_SDAYNAME7 (0x0030)
+#define LOCALE_SABBREVDAYNAME1 0x0031u   // to LOCALE_SABBREVDAYNAME7 (0x0037)
+#define LOCALE_SMONTHNAME1 0x0038u       // to LOCALE_SMONTHNAME12 (0x0043)
+#define LOCALE_SABBREVMONTHNAME1 0x0044u // to LOCALE_SABBREVMONTHNAME12 (0x004F)
+
 #define GEOCLASS_NATION 16u
 #define GEO_ISO2 4u
 #define GEO_FRIENDLYNAME 8u
