@@ -606,6 +606,22 @@ BITMAPS = [
 ]
 BITMAPS += value_control_bitmaps()
 
+
+def globe_icon():
+    # A 16x16 globe on the magenta key: a ring, its equator and meridian, for the online button.
+    img = np.zeros((16, 16, 3))
+    img[:, :] = (255, 0, 255)
+    y, x = np.mgrid[0:16, 0:16].astype(float) + 0.5
+    dist = np.hypot(x - 8, y - 8)
+    img[dist < 7.0] = FACE_EDGE
+    lines = (np.abs(dist - 6.5) < 0.8) | ((np.abs(y - 8) < 0.7) | (np.abs(x - 8) < 0.7) |
+                                          (np.abs(np.hypot((x - 8) * 2.2, y - 8) - 6.5) < 0.9)) & (dist < 7.0)
+    img[lines] = ACCENT
+    return img
+
+
+BITMAPS.append(("dibGlobe", "globe_icon.bmp", globe_icon, write_bmp))
+
 NINE_PART = "{p}.borders={b}\n{p}.center=WOXDIB_IMG_STRETCH\n"
 
 TEMPLATES = f"""
@@ -871,6 +887,19 @@ iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
 iconOffset=6,4,0,0
 iconAnimation=0,4,0,120
 textOffset=16,0,0,0
+"""
+
+# The explorer's online button shows no caption: a globe stands in its middle.
+BUTTON_TEMPLATES += """
+[btnGlobe]
+controlClass=CWOX_UniButton
+baseTemplate=btnDefault
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETICONDIB|WOXB_OPT_SETICONOFFSET
+iconStaticDib=dibGlobe
+iconPlacement=0,0,16,16
+iconCount=1
+iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
+iconOffset=16,3,0,0
 """
 
 # The description tools/skindemo shows by default: every button look of the skin.
@@ -2160,6 +2189,8 @@ def explorer_tab_strip_ini():
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (x, 4, x + 104, 26), text="",
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
         x += 105
+    # Beside the tabs: the online button (the document's search for online media, no caption).
+    lines += skin_control("IDC_BTN_EXPONLINE", "CWOX_UniButton", "btnGlobe", 1396, (x + 2, 4, x + 50, 26), text="")
     return "\n".join(lines) + "\n"
 
 
@@ -2187,13 +2218,18 @@ EXPLORER_TAB_TOOLBARS = [
 ]
 
 
+# Buttons of a tab's bar below its page buttons, each with its caption: the media tab's button of
+# the online catalogue's browser.
+EXPLORER_TAB_EXTRA_BUTTONS = {0: (("IDC_BTN_EMBEDDED_BROWSER", "Importation Internet..."),)}
+
+
 # A tab's bar is 130 pixels wide; its scroll bar takes the right 16 (shown while the buttons do not
 # all fit), and the buttons stand in the viewport left of it.
 EXPLORER_TAB_BAR_WIDTH = 130
 EXPLORER_TAB_BAR_SCROLL_WIDTH = 16
 
 
-def explorer_tab_toolbar_ini(buttons):
+def explorer_tab_toolbar_ini(buttons, extra=()):
     lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table),",
              "; and the scroll bar at its right that brings the lower ones into view.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
@@ -2202,6 +2238,10 @@ def explorer_tab_toolbar_ini(buttons):
     for i, name in enumerate(buttons):
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, viewport - 2, y + 22), text="",
                               style="WS_VISIBLE|BS_AUTOCHECKBOX")
+        y += 24
+    for name, text in extra:
+        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + len(buttons), (2, y, viewport - 2, y + 22),
+                              text=text)
         y += 24
     lines += ["[IDC_SCROLLBAR_BACK_FORWARD]", "type=CWOX_ScrollBar", "template=scrollVertical",
               "style=WS_VISIBLE|SBS_VERT", f"rect={viewport},0,{EXPLORER_TAB_BAR_WIDTH},{y + 8}"]
@@ -2320,7 +2360,7 @@ def explorer_texts():
         texts[os.path.join("explorer", f"CExplorerV3MainWin_Tab{tab}.ini")] = explorer_tab_view_ini(tab)
         if EXPLORER_TAB_TOOLBARS[tab]:
             _, file, buttons = EXPLORER_TAB_TOOLBARS[tab]
-            texts[os.path.join("explorer", file)] = explorer_tab_toolbar_ini(buttons)
+            texts[os.path.join("explorer", file)] = explorer_tab_toolbar_ini(buttons, EXPLORER_TAB_EXTRA_BUTTONS.get(tab, ()))
     return texts
 
 
