@@ -606,22 +606,6 @@ BITMAPS = [
 ]
 BITMAPS += value_control_bitmaps()
 
-
-def globe_icon():
-    # A 16x16 globe on the magenta key: a ring, its equator and meridian, for the online button.
-    img = np.zeros((16, 16, 3))
-    img[:, :] = (255, 0, 255)
-    y, x = np.mgrid[0:16, 0:16].astype(float) + 0.5
-    dist = np.hypot(x - 8, y - 8)
-    img[dist < 7.0] = FACE_EDGE
-    lines = (np.abs(dist - 6.5) < 0.8) | ((np.abs(y - 8) < 0.7) | (np.abs(x - 8) < 0.7) |
-                                          (np.abs(np.hypot((x - 8) * 2.2, y - 8) - 6.5) < 0.9)) & (dist < 7.0)
-    img[lines] = ACCENT
-    return img
-
-
-BITMAPS.append(("dibGlobe", "globe_icon.bmp", globe_icon, write_bmp))
-
 NINE_PART = "{p}.borders={b}\n{p}.center=WOXDIB_IMG_STRETCH\n"
 
 TEMPLATES = f"""
@@ -887,19 +871,6 @@ iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
 iconOffset=6,4,0,0
 iconAnimation=0,4,0,120
 textOffset=16,0,0,0
-"""
-
-# The explorer's online button shows no caption: a globe stands in its middle.
-BUTTON_TEMPLATES += """
-[btnGlobe]
-controlClass=CWOX_UniButton
-baseTemplate=btnDefault
-options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETICONDIB|WOXB_OPT_SETICONOFFSET
-iconStaticDib=dibGlobe
-iconPlacement=0,0,16,16
-iconCount=1
-iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
-iconOffset=16,3,0,0
 """
 
 # The description tools/skindemo shows by default: every button look of the skin.
@@ -2190,7 +2161,7 @@ def explorer_tab_strip_ini():
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
         x += 105
     # Beside the tabs: the online button (the document's search for online media, no caption).
-    lines += skin_control("IDC_BTN_EXPONLINE", "CWOX_UniButton", "btnGlobe", 1396, (x + 2, 4, x + 50, 26), text="")
+    lines += skin_control("IDC_BTN_EXPONLINE", "CWOX_UniButton", "btnDefault", 1396, (x + 2, 4, x + 50, 26), text="")
     return "\n".join(lines) + "\n"
 
 

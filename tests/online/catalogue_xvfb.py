@@ -9,7 +9,7 @@ window, the media pool's "Effets" tab and its "Décorer" button, then the page's
 in the download folder's "Musique" equal the served ones (ffmpeg's MP3s, compared byte for byte),
 nothing else is written there, and once the catalogue is closed the movie saved with Ctrl+S holds
 both as objects beside the picture (movanto-edit's dump, the long one by its length); the
-explorer's online button (its globe right of the tabs) opens the catalogue again. The page's
+explorer's online button (the face without caption right of the tabs) opens the catalogue again. The page's
 task package "effects.mtp" runs after its question ("OK"): its script's file lands in the program's
 folders; "foreign.mtp" of another site (another port of loopback) is stored and never run.
 
@@ -144,18 +144,19 @@ def close_catalogue(env, root, box, failures):
 
 
 def online_button(env, root, explorer, failures):
-    """The explorer's online button, right of its five tabs: its globe (the skin's accent colour)
-    is seen there, and a click on it opens the catalogue."""
+    """The explorer's online button, right of its five tabs (a face without caption where the
+    strip is otherwise empty): a click on it opens the catalogue."""
     left, top = explorer[0], explorer[1]
     shot = screen(env, root, "online-button.png")
-    x0 = left + 530  # right of the five tabs
-    strip = shot[top:top + 30, x0:explorer[2]].astype(int)
-    globe = (abs(strip[..., 0] - 84) < 24) & (abs(strip[..., 1] - 170) < 24) & (abs(strip[..., 2] - 176) < 24)
-    if globe.sum() < 12:
-        failures.append("the explorer shows no globe right of its tabs")
+    # The strip's row at mid-height right of the tabs: the face's edges stand out of the strip's
+    # even background on both sides of it.
+    row = shot[top + 15, left + 530:min(explorer[2], left + 640)].astype(int).sum(axis=1)
+    background = row[-1]
+    edges = [i for i in range(len(row)) if abs(row[i] - background) > 60]
+    if not edges or edges[-1] - edges[0] < 30:
+        failures.append(f"the explorer shows no button right of its tabs: {row.tolist()}")
         return
-    ys, xs = globe.nonzero()
-    click(env, x0 + int(xs.mean()), top + int(ys.mean()))
+    click(env, left + 530 + (edges[0] + edges[-1]) // 2, top + 15)
     catalogue = catalogue_after_question(env, root)
     if not catalogue:
         failures.append("the explorer's online button did not open the catalogue")
