@@ -2189,18 +2189,13 @@ EXPLORER_TAB_TOOLBARS = [
 ]
 
 
-# Buttons of a tab's bar below its page buttons, each with its caption: the media tab's button of
-# the online catalogue's browser.
-EXPLORER_TAB_EXTRA_BUTTONS = {0: (("IDC_BTN_EMBEDDED_BROWSER", "Importation Internet..."),)}
-
-
 # A tab's bar is 130 pixels wide; its scroll bar takes the right 16 (shown while the buttons do not
 # all fit), and the buttons stand in the viewport left of it.
 EXPLORER_TAB_BAR_WIDTH = 130
 EXPLORER_TAB_BAR_SCROLL_WIDTH = 16
 
 
-def explorer_tab_toolbar_ini(buttons, extra=()):
+def explorer_tab_toolbar_ini(buttons):
     lines = ["; A tab's tool bar: its page buttons one below the other (captions from the page table),",
              "; and the scroll bar at its right that brings the lower ones into view.",
              "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault"]
@@ -2209,10 +2204,6 @@ def explorer_tab_toolbar_ini(buttons, extra=()):
     for i, name in enumerate(buttons):
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + i, (2, y, viewport - 2, y + 22), text="",
                               style="WS_VISIBLE|BS_AUTOCHECKBOX")
-        y += 24
-    for name, text in extra:
-        lines += skin_control(name, "CWOX_UniButton", "btnDefault", 4201 + len(buttons), (2, y, viewport - 2, y + 22),
-                              text=text)
         y += 24
     lines += ["[IDC_SCROLLBAR_BACK_FORWARD]", "type=CWOX_ScrollBar", "template=scrollVertical",
               "style=WS_VISIBLE|SBS_VERT", f"rect={viewport},0,{EXPLORER_TAB_BAR_WIDTH},{y + 8}"]
@@ -2331,7 +2322,7 @@ def explorer_texts():
         texts[os.path.join("explorer", f"CExplorerV3MainWin_Tab{tab}.ini")] = explorer_tab_view_ini(tab)
         if EXPLORER_TAB_TOOLBARS[tab]:
             _, file, buttons = EXPLORER_TAB_TOOLBARS[tab]
-            texts[os.path.join("explorer", file)] = explorer_tab_toolbar_ini(buttons, EXPLORER_TAB_EXTRA_BUTTONS.get(tab, ()))
+            texts[os.path.join("explorer", file)] = explorer_tab_toolbar_ini(buttons)
     return texts
 
 

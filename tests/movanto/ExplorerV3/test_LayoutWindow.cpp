@@ -260,28 +260,6 @@ TEST_F(ExplorerLayoutWindowTest, EachTabShowsItsListAndPageButtonsFromTheDefault
     EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
     EXPECT_EQ(record->activeButton, "IDC_EXPLORER_BUTTON_COMPUTER");
 
-    // Below the offered page buttons the bar's browser button, with its caption, opens the online
-    // catalogue and leaves the list where it is.
-    CWOX_UniButton* browser = button(media0, "IDC_BTN_EMBEDDED_BROWSER");
-    ASSERT_NE(browser, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(browser->GetSafeHwnd()));
-    char caption[64] = {};
-    ::GetWindowTextA(browser->GetSafeHwnd(), caption, sizeof caption);
-    EXPECT_STREQ(caption, "Importation Internet...");
-    RECT below{}, lowest{};
-    ::GetWindowRect(browser->GetSafeHwnd(), &below);
-    ::GetWindowRect(button(media0, shown.back().c_str())->GetSafeHwnd(), &lowest);
-    EXPECT_GE(below.top, lowest.bottom) << "it stays clear of the page buttons";
-    static int opened = 0;
-    opened = 0;
-    TExplorerServices services{};
-    services.openOnlineCatalogue = [] { ++opened; };
-    SetExplorerServices(&services);
-    browser->SimulateClick();
-    EXPECT_EQ(opened, 1);
-    EXPECT_EQ(list->GetCurrentLocation(), "fs::/");
-    SetExplorerServices(nullptr);
-
     // Another tab: its own window and bar; the first tab's view is hidden, not destroyed.
     ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(1393, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, 1393)));
     CExplorerConfigZezaHRTQ* titles = window->GetViewConfig(1393);
