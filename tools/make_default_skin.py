@@ -2306,6 +2306,8 @@ def explorer_tab_strip_ini():
         lines += skin_control(name, "CWOX_UniButton", "btnDefault", ident, (x, 4, x + 104, 26), text="",
                               style="WS_VISIBLE|WS_TABSTOP|BS_AUTOCHECKBOX")
         x += 105
+    # Beside the tabs: the online button (the document's search for online media, no caption).
+    lines += skin_control("IDC_BTN_EXPONLINE", "CWOX_UniButton", "btnDefault", 1396, (x + 2, 4, x + 50, 26), text="")
     return "\n".join(lines) + "\n"
 
 

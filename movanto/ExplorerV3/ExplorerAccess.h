@@ -19,7 +19,8 @@ public:
     // The configuration of the current view (null when it has none yet).
     virtual CExplorerConfigZeza* GetCurrentConfig() = 0;
     // Shows the view and answers the previous view id (42 only reports the current one); -1 for a
-    // window without views.
+    // window without views. 1396 and 1397 (the buttons beside the tabs) open the online catalogue
+    // and keep the view.
     virtual int ActivateView(int viewId) = 0;
     // Presses the page button of that name in the current configuration; false when it cannot.
     virtual bool PressPageButton(const char* buttonName) = 0;

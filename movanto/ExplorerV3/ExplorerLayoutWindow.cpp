@@ -11,6 +11,7 @@
 #include "core/ServiceSeams.h"
 #include "layout/LayoutAccess.h"
 #include "shell/MainFrame.h"
+#include "shell/MainFrameApp.h"
 
 #include "WOXUniButton.h"
 
@@ -26,6 +27,11 @@ constexpr UINT kExplorerWindowTemplate = 5721;
 // "Media Pool"
 constexpr UINT kExplorerWindowTitle = 2029;
 constexpr UINT kTabStripId = 105;
+// The tab strip's online button runs the document's search for online media; its internet
+// button opens the catalogue itself.
+constexpr int kOnlineButtonView = 1396;
+constexpr int kInternetButtonView = 1397;
+constexpr UINT kFindOnlineMediaCommand = 34408;
 
 void RegisterExplorerWindowTemplate() {
     win32::DialogTemplate t;
@@ -195,7 +201,12 @@ void CExplorerLayoutWindowHRTQ::SetViewActivatedHook(std::function<void(int view
 
 int CExplorerLayoutWindowHRTQ::ActivateView(int viewId) {
     const int previous = m_activeView;
-    if (IsTabView(viewId)) {
+    // The strip's two buttons beside the tabs open the online catalogue and leave the view shown.
+    if (viewId == kOnlineButtonView)
+        PostToMainFrame(WM_COMMAND, kFindOnlineMediaCommand, 0);
+    else if (viewId == kInternetButtonView)
+        ExplorerOpenOnlineCatalogue();
+    else if (IsTabView(viewId)) {
         m_activeView = viewId;
         ShowView(viewId);
         MarkActiveTab();

@@ -8,7 +8,8 @@ window, the media pool's "Effets" tab and its "Décorer" button, then the page's
 "Clip.mp3" (a whole file) and "Big.mp3" (streamed, 6 MB) clicked (found by tesseract): both files
 in the download folder's "Musique" equal the served ones (ffmpeg's MP3s, compared byte for byte),
 nothing else is written there, and once the catalogue is closed the movie saved with Ctrl+S holds
-both as objects beside the picture (movanto-edit's dump, the long one by its length). The page's
+both as objects beside the picture (movanto-edit's dump, the long one by its length); the
+explorer's online button (the face without caption right of the tabs) opens the catalogue again. The page's
 task package "effects.mtp" runs after its question ("OK"): its script's file lands in the program's
 folders; "foreign.mtp" of another site (another port of loopback) is stored and never run.
 
@@ -113,6 +114,57 @@ def packages(env, root, box, failures):
         failures.append(f"the other site's package ran: {installed(root, 'ZarkelForeign')}")
 
 
+def catalogue_after_question(env, root):
+    """The catalogue's window once it opened, answering its question with "Ouvrir..." when one
+    comes first; None when it did not open within 30 s."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        catalogue = next(iter(windows(env, "^Zarkel")), None)
+        if catalogue:
+            return catalogue
+        shot = screen(env, root, "question.png")
+        full = (0, 0, shot.shape[1], shot.shape[0])
+        # The requester's light text on the skin; its button is the lowest "Ouvrir..." (the text
+        # names it too).
+        found = [face for text, face in words(shot, full, root, "question") if text.startswith("Ouvrir")]
+        if found:
+            click(env, *centre(max(found, key=lambda f: f[1])))
+        time.sleep(1.0)
+    return None
+
+
+def close_catalogue(env, root, box, failures):
+    close, read = find_on_screen(env, root, box, "Fermer", "catalogue-close.png")
+    if close:
+        click(env, *centre(close))
+    if not wait_for(lambda: not windows(env, "^Zarkel"), 30):
+        failures.append("the catalogue did not close with \"Fermer\"")
+        return False
+    return True
+
+
+def online_button(env, root, explorer, failures):
+    """The explorer's online button, right of its five tabs (a face without caption where the
+    strip is otherwise empty): a click on it opens the catalogue."""
+    left, top = explorer[0], explorer[1]
+    shot = screen(env, root, "online-button.png")
+    # The strip's row at mid-height right of the tabs: the face's edges stand out of the strip's
+    # even background on both sides of it.
+    row = shot[top + 15, left + 530:min(explorer[2], left + 640)].astype(int).sum(axis=1)
+    background = row[-1]
+    edges = [i for i in range(len(row)) if abs(row[i] - background) > 60]
+    if not edges or edges[-1] - edges[0] < 30:
+        failures.append(f"the explorer shows no button right of its tabs: {row.tolist()}")
+        return
+    click(env, left + 530 + (edges[0] + edges[-1]) // 2, top + 15)
+    catalogue = catalogue_after_question(env, root)
+    if not catalogue:
+        failures.append("the explorer's online button did not open the catalogue")
+        return
+    x, y, w, h = geometry(env, catalogue)
+    close_catalogue(env, root, (x, y, x + w, y + h), failures)
+
+
 def run(program, edit_program, root, env, control, failures):
     site = os.path.join(root, "site")
     os.makedirs(site)
@@ -208,21 +260,7 @@ def drive(program, edit_program, root, env, control, site, failures):
         failures.append("the decoration page shows no face below its first entry")
         return demo
     click(env, x, y + 12)
-    # The question first: "Ouvrir..." opens the catalogue.
-    catalogue = None
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline and not catalogue:
-        catalogue = next(iter(windows(env, "^Zarkel")), None)
-        if catalogue:
-            break
-        shot = screen(env, root, "question.png")
-        full = (0, 0, shot.shape[1], shot.shape[0])
-        # The requester's light text on the skin; its button is the lowest "Ouvrir..." (the text
-        # names it too).
-        found = [face for text, face in words(shot, full, root, "question") if text.startswith("Ouvrir")]
-        if found:
-            click(env, *centre(max(found, key=lambda f: f[1])))
-        time.sleep(1.0)
+    catalogue = catalogue_after_question(env, root)
     if not catalogue:
         failures.append("the catalogue did not open after its question")
         return demo
@@ -250,13 +288,10 @@ def drive(program, edit_program, root, env, control, site, failures):
     if stored != ["Big.mp3", "Clip.mp3"]:
         failures.append(f"the music folder holds {stored}, not the two files alone")
     packages(env, root, box, failures)
-    close, read = find_on_screen(env, root, box, "Fermer", "catalogue-close.png")
-    if close:
-        click(env, *centre(close))
-    if not wait_for(lambda: not windows(env, "^Zarkel"), 30):
-        failures.append("the catalogue did not close with \"Fermer\"")
+    if not close_catalogue(env, root, box, failures):
         return demo
     time.sleep(1.0)
+    online_button(env, root, explorer, failures)
     if not save_with_ctrl_s(env, film, picture, failures):
         return demo
     dump = edit(edit_program, film, "dump\n", root)

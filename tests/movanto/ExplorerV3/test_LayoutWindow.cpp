@@ -8,6 +8,7 @@
 #include "ExplorerV3/ExplorerTabPages.h"
 #include "ExplorerV3/ExplorerToolBarWindow.h"
 #include "TestSupport.h"
+#include "core/AppServices.h"
 #include "project/ProjectFileHelpers.h"
 #include "project/RecentMediaFolders.h"
 #include "core/ProgramOptionBits.h"
@@ -154,6 +155,40 @@ TEST_F(ExplorerLayoutWindowTest, TheDefaultSkinGivesFiveTabsThatSwitchTheView) {
     EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1399, true), 0) << "no button of that view";
     EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BTN_EXPINTERNET"), 1397);
     EXPECT_EQ(CExplorerToolBarWindowHRTQ::ViewOfTabButton("IDC_BUTTON_SM_ROT_SUB_PAGE"), 0);
+
+    // The online button beside the tabs, without caption, runs the document's search for online
+    // media (34408, posted to the main frame); the internet button opens the catalogue. Neither
+    // changes the view or its check mark.
+    CWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    SetMainFrameHwnd(frame.GetSafeHwnd());
+    static int opened = 0;
+    opened = 0;
+    TExplorerServices services{};
+    services.openOnlineCatalogue = [] { ++opened; };
+    SetExplorerServices(&services);
+    HWND online = ::GetDlgItem(strip, 1396);
+    ASSERT_NE(online, nullptr);
+    char text[64] = "x";
+    ::GetWindowTextA(online, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    RECT last{}, own{};
+    ::GetWindowRect(::GetDlgItem(strip, 1395), &last);
+    ::GetWindowRect(online, &own);
+    EXPECT_GT(own.left, last.right) << "it stands right of the tabs";
+    EXPECT_EQ(window->GetTabStrip()->CheckTabButton(1396, true), 1);
+    MSG message{};
+    std::vector<WPARAM> posted;
+    while (::PeekMessageA(&message, frame.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+        posted.push_back(message.wParam);
+    EXPECT_EQ(posted, std::vector<WPARAM>{34408});
+    EXPECT_EQ(window->ActivateView(1397), 1394);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ExplorerActivateView(42), 1394);
+    EXPECT_TRUE(tab(1394)->GetCheck());
+    SetExplorerServices(nullptr);
+    SetMainFrameHwnd(nullptr);
+    frame.DestroyWindow();
     ExplorerDestroyLayoutWindow();
 }
 
