@@ -449,7 +449,9 @@ TEST(GuideProvider, UpdateFilesTheXmltvProgrammesIntoDayFiles) {
     if (testsupport::HaveTool("tv_validate_file")) {
         std::string out;
         EXPECT_EQ(
-            testsupport::RunCommand("tv_validate_file " + Q(dir.str() + "/xmltv/guide.xml") + " 2>&1", &out),
+            testsupport::RunCommand("XMLTV_SUPPLEMENT=/usr/share/xmltv tv_validate_file " +
+                                        Q(dir.str() + "/xmltv/guide.xml") + " 2>&1",
+                                    &out),
             0)
             << out;
     }

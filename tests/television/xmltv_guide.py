@@ -73,6 +73,8 @@ def make(folder, now):
                     ET.SubElement(p, "date").text = "1962"
                     ET.SubElement(p, "category").text = "Film"
                     ET.SubElement(p, "category").text = "Drame"
+                    # The elements in the order the format's DTD gives them.
+                    ET.SubElement(p, "icon", {"src": "file://" + picture})
                     ET.SubElement(p, "country").text = "FR"
                     ET.SubElement(p, "episode-num", {"system": "xmltv_ns"}).text = "1.4.0/1"
                     video = ET.SubElement(p, "video")
@@ -81,10 +83,9 @@ def make(folder, now):
                     ET.SubElement(p, "premiere")
                     ET.SubElement(ET.SubElement(p, "rating", {"system": "CSA"}), "value").text = "-12"
                     ET.SubElement(ET.SubElement(p, "star-rating"), "value").text = "4/4"
-                    ET.SubElement(p, "icon", {"src": "file://" + picture})
                 if i == 3 and c % 3 == 0:
-                    ET.SubElement(ET.SubElement(p, "star-rating"), "value").text = "2/4"
                     ET.SubElement(p, "icon", {"src": "http://example.invalid/x.png"})
+                    ET.SubElement(ET.SubElement(p, "star-rating"), "value").text = "2/4"
             if c % 4 == 0:
                 # A later correction overlapping two programmes: it replaces both.
                 p = ET.SubElement(tv, "programme", {"start": stamp(base + 400 * 60), "stop": stamp(base + 500 * 60),

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,15 +218,25 @@ TEST(TvStandard, CountryNamesAndTheCountryList) {
     SendMessageA(combo, CB_ADDSTRING, 0, LPARAM("stale"));
     FillCountryList(combo, -1);
     const auto list = items();
-    // The languages whose default territory has a locale here, each calling code once.
-    EXPECT_EQ(list.size(), 2u);
-    int us = 0, de = 0;
+    // The languages whose default territory has a locale here, each calling code once: the test
+    // machine's English and German, and French where its locale is generated too.
+    const auto hasLocale = [](const char* name) {
+        locale_t l = newlocale(LC_ALL_MASK, name, locale_t(0));
+        if (l)
+            freelocale(l);
+        return l != locale_t(0);
+    };
+    int us = 0, de = 0, fr = 0;
+    std::set<int> codes;
     for (const auto& [text, code] : list) {
         us += text == "United States [1]" && code == 1;
         de += text == "Deutschland [49]" && code == 49;
+        fr += text == "France [33]" && code == 33;
+        EXPECT_TRUE(codes.insert(code).second) << text;
     }
     EXPECT_EQ(us, 1);
     EXPECT_EQ(de, 1);
+    EXPECT_EQ(fr, hasLocale("fr_FR.UTF-8") ? 1 : 0);
     EXPECT_EQ(selected(), 1);
     FillCountryList(combo, 49);
     EXPECT_EQ(selected(), 49);

@@ -26,9 +26,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 std::string TrayManager() {
-    std::string here = __FILE__;
-    here.resize(here.rfind('/'));
-    return here + "/../../movanto/capture/tray_manager.py";
+    return MOVANTO_SOURCE_DIR "/tests/movanto/capture/tray_manager.py";
 }
 
 NOTIFYICONDATAA Icon(HWND owner) {

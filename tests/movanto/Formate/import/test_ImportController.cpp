@@ -232,7 +232,7 @@ TEST_F(ImportController, FileDialogFiltersListTheModulesExtensions) {
               "Fichiers média|*.BMP;*.PNG;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|Tous les fichiers (*.*)|*.*||");
     EXPECT_EQ(BuildImportFilter(2712),
               "*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV|*.OVQ;*.AVI;*.MPG;*.BMP;*.PNG;*.WAV||");
-    EXPECT_EQ(BuildImportFilter(2713), "*.WAV|*.WAV||");
+    EXPECT_EQ(BuildImportFilter(2713), "Fichiers audio|*.WAV|Tous les fichiers (*.*)|*.*||");
     EXPECT_EQ(BuildImportFilter(8070),
               "Listes de stations ORVEL (*.dat)|*.dat|Tous les fichiers (*.*)|*.*||");
     // Extensions of these rows, whole items only.
