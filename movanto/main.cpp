@@ -64,7 +64,6 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
-#include "shell/LegacyMenuServices.h"
 #include "shell/SkinFileNames.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
@@ -683,8 +682,6 @@ int main(int argc, char** argv) {
     // The legacy skin's images, rectangles and colours for the main frame, the views, the monitor
     // and the legacy controls; their buttons' hover sounds play through the file preview.
     ConnectLegacySkin([](const char* path) { PlayWave(path); });
-    // The skinned menus' filter hides the monitor's size commands while it shows full screen.
-    ConnectLegacyMenus(&IsVideoMonitorFullScreen);
     ConnectMixerWindow();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
@@ -698,7 +695,6 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
-    DisconnectLegacyMenus();
     DisconnectLegacySkin();
     views::SetArrangerWizardKeyHook(nullptr);
     StopWizards();

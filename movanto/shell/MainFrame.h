@@ -6,7 +6,6 @@
 
 #include "dialogs/CaptionPainter.h"
 #include "layout/LayoutWnd.h"
-#include "legacy/MainMenuButtonBar.h"
 
 #include <WOXToolTip.h>
 #include <afxcmn.h>
@@ -161,8 +160,6 @@ public:
     BOOL OpenMainMenuPullDown(UINT buttonId);
     // The menu-bar button of an id, null for others.
     CWnd* GetMenuButton(UINT buttonId);
-    // The menu-bar buttons' navigation (keys, mouse, keyboard mode).
-    CMainMenuButtonBar& GetMenuButtonBar() { return m_menuBar; }
 
     // Where commands go: the active movie (view, document), the frame, the application, then the
     // frame's command table.
@@ -351,7 +348,6 @@ private:
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
-    CMainMenuButtonBar m_menuBar;
     CWnd* m_toolBar = nullptr;
     CString m_infoText;
     bool m_infoLocked = false;
