@@ -248,8 +248,13 @@ int RunVideoStyleWizard(ProjektInfo* arrangement, const VideoStyleWizardRequest*
     const std::string folder = StyleFolder();
     if (!folder.empty())
         ScanVideoStyleFolder(arrangement, folder.c_str(), 0);
-    if (!CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList))
+    if (!CountedListFirst<VideoStyleListEntry>(SampleBase->sb_VideoStyleList)) {
+        // Nothing to choose from: said, not a wizard that silently stays shut.
+        if (!request)
+            ShowMessage("Aucun style vidéo n'est installé : le dossier des styles est vide.",
+                        MB_OK | MB_ICONEXCLAMATION);
         return 0;
+    }
     if (request && !VideoStyleExists(request->style.c_str()))
         return 0;
     if (const UINT refusal = CheckStyleWizardArrangement(arrangement)) {
