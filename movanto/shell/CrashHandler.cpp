@@ -11,12 +11,15 @@
 #include "win32/timeapi.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -41,16 +44,86 @@ void Terminate(int code) {
         _exit(code);
 }
 
-void OnFatalSignal(int signal) {
-    // Faults of the program's own code end here: report them like a structured exception.
+DWORD ExceptionCodeOf(int signal) {
     static const DWORD kCodes[] = {0xC0000005u /* access violation */, 0xC000001Du /* illegal instruction */,
                                    0xC0000094u /* division */, 0x40000015u /* abort */};
-    DWORD code = signal == SIGSEGV || signal == SIGBUS ? kCodes[0]
-                 : signal == SIGILL                    ? kCodes[1]
-                 : signal == SIGFPE                    ? kCodes[2]
-                                                       : kCodes[3];
-    HandleCrash(code, nullptr);
+    return signal == SIGSEGV || signal == SIGBUS ? kCodes[0]
+           : signal == SIGILL                    ? kCodes[1]
+           : signal == SIGFPE                    ? kCodes[2]
+                                                 : kCodes[3];
+}
+
+// A fatal signal sent from outside the faulting code (kill, raise) interrupts code that is sound
+// and may hold a lock the handling needs (the window maps, the allocator, the log): handled on
+// the spot, the crash dialog would wait for ever on the interrupted thread's own lock. Such a
+// signal goes through this pipe to the request thread, which hands it to the GUI thread.
+int g_requestPipe[2] = {-1, -1};
+std::atomic<HWND> g_requestWindow{nullptr};
+std::atomic<unsigned> g_requestsTaken{0};
+constexpr UINT kCrashRequestMessage = WM_APP + 1;
+constexpr const char* kRequestWindowClass = "MovantoCrashRequest";
+// How long the request thread waits for the GUI thread before it handles a request itself.
+constexpr int kGuiTakeMillis = 10000;
+
+// Request number `request` is handled once, by whichever thread comes to it first.
+void TakeCrashRequest(unsigned request, DWORD code) {
+    unsigned before = request - 1;
+    if (g_requestsTaken.compare_exchange_strong(before, request))
+        HandleCrash(code, nullptr);
+}
+
+LRESULT CALLBACK CrashRequestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kCrashRequestMessage) {
+        TakeCrashRequest(static_cast<unsigned>(lParam), static_cast<DWORD>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void WatchCrashRequests() {
+    unsigned requests = 0;
+    for (;;) {
+        unsigned char signal = 0;
+        const ssize_t got = read(g_requestPipe[0], &signal, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1)
+            return;
+        const unsigned request = ++requests;
+        const DWORD code = ExceptionCodeOf(signal);
+        const HWND window = g_requestWindow.load();
+        if (window && PostMessageA(window, kCrashRequestMessage, code, static_cast<LPARAM>(request)))
+            for (int waited = 0; waited < kGuiTakeMillis && g_requestsTaken.load() < request; waited += 50)
+                Sleep(50);
+        // No GUI thread to take it, or one that is stuck: the crash is handled here.
+        TakeCrashRequest(request, code);
+    }
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+    // si_code <= 0: the signal was sent (kill, raise, tgkill); above, the processor raised it.
+    if (info && info->si_code <= 0 && g_requestPipe[1] >= 0) {
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (write(g_requestPipe[1], &number, 1) == 1)
+            return;
+    }
+    // Faults of the program's own code end here: report them like a structured exception.
+    HandleCrash(ExceptionCodeOf(signal), nullptr);
     _exit(-1);
+}
+
+void StartCrashRequests() {
+    if (g_requestPipe[0] >= 0 || pipe2(g_requestPipe, O_CLOEXEC) != 0)
+        return;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &CrashRequestWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kRequestWindowClass;
+    RegisterClassA(&wc);
+    // The window belongs to the thread that installs the handlers: the GUI thread.
+    g_requestWindow.store(CreateWindowExA(0, kRequestWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          GetModuleHandleA(nullptr), nullptr));
+    std::thread(&WatchCrashRequests).detach();
 }
 
 } // namespace
@@ -171,7 +244,12 @@ void InstallTimerCrashHook() {
 }
 
 void InstallCrashSignalHandlers() {
+    StartCrashRequests();
+    struct sigaction action {};
+    action.sa_sigaction = &OnFatalSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
     for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
-        std::signal(s, OnFatalSignal);
+        sigaction(s, &action, nullptr);
     InstallTimerCrashHook();
 }

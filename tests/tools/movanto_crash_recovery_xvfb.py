@@ -84,10 +84,17 @@ def accept_offer(env, root, demo, frame, name, failures, what):
     if not asked:
         failures.append(f"{what}: the offer showed no requester")
         return False
-    time.sleep(1.0)  # the requester takes its size once it is shown
-    click_button(env, asked[0], OUI)
-    reopened = wait_log(root, r'crash recovery: "%s" reopened from its backup of [^\n]* with (\d+) objects'
-                        % re.escape(name), 20)
+    # The requester takes its size and place once it is shown, later on a loaded machine: a click
+    # that came too early finds it still there, and it is clicked again.
+    pattern = r'crash recovery: "%s" reopened from its backup of [^\n]* with (\d+) objects' % re.escape(name)
+    reopened, deadline = None, time.monotonic() + 30
+    while not reopened and time.monotonic() < deadline:
+        time.sleep(1.0)
+        if asked[0] in windows(env, "."):
+            click_button(env, asked[0], OUI)
+        reopened = wait_log(root, pattern, 3)
+    if not reopened:
+        reopened = wait_log(root, pattern, 10)
     if not reopened or reopened.string == before:
         failures.append(f"{what}: Oui did not reopen {name}: {log_text(root)[-1500:]}")
         return False

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 
 #include "win32/timeapi.h"
@@ -137,4 +140,49 @@ TEST(CrashHandler, TheDialogOffersTheSendingAndSendsOnlyOnYes) {
             EXPECT_TRUE(sent.empty());
         }
     }
+}
+
+// A fatal signal sent to the program interrupts code that may hold a lock the handling needs. It is
+// not handled inside the interrupted code: the GUI thread takes it from its message loop, once the
+// lock is let go, and handles it once.
+TEST(CrashHandler, ASentSignalIsHandledOnTheGuiThreadOutsideTheCodeItInterrupted) {
+    CrashFixture f;
+    shelltest::ScriptedAnswers answers(IDOK);
+    static std::mutex held;
+    static std::atomic<int> writtenUnderTheLock{-1};
+    SetCrashBackupWriter([](const char*) {
+        const bool free = held.try_lock();
+        if (free)
+            held.unlock();
+        writtenUnderTheLock = free ? 0 : 1;
+        return ++g_backups;
+    });
+    const int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+    struct sigaction before[4];
+    for (int i = 0; i < 4; ++i)
+        sigaction(kSignals[i], nullptr, &before[i]);
+    InstallCrashSignalHandlers();
+    {
+        std::lock_guard<std::mutex> lock(held);
+        // A signal to the own thread arrives before pthread_kill returns.
+        ASSERT_EQ(pthread_kill(pthread_self(), SIGSEGV), 0);
+        EXPECT_TRUE(g_exits.empty()) << "the crash was handled inside the interrupted code";
+    }
+    const DWORD start = GetTickCount();
+    while (g_exits.empty() && GetTickCount() - start < 5000) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+    }
+    for (int i = 0; i < 4; ++i)
+        sigaction(kSignals[i], &before[i], nullptr);
+    win32::SetTimerCrashHook(nullptr);
+    EXPECT_EQ(g_exits, std::vector<int>{-1});
+    EXPECT_EQ(writtenUnderTheLock.load(), 0);
+    EXPECT_EQ(g_backups, 1);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].kind, "CReqWOXGUI");
+    const std::string log = testsupport::ReadFileText(GetCrashFolder() + "Crash.log");
+    EXPECT_NE(log.find("exception 0xc0000005"), std::string::npos) << log;
 }
