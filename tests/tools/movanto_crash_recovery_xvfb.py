@@ -59,21 +59,23 @@ def log_text(root):
     return open(log, encoding="utf-8", errors="replace").read() if log else ""
 
 
-def wait_log(root, pattern, seconds):
+def wait_log(root, pattern, seconds, after=0):
+    """The first match of the pattern in the log's text from offset `after` on (the log is kept
+    across starts: a start's lines follow the earlier starts')."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        match = re.search(pattern, log_text(root))
+        match = re.search(pattern, log_text(root)[after:])
         if match:
             return match
         time.sleep(0.2)
     return None
 
 
-def accept_offer(env, root, demo, frame, name, failures, what):
+def accept_offer(env, root, after, frame, name, failures, what):
     """The requester that names the movie comes beside the frame; a click on its "Oui". True when
-    the log says the movie was reopened with at least one object."""
-    before = log_text(root)
-    offered = wait_log(root, r'crash recovery: the backup of "%s" of [^\n]* is offered' % re.escape(name), 30)
+    the log from offset `after` on (the start's own lines) says the movie was reopened with at least
+    one object."""
+    offered = wait_log(root, r'crash recovery: the backup of "%s" of [^\n]* is offered' % re.escape(name), 30, after)
     if not offered:
         failures.append(f"{what}: no offer of the backup of {name}: {log_text(root)[-1500:]}")
         return False
@@ -92,10 +94,10 @@ def accept_offer(env, root, demo, frame, name, failures, what):
         time.sleep(1.0)
         if asked[0] in windows(env, "."):
             click_button(env, asked[0], OUI)
-        reopened = wait_log(root, pattern, 3)
+        reopened = wait_log(root, pattern, 3, after)
     if not reopened:
-        reopened = wait_log(root, pattern, 10)
-    if not reopened or reopened.string == before:
+        reopened = wait_log(root, pattern, 10, after)
+    if not reopened:
         failures.append(f"{what}: Oui did not reopen {name}: {log_text(root)[-1500:]}")
         return False
     if int(reopened.group(1)) != 2:
@@ -179,11 +181,12 @@ def main(program, edit):
             # The next start offers it; "Oui" reopens it beside the start's empty movie.
             ini = settings_file(env["MOVANTO_SHARED_DIR"])
             subprocess.run(["crudini", "--set", ini, "COMMON", "AutoBackupSeconds", "5"], check=True, timeout=20)
+            mark = len(log_text(root))
             demo, frame = start(program, env)
             demos.append(demo)
             if not frame:
                 return report(failures + ["the start after the crash showed no main frame"])
-            if not accept_offer(env, root, demo, frame, name, failures, "second start"):
+            if not accept_offer(env, root, mark, frame, name, failures, "second start"):
                 return report(failures)
             time.sleep(1.0)
             titles = movie_titles(env, control, frame)
@@ -196,11 +199,12 @@ def main(program, edit):
                 return report(failures + [f"second start: the timer's backups are {entries}, {name} expected"])
             print(f"second start: the timer backed {name} up again")
             demo.stop()
+            mark = len(log_text(root))
             demo, frame = start(program, env)
             demos.append(demo)
             if not frame:
                 return report(failures + ["the start after SIGKILL showed no main frame"])
-            if not accept_offer(env, root, demo, frame, name, failures, "third start"):
+            if not accept_offer(env, root, mark, frame, name, failures, "third start"):
                 return report(failures)
             time.sleep(1.0)
             code = close_answering_non(env, demo, frame)
