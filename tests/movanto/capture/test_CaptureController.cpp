@@ -907,6 +907,13 @@ Take RecordTake(CDirectShowController& c, const std::string& base, int seconds) 
             Sleep(1);
         }
     }
+    // The camera's sound comes on a thread of its own, a piece behind on a loaded machine: the
+    // take stops once the sound of the whole time is in as well (48 kHz).
+    const int64_t dueSamples = int64_t(seconds) * 48000;
+    for (int i = 0; i < 2000 && sampleFrames < dueSamples; ++i) {
+        Sleep(1);
+        c.GetRecordProgress(&t.frames, &sampleFrames);
+    }
     c.GetRecordProgress(&t.frames, &sampleFrames);
     c.StopGraph();
     t.file = static_cast<const char*>(c.GetOutputFileName());
