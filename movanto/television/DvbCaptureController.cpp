@@ -4,6 +4,7 @@
 #include "capture/ChannelStore.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "television/ChannelStore.h"
 #include "television/TelevisionRecorderServices.h"
 
 #include "win32/timeapi.h"
@@ -227,7 +228,12 @@ void CDVBCaptureController::RestartWriter(bool tv) {
 
 void CDVBCaptureController::SwitchToChannel(int orderIndex, bool fromSelection, int /*third*/) {
     DvbChannelData& d = m_dvb;
-    if (fromSelection) {
+    if (fromSelection && m_channelList) {
+        if (CHANNEL_LIST_ENTRY* current = m_channelList->Current())
+            for (size_t i = 0; i < d.order.size(); ++i)
+                if (DvbChannelId(d.order[i].transponder, d.order[i].program) == current->number)
+                    orderIndex = static_cast<int>(i);
+    } else if (fromSelection) {
         IWOXChannelStore* store = ChannelStore();
         if (!store) {
             d.currentTransponder = d.currentProgram = -1;
