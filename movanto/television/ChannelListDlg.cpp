@@ -306,6 +306,20 @@ void CVCRChannelList::MoveSelection(int rows) {
     m_navigating = 0;
 }
 
+void CVCRChannelList::OnRemoteControlCommand(int32_t command, int32_t phase) {
+    if (phase == 0 && GetSafeHwnd() && m_list) {
+        if (command == kRemoteCursorUp || command == kRemoteCursorDown) {
+            MoveSelection(command == kRemoteCursorUp ? -1 : 1);
+            return;
+        }
+        if (command == kRemoteEnter) {
+            ConfirmSelection();
+            return;
+        }
+    }
+    CRemoteControlDialog<CWOXRuvi_BeautyDialog>::OnRemoteControlCommand(command, phase);
+}
+
 void CVCRChannelList::ConfirmSelection() {
     TuneFocused();
 }

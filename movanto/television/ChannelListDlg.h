@@ -84,6 +84,9 @@ public:
     void MoveSelection(int rows);
     void ConfirmSelection();
 
+    // The remote's up and down move the selection without tuning, its Enter tunes.
+    void OnRemoteControlCommand(int32_t command, int32_t phase) override;
+
     // Listener of the list.
     void OnSelectionChanged(const CWOX_Sender& sender, int cause) override;
     void OnKey(const CWOX_Sender& sender, const tagsTLCNKeyData* key) override;
