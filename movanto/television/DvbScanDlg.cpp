@@ -511,7 +511,6 @@ static HRESULT SharedScanStep(CChannelPropertyPage_DVB* page, CDVBCaptureControl
     if (c->NextTransponder()) {
         ++*progress;
         page->SendDlgItemMessage(CChannelPropertyPage_DVB::kProgress, PBM_SETPOS, static_cast<WPARAM>(*progress), 0);
-        c->UpdateDeviceSettings();
         DVB_TUNING_PARAMS t;
         c->GetTuningParams(&t);
         std::snprintf(text, sizeof text, "%d", static_cast<int>(t.value[DVB_TUNING_PARAMS::Frequency]));
