@@ -310,6 +310,67 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     EXPECT_NE(told[0].find("Le fichier Bouquet est peut être endommagé"), std::string::npos) << told[0];
     EXPECT_EQ(c->GetProgramCount(), programs);
 
+    // The context menu: a device row offers its settings; a channel row of the current device
+    // "Favoris" and the guide entry when the device allows them, ticked as the channel stands.
+    CHANNEL_LIST_ENTRY* device = store.GetCurrentDeviceEntry();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(list->MenuItemsFor(device), std::vector<UINT>{CVCRChannelList::kDeviceSettings});
+    EXPECT_TRUE(list->MenuItemsFor(store.Current()).empty());
+    device->flags |= 0x600000;
+    CHANNEL_LIST_ENTRY* radio = nullptr;
+    for (const auto& [entry, text] : list->Rows())
+        if (entry && text == "Radio Douze" && entry->parent && entry->parent->kind == kEntryGroup)
+            radio = entry;
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(list->MenuItemsFor(store.Current()), (std::vector<UINT>{5394, 5677}));
+    EXPECT_EQ(list->MenuItemsFor(radio), (std::vector<UINT>{5394 | 0x10000u, 5677 | 0x10000u}));
+    device->flags &= ~0x600000u;
+
+    // A manual search on a known transponder finds nothing new and says so; an automatic one
+    // over known channels asks first, and "Annuler" searches nothing.
+    std::vector<win32::Question> asked;
+    previous = win32::SetAnswerHook([&](const win32::Question& q) {
+        asked.push_back(q);
+        return q.kind == "Requester" ? 2 : q.defaultAnswer;
+    });
+    page->CheckDlgButton(P::kManual, BST_CHECKED);
+    Click(page, P::kManual);
+    page->SetDlgItemText(P::kFrequency, "522000");
+    Click(page, P::kSearch);
+    EXPECT_EQ(page->SearchState(), P::kStarted);
+    EXPECT_LT(RunSearch(page), 20);
+    EXPECT_EQ(c->GetProgramCount(), programs);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("Aucune nouvelle station trouvée."), std::string::npos) << asked[0].text;
+    page->CheckDlgButton(P::kManual, BST_UNCHECKED);
+    Click(page, P::kManual);
+    Click(page, P::kSearch);
+    EXPECT_EQ(page->SearchState(), P::kIdle);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[1].text.find("supprimer ou appliquer"), std::string::npos) << asked[1].text;
+    EXPECT_EQ(c->GetProgramCount(), programs);
+
+    // The LNB dialog: a second LNB on the first network and "Normale" (stored as 1) in every
+    // transponder's tuning.
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind != "Dialog:Configuration LNB")
+            return q.defaultAnswer;
+        HWND d = ::FindWindowA(nullptr, "Configuration LNB");
+        if (!d)
+            return static_cast<int>(IDCANCEL);
+        ::CheckDlgButton(d, CBDAAdvanced::kSecond, BST_CHECKED);
+        ::SendDlgItemMessageA(d, CBDAAdvanced::kSecondNetwork, CB_SETCURSEL, 0, 0);
+        ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(CBDAAdvanced::kSecond, BN_CLICKED), 0);
+        ::SendDlgItemMessageA(d, CBDAAdvanced::kInversion, CB_SETCURSEL, 2, 0);
+        return static_cast<int>(IDOK);
+    });
+    EXPECT_EQ(c->ShowDriverDialog(page->GetSafeHwnd(), 0), S_OK);
+    win32::SetAnswerHook(previous);
+    EXPECT_EQ(c->Channels().lnb2, 0);
+    EXPECT_EQ(c->Channels().lnb3, -1);
+    for (const auto& t : c->Channels().transponders)
+        EXPECT_EQ(t->tuning.value[18], 1);
+
     // "Avancé" again: the first width, the page gone.
     Click(list, CVCRChannelList::kAdvanced);
     list->GetWindowRect(&wide);
