@@ -489,7 +489,11 @@ void CVCRChannelList::OnRButtonDown(const CWOX_Sender&, POINT point, CWOX_WOXTLC
                            : cmd == kGuideInfo      ? Text(5677, "Ouvrir les informations EPG")
                            : cmd == kActivateDevice ? "Activer le périphérique"
                                                     : "Paramètres des périphériques";
-        ::AppendMenuA(menu, MF_STRING | ((id & 0x10000) ? MF_CHECKED : 0), cmd, text);
+        // Activating a device belongs to the recorder, which owns the capture engine: greyed
+        // until it is there.
+        ::AppendMenuA(
+            menu, MF_STRING | ((id & 0x10000) ? MF_CHECKED : 0) | (cmd == kActivateDevice ? MF_GRAYED : 0),
+            cmd, text);
     }
     m_menuItem = entry;
     POINT screen = point;
@@ -591,11 +595,19 @@ LRESULT CVCRChannelList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         ClosePane();
         if (m_store) {
             auto it = g_dialogs.find(m_store);
-            if (it != g_dialogs.end() && it->second == this)
+            if (it != g_dialogs.end() && it->second == this) {
                 g_dialogs.erase(it);
+                m_deleteSelf = true;
+            }
         }
     }
     return CRemoteControlDialog<CWOXRuvi_BeautyDialog>::WindowProc(message, wParam, lParam);
+}
+
+void CVCRChannelList::PostNcDestroy() {
+    CRemoteControlDialog<CWOXRuvi_BeautyDialog>::PostNcDestroy();
+    if (m_deleteSelf)
+        delete this;
 }
 
 // ---- the store's side --------------------------------------------------------------------------

@@ -98,6 +98,8 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // A window that closed by itself (OK, Cancel, "Quitter") deletes itself.
+    void PostNcDestroy() override;
 
 private:
     void TuneFocused();
@@ -114,6 +116,7 @@ private:
     uint8_t m_navigating = 0;
     int32_t m_silentSelection = 0;
     bool m_destroying = false;
+    bool m_deleteSelf = false;
 };
 
 // The store's side of the window (one window per store).

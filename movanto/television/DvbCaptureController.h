@@ -123,6 +123,10 @@ public:
     int SelectNetwork(int network);
     // The next LNB input's network of a satellite search (1), or none left (0).
     int NextLnbNetwork();
+    // The default channel list of satellite position index (0 to 3) becomes the device's archive
+    // (a copy put in its place, so the old one stays when it fails) and is loaded; 0 when the
+    // default list is missing or no archive.
+    int LoadDefaultSatelliteList(int index);
     // A channel archive or a VDR channels.conf replaces the device's channels (E_FAIL: nothing changed).
     HRESULT ImportChannelList(const char* path);
     int NetworkIndex() const { return m_network; }

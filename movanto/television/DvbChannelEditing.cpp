@@ -361,6 +361,17 @@ HRESULT CDVBCaptureController::ImportChannelList(const char* path) {
     return S_OK;
 }
 
+int CDVBCaptureController::LoadDefaultSatelliteList(int index) {
+    static const char* const kFiles[] = {"DVBS_Def_Astra.dat", "DVBS_Def_Hotbird.dat",
+                                         "DVBS_Def_Astra_Hotbird.dat", "DVBS_Def_Hotbird_Astra.dat"};
+    if (!IsValidLnbIndex(index) || m_archivePath.IsEmpty())
+        return 0;
+    const CString path = TransponderFolder(kDvbNetSatellite) + kFiles[index];
+    if (!::IsChannelArchive(path) || !ReplaceWithCopy(path, m_archivePath))
+        return 0;
+    return LoadChannelArchive() != 0 ? 1 : 0;
+}
+
 HRESULT CDVBCaptureController::StartChannelSearch(int clear) {
     if (m_transponderList.empty())
         return E_FAIL;

@@ -432,10 +432,20 @@ HRESULT CChannelPropertyPage_DVBS::StartSearch() {
         const int position = static_cast<int>(SendDlgItemMessage(kNetwork, CB_GETCURSEL, 0, 0));
         if (IsValidLnbIndex(position)) {
             const int answer = AskThreeWayByID(5850, 1638, 1506, 1940, this);
-            // A preconfigured list for the satellite is not shipped: "Oui" finds none and searches
-            // nothing, as when its file is missing.
-            if (answer == 1 || answer == 2)
+            if (answer == 2)
                 return S_OK;
+            if (answer == 1) {
+                if (!m_controller->LoadDefaultSatelliteList(position))
+                    return S_OK;
+                m_controller->StopGraph();
+                m_controller->TearDownPreview();
+                m_controller->BuildChannelTree(0, 0, 0, 1);
+                if (CVCRChannelList* list = ChannelListWindow())
+                    list->RebuildList();
+                m_controller->SetupPreview(1);
+                m_controller->RunGraph();
+                return S_OK;
+            }
         }
     }
     return CChannelPropertyPage_DVB::StartSearch();

@@ -278,6 +278,7 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     EXPECT_NE(RowsText(list).find("Regional|Radio Douze|Canal Onze"), std::string::npos) << RowsText(list);
     const std::string exported = dir.file("Liste exportée.conf");
     ASSERT_TRUE(page->ExportTo(exported.c_str()));
+    const size_t exportedOrder = c->Channels().order.size();
     const std::string dat = dir.file("Liste exportée.dat");
     ASSERT_TRUE(std::filesystem::exists(dat));
     std::string order;
@@ -370,6 +371,19 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     EXPECT_EQ(c->Channels().lnb3, -1);
     for (const auto& t : c->Channels().transponders)
         EXPECT_EQ(t->tuning.value[18], 1);
+
+    // A default satellite list that is no archive leaves the device's archive; an archive
+    // becomes the device's and is loaded.
+    const std::string satFiles = dir.file("Bitmaps/Default/SatFiles/");
+    std::filesystem::copy_file(junk, satFiles + "DVBS_Def_Astra.dat");
+    std::filesystem::copy_file(dat, satFiles + "DVBS_Def_Hotbird.dat");
+    const auto archiveSize = std::filesystem::file_size(c->ArchivePath().GetString());
+    EXPECT_EQ(c->LoadDefaultSatelliteList(0), 0);
+    EXPECT_EQ(std::filesystem::file_size(c->ArchivePath().GetString()), archiveSize);
+    EXPECT_EQ(c->LoadDefaultSatelliteList(4), 0);
+    EXPECT_EQ(c->LoadDefaultSatelliteList(1), 1);
+    EXPECT_EQ(c->GetProgramCount(), programs);
+    EXPECT_EQ(c->Channels().order.size(), exportedOrder);
 
     // "Avancé" again: the first width, the page gone.
     Click(list, CVCRChannelList::kAdvanced);
