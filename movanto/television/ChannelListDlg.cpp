@@ -59,7 +59,8 @@ void RegisterChannelListTemplates() {
     t.AddItem("Static", "Liste des stations", 0, W::kTitle, 60, 4, 110, 10);
     t.AddItem("Button", "Tune", BS_PUSHBUTTON, W::kTune, 6, 296, 40, 14);
     t.AddItem("Button", "Avancé", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, W::kAdvanced, 6, 312, 50, 14);
-    t.AddItem("Button", "Aide", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, W::kHelp, 62, 312, 50, 14);
+    // The help file is not part of the program: the button stays greyed.
+    t.AddItem("Button", "Aide", WS_VISIBLE | WS_DISABLED | BS_DEFPUSHBUTTON, W::kHelp, 62, 312, 50, 14);
     t.AddItem("Button", "Quitter", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, W::kQuit, 118, 312, 56, 14);
     t.AddItem("Static", "", 0, W::kPanePlace, 176, 20, 196, 300);
     win32::RegisterDialogTemplate(IDD_VCR_CHANNEL_LIST, t);

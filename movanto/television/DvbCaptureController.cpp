@@ -19,6 +19,9 @@ CDVBCaptureController::CDVBCaptureController(const char* name, IUnknown* outer, 
     : CDirectShowController(name, outer, result) {}
 
 CDVBCaptureController::~CDVBCaptureController() {
+    ChannelPageRequest hide{};
+    hide.hide = 1;
+    CDVBCaptureController::ShowChannelPage(&hide);
     if (m_muxExport)
         m_muxExport->Release();
     m_muxExport = nullptr;
