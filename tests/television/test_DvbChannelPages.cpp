@@ -105,6 +105,36 @@ TEST(DvbChannelPages, TheMoveButtonsRepeatFasterDownToTenMilliseconds) {
     EXPECT_EQ(CBDAAdvanced::InversionForPosition(2), 1);
 }
 
+// The channel list's order of two rows: inputs and favourites folders first, whichever is
+// compared first; otherwise the names without case.
+TEST(DvbChannelPages, InputsAndFavouritesFoldersLeadTheRows) {
+    CHANNEL_LIST_ENTRY folder, input, plain, other;
+    folder.kind = kEntryFavourites;
+    input.kind = kEntryChannel;
+    input.flags = kEntrySVideo;
+    plain.kind = other.kind = kEntryChannel;
+    CChannelListWOXTLC list;
+    struct Case {
+        CHANNEL_LIST_ENTRY* a;
+        const char* ta;
+        CHANNEL_LIST_ENTRY* b;
+        const char* tb;
+        int sign;
+    };
+    const std::vector<Case> cases = {
+        {&folder, "Zeta", &plain, "Alpha", -1}, {&plain, "Alpha", &folder, "Zeta", 1},
+        {&input, "Zeta", &plain, "alpha", -1},  {&plain, "Favoris", &folder, "Favoris", 1},
+        {&plain, "beta", &other, "Alpha", 1},   {&plain, "alpha", &other, "ALPHA", 0}};
+    for (const Case& k : cases) {
+        CChannelListItem* a = new CChannelListItem(k.a, k.ta);
+        CChannelListItem* b = new CChannelListItem(k.b, k.tb);
+        const int got = list.CompareItems(a, b, 0, FALSE);
+        EXPECT_EQ((got > 0) - (got < 0), k.sign) << k.ta << " / " << k.tb;
+        delete a;
+        delete b;
+    }
+}
+
 TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     testsupport::ScopedTempDir dir;
     const std::string python = testsupport::SystemPython();
@@ -261,6 +291,21 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     DVB_PROGRAM* tuned = nullptr;
     ASSERT_TRUE(c->GetProgramByIndex(&tuned, c->Channels().currentTransponder, c->Channels().currentProgram));
     EXPECT_EQ(tuned->serviceId, 11);
+
+    // The remote's down key moves the selection without tuning; its Enter tunes.
+    CHANNEL_LIST_ENTRY* tunedEntry = store.Current();
+    list->SelectEntry(tunedEntry, true);
+    list->OnRemoteControlCommand(kRemoteCursorDown, 0);
+    CHANNEL_LIST_ENTRY* below = nullptr;
+    ASSERT_TRUE(list->GetSelectedEntry(&below));
+    EXPECT_NE(below, tunedEntry);
+    EXPECT_EQ(store.Current(), tunedEntry);
+    list->OnRemoteControlCommand(kRemoteEnter, 0);
+    EXPECT_EQ(store.Current(), below);
+    store.SelectChannel(tunedEntry, false);
+    ASSERT_EQ(store.Current(), tunedEntry);
+    ASSERT_TRUE(c->GetProgramByIndex(&tuned, c->Channels().currentTransponder, c->Channels().currentProgram));
+    ASSERT_EQ(tuned->serviceId, 11);
 
     // "Favoris" on the tuned channel: out of the favourites, in the archive's list too.
     Click(page, P::kFavourite);
