@@ -9,6 +9,7 @@
 #include "capture/CaptureControllerInterface.h"
 
 #include <win32/dialog.h>
+#include <win32/menutemplate.h>
 
 #include <afxwin.h>
 
@@ -64,6 +65,27 @@ void RegisterChannelListTemplates() {
     t.AddItem("Button", "Quitter", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, W::kQuit, 118, 312, 56, 14);
     t.AddItem("Static", "", 0, W::kPanePlace, 176, 20, 196, 300);
     win32::RegisterDialogTemplate(IDD_VCR_CHANNEL_LIST, t);
+
+    win32::MenuItemTemplate popup;
+    popup.text = "rclick_channels";
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{W::kFavourite, "Favoris"},
+                 {W::kGuideInfo, "Ouvrir les informations EPG"},
+                 {W::kActivateDevice, "Activer le périphérique"},
+                 {W::kDeviceSettings, "Paramètres des périphériques"},
+                 {35323, "Créer un fichier de mise à jour"},
+                 {35324, "Quitter le fichier de mise à jour"},
+                 {35319, "Supprimer"},
+                 {35320, "Ajouter"},
+                 {35321, "Mise à jour de la chaîne - Source"},
+                 {35322, "MIse à jour de la chaîne - Cible"}};
+    for (const auto& item : items)
+        popup.popup.push_back(win32::MenuItemTemplate{item.text, item.id, 0, {}});
+    win32::MenuTemplate menu;
+    menu.items.push_back(popup);
+    win32::RegisterMenuTemplate(IDR_MENU_CHANNEL_LIST, menu);
 }
 
 // ---- the tree-list box -------------------------------------------------------------------------
@@ -481,27 +503,32 @@ void CVCRChannelList::OnRButtonDown(const CWOX_Sender&, POINT point, CWOX_WOXTLC
     const std::vector<UINT> items = MenuItemsFor(entry);
     if (items.empty())
         return;
-    HMENU menu = ::CreatePopupMenu();
-    if (!menu)
+    HMENU bar = ::LoadMenuA(nullptr, MAKEINTRESOURCE(IDR_MENU_CHANNEL_LIST));
+    HMENU menu = bar ? ::GetSubMenu(bar, 0) : nullptr;
+    if (!menu) {
+        if (bar)
+            ::DestroyMenu(bar);
         return;
-    for (UINT id : items) {
-        const UINT cmd = id & 0xFFFF;
-        const char* text = cmd == kFavourite        ? Text(5394, "Favoris")
-                           : cmd == kGuideInfo      ? Text(5677, "Ouvrir les informations EPG")
-                           : cmd == kActivateDevice ? "Activer le périphérique"
-                                                    : "Paramètres des périphériques";
-        // Activating a device belongs to the recorder, which owns the capture engine: greyed
-        // until it is there.
-        ::AppendMenuA(
-            menu, MF_STRING | ((id & 0x10000) ? MF_CHECKED : 0) | (cmd == kActivateDevice ? MF_GRAYED : 0),
-            cmd, text);
     }
+    // The menu keeps the entries the row offers, ticked as it stands.
+    for (UINT cmd : {UINT(kFavourite), UINT(kGuideInfo), UINT(kActivateDevice), UINT(kDeviceSettings), 35323u,
+                     35324u, 35319u, 35320u, 35321u, 35322u}) {
+        const auto kept =
+            std::find_if(items.begin(), items.end(), [&](UINT id) { return (id & 0xFFFF) == cmd; });
+        if (kept == items.end())
+            ::DeleteMenu(menu, cmd, MF_BYCOMMAND);
+        else if (*kept & 0x10000)
+            ::CheckMenuItem(menu, cmd, MF_BYCOMMAND | MF_CHECKED);
+    }
+    // Activating a device belongs to the recorder, which owns the capture engine: greyed until
+    // it is there.
+    ::EnableMenuItem(menu, kActivateDevice, MF_BYCOMMAND | MF_GRAYED);
     m_menuItem = entry;
     POINT screen = point;
     ::ClientToScreen(m_list ? m_list->m_hWnd : GetSafeHwnd(), &screen);
     const UINT chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, screen.x + 5, screen.y, 0,
                                          GetSafeHwnd(), nullptr);
-    ::DestroyMenu(menu);
+    ::DestroyMenu(bar);
     CHANNEL_LIST_ENTRY* target = m_menuItem;
     m_menuItem = nullptr;
     if (chosen)

@@ -33,8 +33,8 @@ STDMETHODIMP CDVBCaptureController::SetTunerChannel(long orderIndex) {
 }
 
 STDMETHODIMP CDVBCaptureController::ExportChannelArchive(const char* path) {
-    SaveChannelArchive(path);
-    return S_OK;
+    // A list that could not be written is no export.
+    return SaveChannelArchive(path) ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP_(int) CDVBCaptureController::IsChannelArchiveFile(const char* path) {

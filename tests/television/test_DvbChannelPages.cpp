@@ -361,6 +361,10 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     CHANNEL_LIST_ENTRY* device = store.GetCurrentDeviceEntry();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(list->MenuItemsFor(device), std::vector<UINT>{CVCRChannelList::kDeviceSettings});
+    HMENU bar = ::LoadMenuA(nullptr, MAKEINTRESOURCE(IDR_MENU_CHANNEL_LIST));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(bar, 0)), 10);
+    ::DestroyMenu(bar);
     EXPECT_TRUE(list->MenuItemsFor(store.Current()).empty());
     device->flags |= 0x600000;
     CHANNEL_LIST_ENTRY* radio = nullptr;
