@@ -302,7 +302,23 @@ TEST(DvbChannelPages, TheTerrestrialPageSearchesEditsAndExportsTheChannelList) {
     EXPECT_EQ(store.Current(), tunedEntry);
     list->OnRemoteControlCommand(kRemoteEnter, 0);
     EXPECT_EQ(store.Current(), below);
-    store.SelectChannel(tunedEntry, false);
+    // A click on a row tunes it.
+    {
+        CWOX_WOXTLCView* view = list->List()->GetView();
+        ASSERT_NE(view, nullptr);
+        CWOX_WOXTLCViewItem* row = nullptr;
+        for (CWOX_WOXTLCViewItem* i = list->List()->GetFirstChildItem(nullptr); i;
+             i = list->List()->GetNextItem(i))
+            if (auto* r = dynamic_cast<CChannelListItem*>(i); r && r->Entry() == tunedEntry)
+                row = i;
+        ASSERT_NE(row, nullptr);
+        RECT r{};
+        ASSERT_TRUE(view->GetItemRect(row, &r));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        HWND control = view->GetControl()->m_hWnd;
+        ::SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageA(control, WM_LBUTTONUP, 0, at);
+    }
     ASSERT_EQ(store.Current(), tunedEntry);
     ASSERT_TRUE(c->GetProgramByIndex(&tuned, c->Channels().currentTransponder, c->Channels().currentProgram));
     ASSERT_EQ(tuned->serviceId, 11);
