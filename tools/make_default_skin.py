@@ -2788,6 +2788,19 @@ def timer_dialog_texts():
     return texts
 
 
+def channel_list_texts():
+    """The channel list window, the DVB channel pages shown in it and the LNB dialog: the templates
+    make and place the controls; the descriptions give the windows their look."""
+    texts = {}
+    for name, comment in (("CVCRChannelList.ini", "The channel list: the tree of devices and channels, Avancé."),
+                          ("CChannelPropertyPage_DVBC.ini", "The cable channel page: search, tuning, list."),
+                          ("CChannelPropertyPage_DVBS.ini", "The satellite channel page: search, tuning, list."),
+                          ("CChannelPropertyPage_DVBT.ini", "The terrestrial channel page: search, tuning, list."),
+                          ("CBDAAdvancedOptions.ini", "The LNB dialog: oscillators, inversion, more LNBs.")):
+        texts[os.path.join("vcr", name)] = "\n".join(object_dialog_ini(comment)) + "\n"
+    return texts
+
+
 def anti_cropping_picture(height=144, width=192):
     """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
     img = np.zeros((height, width, 3), dtype=np.uint8)
@@ -3212,6 +3225,7 @@ def main():
     texts["CCaptureAdv.ini"] = capture_adv_ini()
     texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
     texts.update(timer_dialog_texts())
+    texts.update(channel_list_texts())
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())

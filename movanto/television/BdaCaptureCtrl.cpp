@@ -1,5 +1,7 @@
 #include "television/BdaCaptureCtrl.h"
 
+#include "television/ServiceScan.h"
+
 #include "Formate/MPEGMuxExport.h"
 #include "capture/ChannelStore.h"
 #include "capture/DeviceIdentification.h"
@@ -309,6 +311,27 @@ HRESULT CBDACaptureCtrl::PutTuneRequest() {
     }
     m_tuning.value[DVB_TUNING_PARAMS::NetworkType] = type;
     return hr;
+}
+
+HRESULT CBDACaptureCtrl::ScanTransponder(int* found) {
+    if (!found)
+        return E_FAIL;
+    *found = 0;
+    m_found.clear();
+    IMpeg2Data* data = SectionsData();
+    if (!data)
+        return S_OK;
+    const HRESULT hr = ::ScanTransponder(data, m_tuning, &m_dvb, m_channelList, DeviceEntry(), found, &m_found);
+    data->Release();
+    return hr;
+}
+
+int CBDACaptureCtrl::NextTransponder() {
+    if (!CDVBCaptureController::NextTransponder()) {
+        m_searchRunning = 0;
+        return 0;
+    }
+    return 1;
 }
 
 HRESULT CBDACaptureCtrl::UpdateDeviceSettings() {

@@ -37,6 +37,9 @@ public:
     HRESULT StopGraph() override;
 
     HRESULT SetPids(int videoPid, int audioPid) override;
+    // The tuned transponder's services into the channel data and the channel list.
+    HRESULT ScanTransponder(int* found) override;
+    int NextTransponder() override;
     HRESULT UpdateDeviceSettings() override;
     HRESULT RebuildGraph(int mode) override;
     long GetSignalQuality() override;

@@ -4,6 +4,7 @@
 #include "capture/ChannelStore.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "television/ChannelStore.h"
 #include "television/TelevisionRecorderServices.h"
 
 #include "win32/timeapi.h"
@@ -18,6 +19,9 @@ CDVBCaptureController::CDVBCaptureController(const char* name, IUnknown* outer, 
     : CDirectShowController(name, outer, result) {}
 
 CDVBCaptureController::~CDVBCaptureController() {
+    ChannelPageRequest hide{};
+    hide.hide = 1;
+    CDVBCaptureController::ShowChannelPage(&hide);
     if (m_muxExport)
         m_muxExport->Release();
     m_muxExport = nullptr;
@@ -29,8 +33,8 @@ STDMETHODIMP CDVBCaptureController::SetTunerChannel(long orderIndex) {
 }
 
 STDMETHODIMP CDVBCaptureController::ExportChannelArchive(const char* path) {
-    SaveChannelArchive(path);
-    return S_OK;
+    // A list that could not be written is no export.
+    return SaveChannelArchive(path) ? S_OK : E_FAIL;
 }
 
 STDMETHODIMP_(int) CDVBCaptureController::IsChannelArchiveFile(const char* path) {
@@ -227,7 +231,12 @@ void CDVBCaptureController::RestartWriter(bool tv) {
 
 void CDVBCaptureController::SwitchToChannel(int orderIndex, bool fromSelection, int /*third*/) {
     DvbChannelData& d = m_dvb;
-    if (fromSelection) {
+    if (fromSelection && m_channelList) {
+        if (CHANNEL_LIST_ENTRY* current = m_channelList->Current())
+            for (size_t i = 0; i < d.order.size(); ++i)
+                if (DvbChannelId(d.order[i].transponder, d.order[i].program) == current->number)
+                    orderIndex = static_cast<int>(i);
+    } else if (fromSelection) {
         IWOXChannelStore* store = ChannelStore();
         if (!store) {
             d.currentTransponder = d.currentProgram = -1;

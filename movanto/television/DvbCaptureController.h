@@ -15,6 +15,9 @@
 #include <vector>
 
 class CMPEGMuxExport;
+class ChannelStore;
+class CChannelPropertyPage_DVB;
+struct CHANNEL_LIST_ENTRY;
 struct IWOXInviteVideoExport;
 
 // Bits of the recorder's option word "VidRecFlags" ("Video Settings", default 0x4A0).
@@ -53,7 +56,10 @@ public:
     }
     // Tunes the next transponder of the transponder list into the current tuning; 0 past its end.
     virtual int NextTransponder();
-    virtual HRESULT StartChannelSearch(int /*clear*/) { return E_FAIL; }
+    // The search's start over the transponder list: with clear, the user is asked before known
+    // channels are deleted ("Supprimer" alone deletes them); E_FAIL without transponders or when
+    // the user cancels.
+    virtual HRESULT StartChannelSearch(int clear);
     virtual long GetSignalQuality() { return 0; }
     virtual long GetSignalStrength() { return 0; }
     virtual HRESULT SetPids(int /*videoPid*/, int /*audioPid*/) { return S_OK; }
@@ -89,6 +95,58 @@ public:
     void SelectAudioStream(int pid);
     // The audio list: ("Audio %d%s", PID) per audio stream, and the position to select (-1 none).
     std::vector<std::pair<CString, int>> AudioStreamItems(int* selected) const;
+
+    // ---- the channel list of the active recorder ----
+    // The store the device's channels are shown in (null: none; favourites, guide flags and the
+    // tree then change nothing). Not owned.
+    void SetChannelList(::ChannelStore* store) { m_channelList = store; }
+    ::ChannelStore* ChannelList() const { return m_channelList; }
+    // The identity the store knows this controller by (its tuner interface).
+    IUnknown* TunerIdentity() { return reinterpret_cast<IUnknown*>(static_cast<IWOXTuner*>(this)); }
+    CHANNEL_LIST_ENTRY* DeviceEntry();
+    // The channel becomes a favourite (1) or stops being one (0); null: the store's current channel.
+    int ToggleFavourite(CHANNEL_LIST_ENTRY* entry);
+    // The guide information of the channel on (2) or off (0); null: the store's current channel.
+    int ToggleGuideInfo(CHANNEL_LIST_ENTRY* entry);
+    // The device's channels in the store again: favourites folder, bouquets, channels (from the
+    // channel order with useOrderList).
+    void BuildChannelTree(int first, int second, int sortAfterScan, int useOrderList);
+    // The channels of the current device whose names start with prefix (any case) added to the
+    // list box (text the name, data the entry); the list's item count.
+    int FindChannelsByPrefix(const char* prefix, HWND listBox);
+    // The networks of the device's network list into the combo box (data: the network index).
+    void FillNetworkCombo(HWND combo, int filter);
+    // The current programme's audio streams into the combo box (data: the PID).
+    void FillAudioCombo(HWND combo);
+    // Makes the network current and reads its transponders (a ".conf" network imports its list
+    // when the device has no channels or the user agrees).
+    int SelectNetwork(int network);
+    // The next LNB input's network of a satellite search (1), or none left (0).
+    int NextLnbNetwork();
+    // The default channel list of satellite position index (0 to 3) becomes the device's archive
+    // (a copy put in its place, so the old one stays when it fails) and is loaded; 0 when the
+    // default list is missing or no archive.
+    int LoadDefaultSatelliteList(int index);
+    // A channel archive or a VDR channels.conf replaces the device's channels (E_FAIL: nothing changed).
+    HRESULT ImportChannelList(const char* path);
+    int NetworkIndex() const { return m_network; }
+    int NetworkToRestore() const { return m_networkToRestore; }
+    void SetNetworkToRestore(int network) { m_networkToRestore = network; }
+    int FreshScan() const { return m_freshScan; }
+    const std::vector<DVB_PROGRAM*>& FoundPrograms() const { return m_found; }
+    CChannelPropertyPage_DVB* ScanPage() const { return m_scanPage; }
+
+    // IWOXTuner as the DVB devices answer it: the channel chosen in the list, the scan state
+    // (begin, end; the state read back and, with flag 1, the tuned transponder scanned, the new
+    // channels' count in the record's last word), the scan page of the network type.
+    STDMETHODIMP SelectChannelEntry(const ChannelSelection* selection) override;
+    STDMETHODIMP ControlChannelScan(const TunerScanCommand* command, int32_t value) override;
+    STDMETHODIMP GetTuningState(TunerTuningState* state, int32_t advance) override;
+    STDMETHODIMP ShowChannelPage(const ChannelPageRequest* request) override;
+    // The LNB dialog (the satellite page's "Configuration multi-LNB").
+    using CDirectShowController::ShowDriverDialog;
+    STDMETHODIMP ShowDriverDialog(HWND window, int which) override;
+    int DvbScanState() const { return m_dvbScanState; }
 
     static int CountVideoStreams(const DVB_PROGRAM* program);
     static int CountAudioStreams(const DVB_PROGRAM* program);
@@ -129,6 +187,13 @@ protected:
     int m_audioPidInUse = -1;
     int m_videoPidInUse = -1;
     CString m_archivePath;
+    ::ChannelStore* m_channelList = nullptr;
+    NetworkSelection m_selection;
+    int m_networkToRestore = -1;
+    int m_dvbScanState = 0;
+    int m_scanValue = 0;
+    std::vector<DVB_PROGRAM*> m_found; // the programmes the last scan added
+    CChannelPropertyPage_DVB* m_scanPage = nullptr;
     // The multiplex writer of the graph, its control and the exporter it feeds.
     IBaseFilter* m_muxWriter = nullptr;
     IWOXInviteVideoExport* m_muxControl = nullptr;

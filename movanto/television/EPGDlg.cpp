@@ -6,7 +6,9 @@
 #include "core/TextHelpers.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/ProgramSettings.h"
+#include "television/ChannelListDlg.h"
 #include "television/ChannelStore.h"
+#include "television/TelevisionRecorderServices.h"
 #include "television/TimerRecordings.h"
 
 #include <win32/datetimeformat.h>
@@ -32,6 +34,7 @@ constexpr DWORD kDropList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNL
 
 constexpr UINT kTimerCommand = 34379;
 constexpr int kDayFirst = 5429, kDayLast = 5435;
+constexpr int kChannelList = 409;
 constexpr int kProgrammeList = 5270, kRecordList = 5271;
 constexpr int kRecord = 5292, kDetails = 408, kManual = 415, kDelete = 413, kEditEntry = 414,
               kAdvanced = 6037;
@@ -60,7 +63,7 @@ void RegisterTemplates() {
     for (int i = 1; i < 7; ++i)
         t.AddItem("Button", "", kPush, kDayFirst + i, static_cast<short>(8 + 32 * i + 12), 6, 30, 14);
     t.AddItem("Static", "", kLabel, 5269, 8, 24, 150, 12);
-    t.AddItem("Button", "Liste des chaînes...", kPush, 409, 160, 22, 60, 14);
+    t.AddItem("Button", "Liste des chaînes...", kPush, kChannelList, 160, 22, 60, 14);
     t.AddItem("Button", "Actualiser", kPush, 416, 8, 38, 60, 14);
     t.AddItem("msctls_progress32", "", 0, 5401, 72, 40, 110, 10);
     t.AddItem("Static", " ", 0, 7133, 186, 40, 34, 10);
@@ -626,9 +629,13 @@ BOOL CEPGDlg::OnInitDialog() {
     }
     // The guide's programmes come with the recorder screen's guide: until it gives one, the
     // programme buttons have nothing to act on.
-    for (int id : {kRecord, kDetails, 416, 409})
+    for (int id : {kRecord, kDetails, 416})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(m_guide != nullptr && id != kDetails);
+    // The channel list opens over the recorder screen with its channel store.
+    if (CWnd* w = GetDlgItem(kChannelList))
+        w->EnableWindow(m_store && TelevisionRecorder().recorderWindow &&
+                        TelevisionRecorder().recorderWindow());
     m_day = 0;
     BackupRecordList();
     RefreshRecordList(nullptr);
@@ -769,6 +776,10 @@ BOOL CEPGDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case kAdvanced:
             OnAdvancedOptions();
+            return TRUE;
+        case kChannelList:
+            if (m_store && TelevisionRecorder().recorderWindow)
+                ShowChannelListDialog(m_store, 1, TelevisionRecorder().recorderWindow());
             return TRUE;
         default:
             if (id >= kDayFirst && id <= kDayLast) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class CCaptureEngine;
+class CWnd;
 
 struct TelevisionRecorderServices {
     // The capture engine the active recorder owns, or null.
@@ -19,6 +20,8 @@ struct TelevisionRecorderServices {
     std::function<void()> notifyRecorderTuning;
     // The receiver's graph stopped (1) or is about to be retuned (0).
     std::function<void(int stopped)> notifyRecorderGraphStopped;
+    // The recorder's window, the parent of its channel list window (null while none is open).
+    std::function<CWnd*()> recorderWindow;
 };
 
 void SetTelevisionRecorderServices(const TelevisionRecorderServices* services);

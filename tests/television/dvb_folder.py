@@ -140,7 +140,9 @@ def check_scan(folder, archive_path, store_path):
     if freqs != list(expected):
         problems.append("transponders %s, ffprobe %s" % (freqs, list(expected)))
     entries = store["entries"]
-    channels = {e["number"]: e for e in entries if e["kind"] == 4}
+    # The favourites folder (kind 5) holds copies of channels; the channels are in their bouquets.
+    channels = {e["number"]: e for e in entries
+                if e["kind"] == 4 and not (e["parent"] >= 0 and entries[e["parent"]]["kind"] == 5)}
     order = [tuple(o) for o in archive["order"]]
     for t, (khz, services_) in enumerate(expected.items()):
         if t >= len(archive["transponders"]):
