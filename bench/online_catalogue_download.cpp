@@ -3,6 +3,7 @@
 // libcurl writing the same answer to a file, from the same loopback site (tests/online/
 // catalogue_site.py), in one run: interleaved rounds, medians of 5; the process's peak memory
 // grows by less than 16 MB over the downloads (the file is streamed). Goal: within 1.2x.
+#include "LocalService.h"
 #include "SideBySide.h"
 
 #include "online/catalogue/CatalogueDownloads.h"
@@ -15,22 +16,12 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -101,27 +92,17 @@ size_t WriteFile(char* data, size_t size, size_t count, void* file) {
 }
 
 void BM_CatalogueDownload(benchmark::State& state) {
-    const fs::path root = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-                          ("movanto_catalogue_download_bench_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const fs::path root = benchsupport::FreshBenchRoot("catalogue_download_bench");
     fs::create_directories(root / "site");
     fs::create_directories(root / "ours");
     g_folder = (root / "ours").string() + "/";
-    std::string site = (root / "site").string();
-    std::string size = std::to_string(kBytes);
-    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/catalogue_site.py",
-                                     site, size};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t server = 0;
-    posix_spawn(&server, argv[0], nullptr, nullptr, argv.data(), environ);
-    for (int i = 0; i < 1200 && !fs::exists(root / "site" / "port"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string port;
-    std::ifstream(root / "site" / "port") >> port;
-    const std::string url = "http://127.0.0.1:" + port + "/huge/Huge.mp3";
+    const benchsupport::LocalService site("catalogue_site.py", root / "site",
+                                          {(root / "site").string(), std::to_string(kBytes)}, 60000);
+    if (site.Port().empty()) {
+        state.SkipWithError("the test site did not start");
+        return;
+    }
+    const std::string url = site.Url("/huge/Huge.mp3");
 
     HMODULE module = LoadLibraryA(MOVANTO_COMPONENT_FOLDER "/orveloxu.dll");
     auto create = module ? reinterpret_cast<PFN_CreateOXUInstance>(
@@ -175,9 +156,6 @@ void BM_CatalogueDownload(benchmark::State& state) {
     host->Release();
     client->Release();
     DestroyWindow(parent);
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
     fs::remove_all(root);
 }
 
