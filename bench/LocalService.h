@@ -1,12 +1,16 @@
-// The online benchmarks' loopback service: one of the test servers of tests/online/ started in a
-// folder of its own (it writes the port it listens on into "<folder>/port"), stopped and waited
-// for when the benchmark ends; and the program set up to use it with the bench account.
+// What the online benchmarks share: the loopback service, one of the test servers of
+// tests/online/ started in a folder of its own (it writes the port it listens on into
+// "<folder>/port"), stopped and waited for when the benchmark ends; the program set up to use it
+// with the bench account; the rounds against the peer and the process's peak memory.
 #pragma once
+
+#include "SideBySide.h"
 
 #include "core/AppServices.h"
 #include "online/OrvelOxu.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +27,27 @@
 extern char** environ;
 
 namespace benchsupport {
+
+// The process's peak resident memory so far, in KiB.
+inline long PeakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Ours and the peer once each per benchmark round, taking turns at going first; the medians of
+// the rounds' times.
+template <typename O, typename P> InterleavedTimes MedianRounds(benchmark::State& state, O& ours, P& peer) {
+    std::vector<double> o, p;
+    int round = 0;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        InterleavedRound(ours, peer, 1, round++, a, b);
+        o.push_back(a);
+        p.push_back(b);
+    }
+    return {Median(o), Median(p)};
+}
 
 // "<TMPDIR>/movanto_<name>_<pid>", made anew (empty).
 inline std::filesystem::path FreshBenchRoot(const std::string& name) {

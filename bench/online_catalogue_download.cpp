@@ -4,7 +4,6 @@
 // catalogue_site.py), in one run: interleaved rounds, medians of 5; the process's peak memory
 // grows by less than 16 MB over the downloads (the file is streamed). Goal: within 1.2x.
 #include "LocalService.h"
-#include "SideBySide.h"
 
 #include "online/catalogue/CatalogueDownloads.h"
 
@@ -15,8 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,12 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kBytes = 200ll * 1000 * 1000;
 std::string g_folder; // the bench's only thread
-
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 catalogue::TDownloadHost BenchHost() {
     catalogue::TDownloadHost host;
@@ -120,7 +111,7 @@ void BM_CatalogueDownload(benchmark::State& state) {
         state.SkipWithError("the client's browser could not be made");
         return;
     }
-    const long before = PeakKb();
+    const long before = benchsupport::PeakKb();
     auto ours = [&] {
         if (host->Navigate(url.c_str()) != S_OK || fs::file_size(g_folder + "Huge.mp3") != uint64_t(kBytes))
             state.SkipWithError("the streamed download failed");
@@ -139,19 +130,12 @@ void BM_CatalogueDownload(benchmark::State& state) {
         std::fclose(out);
         fs::remove(peerFile);
     };
-    std::vector<double> o, p;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        InterleavedRound(ours, peer, 1, round++, a, b);
-        o.push_back(a);
-        p.push_back(b);
-    }
-    const long growthMb = (PeakKb() - before) / 1024;
+    const InterleavedTimes t = benchsupport::MedianRounds(state, ours, peer);
+    const long growthMb = (benchsupport::PeakKb() - before) / 1024;
     std::printf(
         "a 200 MB catalogue file streamed into the download folder beside libcurl writing it to a file: "
         "%.2fx (goal 1.2x); peak memory grew %ld MB (goal flat, under 16 MB)\n",
-        Median(o) / Median(p), growthMb);
+        t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0, growthMb);
     host->CloseBrowser();
     host->Release();
     client->Release();

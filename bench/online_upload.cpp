@@ -4,12 +4,9 @@
 // process's peak memory grows by less than 16 MB over the uploads (the file is streamed).
 // Goal: within 1.2x.
 #include "LocalService.h"
-#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -30,12 +27,6 @@ size_t Discard(char*, size_t size, size_t count, void*) {
 
 size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
     return std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
-}
-
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 void BM_Upload(benchmark::State& state) {
@@ -76,7 +67,7 @@ void BM_Upload(benchmark::State& state) {
         for (const auto& e : fs::directory_iterator(root / "service" / "uploads"))
             fs::remove(e.path());
     };
-    const long before = PeakKb();
+    const long before = benchsupport::PeakKb();
     auto ours = [&] {
         COrvelOxu host(0);
         if (!host.AddFile(file.c_str(), true, 0) || host.ShowServices(kOxuFlagsUpload) != S_OK)
@@ -99,19 +90,12 @@ void BM_Upload(benchmark::State& state) {
         std::fclose(in);
         clearUploads();
     };
-    std::vector<double> o, p;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        InterleavedRound(ours, peer, 1, round++, a, b);
-        o.push_back(a);
-        p.push_back(b);
-    }
-    const long growthMb = (PeakKb() - before) / 1024;
+    const InterleavedTimes t = benchsupport::MedianRounds(state, ours, peer);
+    const long growthMb = (benchsupport::PeakKb() - before) / 1024;
     std::printf(
         "a 100 MB album upload from its file beside a bare libcurl upload: %.2fx (goal 1.2x); peak memory "
         "grew %ld MB (goal flat, under 16 MB)\n",
-        Median(o) / Median(p), growthMb);
+        t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0, growthMb);
     fs::remove_all(root);
 }
 
