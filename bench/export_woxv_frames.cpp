@@ -4,8 +4,9 @@
 //    its output; the allocations of ours per frame are counted;
 //  - CWOXVFrameTable::Build over a file of 10,000 frames beside one sequential read of the file.
 //
-// Counters: ms per call for each, ratio = ours / peer (goals: 1.15 for the frame, 1.5 for Build),
-// allocations per frame of ours.
+// Prints one line each, "<what>: <ratio>x (goal <g>x)" with ratio = ours / peer (goals: 1.15 for
+// the frame, 1.5 for Build); the counters keep ms per call for each and ours' allocations per
+// frame.
 #include "Formate/JpegVideoExport.h"
 
 #include "AllocationCounter.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,6 +96,9 @@ void BM_WoxvFrameToChunk(benchmark::State& state) {
     // The frame table grows by 1000 entries at a time; the codec's own work memory comes and goes
     // with each compression.
     state.counters["allocations_per_frame"] = allocations;
+    std::printf("a 720x576 frame into its chunk beside tjCompress2 and one write: %.2fx (goal 1.15x); "
+                "%.1f allocations per frame\n",
+                t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0, allocations);
     x->Finish();
     x->Release();
     tjFree(jpeg);
@@ -133,6 +138,9 @@ void BM_WoxvTableBuild(benchmark::State& state) {
     state.counters["ours_ms"] = t.oursMs;
     state.counters["sequential_read_ms"] = t.peerMs;
     state.counters["ratio"] = t.peerMs > 0 ? t.oursMs / t.peerMs : 0;
+    std::printf(
+        "the frame table of 10000 frames built beside one sequential read of the file: %.2fx (goal 1.5x)\n",
+        t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0);
     CloseHandle(file);
     close(fd);
     unlink(path.c_str());

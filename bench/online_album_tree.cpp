@@ -2,10 +2,9 @@
 // population walk over the client, log-in included, beside the same listings fetched by a bare
 // libcurl and read by libxml2 alone, from the same test service (tests/online/oxu_server.py, plain
 // http on 127.0.0.1), in one run: interleaved rounds, medians of 5. Goal: within 1.5x.
+#include "LocalService.h"
 #include "SideBySide.h"
 
-#include "core/AppServices.h"
-#include "online/OrvelOxu.h"
 #include "online/album/AlbumSyncWorkers.h"
 
 #include <benchmark/benchmark.h>
@@ -13,21 +12,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,13 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int kAlbums = 50;
 constexpr int kMediaPerAlbum = 100;
-
-HRESULT Account(TWoxAccountData* data, int32_t* save, const TWoxServiceInfo*) {
-    std::snprintf(data->email, sizeof data->email, "bench@example.org");
-    std::snprintf(data->password, sizeof data->password, "bench-password");
-    *save = 0;
-    return S_OK;
-}
 
 class CountingSink final : public AlbumRecordSink {
 public:
@@ -90,10 +72,7 @@ std::vector<std::string> Read(const std::string& body, const char* attribute) {
 }
 
 void BM_AlbumTree(benchmark::State& state) {
-    const fs::path root = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-                          ("movanto_album_tree_bench_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "program");
+    const fs::path root = benchsupport::FreshBenchRoot("album_tree_bench");
     {
         std::ofstream fixture(root / "album.json");
         fixture << "{\"folders\": [{\"id\": 0, \"name\": \"\", \"albums\": [";
@@ -106,28 +85,16 @@ void BM_AlbumTree(benchmark::State& state) {
         }
         fixture << "]}]}";
     }
-    std::string dir = (root / "service").string();
-    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py", "--dir", dir,
-                                     "--account", "bench@example.org:bench-password", "--album",
-                                     (root / "album.json").string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t server = 0;
-    posix_spawn(&server, argv[0], nullptr, nullptr, argv.data(), environ);
-    for (int i = 0; i < 600 && !fs::exists(root / "service" / "port"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string port;
-    std::ifstream(root / "service" / "port") >> port;
-    const std::string base = "http://127.0.0.1:" + port + "/xml";
-    std::ofstream(root / "program" / "install.cfg") << "[oxu]\nServiceURL=http://127.0.0.1:" << port << "\n";
-    setenv("MOVANTO_PROGRAM_DIR", (root / "program").c_str(), 1);
-    setenv("MOVANTO_COMPONENT_DIR", MOVANTO_COMPONENT_FOLDER, 1);
-    setenv("MOVANTO_KEYRING", (root / "keyring").c_str(), 1);
-    setenv("MOVANTO_OXU_ACCOUNTS", (root / "accounts").c_str(), 1);
-    CAppServices::SetSettingsFile((root / "movanto.ini").c_str());
-    SetQueryUserDataHandler(&Account);
+    const benchsupport::LocalService service("oxu_server.py", root / "service",
+                                             {"--dir", (root / "service").string(), "--account",
+                                              benchsupport::BenchAccountArgument(), "--album",
+                                              (root / "album.json").string()});
+    if (service.Port().empty()) {
+        state.SkipWithError("the test service did not start");
+        return;
+    }
+    const std::string base = service.Url("/xml");
+    const benchsupport::ServiceProgram program(root, service);
     const int wanted = 1 + kAlbums + kAlbums * kMediaPerAlbum + 1; // folder 0, albums, media, and none more
     auto ours = [&] {
         COrvelOxu host(0);
@@ -171,13 +138,9 @@ void BM_AlbumTree(benchmark::State& state) {
         o.push_back(a);
         p.push_back(b);
     }
-    std::printf("filling the album tree with 5000 media beside libcurl and libxml2 alone: %.2fx (goal 1.5x)\n",
-                Median(o) / Median(p));
-    SetQueryUserDataHandler(nullptr);
-    CAppServices::SetSettingsFile("");
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
+    std::printf(
+        "filling the album tree with 5000 media beside libcurl and libxml2 alone: %.2fx (goal 1.5x)\n",
+        Median(o) / Median(p));
     fs::remove_all(root);
 }
 

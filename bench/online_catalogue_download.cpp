@@ -3,7 +3,7 @@
 // libcurl writing the same answer to a file, from the same loopback site (tests/online/
 // catalogue_site.py), in one run: interleaved rounds, medians of 5; the process's peak memory
 // grows by less than 16 MB over the downloads (the file is streamed). Goal: within 1.2x.
-#include "SideBySide.h"
+#include "LocalService.h"
 
 #include "online/catalogue/CatalogueDownloads.h"
 
@@ -15,22 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -38,12 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kBytes = 200ll * 1000 * 1000;
 std::string g_folder; // the bench's only thread
-
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 catalogue::TDownloadHost BenchHost() {
     catalogue::TDownloadHost host;
@@ -101,27 +83,17 @@ size_t WriteFile(char* data, size_t size, size_t count, void* file) {
 }
 
 void BM_CatalogueDownload(benchmark::State& state) {
-    const fs::path root = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-                          ("movanto_catalogue_download_bench_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const fs::path root = benchsupport::FreshBenchRoot("catalogue_download_bench");
     fs::create_directories(root / "site");
     fs::create_directories(root / "ours");
     g_folder = (root / "ours").string() + "/";
-    std::string site = (root / "site").string();
-    std::string size = std::to_string(kBytes);
-    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/catalogue_site.py",
-                                     site, size};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t server = 0;
-    posix_spawn(&server, argv[0], nullptr, nullptr, argv.data(), environ);
-    for (int i = 0; i < 1200 && !fs::exists(root / "site" / "port"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string port;
-    std::ifstream(root / "site" / "port") >> port;
-    const std::string url = "http://127.0.0.1:" + port + "/huge/Huge.mp3";
+    const benchsupport::LocalService site("catalogue_site.py", root / "site",
+                                          {(root / "site").string(), std::to_string(kBytes)}, 60000);
+    if (site.Port().empty()) {
+        state.SkipWithError("the test site did not start");
+        return;
+    }
+    const std::string url = site.Url("/huge/Huge.mp3");
 
     HMODULE module = LoadLibraryA(MOVANTO_COMPONENT_FOLDER "/orveloxu.dll");
     auto create = module ? reinterpret_cast<PFN_CreateOXUInstance>(
@@ -139,7 +111,7 @@ void BM_CatalogueDownload(benchmark::State& state) {
         state.SkipWithError("the client's browser could not be made");
         return;
     }
-    const long before = PeakKb();
+    const long before = benchsupport::PeakKb();
     auto ours = [&] {
         if (host->Navigate(url.c_str()) != S_OK || fs::file_size(g_folder + "Huge.mp3") != uint64_t(kBytes))
             state.SkipWithError("the streamed download failed");
@@ -158,26 +130,16 @@ void BM_CatalogueDownload(benchmark::State& state) {
         std::fclose(out);
         fs::remove(peerFile);
     };
-    std::vector<double> o, p;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        InterleavedRound(ours, peer, 1, round++, a, b);
-        o.push_back(a);
-        p.push_back(b);
-    }
-    const long growthMb = (PeakKb() - before) / 1024;
+    const InterleavedTimes t = benchsupport::MedianRounds(state, ours, peer);
+    const long growthMb = (benchsupport::PeakKb() - before) / 1024;
     std::printf(
         "a 200 MB catalogue file streamed into the download folder beside libcurl writing it to a file: "
         "%.2fx (goal 1.2x); peak memory grew %ld MB (goal flat, under 16 MB)\n",
-        Median(o) / Median(p), growthMb);
+        t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0, growthMb);
     host->CloseBrowser();
     host->Release();
     client->Release();
     DestroyWindow(parent);
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
     fs::remove_all(root);
 }
 

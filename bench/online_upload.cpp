@@ -3,44 +3,23 @@
 // oxu_server.py, plain http on 127.0.0.1), in one run: interleaved rounds, medians of 5; the
 // process's peak memory grows by less than 16 MB over the uploads (the file is streamed).
 // Goal: within 1.2x.
-#include "SideBySide.h"
-
-#include "core/AppServices.h"
-#include "online/OrvelOxu.h"
+#include "LocalService.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int64_t kBytes = 100ll * 1000 * 1000;
-
-HRESULT Account(TWoxAccountData* data, int32_t* save, const TWoxServiceInfo*) {
-    std::snprintf(data->email, sizeof data->email, "bench@example.org");
-    std::snprintf(data->password, sizeof data->password, "bench-password");
-    *save = 0;
-    return S_OK;
-}
 
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
@@ -50,37 +29,16 @@ size_t ReadFile(char* buffer, size_t size, size_t count, void* file) {
     return std::fread(buffer, 1, size * count, static_cast<FILE*>(file));
 }
 
-long PeakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void BM_Upload(benchmark::State& state) {
-    const fs::path root = fs::path(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") /
-                          ("movanto_online_upload_bench_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "program");
-    std::string dir = (root / "service").string();
-    std::vector<std::string> args = {"/usr/bin/python3", MOVANTO_SOURCE_DIR "/tests/online/oxu_server.py", "--dir", dir,
-                                     "--account", "bench@example.org:bench-password"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t server = 0;
-    posix_spawn(&server, argv[0], nullptr, nullptr, argv.data(), environ);
-    for (int i = 0; i < 600 && !fs::exists(root / "service" / "port"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string port;
-    std::ifstream(root / "service" / "port") >> port;
-    std::ofstream(root / "program" / "install.cfg") << "[oxu]\nServiceURL=http://127.0.0.1:" << port << "\n";
-    setenv("MOVANTO_PROGRAM_DIR", (root / "program").c_str(), 1);
-    setenv("MOVANTO_COMPONENT_DIR", MOVANTO_COMPONENT_FOLDER, 1);
-    setenv("MOVANTO_KEYRING", (root / "keyring").c_str(), 1);
-    setenv("MOVANTO_OXU_ACCOUNTS", (root / "accounts").c_str(), 1);
-    CAppServices::SetSettingsFile((root / "movanto.ini").c_str());
-    SetQueryUserDataHandler(&Account);
+    const fs::path root = benchsupport::FreshBenchRoot("online_upload_bench");
+    const benchsupport::LocalService service(
+        "oxu_server.py", root / "service",
+        {"--dir", (root / "service").string(), "--account", benchsupport::BenchAccountArgument()});
+    if (service.Port().empty()) {
+        state.SkipWithError("the test service did not start");
+        return;
+    }
+    const benchsupport::ServiceProgram program(root, service);
     const std::string file = (root / "movie.mp3").string();
     {
         std::vector<char> block(1 << 20, 'x');
@@ -93,7 +51,7 @@ void BM_Upload(benchmark::State& state) {
     {
         CURL* curl = curl_easy_init();
         std::string body;
-        curl_easy_setopt(curl, CURLOPT_URL, ("http://127.0.0.1:" + port + "/login").c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, service.Url("/login").c_str());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "key=album&email=bench%40example.org&password=bench-password");
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
             static_cast<std::string*>(u)->append(d, s * n);
@@ -109,7 +67,7 @@ void BM_Upload(benchmark::State& state) {
         for (const auto& e : fs::directory_iterator(root / "service" / "uploads"))
             fs::remove(e.path());
     };
-    const long before = PeakKb();
+    const long before = benchsupport::PeakKb();
     auto ours = [&] {
         COrvelOxu host(0);
         if (!host.AddFile(file.c_str(), true, 0) || host.ShowServices(kOxuFlagsUpload) != S_OK)
@@ -120,7 +78,7 @@ void BM_Upload(benchmark::State& state) {
         FILE* in = std::fopen(file.c_str(), "rb");
         CURL* curl = curl_easy_init();
         curl_easy_setopt(curl, CURLOPT_URL,
-                         ("http://127.0.0.1:" + port + "/upload?token=" + token + "&album=a&title=movie.mp3&type=0").c_str());
+                         service.Url("/upload?token=" + token + "&album=a&title=movie.mp3&type=0").c_str());
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFile);
         curl_easy_setopt(curl, CURLOPT_READDATA, in);
@@ -132,23 +90,12 @@ void BM_Upload(benchmark::State& state) {
         std::fclose(in);
         clearUploads();
     };
-    std::vector<double> o, p;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        InterleavedRound(ours, peer, 1, round++, a, b);
-        o.push_back(a);
-        p.push_back(b);
-    }
-    const long growthMb = (PeakKb() - before) / 1024;
-    std::printf("a 100 MB album upload from its file beside a bare libcurl upload: %.2fx (goal 1.2x); peak memory "
-                "grew %ld MB (goal flat, under 16 MB)\n",
-                Median(o) / Median(p), growthMb);
-    SetQueryUserDataHandler(nullptr);
-    CAppServices::SetSettingsFile("");
-    kill(server, SIGTERM);
-    int status = 0;
-    waitpid(server, &status, 0);
+    const InterleavedTimes t = benchsupport::MedianRounds(state, ours, peer);
+    const long growthMb = (benchsupport::PeakKb() - before) / 1024;
+    std::printf(
+        "a 100 MB album upload from its file beside a bare libcurl upload: %.2fx (goal 1.2x); peak memory "
+        "grew %ld MB (goal flat, under 16 MB)\n",
+        t.peerMs > 0 ? t.oursMs / t.peerMs : 0.0, growthMb);
     fs::remove_all(root);
 }
 

@@ -81,7 +81,7 @@ movanto_layer(dscapture FOLDERS components/dscapture USES dscapture_interface pl
 movanto_layer(streamwriter FOLDERS components/dscapture/StreamWriter.cpp USES dscapture_interface platform_dshow movanto_Formate)
 # The multiplex writer of the DVB recordings: its contract and its module.
 movanto_layer(muxwriter_interface FOLDERS components/muxwriter/include USES platform_dshow movanto_Formate_import)
-movanto_layer(muxwriter FOLDERS components/muxwriter USES muxwriter_interface platform_dshow movanto_Formate)
+movanto_layer(muxwriter FOLDERS components/muxwriter USES muxwriter_interface dscapture_interface platform_dshow movanto_Formate)
 # The wave writer of the recording graphs: its contract and its module.
 movanto_layer(wavdest_interface FOLDERS components/wavdest/include USES platform_dshow)
 movanto_layer(wavdest FOLDERS components/wavdest USES wavdest_interface platform_dshow)

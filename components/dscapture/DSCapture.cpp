@@ -41,10 +41,10 @@ private:
     bool m_video;
 };
 
-class CDSCaptureFilter final : public CExporterWriterFilter {
+class CDSCaptureFilter final : public CExporterStatusWriterFilter {
 public:
     explicit CDSCaptureFilter(HRESULT* result)
-        : CExporterWriterFilter("DSCapture", CLSID_DSCaptureFilter),
+        : CExporterStatusWriterFilter("DSCapture", CLSID_DSCaptureFilter),
           m_video(this, &m_filterLock, result, DSCAPTURE_VIDEO_PIN, true),
           m_audio(this, &m_filterLock, result, DSCAPTURE_AUDIO_PIN, false) {
         m_position.dcp_Size = sizeof m_position;
@@ -87,7 +87,6 @@ public:
         out->dcp_Size = sizeof *out;
         return S_OK;
     }
-    STDMETHODIMP Operation4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
     // IWOXStatus: the position report out; the host information handed to the exporter.
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
@@ -141,8 +140,8 @@ public:
     // The streaming threads' writes.
     HRESULT WriteVideo(IMediaSample* sample, const CMediaType& mt) {
         BYTE* data = nullptr;
-        const LONG length = sample->GetActualDataLength();
-        if (FAILED(sample->GetPointer(&data)) || !data || length <= 0)
+        size_t length = 0;
+        if (!SampleBytes(sample, &data, &length))
             return S_OK; // nothing to write
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
         REFERENCE_TIME start = 0, stop = 0;
@@ -154,13 +153,13 @@ public:
         uint64_t frame = m_nextFrame;
         if (timed && vih->AvgTimePerFrame > 0 && start >= 0)
             frame = std::max<uint64_t>(frame, uint64_t(std::llround(double(start) / vih->AvgTimePerFrame)));
-        const size_t needed = sizeof(BITMAPINFOHEADER) + size_t(length);
+        const size_t needed = sizeof(BITMAPINFOHEADER) + length;
         if (m_picture.size() < needed)
             m_picture.resize(needed);
         BITMAPINFOHEADER header = vih->bmiHeader;
         header.biSizeImage = DWORD(length);
         std::memcpy(m_picture.data(), &header, sizeof header);
-        std::memcpy(m_picture.data() + sizeof header, data, size_t(length));
+        std::memcpy(m_picture.data() + sizeof header, data, length);
         uint32_t written = 0;
         const HRESULT hr = m_exporter->WriteVideoFrame(
             EXPORT_VIDEO_FORMAT, frame, reinterpret_cast<BITMAPINFOHEADER*>(m_picture.data()), &written, 0);
@@ -177,9 +176,9 @@ public:
     }
     HRESULT WriteAudio(IMediaSample* sample, const CMediaType& mt) {
         BYTE* data = nullptr;
-        const LONG length = sample->GetActualDataLength();
+        size_t length = 0;
         const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
-        if (FAILED(sample->GetPointer(&data)) || !data || length <= 0 || wf->nBlockAlign == 0)
+        if (wf->nBlockAlign == 0 || !SampleBytes(sample, &data, &length))
             return S_OK;
         REFERENCE_TIME start = 0, stop = 0;
         const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));

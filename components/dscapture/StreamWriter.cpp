@@ -30,10 +30,10 @@ private:
     CStreamWriterFilter* m_writer;
 };
 
-class CStreamWriterFilter final : public CExporterWriterFilter {
+class CStreamWriterFilter final : public CExporterStatusWriterFilter {
 public:
     explicit CStreamWriterFilter(HRESULT* result)
-        : CExporterWriterFilter("StreamWriter", CLSID_StreamWriterFilter),
+        : CExporterStatusWriterFilter("StreamWriter", CLSID_StreamWriterFilter),
           m_pin(this, &m_filterLock, result) {}
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }
@@ -48,12 +48,6 @@ public:
         }
         return CBaseFilter::Run(start);
     }
-
-    // IWOXInviteVideoExport: 1 the exporter (the base's); the others are the record writer's and
-    // answer nothing here.
-    STDMETHODIMP Operation2(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
-    STDMETHODIMP Operation3(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
-    STDMETHODIMP Operation4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
     // IWOXStatus: the status block out; a whole block in sets the option value.
     STDMETHODIMP GetStatus(void* buffer, int64_t* size, uint32_t) override {
@@ -87,8 +81,8 @@ public:
     // The streaming thread's write.
     HRESULT Write(IMediaSample* sample) {
         BYTE* data = nullptr;
-        const LONG length = sample->GetActualDataLength();
-        if (FAILED(sample->GetPointer(&data)) || !data || length <= 0)
+        size_t length = 0;
+        if (!SampleBytes(sample, &data, &length))
             return S_OK;
         REFERENCE_TIME start = 0, stop = 0;
         const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));

@@ -7,6 +7,9 @@
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
 
+// After the export contract it builds on.
+#include "dscapture/ExporterWriterFilter.h"
+
 #include <mutex>
 
 #define MUXWRITER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,53 +30,23 @@ private:
     uint32_t m_stream;
 };
 
-class CMuxWriterFilter final : public CBaseFilter, public IWOXInviteVideoExport {
+class CMuxWriterFilter final : public CExporterWriterFilter {
 public:
     explicit CMuxWriterFilter(HRESULT* result)
-        : CBaseFilter("MuxWriter", nullptr, &m_filterLock, CLSID_MuxWriterFilter),
+        : CExporterWriterFilter("MuxWriter", CLSID_MuxWriterFilter),
           m_video(this, &m_filterLock, result, MUXWRITER_VIDEO_PIN, MUX_STREAM_VIDEO),
           m_audio(this, &m_filterLock, result, MUXWRITER_AUDIO_PIN, MUX_STREAM_AUDIO) {}
-    ~CMuxWriterFilter() override {
-        if (m_exporter)
-            m_exporter->Release();
-    }
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IWOXInviteVideoExport)
-            return GetInterface(static_cast<IWOXInviteVideoExport*>(this), object);
-        return CBaseFilter::NonDelegatingQueryInterface(riid, object);
-    }
     int GetPinCount() override { return 2; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_video : index == 1 ? &m_audio : nullptr; }
-
-    STDMETHODIMP Operation1(uintptr_t exporter) override {
-        CAutoLock lock(&m_filterLock);
-        if (IsActive())
-            return VFW_E_NOT_STOPPED;
-        IWOXVideoExport* next = nullptr;
-        if (exporter && FAILED(reinterpret_cast<IUnknown*>(exporter)->QueryInterface(
-                            IID_IWOXVideoExport, reinterpret_cast<void**>(&next))))
-            return E_NOINTERFACE;
-        std::lock_guard<std::mutex> guard(m_writeLock);
-        if (m_exporter)
-            m_exporter->Release();
-        m_exporter = next;
-        return S_OK;
-    }
-    STDMETHODIMP Operation2(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
-    STDMETHODIMP Operation3(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
-    STDMETHODIMP Operation4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
     // The streaming threads' write; the two inputs take turns at the exporter.
     HRESULT Write(IMediaSample* sample, uint32_t stream) {
         BYTE* data = nullptr;
-        const LONG length = sample->GetActualDataLength();
-        if (FAILED(sample->GetPointer(&data)) || !data || length <= 0)
+        size_t length = 0;
+        if (!SampleBytes(sample, &data, &length))
             return S_OK;
-        const size_t header = MuxWriterPesHeaderBytes(data, static_cast<size_t>(length));
-        if (static_cast<size_t>(length) <= header)
+        const size_t header = MuxWriterPesHeaderBytes(data, length);
+        if (length <= header)
             return S_OK;
         REFERENCE_TIME start = 0, stop = 0;
         if (FAILED(sample->GetTime(&start, &stop)))
@@ -82,15 +55,11 @@ public:
         if (!m_exporter)
             return S_OK;
         return m_exporter->WriteProprietaryData(0, static_cast<uint64_t>(start), data + header,
-                                                static_cast<uint32_t>(static_cast<size_t>(length) - header),
-                                                stream);
+                                                static_cast<uint32_t>(length - header), stream);
     }
 
 private:
-    CCritSec m_filterLock;
     CMuxPin m_video, m_audio;
-    std::mutex m_writeLock; // guards the exporter
-    IWOXVideoExport* m_exporter = nullptr;
 };
 
 CMuxPin::CMuxPin(CMuxWriterFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR name, uint32_t stream)

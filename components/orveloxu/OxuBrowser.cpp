@@ -1,5 +1,6 @@
 #include "OxuBrowser.h"
 
+#include "com/singleinterface.h"
 #include "exdisp.h"
 #include "mshtml.h"
 
@@ -178,26 +179,9 @@ std::string FileNameOf(const std::string& url, const std::string& disposition) {
 class Browser;
 
 // The document of the shown page.
-class Document final : public IHTMLDocument2 {
+class Document final : public CSingleInterface<IHTMLDocument2, IID_IHTMLDocument2> {
 public:
     Document(std::string title, std::string url) : m_title(std::move(title)), m_url(std::move(url)) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(riid, IID_IHTMLDocument2))
-            return E_NOINTERFACE;
-        *out = static_cast<IHTMLDocument2*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     STDMETHODIMP get_title(BSTR* title) override {
         if (!title)
             return E_POINTER;
@@ -212,32 +196,14 @@ public:
     }
 
 private:
-    std::atomic<ULONG> m_refs{0};
     std::string m_title, m_url;
 };
 
-class Browser final : public IWebBrowser2 {
+class Browser final : public CSingleInterface<IWebBrowser2, IID_IWebBrowser2> {
 public:
     Browser(Settings settings, IWoxOXUCB_WebBrowserNotifyEvents* events, HWND window)
         : m_settings(std::move(settings)), m_events(events), m_window(window) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(riid, IID_IWebBrowser2) && !IsEqualIID(riid, IID_IUnknown))
-            return E_NOINTERFACE;
-        *out = static_cast<IWebBrowser2*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
     STDMETHODIMP GoBack() override {
         if (m_at <= 0)
             return E_FAIL;
@@ -341,7 +307,6 @@ private:
     Settings m_settings;
     IWoxOXUCB_WebBrowserNotifyEvents* m_events;
     HWND m_window;
-    std::atomic<ULONG> m_refs{0};
     std::vector<std::string> m_types{"application/octet-stream", "orvel/content"};
     std::vector<std::string> m_protocols{"http", "https"};
     std::vector<std::string> m_history;
@@ -445,21 +410,10 @@ HRESULT Browser::Load(const std::string& url, bool record) {
     if (m_events)
         m_events->OnNavigationBegin();
     Status("Chargement de " + url);
-    CURL* curl = curl_easy_init();
+    CURL* curl = static_cast<CURL*>(OpenTransfer(url, m_settings, 5L));
     CURLcode result = CURLE_FAILED_INIT;
     long status = 0;
     if (curl) {
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!m_settings.caFile.empty())
-            curl_easy_setopt(curl, CURLOPT_CAINFO, m_settings.caFile.c_str());
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Browser::OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Browser::OnBody);
@@ -599,27 +553,10 @@ LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
-class BrowserHost final : public IWoxOXUBrowserHost {
+class BrowserHost final : public CSingleInterface<IWoxOXUBrowserHost, IID_IWoxOXUBrowserHost> {
 public:
     explicit BrowserHost(Settings settings) : m_settings(std::move(settings)) {}
-    ~BrowserHost() { CloseBrowser(); }
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualIID(riid, IID_IWoxOXUBrowserHost))
-            return E_NOINTERFACE;
-        *out = static_cast<IWoxOXUBrowserHost*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (!left)
-            delete this;
-        return left;
-    }
+    ~BrowserHost() override { CloseBrowser(); }
     STDMETHODIMP CreateBrowser(IWoxOXUCB_WebBrowserNotifyEvents* events, HWND parent, const RECT* rect,
                                const char*, uint32_t) override {
         if (!events || !parent || !rect)
@@ -677,7 +614,6 @@ public:
 
 private:
     Settings m_settings;
-    std::atomic<ULONG> m_refs{0};
     Browser* m_browser = nullptr;
     HWND m_window = nullptr;
     std::string m_types = "application/octet-stream,orvel/content";

@@ -170,6 +170,27 @@ bool IsAllowedBase(const std::string& url) {
     return host == "localhost" || host == "[::1]" || host.compare(0, 4, "127.") == 0;
 }
 
+void* OpenTransfer(const std::string& url, const Settings& settings, long redirects) {
+    GlobalInit();
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        return nullptr;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings.caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
+    if (redirects > 0) {
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, redirects);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+    return curl;
+}
+
 bool ParseAnswer(const char* data, size_t size, Element* root) {
     if (!data || size == 0 || size > kMaxAnswer)
         return false;
@@ -215,26 +236,20 @@ void* Connection::Prepare(const std::string& path, std::string* body) {
         error_ = "service address refused";
         return nullptr;
     }
-    CURL* curl = curl_easy_init();
+    const bool secure = settings_.base.compare(0, 8, "https://") == 0;
+    CURL* curl = static_cast<CURL*>(OpenTransfer(settings_.base + path, settings_, secure ? 3L : 0L));
     if (!curl)
         return nullptr;
-    const std::string url = settings_.base + path;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings_.caFile.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, settings_.caFile.c_str());
-    if (settings_.base.compare(0, 8, "https://") == 0) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    }
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
     return curl;
+}
+
+bool Connection::Parsed(const std::string& body, Element* answer) {
+    if (ParseAnswer(body.data(), body.size(), answer))
+        return true;
+    error_ = "answer not well formed";
+    return false;
 }
 
 bool Connection::Perform(void* handle, Element*) {
@@ -259,7 +274,7 @@ bool Connection::Get(const std::string& path, Element* answer) {
     void* curl = Prepare(path, &body);
     if (!curl || !Perform(curl, answer))
         return false;
-    return ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false);
+    return Parsed(body, answer);
 }
 
 bool Connection::PostForm(const std::string& path,
@@ -278,8 +293,7 @@ bool Connection::PostForm(const std::string& path,
     const bool ok = Perform(curl, answer);
     // The form held a password: nothing of it stays behind.
     std::fill(form.begin(), form.end(), '\0');
-    return ok &&
-           (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+    return ok && Parsed(body, answer);
 }
 
 bool Connection::PutFile(const std::string& path, const std::string& file, Element* answer,
@@ -312,8 +326,7 @@ bool Connection::PutFile(const std::string& path, const std::string& file, Eleme
     std::fclose(source.file);
     if (cancelled)
         *cancelled = source.cancelled;
-    return ok &&
-           (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+    return ok && Parsed(body, answer);
 }
 
 bool Connection::Download(const std::string& path, const std::string& file,
@@ -371,8 +384,7 @@ bool Connection::PutBlock(const std::string& path, const void* data, size_t size
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBlock);
     curl_easy_setopt(c, CURLOPT_READDATA, &source);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-    return Perform(curl, answer) &&
-           (ParseAnswer(body.data(), body.size(), answer) || (error_ = "answer not well formed", false));
+    return Perform(curl, answer) && Parsed(body, answer);
 }
 
 } // namespace oxu

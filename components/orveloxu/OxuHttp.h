@@ -27,6 +27,11 @@ struct Element {
     std::string Attr(const char* key) const;
     int64_t Int(const char* key) const;
 };
+// A transfer of `url` set up by the transport's rules: http and https only, TLS verified (against
+// the settings' authorities when named), no signals, a bounded connect; up to `redirects`
+// redirects, to https only (0 follows none). Null when libcurl has no handle to give.
+void* OpenTransfer(const std::string& url, const Settings& settings, long redirects);
+
 // Parses a whole answer; false for anything not well formed (also a cut-off answer).
 bool ParseAnswer(const char* data, size_t size, Element* root);
 
@@ -55,6 +60,8 @@ public:
 
 private:
     bool Perform(void* curl, Element* answer);
+    // The answer's body parsed; false (with the error) when it is not well formed.
+    bool Parsed(const std::string& body, Element* answer);
     void* Prepare(const std::string& path, std::string* body);
     Settings settings_;
     std::string error_;

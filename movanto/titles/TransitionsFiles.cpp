@@ -5,6 +5,7 @@
 
 #include "shell/AppObject.h"
 #include "core/ConfigPathText.h"
+#include "core/PathsFolderSetting.h"
 #include "core/ProgramPaths.h"
 #include "core/ServiceSeams.h"
 
@@ -36,13 +37,10 @@ std::string WithSeparator(std::string folder) {
 }
 
 std::string ConfiguredFolder(const std::string& override, const char* key, const char* fallback) {
-    std::string folder = override;
-    if (folder.empty()) {
-        const CString configured = CNelk4App::ReadSettingString("Paths", key, "");
-        folder = configured.IsEmpty() ? std::string(static_cast<const char*>(GetProgramFolder())) + fallback
-                                      : std::string(static_cast<const char*>(configured));
-    }
-    folder = WithSeparator(folder);
+    const std::string folder =
+        override.empty() ? ReadPathsFolderSetting(
+                               key, std::string(static_cast<const char*>(GetProgramFolder())) + fallback)
+                         : WithSeparator(override);
     return ValidFolder(folder) ? folder : std::string();
 }
 

@@ -6,6 +6,7 @@
 #include "core/ComponentLibrary.h"
 #include "core/IniFileReader.h"
 #include "core/Logger.h"
+#include "core/PathsFolderSetting.h"
 #include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -188,21 +189,11 @@ bool IsUsable3DFile(const char* path) {
 }
 
 std::string GetStandardPluginFolder() {
-    std::string folder = CNelk4App::ReadSettingString("Paths", "SlideDirectory", "").GetString();
-    if (folder.empty())
-        folder = std::string(GetProgramFolder().GetString()) + "Plugins/";
-    if (folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
-    return folder;
+    return ReadPathsFolderSetting("SlideDirectory", std::string(GetProgramFolder().GetString()) + "Plugins/");
 }
 
 std::string Get3DSeriesFolder() {
-    std::string folder = CNelk4App::ReadSettingString("Paths", "3DTransitionSeriesDirectory", "").GetString();
-    if (folder.empty())
-        return GetStandardPluginFolder();
-    if (folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
-    return folder;
+    return ReadPathsFolderSetting("3DTransitionSeriesDirectory", GetStandardPluginFolder());
 }
 
 bool IsInProgramPluginFolder(const char* path) {

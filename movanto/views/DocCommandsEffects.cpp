@@ -9,6 +9,7 @@
 #include "audio/VideoClock.h"
 #include "audio/samples/PlaybackState.h"
 #include "shell/AppObject.h"
+#include "core/PathsFolderSetting.h"
 #include "core/ProgramPaths.h"
 #include "model/DocumentNavigation.h"
 #include "model/EffectParams.h"
@@ -759,11 +760,11 @@ void SaveTransitionPreset(ProjektInfo* p, UINT) {
     PlayListEntry* o = Arrangement(p) ? GetCurrentObject(p) : nullptr;
     if (!o)
         return;
-    const CString configured = CNelk4App::ReadSettingString("Paths", "SlideDirectory", "");
     char folder[MAX_PATH] = {};
-    std::snprintf(folder, sizeof folder, "%s",
-                  configured.IsEmpty() ? static_cast<const char*>(GetProgramFolder() + "Plugins/")
-                                       : static_cast<const char*>(configured));
+    std::snprintf(
+        folder, sizeof folder, "%s",
+        ReadPathsFolderSetting("SlideDirectory", std::string(GetProgramFolder().GetString()) + "Plugins/")
+            .c_str());
     for (;;) {
         char name[MAX_PATH] = "MyTransition.TRP";
         char path[MAX_PATH] = {};

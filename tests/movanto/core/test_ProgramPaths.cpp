@@ -1,6 +1,7 @@
 // Program paths: special folders, folders of the configuration manager's trees, folders next to
 // the program, the folder buffers and the installation profile functions.
 #include "core/ProgramPaths.h"
+#include "core/PathsFolderSetting.h"
 
 #include "core/AppServices.h"
 #include "core/ConfigurationManager.h"
@@ -158,6 +159,28 @@ TEST_F(ProgramPathsTest, DataFoldersFromTheSettings) {
     fs::create_directories(P("common/ORVEL/movanto/VideoEffects/standard"));
     GetVideoEffectsFolder(buffer, sizeof buffer);
     EXPECT_EQ(std::string(buffer), P("common/ORVEL/movanto/VideoEffects/standard/"));
+}
+
+TEST_F(ProgramPathsTest, PathsFolderSettingsEndWithOneSeparatorAndFallBackWhenEmpty) {
+    struct Case {
+        const char* stored; // null: no such key
+        const char* fallback;
+        const char* expected;
+    } const cases[] = {
+        {"/media/plugins", "/program/Plugins/", "/media/plugins/"},
+        {"/media/plugins/", "/program/Plugins/", "/media/plugins/"},
+        {"C:\\Plugins\\", "/program/Plugins/", "C:\\Plugins\\"},
+        {nullptr, "/program/Plugins/", "/program/Plugins/"},
+        {"", "/program/3dSeries", "/program/3dSeries/"},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        const bool written = CAppServices::WriteSettingString("Paths", "SlideDirectory", c.stored);
+        if (c.stored)
+            ASSERT_TRUE(written);
+        EXPECT_EQ(ReadPathsFolderSetting("SlideDirectory", c.fallback), c.expected);
+    }
 }
 
 TEST_F(ProgramPathsTest, SecondaryFileOverridesThePrimary) {

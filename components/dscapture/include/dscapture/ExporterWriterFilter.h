@@ -1,14 +1,16 @@
-// What the record writers of this folder share: a filter invited to write into a recording's
-// exporter (IWOXInviteVideoExport's first operation hands it over while the graph is stopped)
-// and asked for its state through IWOXStatus. The modules include the export contract's headers
-// (Formate/ExportInterfaces.h) before this one.
+// What the record writers share: a filter invited to write into a recording's exporter
+// (IWOXInviteVideoExport's first operation hands it over while the graph is stopped). The writers
+// that are asked for their state as well derive from CExporterStatusWriterFilter, which answers
+// IWOXStatus. The modules include the export contract's headers (Formate/ExportInterfaces.h)
+// before this one.
 #pragma once
 
 #include "dshow/streams.h"
 
+#include <cstddef>
 #include <mutex>
 
-class CExporterWriterFilter : public CBaseFilter, public IWOXInviteVideoExport, public IWOXStatus {
+class CExporterWriterFilter : public CBaseFilter, public IWOXInviteVideoExport {
 public:
     CExporterWriterFilter(const char* name, REFCLSID clsid)
         : CBaseFilter(name, nullptr, &m_filterLock, clsid) {}
@@ -22,8 +24,6 @@ public:
             return E_POINTER;
         if (riid == IID_IWOXInviteVideoExport)
             return GetInterface(static_cast<IWOXInviteVideoExport*>(this), object);
-        if (riid == IID_IWOXStatus)
-            return GetInterface(static_cast<IWOXStatus*>(this), object);
         return CBaseFilter::NonDelegatingQueryInterface(riid, object);
     }
 
@@ -43,9 +43,33 @@ public:
         m_exporter = next;
         return S_OK;
     }
+    // The other operations belong to the writers that have them.
+    STDMETHODIMP Operation2(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Operation3(uintptr_t, uintptr_t) override { return E_NOTIMPL; }
+    STDMETHODIMP Operation4(uintptr_t, uintptr_t, uintptr_t, uintptr_t) override { return E_NOTIMPL; }
 
 protected:
+    // A sample's bytes, or false when it carries none.
+    static bool SampleBytes(IMediaSample* sample, BYTE** data, size_t* length) {
+        const LONG actual = sample->GetActualDataLength();
+        if (FAILED(sample->GetPointer(data)) || !*data || actual <= 0)
+            return false;
+        *length = static_cast<size_t>(actual);
+        return true;
+    }
+
     CCritSec m_filterLock;
     std::mutex m_writeLock; // guards the exporter and what the writer counts
     IWOXVideoExport* m_exporter = nullptr;
+};
+
+class CExporterStatusWriterFilter : public CExporterWriterFilter, public IWOXStatus {
+public:
+    using CExporterWriterFilter::CExporterWriterFilter;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** object) override {
+        if (object && riid == IID_IWOXStatus)
+            return GetInterface(static_cast<IWOXStatus*>(this), object);
+        return CExporterWriterFilter::NonDelegatingQueryInterface(riid, object);
+    }
 };
