@@ -395,3 +395,52 @@ sys.exit(0 if ok else 1)
 }
 
 } // namespace
+
+#include "DspNew/dialogs/LoopFinderDlg.h"
+#include "core/ProgramOptionBits.h"
+#include "model/PlayListEntry.h"
+#include "model/records/ProjektInfo.h"
+
+namespace {
+
+// The loop finder answers a control's tool-tip request with the control's text, and nothing for
+// a control without one; the program's tool-tip switch decides whether the tips are on.
+TEST(LoopFinderTips, AControlsTipIsItsText) {
+    const uint32_t options = ProgramOptionWord;
+    ProgramOptionWord |= PROGRAM_OPTION_TOOLTIPS;
+    PlayListEntry object{};
+    object.ple_EndSample = 44100;
+    ProjektInfo project{};
+    project.pi_Periods = 44100;
+    project.pi_Size = 44100;
+    CFindBPM dialog(&project, &object, nullptr, nullptr);
+    std::string zoom, tempo, wave;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0)
+            return IDOK;
+        const auto ask = [&](int id) -> std::string {
+            CWnd* control = dialog.GetDlgItem(id);
+            if (!control)
+                return "(no control)";
+            NMTTDISPINFOA info{};
+            info.hdr.hwndFrom = dialog.GetSafeHwnd(); // a window of id 0, as the tip window is
+            info.hdr.idFrom = UINT_PTR(control->GetSafeHwnd());
+            info.hdr.code = TTN_NEEDTEXT;
+            info.uFlags = TTF_IDISHWND;
+            dialog.SendMessage(WM_NOTIFY, 0, LPARAM(&info));
+            return info.lpszText ? info.lpszText : "";
+        };
+        zoom = ask(701);
+        tempo = ask(706);
+        wave = ask(728);
+        return IDCANCEL;
+    });
+    dialog.DoModal();
+    win32::SetAnswerHook({});
+    ProgramOptionWord = options;
+    EXPECT_EQ(zoom, "Zoom avant");
+    EXPECT_EQ(tempo, "Définir valeur BPM");
+    EXPECT_EQ(wave, "");
+}
+
+} // namespace
