@@ -2777,6 +2777,72 @@ def audio_cleaning_texts():
     return texts
 
 
+def tempo_tool_texts():
+    """The step gater and the loop finder: the templates make and place the controls; the
+    descriptions give the dialogs their look."""
+    return {name: "\n".join(object_dialog_ini(comment)) + "\n"
+            for name, comment in (("CGATER.ini", "The step gater: sixteen faders, their order, volume or filter."),
+                                  ("CFindBPM.ini", "The loop finder: the waveform, tap tempo, the tempo and the bar."))}
+
+
+def freehand_tool(kind, size=30):
+    """The freehand editor's mode pictures (pen, magnet, eraser) on a plain square: a glyph of
+    the tool, light on dark when released, dark on light when pressed."""
+    y, x = np.mgrid[0:size, 0:size].astype(float) + 0.5
+    u, v = x - size / 2, y - size / 2
+    if kind == "pen":  # a slanted nib
+        along, across = (u - v) / 2 ** 0.5, (u + v) / 2 ** 0.5
+        shape = (np.abs(across) <= 2.2) & (np.abs(along) <= 10)
+    elif kind == "magnet":  # a horseshoe
+        r = np.hypot(u, v + 2)
+        shape = ((r >= 5) & (r <= 10) & (v + 2 <= 0)) | ((np.abs(np.abs(u) - 7.5) <= 2.5) & (v + 2 > 0) & (v <= 9))
+    else:  # eraser: a block
+        shape = (np.abs(u) <= 9) & (np.abs(v) <= 5)
+    return shape
+
+
+def write_freehand_pictures(bitmaps):
+    """bitmaps/Freehand*.bmp: the released and pressed pictures of the freehand editor's mode
+    chooser."""
+    for kind, name in (("pen", "Pen"), ("magnet", "Magnet"), ("eraser", "Eraser")):
+        shape = freehand_tool(kind)
+        for pressed in (False, True):
+            img = np.zeros(shape.shape + (3,))
+            img[:, :] = (232, 236, 240) if pressed else (64, 68, 48)
+            img[shape] = (40, 44, 52) if pressed else ACCENT
+            img[[0, -1], :] = img[:, [0, -1]] = (20, 20, 20)
+            write_bmp(os.path.join(bitmaps, f"Freehand{name}{'Down' if pressed else ''}.bmp"), img)
+
+
+def freehand_cursor(kind):
+    """32x32 RGBA cursors of the freehand editor's modes: white glyphs with a black edge."""
+    shape = np.zeros((32, 32), dtype=bool)
+    y, x = np.mgrid[0:32, 0:32].astype(float) + 0.5
+    if kind in ("pen", "magnet", "eraser"):
+        shape[1:31, 1:31] = freehand_tool(kind, 30)
+    elif kind == "zoom":  # a lens
+        r = np.hypot(x - 13, y - 13)
+        shape = ((r >= 7) & (r <= 10)) | ((np.abs((x - y)) <= 2) & (x > 20) & (x < 30))
+    elif kind == "hand":  # four arrows
+        shape = ((np.abs(x - 16) <= 1.5) & (np.abs(y - 16) <= 12)) | ((np.abs(y - 16) <= 1.5) & (np.abs(x - 16) <= 12))
+    else:  # a cross
+        shape = (np.abs(x - 16) <= 1) | (np.abs(y - 16) <= 1)
+        shape &= (np.abs(x - 16) <= 10) & (np.abs(y - 16) <= 10)
+    edge = np.zeros_like(shape)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            edge |= np.roll(np.roll(shape, dy, 0), dx, 1)
+    rgba = np.zeros((32, 32, 4))
+    rgba[edge] = (0, 0, 0, 255)
+    rgba[shape] = (255, 255, 255, 255)
+    return rgba
+
+
+def write_freehand_cursors(images):
+    for kind in ("pen", "magnet", "eraser", "zoom", "hand", "cross"):
+        write_png(os.path.join(images, f"freehand_{kind}.png"), freehand_cursor(kind))
+
+
 def timer_dialog_texts():
     """The timer dialog and the two dialogs it opens: the templates make and place the controls;
     the descriptions give the dialogs their look."""
@@ -3226,6 +3292,9 @@ def main():
     texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
     texts.update(timer_dialog_texts())
     texts.update(channel_list_texts())
+    texts.update(tempo_tool_texts())
+    write_freehand_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
+    write_freehand_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()
     texts["CRestoreProjectBackupDlg.ini"] = restore_backup_dialog_ini()
     texts.update(online_dialog_texts())

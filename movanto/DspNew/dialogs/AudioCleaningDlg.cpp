@@ -890,6 +890,7 @@ bool ChooseColourInBox(COLORREF* colour) {
 } // namespace
 
 void RegisterAudioCleaningServices() {
+    RegisterFreehandModeChooserTemplate();
     // A colour requester another part gave stays; else the colour box answers.
     const auto colour = GetDocumentNeighbours().chooseColour;
     if (g_neighbours.Take(&DocumentNeighbours::audioTool, &AudioTool, &DocumentNeighbours::chooseColour,

@@ -8,6 +8,7 @@
 
 #include "DspNew/dialogs/AudioCleaningRules.h"
 #include "DspNew/dialogs/DspComboBox.h"
+#include "DspNew/dialogs/WR_Freehand.h"
 #include "DspNew/NoiseSampleFinder.h"
 
 #include "AudioEffects/IAudioEffect.h"
@@ -221,6 +222,8 @@ public:
     bool FindNextNoiseStretch(bool last);
     bool FindPreviousNoiseStretch(bool first);
     const spectral::CNoiseSampleFinder& Finder() const { return m_finder; }
+    // The editor showing the noise print as a gain curve (null when it could not be made).
+    const WR_Freehand* GainCurve() const { return m_display.get(); }
     // "Enregistrer échantillon de bruit sous...": the sample last taken as a ".WAV" print with its
     // settings in a ".nsa" beside it, under a name the user chooses in the noise-print folder.
     bool SaveNoiseSampleAs();
@@ -235,8 +238,13 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // The display (1104): the noise print the denoiser holds.
+    // The display (1104): the noise print the denoiser holds, as the freehand editor's gain curve
+    // over frequency (or, when the editor cannot be made, painted into the static itself).
     void PaintNoiseDisplay(const DRAWITEMSTRUCT& item);
+    void AttachGainCurve();
+    void LoadGainCurve();
+    std::unique_ptr<WR_Freehand> m_display;
+    std::vector<float> m_gainCurve;
     void UpdateButtons();
     void ShowParameters();
     // The print list with the folder's prints, in the combo box.

@@ -36,6 +36,8 @@ constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = WS_VISIBLE;
 // The noise sample is taken over this many seconds from the play position.
 constexpr double kSampleSeconds = 1.0;
+// The noise print's levels (of 16-bit sample values) as fractions of full scale on the gain curve.
+constexpr float kPrintToFullScale = 1.0f / 32768.0f;
 // The last extraction mode chosen: GUI thread only.
 int g_extractMode = 0;
 
@@ -138,6 +140,7 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     };
     m_level = makeSlider(1102, 228, 0);
     m_reduction = makeSlider(1101, 284, 1);
+    AttachGainCurve();
     m_denoiser->Command(13, nullptr);
     FillPrintList();
     // The print files, the default print and the playing of a found stretch come with the print
@@ -150,6 +153,45 @@ BOOL CDlgDenoisAdv::OnInitDialog() {
     ShowParameters();
     UpdateButtons();
     return TRUE;
+}
+
+void CDlgDenoisAdv::AttachGainCurve() {
+    CWnd* area = GetDlgItem(1104);
+    if (!area)
+        return;
+    CRect r;
+    area->GetWindowRect(&r);
+    ScreenToClient(&r);
+    r.DeflateRect(1, 1);
+    auto editor = std::make_unique<WR_Freehand>();
+    if (!editor->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, r, this, 0, nullptr))
+        return; // the static paints the print itself
+    const int32_t rate = m_object && m_object->ple_Sample && m_object->ple_Sample->si_SampleRate > 0
+                             ? m_object->ple_Sample->si_SampleRate
+                             : 44100;
+    // A gain curve over frequency: 0 .. half the rate, -140 .. -20 dB; the mode box, the wheel,
+    // the label strips, the legend, the text block and the markers stay off, the mouse at the pen.
+    editor->Setup(nullptr, 0, 0.0f, float(rate) / 2.0f, -140.0f, -20.0f, 0x141414);
+    // The print holds levels of 16-bit sample values: shown against full scale.
+    editor->SetCurve(0, 1, 0xE060E0, kPrintToFullScale, "", "");
+    editor->SetAxis(0, 5, 10, 0x826742, 0x826742, 0);
+    editor->SetAxis(1, 7, 10, 0x826742, 0xA58574, 1);
+    editor->SetKind(3);
+    editor->Refresh(true);
+    area->ShowWindow(SW_HIDE);
+    m_display = std::move(editor);
+    LoadGainCurve();
+}
+
+void CDlgDenoisAdv::LoadGainCurve() {
+    if (!m_display || !m_denoiser)
+        return;
+    m_gainCurve.assign(4097, 0.0f);
+    const int32_t count = ReadEffectFloats(m_denoiser, 11, m_gainCurve.data(), int32_t(m_gainCurve.size()));
+    if (count < 2)
+        return;
+    m_display->ExchangeCurveArray(0, 2, m_gainCurve.data(), count);
+    m_display->Invalidate(FALSE);
 }
 
 void CDlgDenoisAdv::FillPrintList() {
@@ -233,7 +275,9 @@ void CDlgDenoisAdv::ShowParameters() {
 }
 
 void CDlgDenoisAdv::UpdateButtons() {
-    if (CWnd* w = GetDlgItem(1104))
+    if (m_display)
+        LoadGainCurve();
+    else if (CWnd* w = GetDlgItem(1104))
         w->Invalidate(FALSE);
     if (CWnd* w = GetDlgItem(1107))
         w->EnableWindow(m_takenSample ? TRUE : FALSE);

@@ -5,6 +5,7 @@
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/AppServices.h"
+#include "core/ProgramOptionBits.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "model/ModelWalk.h"
@@ -122,7 +123,34 @@ ON_WM_TIMER()
 ON_WM_HSCROLL()
 ON_WM_LBUTTONDOWN()
 ON_WM_RBUTTONDOWN()
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CFindBPM::OnToolTipNeedText)
 END_MESSAGE_MAP()
+
+UINT LoopFinderToolTipString(UINT controlId) {
+    static constexpr UINT kTips[][2] = {{680, 1748},  {685, 1749},  {697, 1690},  {698, 1691}, {699, 1734},
+                                        {700, 1689},  {701, 1694},  {702, 1695},  {704, 1700}, {705, 1692},
+                                        {706, 1741},  {612, 1696},  {613, 1697},  {614, 1699}, {615, 1698},
+                                        {727, 1722},  {729, 1723},  {399, 1687},  {734, 1731}, {757, 1732},
+                                        {1067, 2753}, {1069, 1746}, {57670, 1701}};
+    for (const auto& t : kTips)
+        if (t[0] == controlId)
+            return t[1];
+    return 0;
+}
+
+BOOL CFindBPM::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    // Tools are the controls' windows.
+    if (!(info->uFlags & TTF_IDISHWND))
+        return FALSE;
+    const UINT string = LoopFinderToolTipString(UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))));
+    if (!string)
+        return FALSE;
+    lstrcpynA(m_tipBuffer, Text(string).c_str(), sizeof m_tipBuffer);
+    info->lpszText = m_tipBuffer;
+    *result = 0;
+    return TRUE;
+}
 
 CFindBPM::CFindBPM(ProjektInfo* project, PlayListEntry* object, ProjektInfo* arrangement, CWnd* parent)
     : CWOXRuvi_BeautyDialog(IDD_LOOP_FINDER, parent), m_project(project), m_object(object),
@@ -169,6 +197,9 @@ BOOL CFindBPM::OnInitDialog() {
     if (!LoadDialogDescription("CFindBPM.ini", TRUE, "Bitmaps\\woxgui.4.0\\", TRUE))
         TraceLog("%s(%d) CFindBPM::OnInitDialog INFO no skin description, the plain look stays\n",
                  "LoopFinder", __LINE__);
+    // The program-wide tool-tip switch.
+    if (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS)
+        EnableToolTips(TRUE);
     // The fader shows tempo x 100; it is set without a notice, so the tempo found stands.
     SendDlgItemMessage(kFader, TBM_SETRANGE, FALSE, MAKELPARAM(0, 30000));
     SendDlgItemMessage(kFader, TBM_SETPOS, TRUE, LPARAM(std::trunc(m_tempo * 100)));

@@ -40,6 +40,7 @@ protected:
     afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -76,7 +77,11 @@ private:
     loopfinder::TapSequence m_taps;
     std::vector<int16_t> m_values;
     int32_t m_channels = 1;
+    char m_tipBuffer[256] = {};
 };
+
+// The string of a control's tool tip (0: the control has none).
+UINT LoopFinderToolTipString(UINT controlId);
 
 // The document's 33427: the dialog on the first selected audio object, and what it hands back.
 void OpenLoopFinder(ProjektInfo* arrangement);

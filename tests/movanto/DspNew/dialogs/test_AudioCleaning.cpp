@@ -426,6 +426,10 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         std::string proposed;
         bool saveEnabled = false;
         int printed = 0;
+        // The freehand editor over the display shows the print as a gain curve in dB: the column
+        // of each first element that falls into it is at that element's level.
+        int curveColumns = 0, curveOff = 0, curveShown = 0;
+        float lowest = 1e9f, highest = -1e9f;
         win32::SetAnswerHook([&](const win32::Question& q) {
             if (q.kind == "FileDialog" && q.pathAnswer) {
                 proposed = q.text;
@@ -447,6 +451,25 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
                 previousEnabled = dlg.GetDlgItem(401) && dlg.GetDlgItem(401)->IsWindowEnabled();
                 dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
                 learned = ReadEffectFloats(denoiser, 11, spectrum.data(), 2049);
+                if (const WR_Freehand* curve = dlg.GainCurve(); curve && learned > 1) {
+                    const auto& columns = curve->GetCurve(0).columns;
+                    const double k = double(curve->Columns() - 1) / (learned - 1);
+                    for (int32_t i = 0; i < learned; ++i) {
+                        const long c = std::lround(i * k);
+                        if (i > 0 && std::lround((i - 1) * k) == c)
+                            continue;
+                        // Levels of 16-bit values, shown against full scale.
+                        const float v = spectrum[size_t(i)] > 0
+                                            ? 20 * std::log10(spectrum[size_t(i)] / 32768.0f)
+                                            : -100.0f;
+                        lowest = std::min(lowest, v);
+                        highest = std::max(highest, v);
+                        ++curveColumns;
+                        curveOff += std::fabs(curve->ValueOf(columns[size_t(c)].y) - v) > 0.01f;
+                        curveShown += columns[size_t(c)].y >= curve->Plot().top &&
+                                      columns[size_t(c)].y <= curve->Plot().bottom;
+                    }
+                }
                 // The display draws the print (into a bitmap of its own here).
                 HDC screen = ::GetDC(nullptr);
                 HDC mem = ::CreateCompatibleDC(screen);
@@ -496,6 +519,10 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         // The print is the noise's: no 1 kHz peak above its neighbours.
         ASSERT_GT(learned, 1000);
         EXPECT_GT(printed, 300) << "the display drew no print";
+        EXPECT_GT(curveColumns, 100) << "no gain curve on the display";
+        EXPECT_EQ(curveOff, 0) << "the curve's columns are not the print's levels";
+        EXPECT_GT(curveShown, curveColumns * 9 / 10) << "the print lies outside the display's -140 .. -20 dB";
+        std::printf("the print's levels on the gain curve: %.1f to %.1f dB\n", lowest, highest);
         int32_t n = 2048;
         denoiser->Command(10, &n);
         const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
