@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -197,13 +198,14 @@ TEST_F(MsxmlTest, WalksNodesKeepingWhiteSpaceAsPythonsDomDoes) {
         "<r>&lt;&#65;</r>",
     };
     // The outside reader: minidom, with the same notation; its document node is "#document".
-    const char* script = "import sys, xml.dom.minidom as m\n"
-                         "def w(n):\n"
-                         "  if n.childNodes:\n"
-                         "    return n.nodeName + '(' + ','.join(w(c) for c in n.childNodes) + ')'\n"
-                         "  if n.nodeName.startswith('#'): return n.nodeName + '=' + (n.nodeValue or '')\n"
-                         "  return n.nodeName\n"
-                         "for a in sys.argv[1:]: print(w(m.parseString(bytes.fromhex(a))))\n";
+    const char* script =
+        "import sys, xml.dom.minidom as m\n"
+        "def w(n):\n"
+        "  if n.childNodes:\n"
+        "    return n.nodeName + '(' + ','.join(w(c) for c in n.childNodes) + ')'\n"
+        "  if n.nodeName.startswith('#'): return n.nodeName + '=' + (n.nodeValue or '')\n"
+        "  return n.nodeName\n"
+        "for a in sys.argv[1:]: print(w(m.parseString(bytes.fromhex(a))).replace('\\n', '|'))\n";
     const std::string scriptPath = file + ".py";
     std::ofstream(scriptPath) << script;
     std::string command = "/usr/bin/python3 " + scriptPath;
@@ -222,7 +224,9 @@ TEST_F(MsxmlTest, WalksNodesKeepingWhiteSpaceAsPythonsDomDoes) {
         ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
         std::string expected(line);
         expected.pop_back();
-        EXPECT_EQ(WalkText(doc, t), expected) << t;
+        std::string walked = WalkText(doc, t);
+        std::replace(walked.begin(), walked.end(), '\n', '|');
+        EXPECT_EQ(walked, expected) << t;
     }
     pclose(pipe);
     std::remove(scriptPath.c_str());

@@ -79,7 +79,8 @@ void SimpleString::draw(RenderTargetPointer target, const POINT& origin) {
         return;
     const RECT rect{origin.x + m_x, origin.y + m_y, origin.x + m_x + m_width, origin.y + m_y + m_height};
     SIZE size{};
-    target->drawText(size, m_text, m_format, rect, &m_descent, 0);
+    // The descent is the measured one: drawing does not ask for it again.
+    target->drawText(size, m_text, m_format, rect, nullptr, 0);
 }
 
 bool SimpleString::hitTest(const EntityMouseEvent& event) {
@@ -114,6 +115,11 @@ void SimpleString::removeLineFeeds() {
 
 SpecialCharacter::SpecialCharacter(int kind) : m_kind(kind) {
     m_text = kind == 2 ? "\n" : kind == 1 ? "\t" : " ";
+}
+
+void SpecialCharacter::draw(RenderTargetPointer target, const POINT& origin) {
+    if (m_format.underline || m_format.strikeOut)
+        SimpleString::draw(std::move(target), origin);
 }
 
 void HyperLink::setFormat(const TextFormat& format) {

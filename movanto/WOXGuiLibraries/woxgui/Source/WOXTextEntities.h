@@ -171,6 +171,8 @@ protected:
 class SpecialCharacter : public SimpleString {
 public:
     explicit SpecialCharacter(int kind = 0);
+    // A blank or a tab shows nothing unless it is underlined or struck out.
+    void draw(RenderTargetPointer target, const POINT& origin) override;
     void setText(const std::string&) override {}
     bool isLineBreak() override { return m_kind == 2; }
     int getKind() const { return m_kind; }

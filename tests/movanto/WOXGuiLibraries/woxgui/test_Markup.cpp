@@ -253,7 +253,7 @@ TEST(TextMarkup, LaysPiecesOutIntoAlignedLinesOnOneBaseline) {
     // A piece with a smaller descent is raised by the difference, also on a later line.
     EntityPointer mixed =
         Build("<textblock fontsize=\"40\">A<textblock fontsize=\"20\"> b</textblock></textblock>");
-    LayOut(mixed, r.pointer, 15);
+    EntityPointer mixedLaid = LayOut(mixed, r.pointer, 15); // keeps the lines the pieces point to
     // "A": 40 high, descent 10; "b" on its own line: 20 high, descent 5, baseline at y + 20 - 10.
     SimpleString* b = Piece(mixed, mixed->getChildCount() - 1);
     ASSERT_EQ(b->getText(), "b");
@@ -301,11 +301,11 @@ TEST(TextMarkup, PiecesMeasureOnceDrawAtTheirPlaceAndLinksRaiseEvents) {
     r.target->calls.clear();
     laid->draw(r.pointer, POINT{100, 200});
     const auto drawn = r.target->Drawn();
-    ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(drawn[2].text, "here");
-    EXPECT_EQ(drawn[2].rect.left, 140);
-    EXPECT_EQ(drawn[2].rect.top, 200);
-    EXPECT_EQ(drawn[2].format.colour[2], 255);
+    ASSERT_EQ(drawn.size(), 2u); // the blank shows nothing and is not drawn
+    EXPECT_EQ(drawn[1].text, "here");
+    EXPECT_EQ(drawn[1].rect.left, 140);
+    EXPECT_EQ(drawn[1].rect.top, 200);
+    EXPECT_EQ(drawn[1].format.colour[2], 255);
 
     EXPECT_TRUE(laid->onMouseEvent({45, 5, 0, 0})); // a click on the link
     ASSERT_EQ(onLink.actions.size(), 1u);
