@@ -212,7 +212,7 @@ foreach(file Forward.h WOXDIB.h WOXDIB.cpp WOXDIBBmp.cpp WOXDIBConvert.cpp WOXDI
   list(APPEND woxgui_bitmaps movanto/WOXGuiLibraries/woxgui/Source/${file})
 endforeach()
 movanto_layer(movanto_woxdib FOLDERS ${woxgui_bitmaps} USES movanto_core)
-movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore movanto_woxdib)
+movanto_layer(movanto_woxgui FOLDERS movanto/WOXGuiLibraries/woxgui USES movanto_RuViCore movanto_woxdib msxml_interface)
 movanto_layer(movanto_woxdba FOLDERS movanto/WOXGuiLibraries/woxdba USES movanto_RuViCore)
 movanto_layer(movanto_mediadb FOLDERS tools/movanto-mediadb USES movanto_woxdba platform_dshow platform_lazymedia)
 # 14 and 15: screen layout; requesters, settings and maintenance dialogs.

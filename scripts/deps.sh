@@ -36,6 +36,8 @@ PACKAGES=(
   python3 python3-numpy python3-scipy python3-dateutil python3-mutagen libjpeg-turbo-progs zip unzip libbluray-bin libbluray-dev mediainfo sox ffmpeg xvfb xauth xdotool x11-apps imagemagick netpbm strace
   # a fixed wall clock for the dialog checks whose pictures show the time to the second
   faketime
+  # the news rows' markup read back by an outside XML reader
+  python3-lxml
   # profiler for the speed work
   linux-perf
   # real-time effect checks: picture reader, and the LADSPA peers of the equaliser and reverb benchmarks

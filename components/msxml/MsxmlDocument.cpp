@@ -27,6 +27,7 @@ namespace {
 // A document shared by the document object and the node lists and elements it handed out.
 struct SharedDoc {
     xmlDocPtr doc = nullptr;
+    bool declaration = false; // the text began with "<?xml ...?>", shown as a node of its own
     ~SharedDoc() {
         if (doc)
             xmlFreeDoc(doc);
@@ -85,13 +86,85 @@ xmlXPathObjectPtr Evaluate(xmlDocPtr doc, xmlNodePtr context, const Namespaces& 
     return result;
 }
 
-// A node of a shared document: the document node, an element, an attribute or a text.
+class Element;
+HRESULT NewElement(const std::shared_ptr<SharedDoc>& doc, xmlNodePtr node, const SharedNamespaces& namespaces,
+                   void** object);
+
+std::string NodeName(xmlNodePtr node) {
+    switch (node->type) {
+    case XML_ELEMENT_NODE: {
+        std::string text = Text(node->name);
+        if (node->ns && node->ns->prefix)
+            text = Text(node->ns->prefix) + ":" + text;
+        return text;
+    }
+    case XML_TEXT_NODE:
+        return "#text";
+    case XML_CDATA_SECTION_NODE:
+        return "#cdata-section";
+    case XML_COMMENT_NODE:
+        return "#comment";
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+        return "#document";
+    case XML_PI_NODE:
+        return Text(node->name);
+    default:
+        return Text(node->name);
+    }
+}
+
+// A node of a shared document: the document node, an element, an attribute or a text; or the
+// declaration before the document's first node (m_node is then the document).
 class Node final : public Counted<IXMLDOMNode> {
 public:
-    Node(std::shared_ptr<SharedDoc> doc, xmlNodePtr node, SharedNamespaces namespaces)
-        : m_doc(std::move(doc)), m_node(node), m_namespaces(std::move(namespaces)) {}
+    Node(std::shared_ptr<SharedDoc> doc, xmlNodePtr node, SharedNamespaces namespaces,
+         bool declaration = false)
+        : m_doc(std::move(doc)), m_node(node), m_namespaces(std::move(namespaces)),
+          m_declaration(declaration) {}
     STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (object && IsEqualIID(riid, IID_IXMLDOMElement)) {
+            *object = nullptr;
+            if (m_declaration || m_node->type != XML_ELEMENT_NODE)
+                return E_NOINTERFACE;
+            return NewElement(m_doc, m_node, m_namespaces, object);
+        }
         return Query(riid, IID_IXMLDOMNode, object);
+    }
+    STDMETHODIMP get_nodeName(BSTR* name) override {
+        if (!name)
+            return E_POINTER;
+        *name = Bstr(m_declaration ? std::string("xml") : NodeName(m_node));
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    STDMETHODIMP get_firstChild(IXMLDOMNode** child) override {
+        if (!child)
+            return E_POINTER;
+        *child = nullptr;
+        if (m_declaration)
+            return S_FALSE;
+        const bool isDocument = m_node->type == XML_DOCUMENT_NODE;
+        if (isDocument && m_doc->declaration)
+            return Hand(m_node, true, child);
+        return Hand(Shown(m_node->children), false, child);
+    }
+    STDMETHODIMP get_nextSibling(IXMLDOMNode** sibling) override {
+        if (!sibling)
+            return E_POINTER;
+        *sibling = nullptr;
+        if (m_declaration)
+            return Hand(Shown(m_node->children), false, sibling);
+        if (m_node->type == XML_DOCUMENT_NODE || m_node->type == XML_ATTRIBUTE_NODE)
+            return S_FALSE;
+        return Hand(Shown(m_node->next), false, sibling);
+    }
+    STDMETHODIMP hasChildNodes(VARIANT_BOOL* has) override {
+        if (!has)
+            return E_POINTER;
+        const bool any = !m_declaration && (Shown(m_node->children) ||
+                                            (m_node->type == XML_DOCUMENT_NODE && m_doc->declaration));
+        *has = any ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
     }
     STDMETHODIMP selectSingleNode(BSTR expression, IXMLDOMNode** node) override {
         if (!node)
@@ -114,7 +187,7 @@ public:
         if (!value)
             return E_POINTER;
         VariantInit(value);
-        xmlChar* content = xmlNodeGetContent(m_node);
+        xmlChar* content = m_declaration ? nullptr : xmlNodeGetContent(m_node);
         value->vt = VT_BSTR;
         value->bstrVal = Bstr(Text(content));
         if (content)
@@ -123,9 +196,25 @@ public:
     }
 
 private:
+    // The node itself or the next one a DOM shows: libxml2's document type and entity
+    // declarations are not nodes of the tree (a document with them does not load anyway).
+    static xmlNodePtr Shown(xmlNodePtr node) {
+        while (node && (node->type == XML_DTD_NODE || node->type == XML_ENTITY_DECL ||
+                        node->type == XML_XINCLUDE_START || node->type == XML_XINCLUDE_END))
+            node = node->next;
+        return node;
+    }
+    HRESULT Hand(xmlNodePtr node, bool declaration, IXMLDOMNode** out) {
+        if (!node)
+            return S_FALSE;
+        *out = NewReferencedObject<Node>(m_doc, node, m_namespaces, declaration);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+
     std::shared_ptr<SharedDoc> m_doc;
     xmlNodePtr m_node;
     SharedNamespaces m_namespaces;
+    bool m_declaration = false;
 };
 
 class Element final : public Counted<IXMLDOMElement> {
@@ -142,10 +231,7 @@ public:
     STDMETHODIMP get_nodeName(BSTR* name) override {
         if (!name)
             return E_POINTER;
-        std::string text = Text(m_node->name);
-        if (m_node->ns && m_node->ns->prefix)
-            text = Text(m_node->ns->prefix) + ":" + text;
-        *name = Bstr(text);
+        *name = Bstr(NodeName(m_node));
         return S_OK;
     }
     STDMETHODIMP get_namespaceURI(BSTR* uri) override {
@@ -176,6 +262,73 @@ private:
     xmlNodePtr m_node;
     SharedNamespaces m_namespaces;
 };
+
+HRESULT NewElement(const std::shared_ptr<SharedDoc>& doc, xmlNodePtr node, const SharedNamespaces& namespaces,
+                   void** object) {
+    *object = static_cast<IXMLDOMElement*>(NewReferencedObject<Element>(doc, node, namespaces));
+    return *object ? S_OK : E_OUTOFMEMORY;
+}
+
+// The reason of one load, as the document recorded it.
+struct ParseFailure {
+    LONG code = 0;
+    std::string reason;
+    LONG line = 0;
+    LONG position = 0;
+    std::string source;
+};
+
+class ParseError final : public Counted<IXMLDOMParseError> {
+public:
+    explicit ParseError(ParseFailure failure) : m_failure(std::move(failure)) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        return Query(riid, IID_IXMLDOMParseError, object);
+    }
+    STDMETHODIMP get_errorCode(LONG* code) override { return Put(code, m_failure.code); }
+    STDMETHODIMP get_reason(BSTR* reason) override { return Put(reason, m_failure.reason); }
+    STDMETHODIMP get_line(LONG* line) override { return Put(line, m_failure.line); }
+    STDMETHODIMP get_linepos(LONG* position) override { return Put(position, m_failure.position); }
+    STDMETHODIMP get_srcText(BSTR* text) override { return Put(text, m_failure.source); }
+
+private:
+    static HRESULT Put(LONG* out, LONG value) {
+        if (!out)
+            return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
+    static HRESULT Put(BSTR* out, const std::string& value) {
+        if (!out)
+            return E_POINTER;
+        *out = Bstr(value);
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
+    ParseFailure m_failure;
+};
+
+// The text of the given line (from 1) of a document text, without its line end.
+std::string LineOf(const std::string& bytes, int line) {
+    size_t start = 0;
+    for (int i = 1; i < line && start != std::string::npos; ++i) {
+        start = bytes.find('\n', start);
+        if (start != std::string::npos)
+            ++start;
+    }
+    if (start == std::string::npos || start > bytes.size())
+        return {};
+    size_t end = bytes.find('\n', start);
+    std::string text = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+// A document text that opens with the XML declaration (a byte-order mark before it allowed).
+bool BeginsWithDeclaration(const std::string& bytes) {
+    size_t at = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    return bytes.compare(at, 5, "<?xml") == 0 && bytes.size() > at + 5 &&
+           (bytes[at + 5] == ' ' || bytes[at + 5] == '\t' || bytes[at + 5] == '\r' || bytes[at + 5] == '\n');
+}
 
 class NodeList final : public Counted<IXMLDOMNodeList> {
 public:
@@ -250,6 +403,12 @@ public:
         }
         return Query(riid, IID_IXMLDOMDocument, object);
     }
+    STDMETHODIMP get_parseError(IXMLDOMParseError** error) override {
+        if (!error)
+            return E_POINTER;
+        *error = NewReferencedObject<ParseError>(m_failure);
+        return *error ? S_OK : E_OUTOFMEMORY;
+    }
     STDMETHODIMP put_async(VARIANT_BOOL async) override { return async ? E_NOTIMPL : S_OK; }
     STDMETHODIMP put_validateOnParse(VARIANT_BOOL validate) override { return validate ? E_NOTIMPL : S_OK; }
     STDMETHODIMP put_resolveExternals(VARIANT_BOOL resolve) override { return resolve ? E_NOTIMPL : S_OK; }
@@ -274,6 +433,7 @@ public:
         if (ok)
             *ok = VARIANT_FALSE;
         m_doc.reset();
+        m_failure = {};
         if (source.vt != VT_BSTR)
             return E_INVALIDARG;
         const std::string path = com::BstrToUtf8(source.bstrVal);
@@ -289,9 +449,12 @@ public:
         if (ok)
             *ok = VARIANT_FALSE;
         m_doc.reset();
+        m_failure = {};
         const std::string bytes = com::BstrToUtf8(text);
-        if (bytes.size() > static_cast<size_t>(kMaxDocumentBytes))
+        if (bytes.size() > static_cast<size_t>(kMaxDocumentBytes)) {
+            m_failure = {E_FAIL, "The document is too large.", 0, 0, {}};
             return S_FALSE;
+        }
         return Parse(bytes, ok, "UTF-8"); // the text is already characters, whatever it declares
     }
     STDMETHODIMP get_documentElement(IXMLDOMElement** root) override {
@@ -330,17 +493,36 @@ private:
         xmlSetGenericErrorFunc(nullptr, QuietErrors);
         const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                             (m_keepBlanks ? 0 : XML_PARSE_NOBLANKS);
-        xmlDocPtr doc =
-            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding, options);
+        xmlParserCtxtPtr context = xmlNewParserCtxt();
+        if (!context)
+            return E_OUTOFMEMORY;
+        xmlDocPtr doc = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                          encoding, options);
+        if (!doc || !context->wellFormed) {
+            const xmlError* error = xmlCtxtGetLastError(context);
+            m_failure.code = static_cast<LONG>(0xC00CE000u | (error ? (error->code & 0xFFF) : 0));
+            m_failure.reason = error && error->message ? error->message : "The document is not well-formed.";
+            while (!m_failure.reason.empty() && m_failure.reason.back() == '\n')
+                m_failure.reason.pop_back();
+            m_failure.line = error ? error->line : 0;
+            m_failure.position = error ? error->int2 : 0;
+            m_failure.source = LineOf(bytes, m_failure.line);
+            if (doc)
+                xmlFreeDoc(doc);
+            doc = nullptr;
+        }
+        xmlFreeParserCtxt(context);
         xmlSetExternalEntityLoader(previous);
         if (!doc)
             return S_FALSE;
         if (doc->intSubset || doc->extSubset || !xmlDocGetRootElement(doc)) {
             xmlFreeDoc(doc); // a document type brings DTDs and entities: not read
+            m_failure = {E_FAIL, "A document type is not read.", 1, 1, LineOf(bytes, 1)};
             return S_FALSE;
         }
         auto shared = std::make_shared<SharedDoc>();
         shared->doc = doc;
+        shared->declaration = BeginsWithDeclaration(bytes);
         m_doc = std::move(shared);
         if (ok)
             *ok = VARIANT_TRUE;
@@ -379,6 +561,7 @@ private:
     std::shared_ptr<SharedDoc> m_doc;
     SharedNamespaces m_namespaces = std::make_shared<Namespaces>();
     bool m_keepBlanks = true;
+    ParseFailure m_failure;
 };
 
 } // namespace

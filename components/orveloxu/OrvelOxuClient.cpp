@@ -6,6 +6,7 @@
 
 #include "OxuAccounts.h"
 #include "OxuBrowser.h"
+#include "OxuNews.h"
 #include "OxuHttp.h"
 #include "OxuSync.h"
 
@@ -88,7 +89,11 @@ public:
             *out = static_cast<IWoxOXUWebPage*>(this);
         else if (riid == IID_IWoxOXUKnowledge)
             *out = static_cast<IWoxOXUKnowledge*>(this);
-        else if (riid == IID_IWoxOXUBrowserHost) {
+        else if (riid == IID_IWoxOXUNewsFeed) {
+            // The news source is an object of its own, with its own count and fetch thread.
+            *out = oxu::NewNewsFeed(oxu::ReadInstallationSettings());
+            return *out ? S_OK : E_OUTOFMEMORY;
+        } else if (riid == IID_IWoxOXUBrowserHost) {
             // The embedded browser is an object of its own, with its own count.
             *out = oxu::NewBrowserHost(oxu::ReadInstallationSettings());
             return *out ? S_OK : E_OUTOFMEMORY;

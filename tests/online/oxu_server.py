@@ -4,7 +4,7 @@ by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md an
 upload in a folder.
 
   oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD] [--album FILE]
-                [--cut-transfers] [--services FILE] [--delay SECONDS]
+                [--cut-transfers] [--services FILE] [--delay SECONDS] [--news FILE]
 
 It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
 by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
@@ -20,7 +20,9 @@ With --album FILE (JSON) it serves an online album below /xml:
 --cut-transfers (or a file DIR/cut while it exists) sends half of every file and closes the
 connection; --delay S holds each folder, album and media listing S seconds. A report sent with its file
 (PUT /report) is kept as DIR/reports/<name>; a knowledge question (GET /knowledge) is logged like
-every request, its address answered below /community-answers."""
+every request, its address answered below /community-answers. With --news FILE (a JSON list of
+messages, each with the attributes of docs/OnlineService.md's news items) it serves the news feed
+at /news/feed.xml, reading the file at every request."""
 import argparse
 import http.server
 import json
@@ -158,6 +160,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             q = urllib.parse.parse_qs(parsed.query).get("q", [""])[0]
             address = "https://127.0.0.1/community-answers?q=" + urllib.parse.quote(q, safe="")
             return self.answer("<knowledge address=%s/>" % quoteattr(address))
+        if path == "/news/feed.xml" and self.server.news:
+            return self.answer(news_feed(self.server.news))
         if path == "/product":
             self.answer(self.server.product)
         elif path == "/services":
@@ -214,6 +218,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer('<upload ok="1" bytes=%s/>' % quoteattr(str(length - left)))
 
 
+NEWS_FIELDS = ("id", "category", "action", "title", "label", "text", "link", "content", "frommode", "from",
+               "frombase", "untilmode", "until", "untilbase")
+
+
+def news_feed(path):
+    """The feed of docs/OnlineService.md from a JSON list of messages, read at every request (a
+    message added to the file shows at the next one)."""
+    with open(path, encoding="utf-8") as f:
+        messages = json.load(f)
+    items = []
+    for m in messages:
+        attributes = " ".join("%s=%s" % (k, quoteattr(str(m[k]))) for k in NEWS_FIELDS if k in m)
+        items.append("  <item %s/>" % attributes)
+    return '<news stamp="%d">\n%s\n</news>' % (len(messages), "\n".join(items))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
@@ -224,6 +244,7 @@ def main():
     parser.add_argument("--services")
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--cut-transfers", action="store_true")
+    parser.add_argument("--news")
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -234,6 +255,7 @@ def main():
     server.count = 0
     server.album = json.load(open(args.album, encoding="utf-8")) if args.album else None
     server.cut = args.cut_transfers
+    server.news = args.news
     server.delay = args.delay
     server.services = open(args.services, encoding="utf-8").read() if args.services else SERVICES
     if args.tls:

@@ -31,6 +31,15 @@ struct IXMLDOMNode : public IUnknown {
     // The node's value: without a schema always its text as a VT_BSTR (an element's or a
     // document's text is that of all its descendants).
     virtual HRESULT STDMETHODCALLTYPE get_nodeTypedValue(VARIANT* value) = 0;
+    // The element's name as written, "#text", "#comment", "#cdata-section", "#document", or a
+    // processing instruction's target ("xml" for the declaration a document text begins with).
+    virtual HRESULT STDMETHODCALLTYPE get_nodeName(BSTR* name) = 0;
+    // The first child and the next sibling in document order (one reference); S_FALSE and null
+    // when there is none. Below the document node the declaration, when the text has one, comes
+    // first; white space between elements is a text node of its own while it is preserved.
+    virtual HRESULT STDMETHODCALLTYPE get_firstChild(IXMLDOMNode** child) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_nextSibling(IXMLDOMNode** sibling) = 0;
+    virtual HRESULT STDMETHODCALLTYPE hasChildNodes(VARIANT_BOOL* has) = 0;
 };
 
 struct IXMLDOMElement : public IUnknown {
@@ -46,6 +55,21 @@ struct IXMLDOMNodeList : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_length(LONG* length) = 0;
     // The element at the index (one reference); S_FALSE and null past the end.
     virtual HRESULT STDMETHODCALLTYPE get_item(LONG index, IXMLDOMElement** item) = 0;
+};
+
+// {8C6A1E52-7D3B-4F09-B2E4-5A1C9D70E3F8}
+inline constexpr IID IID_IXMLDOMParseError = {
+    0x8C6A1E52, 0x7D3B, 0x4F09, {0xB2, 0xE4, 0x5A, 0x1C, 0x9D, 0x70, 0xE3, 0xF8}};
+
+// Why the last load failed: all empty or 0 after a load that succeeded.
+struct IXMLDOMParseError : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_errorCode(LONG* code) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_reason(BSTR* reason) = 0;
+    // The line (from 1) and the character in it (from 1) where the parser stopped, and the text of
+    // that line.
+    virtual HRESULT STDMETHODCALLTYPE get_line(LONG* line) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_linepos(LONG* position) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_srcText(BSTR* text) = 0;
 };
 
 struct IXMLDOMDocument : public IUnknown {
@@ -68,6 +92,8 @@ struct IXMLDOMDocument : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE selectNodes(BSTR expression, IXMLDOMNodeList** list) = 0;
     // Reads a document from the text itself, under the same rules as load.
     virtual HRESULT STDMETHODCALLTYPE loadXML(BSTR text, VARIANT_BOOL* ok) = 0;
+    // The reason of the last load (one reference).
+    virtual HRESULT STDMETHODCALLTYPE get_parseError(IXMLDOMParseError** error) = 0;
 };
 
 // The document with its properties ("NewParser", "SelectionLanguage", "SelectionNamespaces"):

@@ -55,6 +55,8 @@ DEFINE_GUID(IID_IWoxOXUCB_ActionStatusInfo, 0x0E5A67F6, 0xA6B1, 0x47CC, 0x82, 0x
 DEFINE_GUID(IID_IWoxWap_CB, 0x6B7C628C, 0xB2D2, 0x4196, 0x86, 0xA5, 0x38, 0x5C, 0x13, 0x9A, 0xE4, 0x91);
 DEFINE_GUID(IID_IWoxOXUCB_ApplicationInfo, 0x98A39FD9, 0xF39C, 0x49AA, 0x8C, 0x4E, 0x31, 0x55, 0xFA, 0xF3,
             0x30, 0x6C);
+DEFINE_GUID(IID_IWoxOXUCB_NewsFeedListener, 0x745543A0, 0xC96C, 0x4DE6, 0x86, 0xFE, 0xDF, 0x54, 0xAD, 0xBF,
+            0x2E, 0xA4);
 DEFINE_GUID(IID_IWoxOXUCB_Tags, 0x68D20CEF, 0x2DC0, 0x41E8, 0xBE, 0x59, 0x77, 0xB5, 0xEC, 0x3A, 0xA9, 0xBE);
 DEFINE_GUID(IID_IWoxUserDataCB, 0x1BC4B43F, 0xD272, 0x48ED, 0xA5, 0xEA, 0x41, 0x9A, 0x0D, 0xBB, 0x62, 0x4F);
 DEFINE_GUID(IID_IWoxOXUCB_SyncInfo, 0xD8466031, 0x69A2, 0x400A, 0xA0, 0x61, 0xA4, 0x74, 0xE3, 0xDF, 0xC8,
@@ -305,6 +307,43 @@ static_assert(sizeof(TOXUMediaInfo) == 475 && offsetof(TOXUMediaInfo, descriptio
 inline constexpr int32_t kOxuDownloadThumbnail = 1;
 inline constexpr int32_t kOxuDownloadFile = 5;
 
+// One message of the news feed, as GetFirstNews and GetNextNews fill it (the caller zero-fills it
+// and sets the size). Validity modes: 2 absolute (a FILETIME), 1 relative (a base and days).
+struct TOXUNewsItemInfo {
+    uint32_t size;      // sizeof(TOXUNewsItemInfo)
+    int32_t category;   // 1 offer, 2 tip, 3 support note
+    int32_t linkAction; // 1 web address, 2 program command
+    int32_t validFromMode;
+    union {
+        FILETIME absolute;
+        struct {
+            int32_t base; // 1 the installation date
+            int32_t days;
+        } relative;
+    } validFrom;
+    int32_t validUntilMode;
+    union {
+        FILETIME absolute;
+        struct {
+            int32_t base; // 1 the installation date, 2 valid from
+            int32_t days;
+        } relative;
+    } validUntil;
+    char title[256];
+    char text[1024];
+    char link[2048];
+    int32_t id;
+    int32_t reserved1;
+    char label[256];
+    const char* content; // the message in the news markup, owned by the source; may be null
+};
+static_assert(offsetof(TOXUNewsItemInfo, validFrom) == 16 &&
+              offsetof(TOXUNewsItemInfo, validUntilMode) == 24 && offsetof(TOXUNewsItemInfo, title) == 36 &&
+              offsetof(TOXUNewsItemInfo, text) == 292 && offsetof(TOXUNewsItemInfo, link) == 1316 &&
+              offsetof(TOXUNewsItemInfo, id) == 3364 && offsetof(TOXUNewsItemInfo, label) == 3372 &&
+              offsetof(TOXUNewsItemInfo, content) == 3628 &&
+              sizeof(TOXUNewsItemInfo) == 3628 + sizeof(void*));
+
 #pragma pack(pop)
 
 inline constexpr int kOxuImpersonationEntrySize = 516;
@@ -472,6 +511,22 @@ struct IWoxOXUCB_ApplicationInfo : IUnknown {
     STDMETHOD(GetApplicationInfo)(void* record) PURE; // 1044 bytes
 };
 inline constexpr int kOxuApplicationInfoSize = 1044;
+// The receiver of news deliveries; the source calls it on a thread of its own.
+struct IWoxOXUCB_NewsFeedListener : IUnknown {
+    STDMETHOD(OnNewsFeed)(int32_t count, uint32_t flags) PURE; // 3
+};
+// The client's news feed source (QueryInterface of the root object).
+struct IWoxOXUNewsFeed : IUnknown {
+    // Keeps the listener (one reference) and the feed address, relative to the service's base.
+    STDMETHOD(OpenFeed)(IWoxOXUCB_NewsFeedListener* listener, const char* address, BOOL option) PURE; // 3
+    // Asks for the feed; the delivery arrives through OnNewsFeed.
+    STDMETHOD(RequestNews)(uint32_t flags) PURE;              // 4
+    STDMETHOD(GetFeedStamp)(char* text, int32_t size) PURE;   // 5
+    STDMETHOD(NewsSlot6)() PURE;                              // 6
+    STDMETHOD(GetFirstNews)(TOXUNewsItemInfo* record) PURE;   // 7
+    STDMETHOD(GetNextNews)(TOXUNewsItemInfo* record) PURE;    // 8
+    STDMETHOD(GetFeedVersion)(char* text, int32_t size) PURE; // 9
+};
 struct IWoxOXUCB_Tags : IUnknown {
     STDMETHOD(GetItemTag)(int32_t album, int32_t item, int32_t kind, void* buffer, int32_t size) PURE;
     STDMETHOD(GetProjectTag)(int32_t kind, void* buffer, int32_t size) PURE;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -136,3 +138,166 @@ TEST_F(MsxmlTest, RefusesPropertiesAndSettingsItDoesNotServe) {
     EXPECT_EQ(doc->put_resolveExternals(VARIANT_TRUE), E_NOTIMPL);
     EXPECT_EQ(doc->put_validateOnParse(VARIANT_FALSE), S_OK);
 }
+
+namespace {
+
+std::string Name(IXMLDOMNode* node) {
+    BSTR name = nullptr;
+    node->get_nodeName(&name);
+    std::string out = com::BstrToUtf8(name);
+    SysFreeString(name);
+    return out;
+}
+
+// "name(children)" for elements and the document, "name=value" for the rest, in document order.
+std::string Walk(IXMLDOMNode* node) {
+    std::string out = Name(node);
+    IXMLDOMNode* child = nullptr;
+    VARIANT_BOOL has = VARIANT_FALSE;
+    node->hasChildNodes(&has);
+    if (node->get_firstChild(&child) == S_OK) {
+        EXPECT_EQ(has, VARIANT_TRUE) << out;
+        out += "(";
+        while (child) {
+            out += Walk(child);
+            IXMLDOMNode* next = nullptr;
+            child->get_nextSibling(&next);
+            child->Release();
+            child = next;
+            if (child)
+                out += ",";
+        }
+        out += ")";
+    } else if (out.empty() || out[0] == '#') {
+        EXPECT_EQ(has, VARIANT_FALSE) << out;
+        VARIANT value;
+        VariantInit(&value);
+        node->get_nodeTypedValue(&value);
+        out += "=" + com::BstrToUtf8(value.bstrVal);
+        VariantClear(&value);
+    }
+    return out;
+}
+
+std::string WalkText(IXMLDOMDocument* doc, const std::string& text) {
+    Bstr source(text.c_str());
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(doc->loadXML(source.value, &ok), S_OK) << text;
+    void* made = nullptr;
+    EXPECT_EQ(doc->QueryInterface(IID_IXMLDOMNode, &made), S_OK);
+    auto* node = static_cast<IXMLDOMNode*>(made);
+    std::string out = Walk(node);
+    node->Release();
+    return out;
+}
+
+TEST_F(MsxmlTest, WalksNodesKeepingWhiteSpaceAsPythonsDomDoes) {
+    const std::string texts[] = {
+        "<a x=\"1\">\n  <b>t&amp;u</b> <!-- note --><![CDATA[<raw>]]><?pi data?><c/>\n</a>",
+        "<!-- first --><textblock>w <bold>x</bold></textblock>",
+        "<r>&lt;&#65;</r>",
+    };
+    // The outside reader: minidom, with the same notation; its document node is "#document".
+    const char* script =
+        "import sys, xml.dom.minidom as m\n"
+        "def w(n):\n"
+        "  if n.childNodes:\n"
+        "    return n.nodeName + '(' + ','.join(w(c) for c in n.childNodes) + ')'\n"
+        "  if n.nodeName.startswith('#'): return n.nodeName + '=' + (n.nodeValue or '')\n"
+        "  return n.nodeName\n"
+        "for a in sys.argv[1:]: print(w(m.parseString(bytes.fromhex(a))).replace('\\n', '|'))\n";
+    const std::string scriptPath = file + ".py";
+    std::ofstream(scriptPath) << script;
+    std::string command = "/usr/bin/python3 " + scriptPath;
+    for (const std::string& t : texts) {
+        command += " ";
+        for (unsigned char c : t) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            command += hex;
+        }
+    }
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    for (const std::string& t : texts) {
+        ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+        std::string expected(line);
+        expected.pop_back();
+        std::string walked = WalkText(doc, t);
+        std::replace(walked.begin(), walked.end(), '\n', '|');
+        EXPECT_EQ(walked, expected) << t;
+    }
+    pclose(pipe);
+    std::remove(scriptPath.c_str());
+
+    // The declaration is a node of its own before the root, as the system's parser shows it.
+    EXPECT_EQ(WalkText(doc, "<?xml version=\"1.0\"?>\n<r/>"), "#document(xml,r)");
+    // Attributes by their exact name, through the element of a walked node.
+    Bstr source("<r NavigateURL=\"u\"/>");
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(doc->loadXML(source.value, &ok), S_OK);
+    void* made = nullptr;
+    doc->QueryInterface(IID_IXMLDOMNode, &made);
+    auto* document = static_cast<IXMLDOMNode*>(made);
+    IXMLDOMNode* root = nullptr;
+    ASSERT_EQ(document->get_firstChild(&root), S_OK);
+    void* element = nullptr;
+    ASSERT_EQ(root->QueryInterface(IID_IXMLDOMElement, &element), S_OK);
+    VARIANT value;
+    Bstr exact("NavigateURL"), lower("navigateurl");
+    EXPECT_EQ(static_cast<IXMLDOMElement*>(element)->getAttribute(exact.value, &value), S_OK);
+    VariantClear(&value);
+    EXPECT_EQ(static_cast<IXMLDOMElement*>(element)->getAttribute(lower.value, &value), S_FALSE);
+    static_cast<IXMLDOMElement*>(element)->Release();
+    IXMLDOMNode* none = nullptr;
+    EXPECT_EQ(root->get_firstChild(&none), S_FALSE);
+    EXPECT_EQ(none, nullptr);
+    root->Release();
+    document->Release();
+}
+
+TEST_F(MsxmlTest, ParseErrorsGiveTheReasonAndTheLineExpatFinds) {
+    const std::string text = "<textblock>\nfine\n<bold>x</textblock>";
+    Bstr source(text.c_str());
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(doc->loadXML(source.value, &ok), S_FALSE);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    IXMLDOMParseError* error = nullptr;
+    ASSERT_EQ(doc->get_parseError(&error), S_OK);
+    LONG code = 0, line = 0, position = 0;
+    BSTR reason = nullptr, lineText = nullptr;
+    error->get_errorCode(&code);
+    error->get_line(&line);
+    error->get_linepos(&position);
+    error->get_reason(&reason);
+    error->get_srcText(&lineText);
+    EXPECT_NE(code, 0);
+    EXPECT_GT(position, 0);
+    EXPECT_FALSE(com::BstrToUtf8(reason).empty());
+    EXPECT_EQ(com::BstrToUtf8(lineText), "<bold>x</textblock>");
+    SysFreeString(reason);
+    SysFreeString(lineText);
+    error->Release();
+    FILE* pipe = popen("/usr/bin/python3 -c \"import xml.parsers.expat as e\n"
+                       "p=e.ParserCreate()\ntry: p.Parse(b'<textblock>\\nfine\\n<bold>x</textblock>', True)\n"
+                       "except e.ExpatError as x: print(x.lineno)\"",
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    char out[64] = {};
+    ASSERT_NE(fgets(out, sizeof out, pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(line, std::atol(out));
+
+    // A load that succeeds leaves no reason behind.
+    Bstr good("<r/>");
+    ASSERT_EQ(doc->loadXML(good.value, &ok), S_OK);
+    ASSERT_EQ(doc->get_parseError(&error), S_OK);
+    error->get_line(&line);
+    error->get_errorCode(&code);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(code, 0);
+    error->Release();
+}
+
+} // namespace

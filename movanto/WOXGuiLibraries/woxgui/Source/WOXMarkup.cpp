@@ -1,8 +1,7 @@
 #include "WOXMarkup.h"
 
+#include "WOXGuiLibraryOptions.h"
 #include "WOXMemoryRC.h"
-
-using namespace markup;
 
 CWOXMarkupTextDocument::CWOXMarkupTextDocument(int tag) : m_data(new Data) {
     m_data->tag = tag;
@@ -13,8 +12,8 @@ CWOXMarkupTextDocument::~CWOXMarkupTextDocument() = default;
 bool CWOXMarkupTextDocument::SetText(const std::string& text, UINT formatFlags, const LOGFONT* font,
                                      ETextSource source) {
     std::string composed;
-    ComposeTextBlockMarkup(composed, source == TEXT_SKIN_MARKUP ? text : EscapeMarkupText(text), formatFlags,
-                           font);
+    WrapTextBlock(composed, source == TEXT_SKIN_MARKUP ? text : EscapeMarkupText(text), formatFlags,
+                  font ? SmartPointer<LOGFONT>(new LOGFONT(*font)) : SmartPointer<LOGFONT>());
     const bool failed = Parse(composed);
     if (!failed)
         m_data->flags |= FLAG_PARSED;
@@ -23,11 +22,11 @@ bool CWOXMarkupTextDocument::SetText(const std::string& text, UINT formatFlags, 
 
 bool CWOXMarkupTextDocument::Parse(const std::string& markupText) {
     try {
-        EntityBuilder builder(CreateMarkupLanguageMapper());
-        m_data->tree = builder.generateEntities(markupText);
+        EntityBuilder builder(CreateXamlLanguageMapper(), GetWoxGuiLibraryCharset());
+        m_data->built = builder.generateEntities(markupText);
         return false;
     } catch (const DefaultException&) {
-        return true; // the previous tree stays
+        return true; // the previous pieces stay
     }
 }
 
@@ -40,41 +39,30 @@ void CWOXMarkupTextDocument::Draw(IWOXMemoryRC* target, const RECT& rect) {
 void CWOXMarkupTextDocument::Draw(HDC dc, const RECT& rect) {
     if (!dc)
         return;
-    GDIRenderTarget target(dc);
-    Draw(&target, rect);
+    Draw(RenderTargetPointer(new GDIRenderTarget(dc)), rect);
 }
 
-void CWOXMarkupTextDocument::Draw(IRenderTarget* target, const RECT& rect) {
+void CWOXMarkupTextDocument::Draw(RenderTargetPointer target, const RECT& rect) {
     // Nothing fits an empty rectangle; laying out there would keep the text hidden for good.
     if (!target || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     if (!(m_data->flags & FLAG_LAID_OUT)) {
-        m_data->root = Layout(target, m_data->tree, rect);
+        m_data->root = Layout(target, m_data->built, rect);
         m_data->flags |= FLAG_LAID_OUT;
     }
     if (m_data->root)
-        m_data->root->Draw(target, rect);
+        m_data->root->draw(target, POINT{rect.left, rect.top});
 }
 
-std::shared_ptr<IGraphicalEntity>
-CWOXMarkupTextDocument::Layout(IRenderTarget* target, const std::shared_ptr<IGraphicalEntity>& tree,
-                               const RECT& rect) {
-    if (!tree)
+EntityPointer CWOXMarkupTextDocument::Layout(RenderTargetPointer target, const EntityPointer& built,
+                                             const RECT& rect) {
+    auto* container = dynamic_cast<FormattingEntity*>(built.Get());
+    if (!container)
         return {};
-    std::shared_ptr<FormattingEntity> root;
-    if (std::shared_ptr<FormattingEntity> formatting = CastToFormattingEntity(tree)) {
-        if (formatting->GetProperties())
-            root = std::make_shared<FormattingEntity>(
-                std::make_shared<SimpleFormatter>(*formatting->GetProperties()));
-    } else {
-        root = std::make_shared<FormattingEntity>();
-    }
-    if (root) {
-        try {
-            root->Format(target, tree, rect);
-        } catch (const DefaultException&) {
-            // The root stays unformatted and draws nothing.
-        }
-    }
+    SmartPointer<IFormatter> alignment = container->getFormatter();
+    auto* formatter = new SimpleFormatter(alignment ? alignment->getHorizontalAlignment() : 0,
+                                          alignment ? alignment->getVerticalAlignment() : 0);
+    EntityPointer root(new FormattingEntity(SmartPointer<IFormatter>(formatter)));
+    static_cast<FormattingEntity*>(root.Get())->format(built, target, &rect);
     return root;
 }

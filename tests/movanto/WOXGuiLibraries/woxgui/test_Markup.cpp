@@ -1,7 +1,9 @@
-// Formatted control texts: composing the text block, parsing the markup, laying it out once and
-// drawing it, through a measuring stand-in and through GDI.
+// Formatted text: the markup read through the XML document object into pieces, the pieces laid
+// out into lines and drawn through a recording render target and through GDI, the label wrapper
+// and the markup text document of skinned controls.
 #include "WOXMarkup.h"
 #include "WOXMemoryRC.h"
+#include "WOXTextMarkup.h"
 #include "test_DrawSurface.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +15,72 @@
 
 namespace {
 
-using namespace markup;
-
-// Every character 10 pixels wide, lines as high as the font size.
-struct FakeTarget : IRenderTarget {
-    SIZE MeasureText(const TextStyle& style, const std::string& text) override {
-        return SIZE{static_cast<LONG>(10 * text.size()), style.fontSize};
+// Every character 10 pixels wide, as high as the font's height, a quarter of that below the
+// baseline; every call recorded.
+struct RecordingTarget : IRenderTarget {
+    struct Call {
+        std::string text;
+        TextFormat format;
+        RECT rect;
+        unsigned flags;
+    };
+    void fillRect(int, int, int, int, const unsigned char*) override {}
+    void drawText(SIZE& out, const std::string& text, const TextFormat& format, const RECT& rect,
+                  int* descent, unsigned flags) override {
+        calls.push_back({text, format, rect, flags});
+        const int height = std::abs(static_cast<int>(format.height));
+        if (descent)
+            *descent = height / 4;
+        out = (flags & DT_CALCRECT) ? SIZE{static_cast<LONG>(10 * text.size()), text.empty() ? 0 : height}
+                                    : SIZE{rect.right - rect.left, rect.bottom - rect.top};
     }
-    void DrawRun(const TextStyle& style, int x, int y, const std::string& text) override {
-        drawn.push_back({text, style, x, y, 0, 0});
+    void accept(SmartPointer<IGraphicalEntity>) override {}
+    std::vector<Call> Drawn() const {
+        std::vector<Call> drawn;
+        for (const Call& c : calls)
+            if (!(c.flags & DT_CALCRECT))
+                drawn.push_back(c);
+        return drawn;
     }
-    std::vector<PlacedRun> drawn;
+    std::vector<Call> calls;
 };
+
+struct Recorder {
+    Recorder() : target(new RecordingTarget), pointer(target) {}
+    RecordingTarget* target;
+    RenderTargetPointer pointer;
+};
+
+EntityPointer Build(const std::string& markup) {
+    EntityBuilder builder(CreateXamlLanguageMapper(), DEFAULT_CHARSET);
+    return builder.generateEntities(markup);
+}
+
+SimpleString* Piece(const EntityPointer& container, int index) {
+    return dynamic_cast<SimpleString*>(container->getChild(index).Get());
+}
+
+// The pieces' texts, blanks as "_" and line breaks as "|".
+std::string Pieces(const EntityPointer& container) {
+    std::string out;
+    for (int i = 0; i < container->getChildCount(); ++i) {
+        auto* piece = Piece(container, i);
+        if (!piece) {
+            out += "[container]";
+            continue;
+        }
+        auto* special = dynamic_cast<SpecialCharacter*>(piece);
+        out += special ? (special->isLineBreak() ? "|" : "_") : "[" + piece->getText() + "]";
+    }
+    return out;
+}
+
+EntityPointer LayOut(const EntityPointer& source, RenderTargetPointer target, int width, int horizontal = 0) {
+    EntityPointer owner(new FormattingEntity(SmartPointer<IFormatter>(new SimpleFormatter(horizontal, 0))));
+    const RECT wrap{0, 0, width, 100};
+    static_cast<FormattingEntity*>(owner.Get())->format(source, target, &wrap);
+    return owner;
+}
 
 LOGFONT Font(const char* face, LONG height) {
     LOGFONT font{};
@@ -33,237 +89,328 @@ LOGFONT Font(const char* face, LONG height) {
     return font;
 }
 
-std::vector<PlacedRun> FormatMarkup(const std::string& text, RECT rect) {
-    auto tree = EntityBuilder(CreateMarkupLanguageMapper()).generateEntities(text);
-    FakeTarget target;
-    auto root = CWOXMarkupTextDocument::Layout(&target, tree, rect);
-    auto formatting = CastToFormattingEntity(root);
-    EXPECT_TRUE(formatting && formatting->IsFormatted());
-    return formatting ? formatting->GetRuns() : std::vector<PlacedRun>{};
+struct Listener : IGraphicalEntityActionEventListener {
+    void onHover(const HoverEvent& e) override { hovers.push_back(e); }
+    void onAction(const ActionEvent& e) override { actions.push_back(e); }
+    std::vector<HoverEvent> hovers;
+    std::vector<ActionEvent> actions;
+};
+
+TEST(TextMarkup, SplitsTextIntoWordsBlanksAndBreaks) {
+    struct Case {
+        const char* markup;
+        const char* pieces;
+    } cases[] = {
+        {"<textblock>a  b</textblock>", "[a]_[]_[b]"},
+        {"<textblock>end </textblock>", "[end]_"},
+        {"<textblock> lead</textblock>", "[]_[lead]"},
+        {"<textblock>one\ntwo</textblock>", "[one two]"},
+        {"<textblock>x on\ne</textblock>", "[x]_[one]"},
+        {"<textblock>t\tab</textblock>", "[tab]"},
+        {"<textblock>a<linebreak/>b</textblock>", "[a]|[b]"},
+        {"<textblock>a<LineBreak/>b</textblock>", "[a]|[b]"},
+        {"<textblock>\n  <bold>b</bold></textblock>", "[]_[]_[b]"},
+        {"<textblock>a<textblock>b</textblock></textblock>", "[a][][b]"},
+        {"<textblock>a & b</textblock>", "[a]_[&]_[b]"},
+        {"<textblock>a &amp; b &lt;</textblock>", "[a]_[&]_[b]_[<]"},
+        {"<textblock><hyperlink NavigateURL=\"u\" Content=\"go\"/></textblock>", "[go]"},
+        {"<textblock><unknown>in</unknown><!-- c --><![CDATA[z]]></textblock>", "[in]"},
+        {"<?xml version=\"1.0\"?><textblock>hidden</textblock>", ""},
+        {"<!-- first --><textblock>hidden</textblock>", ""},
+        {"<textblock/>", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Pieces(Build(c.markup)), c.pieces) << c.markup;
 }
 
-TEST(Markup, ComposesTheTextBlockAndEscapesControlTexts) {
-    const LOGFONT tahoma = Font("Tahoma", -13);
-    const LOGFONT quoted = Font("A\"B", 0);
+TEST(TextMarkup, MapsElementsAndAttributesToFormats) {
+    auto format = [](const std::string& attributes, const std::string& inner = "x") {
+        EntityPointer built =
+            Build("<textblock><textblock " + attributes + ">" + inner + "</textblock></textblock>");
+        SimpleString* piece = Piece(built, built->getChildCount() - 1);
+        return piece ? piece->getFormat() : TextFormat{};
+    };
+    struct Colour {
+        const char* value;
+        unsigned char r, g, b;
+    } colours[] = {{"#ff8000", 255, 128, 0}, {"#FF8000", 255, 128, 0}, {"#F80", 0, 0, 0},
+                   {"orange", 0, 0, 0},      {"RED", 255, 0, 0},       {"Green", 0, 255, 0},
+                   {"blue", 0, 0, 255},      {"darkblue", 0, 0, 0}};
+    for (const Colour& c : colours) {
+        const TextFormat f = format(std::string("foreground=\"") + c.value + "\"");
+        EXPECT_EQ(f.colour[0], c.r) << c.value;
+        EXPECT_EQ(f.colour[1], c.g) << c.value;
+        EXPECT_EQ(f.colour[2], c.b) << c.value;
+    }
+    struct Size {
+        const char* value;
+        LONG height;
+    } sizes[] = {{"12px", 12}, {"big", 0}, {" -9", -9}, {"2147483647", 1024}, {"-99999999999", -1024}};
+    for (const Size& s : sizes)
+        EXPECT_EQ(format(std::string("fontsize=\"") + s.value + "\"").height, s.height) << s.value;
+    EXPECT_EQ(format("fontweight=\"bold\"").weight, 700);
+    EXPECT_EQ(format("fontweight=\"Bold\"").weight, 400);
+    EXPECT_EQ(format("fontfamily=\"Tahoma\"").faceName, "Tahoma");
+    EXPECT_EQ(format("").faceName, "Arial");
+    EXPECT_EQ(format("", "<bold>x</bold>").weight, 700);
+    EXPECT_EQ(format("", "<Bold>x</Bold>").weight, 400);
+    EXPECT_EQ(format("", "<italic>x</italic>").italic, 1);
+    EXPECT_EQ(format("FontSize=\"30\"").height, 16); // attribute names are case-sensitive
+
+    // A link: blue and underlined whatever its colour, one piece, its text inherits the format.
+    EntityPointer built = Build("<textblock foreground=\"red\"><hyperlink NavigateURL=\"http://a/?b=1&c\" "
+                                "Content=\"go there\" foreground=\"green\">after</hyperlink></textblock>");
+    ASSERT_EQ(Pieces(built), "[go there][after]");
+    auto* link = dynamic_cast<HyperLink*>(Piece(built, 0));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->getURL(), "http://a/?b=1&c");
+    EXPECT_EQ(link->getFormat().underline, 1);
+    EXPECT_EQ(link->getFormat().colour[2], 255);
+    EXPECT_EQ(Piece(built, 1)->getFormat().colour[2], 255);
+    EXPECT_EQ(Piece(built, 1)->getFormat().underline, 1);
+    // Capitals make an empty, invisible piece.
+    EXPECT_EQ(Pieces(Build("<textblock><HyperLink NavigateURL=\"u\" Content=\"c\"/></textblock>")), "[]");
+
+    // The root's alignment goes with the built container; only exact values count.
+    struct Alignment {
+        const char* value;
+        int horizontal;
+    } alignments[] = {{"center", 1}, {"right", 2}, {"left", 0}, {"Center", 0}, {"bottom", 0}};
+    for (const Alignment& a : alignments) {
+        EntityPointer root = Build(std::string("<textblock textalignment=\"") + a.value + "\"/>");
+        EXPECT_EQ(root->getChildCount(), 0);
+        auto* container = dynamic_cast<FormattingEntity*>(root.Get());
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->getFormatter()->getHorizontalAlignment(), a.horizontal) << a.value;
+    }
+}
+
+TEST(TextMarkup, BuilderKeepsTheRootFormatAndReportsBadMarkup) {
+    EntityBuilder builder(CreateXamlLanguageMapper(), 204);
+    EntityPointer first = builder.generateEntities("<textblock fontweight=\"bold\">a</textblock>");
+    EntityPointer second = builder.generateEntities("<textblock>b</textblock>");
+    EXPECT_EQ(Piece(second, 0)->getFormat().weight, 700);
+    EXPECT_EQ(Piece(second, 0)->getFormat().charSet, 204);
+
+    const char* bad[] = {"",
+                         "plain",
+                         "<textblock>open",
+                         "<textblock>a</hyperlink>",
+                         "<textblock>a < b</textblock>",
+                         "<textblock>a</textblock>tail"};
+    for (const char* text : bad) {
+        try {
+            builder.generateEntities(text);
+            ADD_FAILURE() << text;
+        } catch (const DefaultException& e) {
+            EXPECT_EQ(
+                e.getMessage().rfind("EntityBuilder::generateEntities()\nXMLReader::XMLReader () failed to "
+                                     "load the given document.\n",
+                                     0),
+                0u)
+                << e.getMessage();
+        }
+    }
+    // The parser's reason, code, line and position follow.
+    try {
+        builder.generateEntities("<textblock>\n<bold>x</textblock>");
+        ADD_FAILURE();
+    } catch (const DefaultException& e) {
+        EXPECT_NE(e.getMessage().find("Source = Line : 2; Char : "), std::string::npos) << e.getMessage();
+        EXPECT_NE(e.getMessage().find("Text: \n<bold>x</textblock>"), std::string::npos) << e.getMessage();
+    }
+    EXPECT_EQ(Pieces(builder.generateEntities("<textblock>again</textblock>")), "[again]"); // still usable
+    try {
+        EntityBuilder none(SmartPointer<ILanguageMapper>(), 1);
+        ADD_FAILURE();
+    } catch (const DefaultException& e) {
+        EXPECT_EQ(e.getMessage(), "EntityBuilder::EntityBuilder(): ILanguageMapper not instantiated.\n");
+    }
+}
+
+TEST(TextMarkup, LaysPiecesOutIntoAlignedLinesOnOneBaseline) {
+    Recorder r;
+    // "aaaa" 40, blank 10, "bb" 20: 70 pixels, wrapped at 60.
+    EntityPointer built = Build("<textblock fontsize=\"20\">aaaa bb<linebreak/><linebreak/>c</textblock>");
+    EntityPointer laid = LayOut(built, r.pointer, 60);
+    ASSERT_EQ(laid->getChildCount(), 1); // one block
+    EntityPointer block = laid->getChild(0);
+    ASSERT_EQ(block->getChildCount(), 4); // "aaaa_", "bb", the empty line, "c"
+    EXPECT_EQ(block->getChild(0)->getChildCount(), 2);
+    EXPECT_EQ(block->getChild(1)->getPosition().y, 20);
+    EXPECT_EQ(block->getChild(2)->getChildCount(), 0);
+    EXPECT_EQ(block->getChild(2)->getPosition().y, 40);
+    EXPECT_EQ(block->getChild(3)->getPosition().y, 60); // the empty line has the line's height
+    EXPECT_EQ(Piece(built, 2)->getPosition().x, 0);
+    EXPECT_EQ(Piece(built, 2)->getPosition().y, 20);
+
+    // Centre: a 53-pixel line in 60 starts at 3; right at 7.
+    for (int alignment : {1, 2}) {
+        EntityPointer line = Build("<textblock>abcde</textblock>");
+        LayOut(line, r.pointer, 57, alignment);
+        EXPECT_EQ(Piece(line, 0)->getPosition().x, alignment == 1 ? 3 : 7);
+    }
+    // A piece with a smaller descent is raised by the difference, also on a later line.
+    EntityPointer mixed =
+        Build("<textblock fontsize=\"40\">A<textblock fontsize=\"20\"> b</textblock></textblock>");
+    EntityPointer mixedLaid = LayOut(mixed, r.pointer, 15); // keeps the lines the pieces point to
+    // "A": 40 high, descent 10; "b" on its own line: 20 high, descent 5, baseline at y + 20 - 10.
+    SimpleString* b = Piece(mixed, mixed->getChildCount() - 1);
+    ASSERT_EQ(b->getText(), "b");
+    EXPECT_EQ(b->getPosition().y, b->getParent()->getPosition().y + 20 - 20 + 5 - 10);
+
+    // A link wider than the width stands alone and overflows; nothing of a null source.
+    EntityPointer wide =
+        Build("<textblock>x <hyperlink NavigateURL=\"u\" Content=\"a long link\"/></textblock>");
+    LayOut(wide, r.pointer, 50);
+    EXPECT_EQ(Piece(wide, 2)->getPosition().x, 0);
+    EXPECT_EQ(Piece(wide, 2)->getPosition().y, 16);
+    EXPECT_EQ(LayOut(EntityPointer(), r.pointer, 50)->getChildCount(), 0);
+    EXPECT_EQ(LayOut(Build("<textblock/>"), r.pointer, 50)->getChildCount(), 0);
+}
+
+TEST(TextMarkup, PiecesMeasureOnceDrawAtTheirPlaceAndLinksRaiseEvents) {
+    Recorder r;
+    SimpleString unset;
+    RECT bounds{};
+    unset.measure(bounds, r.pointer);
+    EXPECT_EQ(bounds.right, 0);
+    EXPECT_TRUE(r.target->calls.empty()); // never set: never measured
+
+    SimpleString word("word");
+    word.setFormat(TextFormat{});
+    word.measure(bounds, r.pointer);
+    word.measure(bounds, r.pointer);
+    EXPECT_EQ(r.target->calls.size(), 1u);
+    EXPECT_EQ(bounds.right, 40);
+    word.setPosition(5, 6);
+    EXPECT_TRUE(word.hitTest({44, 21, 0, 0}));
+    EXPECT_FALSE(word.hitTest({45, 10, 0, 0}));
+    EXPECT_FALSE(word.hitTest({10, 22, 0, 0}));
+
+    SpecialCharacter tab(1);
+    tab.setText("x");
+    EXPECT_EQ(tab.getText(), "\t");
+
+    EntityPointer built =
+        Build("<textblock>see <hyperlink NavigateURL=\"http://x/\" Content=\"here\"/></textblock>");
+    EntityPointer laid = LayOut(built, r.pointer, 300);
+    Listener onRoot, onLink;
+    laid->AddListener(&onRoot);
+    Piece(built, 2)->AddListener(&onLink);
+    r.target->calls.clear();
+    laid->draw(r.pointer, POINT{100, 200});
+    const auto drawn = r.target->Drawn();
+    ASSERT_EQ(drawn.size(), 2u); // the blank shows nothing and is not drawn
+    EXPECT_EQ(drawn[1].text, "here");
+    EXPECT_EQ(drawn[1].rect.left, 140);
+    EXPECT_EQ(drawn[1].rect.top, 200);
+    EXPECT_EQ(drawn[1].format.colour[2], 255);
+
+    EXPECT_TRUE(laid->onMouseEvent({45, 5, 0, 0})); // a click on the link
+    ASSERT_EQ(onLink.actions.size(), 1u);
+    ASSERT_EQ(onRoot.actions.size(), 1u);
+    EXPECT_EQ(onRoot.actions[0].url, "http://x/");
+    EXPECT_TRUE(laid->onMouseEvent({45, 5, 2, 0})); // a move over it
+    ASSERT_EQ(onRoot.hovers.size(), 1u);
+    EXPECT_EQ(onRoot.hovers[0].overLink, 1);
+    EXPECT_EQ(Piece(built, 2)->getFormat().colour[0], 80);
+    EXPECT_TRUE(laid->onMouseEvent({5, 5, 2, 0})); // away: no event, the normal colour again
+    EXPECT_EQ(onRoot.hovers.size(), 1u);
+    EXPECT_EQ(Piece(built, 2)->getFormat().colour[0], 0);
+    EXPECT_EQ(Piece(built, 2)->getFormat().colour[2], 255);
+
+    FormattingEntity container;
+    EXPECT_FALSE(container.getChild(-1));
+    EXPECT_FALSE(container.setChild(EntityPointer(new SimpleString("x")), 0));
+    EXPECT_EQ(container.getChildCount(), 0);
+}
+
+TEST(TextMarkup, WrapsPlainLabelsAndEscapesOnlyBareAmpersands) {
+    const LOGFONT arial = Font("Arial", -12);
     struct Case {
-        std::string text;
-        UINT flags;
+        DWORD flags;
         const LOGFONT* font;
-        bool escape;
-        std::string expected;
+        const char* expected;
     } cases[] = {
-        {"word", DT_CENTER, nullptr, false,
-         "<textblock fontfamily=\"Arial\" fontsize=\"14\" textalignment=\"center\">word</textblock>"},
-        {"x", DT_RIGHT, &tahoma, false,
-         "<textblock fontfamily=\"Tahoma\" fontsize=\"-13\" textalignment=\"right\">x</textblock>"},
-        {"x", DT_BOTTOM | DT_SINGLELINE, nullptr, false,
-         "<textblock fontfamily=\"Arial\" fontsize=\"14\" textalignment=\"bottom\">x</textblock>"},
-        {"x", 0, &quoted, false, "<textblock fontfamily=\"A&quot;B\" fontsize=\"14\">x</textblock>"},
-        {"a<linebreak/>&'\"", 0, nullptr, true,
-         "<textblock fontfamily=\"Arial\" fontsize=\"14\">a&lt;linebreak/&gt;&amp;&apos;&quot;</textblock>"},
+        {0, nullptr, "<textblock fontfamily=\"Orvel Corpid\" fontsize=\"14\"  >x</textblock>"},
+        {1, &arial,
+         "<textblock fontfamily=\"Arial\" fontsize=\"-12\" textalignment=\"center\" >x</textblock>"},
+        {3, nullptr,
+         "<textblock fontfamily=\"Orvel Corpid\" fontsize=\"14\" textalignment=\"center\" >x</textblock>"},
+        {9, nullptr,
+         "<textblock fontfamily=\"Orvel Corpid\" fontsize=\"14\" textalignment=\"center\" "
+         "verticalalignment=\"bottom\" >x</textblock>"},
+        {8, nullptr,
+         "<textblock fontfamily=\"Orvel Corpid\" fontsize=\"14\"  verticalalignment=\"bottom\" "
+         ">x</textblock>"},
     };
     for (const Case& c : cases) {
-        std::string out;
-        ComposeTextBlockMarkup(out, c.escape ? EscapeMarkupText(c.text) : c.text, c.flags, c.font);
+        std::string out = "old";
+        WrapTextBlock(out, "x", c.flags,
+                      c.font ? SmartPointer<LOGFONT>(new LOGFONT(*c.font)) : SmartPointer<LOGFONT>());
         EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(Pieces(Build(out)), "[x]"); // every form reads back
     }
-    // The control's font reaches the layout; a character height counts as the pixel size.
-    CWOXMarkupTextDocument doc;
-    ASSERT_FALSE(doc.SetText("x", DT_RIGHT, &tahoma));
-    FakeTarget target;
-    doc.Draw(&target, RECT{0, 0, 100, 20});
-    ASSERT_EQ(target.drawn.size(), 1u);
-    EXPECT_EQ(target.drawn[0].style.fontFamily, "Tahoma");
-    EXPECT_EQ(target.drawn[0].style.fontSize, 13);
-    EXPECT_EQ(target.drawn[0].x, 90);
+    EXPECT_EQ(EscapeBareAmpersands("a & b &amp; &lt;&gt;&quot;&apos; &#60; &x"),
+              "a &amp; b &amp; &lt;&gt;&quot;&apos; &amp;#60; &amp;x");
+    EXPECT_EQ(EscapeMarkupText("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;'");
 }
 
-TEST(Markup, ControlTextShowsAsItStandsAndSkinMarkupTakesEffect) {
-    const std::string text = "Clip <hyperlink navigateuri=\"x\">1</hyperlink>&amp;.avi";
+TEST(TextMarkup, DocumentShowsControlTextsAsTheyStandAndAlignsSkinMarkup) {
+    const std::string text = "Clip <hyperlink NavigateURL=\"x\" Content=\"1\"/> & \"2\".avi";
     CWOXMarkupTextDocument plain;
     EXPECT_FALSE(plain.SetText(text, 0, nullptr));
-    ASSERT_TRUE(plain.GetEntityTree());
-    ASSERT_EQ(plain.GetEntityTree()->GetContent().size(), 1u);
-    auto literal = std::dynamic_pointer_cast<TextEntity>(plain.GetEntityTree()->GetContent()[0]);
-    ASSERT_TRUE(literal);
-    EXPECT_EQ(literal->GetText(), text);
+    EXPECT_EQ(Pieces(plain.GetEntityTree()),
+              "[Clip]_[<hyperlink]_[NavigateURL=\"x\"]_[Content=\"1\"/>]_[&]_[\"2\".avi]");
 
     CWOXMarkupTextDocument skin;
     EXPECT_FALSE(skin.SetText(text, 0, nullptr, CWOXMarkupTextDocument::TEXT_SKIN_MARKUP));
-    EXPECT_EQ(skin.GetFlags(), DWORD(CWOXMarkupTextDocument::FLAG_PARSED));
-    const auto& content = skin.GetEntityTree()->GetContent();
-    ASSERT_EQ(content.size(), 3u);
-    auto link = std::dynamic_pointer_cast<SpanEntity>(content[1]);
-    ASSERT_TRUE(link && link->GetProperties());
-    EXPECT_TRUE(link->GetProperties()->underline);
-    EXPECT_EQ(link->GetProperties()->navigateUri.value_or(""), "x");
-    EXPECT_EQ(std::dynamic_pointer_cast<TextEntity>(content[2])->GetText(), "&.avi");
-
-    // A link without attributes still shows as one; references are decoded in attribute values.
-    auto tree = EntityBuilder(CreateMarkupLanguageMapper())
-                    .generateEntities("<TextBlock><hyperlink>a</hyperlink><Hyperlink "
-                                      "NavigateUri='p?q=1&amp;r=&quot;2&quot;'>b</Hyperlink></TextBlock>");
-    ASSERT_EQ(tree->GetContent().size(), 2u);
-    ASSERT_TRUE(tree->GetContent()[0]->GetProperties());
-    EXPECT_TRUE(tree->GetContent()[0]->GetProperties()->underline);
-    EXPECT_FALSE(tree->GetContent()[0]->GetProperties()->navigateUri);
-    EXPECT_EQ(tree->GetContent()[1]->GetProperties()->navigateUri.value_or(""), "p?q=1&r=\"2\"");
-}
-
-TEST(Markup, MarkupThatCannotBeReadThrowsAndTheDocumentKeepsItsTree) {
-    std::string nested;
-    for (int i = 0; i < 100; ++i)
-        nested += "<hyperlink>";
-    const char* bad[] = {
-        "",
-        "plain",
-        "<textblock>open",
-        "<textblock>a</hyperlink>",
-        "<textblock><bold>x</bold></textblock>",
-        "<textblock fontsize=\"huge\">x</textblock>",
-        "<textblock fontsize=\"0\">x</textblock>",
-        "<textblock foreground=\"#12345\">x</textblock>",
-        "<textblock foreground=\"#1234567\"",
-        "<textblock fontfamily=\"\">x</textblock>",
-        "<textblock unknown=\"1\">x</textblock>",
-        "<textblock>&bogus;</textblock>",
-        "<textblock>&#0;</textblock>",
-        "<textblock>a</textblock>tail",
-        "<textblock><linebreak>x</linebreak></textblock>",
-        "<textblock fontsize=14>x</textblock>",
-        "<textblock>a > b</textblock>",
-    };
-    for (const char* text : bad)
-        EXPECT_THROW(EntityBuilder(CreateMarkupLanguageMapper()).generateEntities(text), DefaultException)
-            << text;
-    EXPECT_THROW(EntityBuilder(CreateMarkupLanguageMapper()).generateEntities("<textblock>" + nested),
-                 DefaultException);
-    try {
-        EntityBuilder builder(nullptr);
-        ADD_FAILURE();
-    } catch (const DefaultException& e) {
-        EXPECT_EQ(e.What(), "EntityBuilder::EntityBuilder(): ILanguageMapper not instantiated.\n");
-    }
+    EXPECT_EQ(Pieces(skin.GetEntityTree()), "[Clip]_[1][]_[&]_[\"2\".avi]");
 
     CWOXMarkupTextDocument broken;
-    EXPECT_TRUE(broken.SetText("<hyperlink>x", 0, nullptr, CWOXMarkupTextDocument::TEXT_SKIN_MARKUP));
+    EXPECT_TRUE(broken.SetText("<bold>x", 0, nullptr, CWOXMarkupTextDocument::TEXT_SKIN_MARKUP));
     EXPECT_EQ(broken.GetFlags() & CWOXMarkupTextDocument::FLAG_PARSED, 0u);
-    FakeTarget target;
-    broken.Draw(&target, RECT{0, 0, 100, 20});
-    EXPECT_TRUE(target.drawn.empty());
-    EXPECT_FALSE(broken.GetLayoutRoot());
 
-    CWOXMarkupTextDocument kept;
-    EXPECT_FALSE(kept.Parse("<textblock>ok</textblock>"));
-    const auto tree = kept.GetEntityTree();
-    EXPECT_TRUE(kept.Parse("<textblock>"));
-    EXPECT_EQ(kept.GetEntityTree(), tree);
-}
-
-TEST(Markup, LayoutInheritsFormattingBreaksLinesAndDecodesReferences) {
-    const auto runs = FormatMarkup("<textblock fontsize=\"20\" foreground=\"#FF0000\">Hi &lt;<hyperlink "
-                                   "fontweight=\"bold\">th&#x41;re</hyperlink><linebreak/>  you</textblock>",
-                                   RECT{0, 0, 300, 100});
-    ASSERT_EQ(runs.size(), 4u);
-    EXPECT_EQ(runs[0].text, "Hi");
-    EXPECT_EQ(runs[0].style.foreground, RGB(255, 0, 0));
-    EXPECT_EQ(runs[0].style.fontSize, 20);
-    EXPECT_EQ(runs[0].style.fontFamily, "Arial");
-    EXPECT_EQ(runs[1].text, "<");
-    EXPECT_EQ(runs[1].x, 30);
-    EXPECT_FALSE(runs[1].style.underline);
-    EXPECT_EQ(runs[2].text, "thAre");
-    EXPECT_EQ(runs[2].x, 40); // no space between the text and the link
-    EXPECT_TRUE(runs[2].style.underline);
-    EXPECT_EQ(runs[2].style.fontWeight, 700);
-    EXPECT_EQ(runs[2].style.foreground, RGB(255, 0, 0));
-    EXPECT_EQ(runs[3].text, "you"); // leading spaces of a line are dropped
-    EXPECT_EQ(runs[3].x, 0);
-    EXPECT_EQ(runs[3].y, 20);
-}
-
-TEST(Markup, WrapsWithinTheWidthAndAligns) {
-    // Words of 40 pixels and spaces of 10 in a 100-pixel box: two words on the first line.
-    struct Case {
-        const char* alignment;
-        int x0, y0, x2, y2;
-    } cases[] = {
-        {"left", 0, 0, 0, 14}, {"center", 5, 0, 30, 14}, {"right", 10, 0, 60, 14}, {"bottom", 0, 72, 0, 86}};
-    for (const Case& c : cases) {
-        const auto runs = FormatMarkup(std::string("<textblock textalignment=\"") + c.alignment +
-                                           "\">aaaa bbbb\n\tcccc</textblock>",
-                                       RECT{0, 0, 100, 100});
-        ASSERT_EQ(runs.size(), 3u) << c.alignment;
-        EXPECT_EQ(runs[0].x, c.x0) << c.alignment;
-        EXPECT_EQ(runs[0].y, c.y0) << c.alignment;
-        EXPECT_EQ(runs[1].x, c.x0 + 50) << c.alignment;
-        EXPECT_EQ(runs[2].x, c.x2) << c.alignment;
-        EXPECT_EQ(runs[2].y, c.y2) << c.alignment;
-    }
-    // A word wider than the box keeps a line of its own.
-    const auto wide = FormatMarkup("<textblock>a abcdefghijkl b</textblock>", RECT{0, 0, 50, 50});
-    ASSERT_EQ(wide.size(), 3u);
-    EXPECT_EQ(wide[1].y, 14);
-    EXPECT_EQ(wide[2].y, 28);
-}
-
-TEST(Markup, LaysOutOnceAndCopiesShareTheDocument) {
-    auto draw = [](CWOXMarkupTextDocument& doc, RECT rect) {
-        FakeTarget target;
-        doc.Draw(&target, rect);
-        return target.drawn;
-    };
-    auto* original = new CWOXMarkupTextDocument(7);
-    EXPECT_FALSE(original->SetText("aaaa bbbb cccc", 0, nullptr));
-    EXPECT_TRUE(draw(*original, RECT{0, 0, 0, 0}).empty()); // an empty box lays nothing out yet
-    EXPECT_EQ(original->GetFlags() & CWOXMarkupTextDocument::FLAG_LAID_OUT, 0u);
-
-    const auto first = draw(*original, RECT{0, 0, 100, 20});
-    ASSERT_EQ(first.size(), 3u);
-    EXPECT_EQ(first[2].y, 14); // wrapped for 100 pixels
-    CWOXMarkupTextDocument copy(*original);
-    delete original;
+    // Right-aligned in the control's font, laid out once at the first non-empty rectangle.
+    const LOGFONT tahoma = Font("Tahoma", -13);
+    CWOXMarkupTextDocument doc(7);
+    ASSERT_FALSE(doc.SetText("ab", DT_RIGHT, &tahoma));
+    Recorder r;
+    doc.Draw(r.pointer, RECT{0, 0, 0, 0});
+    EXPECT_EQ(doc.GetFlags() & CWOXMarkupTextDocument::FLAG_LAID_OUT, 0u);
+    doc.Draw(r.pointer, RECT{10, 20, 110, 40});
+    auto drawn = r.target->Drawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].format.faceName, "Tahoma");
+    EXPECT_EQ(drawn[0].format.height, -13);
+    EXPECT_EQ(drawn[0].rect.left, 10 + 80);
+    CWOXMarkupTextDocument copy(doc);
+    r.target->calls.clear();
+    copy.Draw(r.pointer, RECT{0, 0, 300, 40}); // the same layout from the new corner
+    drawn = r.target->Drawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rect.left, 80);
     EXPECT_EQ(copy.GetTag(), 7);
-    const auto second = draw(copy, RECT{5, 6, 205, 46});
-    ASSERT_EQ(second.size(), 3u);
-    for (size_t i = 0; i < first.size(); ++i) { // the 100 x 20 layout, moved to the new corner
-        EXPECT_EQ(second[i].x, first[i].x + 5);
-        EXPECT_EQ(second[i].y, first[i].y + 6);
-    }
 }
 
-TEST(Markup, LayoutRootsByKindOfTreeRoot) {
-    FakeTarget target;
-    const RECT box{0, 0, 100, 20};
-    EXPECT_FALSE(CWOXMarkupTextDocument::Layout(&target, nullptr, box));
+TEST(TextMarkup, DrawsWithGdiInsideTheRectangleWithTheAmpersandVisible) {
+    SIZE size{};
+    int descent = -1;
+    GDIRenderTarget measuring(nullptr);
+    unsigned char black[3] = {0, 0, 0};
+    measuring.fillRect(0, 0, 10, 10, black); // no device context: nothing
 
-    auto bare = std::make_shared<FormattingEntity>(); // no formatting properties: no root
-    bare->AddContent(std::make_shared<TextEntity>("x"));
-    EXPECT_FALSE(CWOXMarkupTextDocument::Layout(&target, bare, box));
-
-    auto span = std::make_shared<SpanEntity>();
-    span->AddContent(std::make_shared<TextEntity>("x"));
-    auto root = CastToFormattingEntity(CWOXMarkupTextDocument::Layout(&target, span, box));
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->GetRuns().size(), 1u);
-
-    // Formatting that fails leaves the root in place, unformatted and drawing nothing.
-    auto tree = EntityBuilder(CreateMarkupLanguageMapper()).generateEntities("<textblock>x</textblock>");
-    auto unformatted =
-        CastToFormattingEntity(CWOXMarkupTextDocument::Layout(&target, tree, RECT{0, 0, 0, 10}));
-    ASSERT_TRUE(unformatted);
-    EXPECT_FALSE(unformatted->IsFormatted());
-    unformatted->Draw(&target, box);
-    EXPECT_TRUE(target.drawn.empty());
-
-    const long before = tree.use_count();
-    auto cast = CastToFormattingEntity(tree);
-    EXPECT_EQ(tree.use_count(), before + 1);
-    EXPECT_FALSE(CastToFormattingEntity(span));
-}
-
-TEST(Markup, DrawsWithGdiInsideTheRectangle) {
     drawtest::Surface surface(200, 60, RGB(255, 255, 255));
+    GDIRenderTarget gdi(surface.dc());
+    gdi.drawText(size, "", TextFormat{}, RECT{0, 0, 0, 0}, &descent, DT_CALCRECT);
+    EXPECT_EQ(size.cx, 0);
+    EXPECT_GT(descent, 0); // the font's descent, also when nothing is drawn
+    SIZE plain{}, amp{};
+    gdi.drawText(plain, "AB", TextFormat{}, RECT{0, 0, 0, 0}, nullptr, DT_CALCRECT);
+    gdi.drawText(amp, "A&B", TextFormat{}, RECT{0, 0, 0, 0}, nullptr, DT_CALCRECT);
+    EXPECT_GT(amp.cx, plain.cx); // the ampersand is drawn, not taken as a mnemonic
+
     CWOXMarkupTextDocument doc;
     ASSERT_FALSE(doc.SetText("<textblock foreground=\"#0000FF\">Blue</textblock> text", 0, nullptr,
                              CWOXMarkupTextDocument::TEXT_SKIN_MARKUP));
@@ -284,21 +431,19 @@ TEST(Markup, DrawsWithGdiInsideTheRectangle) {
     }
     EXPECT_GT(blue, 10);
     EXPECT_GT(dark, 10);
-    doc.Draw(static_cast<HDC>(nullptr), RECT{0, 0, 10, 10}); // no device context: nothing
+    doc.Draw(static_cast<HDC>(nullptr), RECT{0, 0, 10, 10});
 }
 
-TEST(Markup, DrawsIntoAControlSurface) {
+TEST(TextMarkup, DrawsIntoAControlSurface) {
     CWOXControlRC surface(120, 40);
-    CDC* dc = surface.GetDC();
-    ASSERT_NE(dc, nullptr);
+    ASSERT_NE(surface.GetDC(), nullptr);
     std::memset(surface.GetBits(), 0xFF, size_t{120} * 40 * 4);
     CWOXMarkupTextDocument doc;
     ASSERT_FALSE(doc.SetText("Text", 0, nullptr));
     doc.Draw(&surface, RECT{0, 0, 120, 40});
     const uint8_t* bits = surface.GetBits();
-    const bool drawn = std::any_of(bits, bits + size_t{120} * 40 * 4, [](uint8_t b) { return b != 0xFF; });
-    EXPECT_TRUE(drawn);
-    doc.Draw(static_cast<IWOXMemoryRC*>(nullptr), RECT{0, 0, 10, 10}); // no surface: nothing
+    EXPECT_TRUE(std::any_of(bits, bits + size_t{120} * 40 * 4, [](uint8_t b) { return b != 0xFF; }));
+    doc.Draw(static_cast<IWOXMemoryRC*>(nullptr), RECT{0, 0, 10, 10});
 }
 
 } // namespace

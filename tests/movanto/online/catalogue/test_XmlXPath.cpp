@@ -146,6 +146,7 @@ struct PlainDocument : IXMLDOMDocument {
     STDMETHODIMP get_documentElement(IXMLDOMElement**) override { return E_FAIL; }
     STDMETHODIMP selectNodes(BSTR, IXMLDOMNodeList**) override { return E_FAIL; }
     STDMETHODIMP loadXML(BSTR, VARIANT_BOOL*) override { return E_FAIL; }
+    STDMETHODIMP get_parseError(IXMLDOMParseError**) override { return E_FAIL; }
 };
 
 TEST_F(XmlXPathTest, SetUpFailuresThrowTheWindowsErrorAndOtherDocumentsStayAsTheyAre) {

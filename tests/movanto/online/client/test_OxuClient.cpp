@@ -6,6 +6,8 @@
 #include "core/AppServices.h"
 #include "online/OrvelOxu.h"
 #include "online/ServiceLinks.h"
+#include "online/newsfeed/NewsFeedSetup.h"
+#include "online/newsfeed/NewsFeedSynchronizer.h"
 #include "project/MediaTypeDetection.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -398,6 +402,109 @@ TEST_F(OxuClient, TheCrashReportReachesTheServiceAsCrashLogZip) {
         failureTold = failureTold || t.find("pas envoyé") != std::string::npos;
     EXPECT_TRUE(failureTold);
     EXPECT_FALSE(SendCrashReport(""));
+}
+
+} // namespace
+
+namespace {
+
+struct Deliveries : CWOX_NewsFeedCollectionSynchronizerListener {
+    void OnNewsSynchronized(CWOX_NewsFeedCollectionSynchronizer*, int32_t count, bool, bool hasNew) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back({count, hasNew});
+        ready.notify_all();
+    }
+    bool Wait(size_t n) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return ready.wait_for(lock, std::chrono::seconds(20), [&] { return heard.size() >= n; });
+    }
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<std::pair<int32_t, bool>> heard;
+};
+
+TEST_F(OxuClient, TheNewsFeedArrivesOnTheClientsThreadAndTheValidMessagesBecomeItems) {
+    const fs::path news = dir_.path() / "news.json";
+    const time_t now = time(nullptr);
+    const std::string title = "Tom & \"Jerry\" <b>";
+    std::ofstream(news) << "[{\"id\": 1, \"category\": 1, \"action\": 1, \"title\": \"Offre\", "
+                           "\"link\": \"https://example.org/o\", \"frommode\": 2, \"from\": "
+                        << now - 60 << ", \"untilmode\": 1, \"untilbase\": 2, \"until\": 3},"
+                        << "{\"id\": 2, \"category\": 2, \"title\": \"Tom & \\\"Jerry\\\" <b>\", "
+                           "\"content\": \"<textblock>c</textblock>\", \"frommode\": 1, \"frombase\": 1, "
+                           "\"from\": 0, \"untilmode\": 1, \"untilbase\": 1, \"until\": 10},"
+                        << "{\"id\": 3, \"category\": 3, \"title\": \"old\", \"frommode\": 2, \"from\": 0, "
+                           "\"untilmode\": 2, \"until\": 1}]";
+    Server server(dir_.path() / "server", true, {"--news", news.string()});
+    ASSERT_FALSE(server.Port().empty());
+    Install("https://127.0.0.1:" + server.Port(), (dir_.path() / "server/ca.pem").string());
+
+    auto* sync = new CWOX_NewsFeedCollectionSynchronizer(); // the client of the component folder
+    ASSERT_TRUE(sync->HasSource());
+    NewsItemStates states;
+    NewsFeedSetup setup;
+    setup.savedStates = &states;
+    setup.feedAddress = "news/feed.xml";
+    char today[32];
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::snprintf(today, sizeof today, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    setup.installationDate = today;
+    CWOX_NewsFeedItemsCollection collection;
+    ASSERT_TRUE(sync->Configure(&setup, &collection));
+    Deliveries deliveries;
+    sync->AddListenerWithMask(&deliveries, 0);
+    std::mutex postedLock;
+    std::vector<std::shared_ptr<NewsDelivery>> posted;
+    std::thread::id clientThread;
+    sync->SetPoster([&](std::shared_ptr<NewsDelivery> d) {
+        std::lock_guard<std::mutex> lock(postedLock);
+        clientThread = std::this_thread::get_id();
+        posted.push_back(std::move(d));
+        deliveries.ready.notify_all();
+        return true;
+    });
+    ASSERT_TRUE(sync->Synchronize(&collection, false));
+    for (int i = 0; i < 400; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(postedLock);
+            if (!posted.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::shared_ptr<NewsDelivery> delivery;
+    {
+        std::lock_guard<std::mutex> lock(postedLock);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_NE(clientThread, std::this_thread::get_id());
+        delivery = posted[0];
+    }
+    EXPECT_EQ(collection.GetItemCount(), 0);
+    sync->ApplyDelivery(*delivery); // as the GUI thread does with the posted copy
+    ASSERT_EQ(collection.GetItemCount(), 2);
+    EXPECT_EQ(collection.GetItemAt(0)->GetLink(), "https://example.org/o");
+    EXPECT_EQ(collection.GetItemAt(0)->GetValidUntil(), now - 60 + 3 * 86400);
+    EXPECT_EQ(collection.GetItemAt(1)->GetTitle(), title);
+    EXPECT_EQ(collection.GetItemAt(1)->GetContent(), "<textblock>c</textblock>");
+    ASSERT_TRUE(deliveries.Wait(1));
+    EXPECT_EQ(deliveries.heard[0].first, 3);
+    EXPECT_TRUE(deliveries.heard[0].second);
+
+    // A feed address that leaves the service is refused before anything is fetched.
+    setup.feedAddress = "https://elsewhere.example/feed.xml";
+    ASSERT_TRUE(sync->Configure(&setup, &collection));
+    EXPECT_FALSE(sync->Synchronize(&collection, true));
+    std::string log = testsupport::ReadFileText(dir_.path() / "server/requests.log");
+    EXPECT_EQ(log.find("elsewhere"), std::string::npos);
+    size_t requests = 0;
+    for (size_t at = log.find("/news/feed.xml"); at != std::string::npos;
+         at = log.find("/news/feed.xml", at + 1))
+        ++requests;
+    EXPECT_EQ(requests, 1u);
+    sync->Detach();
+    sync->RemoveListener(&deliveries);
+    sync->Release();
 }
 
 } // namespace
