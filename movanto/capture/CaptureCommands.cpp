@@ -1,8 +1,10 @@
 #include "capture/CaptureCommands.h"
 
+#include "Formate/PlayOutEngine.h"
 #include "Formate/import/vids_jpeg.h"
 #include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
+#include "capture/DSCaptureCtrl.h"
 #include "capture/DVRecord.h"
 #include "capture/DVTransmit.h"
 #include "capture/RecordDecisionDlg.h"
@@ -34,6 +36,23 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     }
 }
 
+// The capture dialog while it is open: where a device's record button goes.
+HWND OpenCaptureDialogWindow(bool* recording) {
+    CCaptureDlg* dialog = GetOpenCaptureDialog();
+    HWND window = dialog ? dialog->GetSafeHwnd() : nullptr;
+    if (recording)
+        *recording = window && dialog->IsRecording();
+    return window;
+}
+
+// The controllers' table is shared with other registrations (the DVB controller's): only this
+// entry changes.
+void ConnectCaptureDialogHook(bool connect) {
+    CaptureControllerHooks hooks = CaptureHooks();
+    hooks.captureDialog = connect ? &OpenCaptureDialogWindow : nullptr;
+    SetCaptureControllerHooks(&hooks);
+}
+
 } // namespace
 
 void ConnectCaptureRecordingCommands(bool connect) {
@@ -48,7 +67,12 @@ void ConnectCaptureRecordingCommands(bool connect) {
         TransportNeighbours().showRecordChoiceDialog = &ChooseRecordingSource;
         // The JPEG-frame reader reads a take still being written through the dialog's exporter.
         SetCurrentCaptureObjectSource(&GetCurrentCaptureExporter);
+        ConnectCaptureDialogHook(true);
+        // The export's transfer to the camcorder.
+        SetDvTransferEntry(&TransmitExportToDevice);
     } else {
+        SetDvTransferEntry(nullptr);
+        ConnectCaptureDialogHook(false);
         SetCurrentCaptureObjectSource(nullptr);
         if (n.runRecordingCommand == &CaptureRecordingCommand)
             n.runRecordingCommand = g_recordingBefore;

@@ -4,6 +4,7 @@
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "capture/DVLivePlayer.h"
 #include "capture/DVPlayOut.h"
+#include "capture/DVRecord.h"
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
@@ -12,6 +13,8 @@
 #include "model/SearchServices.h"
 
 #include "win32/dialog.h"
+
+#include <dshow/DvFrameFile.h>
 
 #include <objbase.h>
 
@@ -214,6 +217,10 @@ STDMETHODIMP CWOXTransmiter::SetStatus(const void* data, int64_t size, uint32_t 
         return S_OK;
     case DVTX_SET_FILE:
         return data && m_player->AddFile(static_cast<const char*>(data)) ? S_OK : E_FAIL;
+    case DVTX_SET_SEGMENTS:
+        if (size != int64_t(sizeof(void*)) || !data)
+            return E_FAIL;
+        return m_player->AddSegments(*static_cast<const std::vector<DvPlaySegment>*>(data)) ? S_OK : E_FAIL;
     case DVTX_SET_READER:
         return data ? m_player->RunReader(static_cast<const char*>(data)) : E_FAIL;
     case DVTX_SET_SENDER:
@@ -232,9 +239,9 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDVTransmitDlg::CDVTransmitDlg(CWnd* parent, IWOXTransmitToDevice* transmitter, const char* file,
-                               int standard)
+                               int standard, std::vector<DvPlaySegment> segments)
     : CWOXRuvi_BeautyDialog(IDD_DV_TRANSMIT, parent), m_transmitter(transmitter), m_file(file ? file : ""),
-      m_standard(standard) {
+      m_segments(std::move(segments)), m_standard(standard) {
     RegisterTransmitTemplate();
     m_transmitter->AddRef();
     m_transmitter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status));
@@ -257,20 +264,13 @@ BOOL CDVTransmitDlg::OnInitDialog() {
     ResetControls();
     int count = 0;
     m_transmitter->EnumDevices(&count);
-    CWnd* combo = GetDlgItem(IDC_DVTX_DEVICE);
-    for (int i = 0; i < count && combo && m_status; ++i) {
-        WOXVideoDevice device{};
-        device.kind = DWORD(i);
-        if (SUCCEEDED(m_status->GetStatus(&device, nullptr, DVTX_STATUS_DEVICE)))
-            combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.friendlyName));
-    }
-    if (count <= 0) {
-        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
-        EndDialog(IDCANCEL);
+    // Status type 15 takes the device's index in the record's kind word.
+    if (!FillDvDeviceList(this, IDC_DVTX_DEVICE, m_status ? count : 0,
+                          [this](int index, WOXVideoDevice* device) {
+                              device->kind = DWORD(index);
+                              return SUCCEEDED(m_status->GetStatus(device, nullptr, DVTX_STATUS_DEVICE));
+                          }))
         return TRUE;
-    }
-    if (combo)
-        combo->SendMessage(CB_SETCURSEL, 0);
     SetWindowText(LoadResText(6501).c_str());
     SelectDevice();
     CenterWindow(AfxGetMainWnd());
@@ -346,14 +346,19 @@ void CDVTransmitDlg::Transmit() {
         return;
     }
     m_delay = delay;
-    if (m_file.empty() || FAILED(m_status->SetStatus(m_file.c_str(), 4, DVTX_SET_FILE))) {
+    const bool loaded =
+        !m_file.empty() ? SUCCEEDED(m_status->SetStatus(m_file.c_str(), 4, DVTX_SET_FILE))
+                        : !m_segments.empty() &&
+                              SUCCEEDED(m_status->SetStatus(&m_segments, sizeof(void*), DVTX_SET_SEGMENTS));
+    if (!loaded) {
         SafeSetDlgItemText(this, IDC_DVTX_STATUS, LoadResText(9255).c_str());
         ShowMessageByID(5983, MB_OK | MB_ICONSTOP);
         ResetControls();
         return;
     }
     m_status->GetStatus(&m_total, nullptr, DVTX_STATUS_TOTAL_FRAMES);
-    GlobalLogPrintfOwnLevel("DV transfer of %s: %lld frames", m_file.c_str(),
+    GlobalLogPrintfOwnLevel("DV transfer of %s: %lld frames",
+                            m_file.empty() ? m_segments.front().path.c_str() : m_file.c_str(),
                             static_cast<long long>(m_total));
 }
 
@@ -408,20 +413,48 @@ void CDVTransmitDlg::OnOK() {
     CWOXRuvi_BeautyDialog::OnOK();
 }
 
-int TransmitDvFileToDevice(ProjektInfo*) {
-    const int standard = GetDefaultVideoStandard() == 1 ? 2 : 1;
-    char file[MAX_PATH] = {};
-    if (!RunFileDialogID(file, 2715, nullptr, nullptr, 259, 0) || !file[0])
-        return 0;
+namespace {
+
+void RunTransmitDialog(const char* file, int standard, std::vector<DvPlaySegment> segments) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     auto* transmitter = new CWOXTransmiter;
     transmitter->AddRef();
     {
-        CDVTransmitDlg dialog(AfxGetMainWnd(), transmitter, file, standard);
+        CDVTransmitDlg dialog(AfxGetMainWnd(), transmitter, file, standard, std::move(segments));
         dialog.DoModal();
     }
     transmitter->Release();
     if (SUCCEEDED(com))
         CoUninitialize();
+}
+
+} // namespace
+
+int TransmitDvFileToDevice(ProjektInfo*) {
+    const int standard = GetDefaultVideoStandard() == 1 ? 2 : 1;
+    char file[MAX_PATH] = {};
+    if (!RunFileDialogID(file, 2715, nullptr, nullptr, 259, 0) || !file[0])
+        return 0;
+    RunTransmitDialog(file, standard, {});
     return 1;
+}
+
+HRESULT TransmitExportToDevice(const ExportJobParams*, const std::vector<std::string>& files) {
+    if (files.empty())
+        return E_FAIL;
+    // The written movie's own standard (525 lines at 30000/1001 frames per second).
+    const std::unique_ptr<dshow::DvFrameFile> first = dshow::DvFrameFile::Open(files.front().c_str());
+    if (!first) {
+        GlobalLogPrintf(1, "DV transfer: %s is no DV file", files.front().c_str());
+        ShowMessageByID(5983, MB_OK | MB_ICONSTOP);
+        return E_FAIL;
+    }
+    const int standard = first->Height() == 480 ? 2 : 1;
+    if (!AskQuestionByID(126, 2719, 1506))
+        return S_FALSE;
+    std::vector<DvPlaySegment> segments;
+    for (const std::string& file : files)
+        segments.push_back(DvPlaySegment{file, 0, 0});
+    RunTransmitDialog(nullptr, standard, std::move(segments));
+    return S_OK;
 }

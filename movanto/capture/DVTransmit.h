@@ -14,9 +14,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CDVLivePlayer;
 class CDVPlayOut;
+struct DvPlaySegment;
+struct ExportJobParams;
 struct ProjektInfo;
 
 DEFINE_GUID(IID_IWOXTransmitToDevice, 0x6F0020A9, 0x37C6, 0x48FB, 0x82, 0x1E, 0xB5, 0x3F, 0x0C, 0xC4, 0xD4,
@@ -40,6 +43,7 @@ DEFINE_GUID(IID_IWOXTransmitToDevice, 0x6F0020A9, 0x37C6, 0x48FB, 0x82, 0x1E, 0x
 #define DVTX_SET_DELAY 5
 #define DVTX_SET_RECORD 6
 #define DVTX_SET_FILE 7
+#define DVTX_SET_SEGMENTS 8
 #define DVTX_SET_READER 12
 #define DVTX_SET_SENDER 13
 
@@ -73,7 +77,8 @@ public:
     // Types 9, 10 (64-bit), 11 (a byte), 14 (the flags), 15 (the device record of device 0, or of
     // the device whose index *value holds on entry: 0..count-1).
     STDMETHODIMP GetStatus(void* value, int64_t* size, uint32_t type) override;
-    // Types 5 (delay, 0..10000 ms), 6 (record switch, a byte), 7 (a DV file), 12 (the reader
+    // Types 5 (delay, 0..10000 ms), 6 (record switch, a byte), 7 (a DV file), 8 (a
+    // std::vector<DvPlaySegment>, the size of its pointer), 12 (the reader
     // over a default file, returning when the transfer ends), 13 (the sender, likewise).
     STDMETHODIMP SetStatus(const void* data, int64_t size, uint32_t type) override;
     STDMETHODIMP SetHostInfo(const WOXHostInfo*) override { return S_OK; }
@@ -90,7 +95,9 @@ private:
 
 class CDVTransmitDlg : public CWOXRuvi_BeautyDialog {
 public:
-    CDVTransmitDlg(CWnd* parent, IWOXTransmitToDevice* transmitter, const char* file, int standard);
+    // The sequence is the file, or (without one) the segments.
+    CDVTransmitDlg(CWnd* parent, IWOXTransmitToDevice* transmitter, const char* file, int standard,
+                   std::vector<DvPlaySegment> segments = {});
     ~CDVTransmitDlg() override;
 
     BOOL OnInitDialog() override;
@@ -112,6 +119,7 @@ private:
     IWOXTransmitToDevice* m_transmitter; // one reference
     IWOXStatus* m_status = nullptr;      // one reference
     std::string m_file;
+    std::vector<DvPlaySegment> m_segments;
     int m_standard;
     int64_t m_total = 0;
     bool m_recordOnDevice = true;
@@ -122,3 +130,7 @@ private:
 // « Transfert DV » of a DV file the user picks (the program's standard gives the filler): 1 when
 // the dialog ran.
 int TransmitDvFileToDevice(ProjektInfo* target);
+// The export's DV transfer: after the user confirmed the camcorder is connected (126), the written
+// DV files go to it in their order (the standard from the first file); S_FALSE when declined,
+// E_FAIL when the first file is no DV.
+HRESULT TransmitExportToDevice(const ExportJobParams* job, const std::vector<std::string>& files);

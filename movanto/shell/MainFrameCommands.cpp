@@ -849,8 +849,9 @@ void RegisterMainFrameMenus() {
     RegisterMenuOfPlaces(IDR_MENU_FILE, "Fichier",
                          {ID_MAINFRAME_NEW_MOVIE, ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_SAVE_MOVIE,
                           ID_MAINFRAME_SAVE_AS, ID_MAINFRAME_SAVE_ALL, kSeparator, ID_MAINFRAME_IMPORT,
-                          ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_RECORDING, kSeparator,
-                          ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles, kSeparator, ID_MAINFRAME_EXIT});
+                          ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_DV_TRANSFER, ID_MAINFRAME_RECORDING,
+                          kSeparator, ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles, kSeparator,
+                          ID_MAINFRAME_EXIT});
     // Services: the online services' entries (as the client names them) and their access data,
     // then the settings and the diagnostics.
     {
