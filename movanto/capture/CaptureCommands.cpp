@@ -8,6 +8,7 @@
 #include "capture/DVRecord.h"
 #include "capture/DVTransmit.h"
 #include "capture/RecordDecisionDlg.h"
+#include "shell/MainFrameCommands.h"
 #include "views/DocCommands.h"
 
 namespace {
@@ -70,7 +71,10 @@ void ConnectCaptureRecordingCommands(bool connect) {
         ConnectCaptureDialogHook(true);
         // The export's transfer to the camcorder.
         SetDvTransferEntry(&TransmitExportToDevice);
+        // "Transfert DV..." of the file menu, with or without a movie.
+        SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, [] { TransmitDvFileToDevice(nullptr); });
     } else {
+        SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, nullptr);
         SetDvTransferEntry(nullptr);
         ConnectCaptureDialogHook(false);
         SetCurrentCaptureObjectSource(nullptr);

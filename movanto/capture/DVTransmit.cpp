@@ -2,12 +2,13 @@
 #include "capture/DVTransmit.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
+#include "Formate/SmartCopier.h"
 #include "capture/DVLivePlayer.h"
 #include "capture/DVPlayOut.h"
 #include "capture/DVRecord.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
-#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/RequesterServices.h"
 #include "model/SearchServices.h"
@@ -313,9 +314,7 @@ void CDVTransmitDlg::SelectDevice() {
         return;
     }
     // The filler of the device's system streams until a sequence is loaded.
-    char filler[MAX_PATH] = {};
-    GetProgramFolderPath(filler, "Default", (m_standard & 2) ? "defNTSC.avi" : "default.avi", false);
-    const std::string path = filler;
+    const std::string path = DvTemplatePath((m_standard & 2) != 0);
     IWOXStatus* status = m_status;
     m_reader = std::thread([status, path] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -432,8 +431,11 @@ void RunTransmitDialog(const char* file, int standard, std::vector<DvPlaySegment
 
 int TransmitDvFileToDevice(ProjektInfo*) {
     const int standard = GetDefaultVideoStandard() == 1 ? 2 : 1;
-    char file[MAX_PATH] = {};
-    if (!RunFileDialogID(file, 2715, nullptr, nullptr, 259, 0) || !file[0])
+    // The box starts in the export folder (the file box opens only with a start folder).
+    char file[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    if (FAILED(GetConfiguredDirectory(7, nullptr, folder, sizeof folder, 0)))
+        folder[0] = 0;
+    if (!RunFileDialogID(file, 2715, folder, nullptr, 259, 0) || !file[0])
         return 0;
     RunTransmitDialog(file, standard, {});
     return 1;

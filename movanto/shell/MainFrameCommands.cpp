@@ -175,6 +175,7 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
     {ID_MAINFRAME_LOAD_FILM, nullptr, "Charger film..."},
     {ID_MAINFRAME_IMPORT, nullptr, "Importer..."},
+    {ID_MAINFRAME_DV_TRANSFER, nullptr, "Transfert DV..."},
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
     {ID_MAINFRAME_IMPORT_TAB, ScreenTab<0>, "Importer", nullptr, ScreenShown<0>},
     {ID_MAINFRAME_EDIT_TAB, ScreenTab<1>, "Montage", nullptr, ScreenShown<1>},

@@ -9,6 +9,7 @@ and ffmpeg reads the movie's sound from those frames; the tape's own frames afte
 untouched. Alt+F4 ends the program.
 
 Usage: dv_transfer_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+import glob
 import os
 import shutil
 import subprocess
@@ -81,7 +82,7 @@ def main():
         tape, movie, before = (os.path.join(root, n) for n in ("tape.dv", "film.dv", "before.dv"))
         for target in (tape, before):
             make(["-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-                  "sine=sample_rate=48000", "-t", "8"], target)
+                  "sine=f=1000:sample_rate=48000", "-t", "8"], target)
         make(["-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-f", "lavfi", "-i",
               "sine=f=440:sample_rate=48000", "-t", "2"], movie)
         xvfb, env = start_display(screen="1280x1024x24")
@@ -104,6 +105,8 @@ def main():
             if not rs.choose(env, root, road.frame, "Fichier", "Transfert", failures, "Fichier › Transfert DV"):
                 return report(failures)
             if not rt.type_into_file_dialog(road, "lection du fichier vid", movie, failures, "the file dialog"):
+                logs = glob.glob(os.path.join(root, "shared", "**", "movanto.log"), recursive=True)
+                print("its log ends:", open(logs[0], errors="replace").read()[-3000:] if logs else "(none)")
                 return report(failures)
             dialog = window_named(env, "^Transfert DV", 30)
             if not dialog:
@@ -146,6 +149,11 @@ def main():
             return report(failures)
         wrong = [k for k in range(MOVIE_FRAMES) if without_sound(written[k]) != without_sound(sent[k])]
         print(f"the tape's frames 0..{MOVIE_FRAMES - 1}: {MOVIE_FRAMES - len(wrong)} equal to the movie's")
+        if wrong and os.environ.get("MOVANTO_KEEP_TAPE"):
+            shutil.copy(tape, os.environ["MOVANTO_KEEP_TAPE"])
+            shutil.copy(movie, os.environ["MOVANTO_KEEP_TAPE"] + ".movie")
+            for log in glob.glob(os.path.join(root, "shared", "**", "movanto.log"), recursive=True):
+                shutil.copy(log, os.environ["MOVANTO_KEEP_TAPE"] + ".log")
         if wrong:
             failures.append(f"tape frames {wrong[:8]}... are not the movie's")
         kept = [k for k in range(MOVIE_FRAMES, len(old)) if written[k] != old[k]]
