@@ -8,6 +8,7 @@
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
 #include "capture/ScreenCaptureDlg.h"
+#include "capture/ScreenCaptureRules.h"
 #include "core/AppServices.h"
 #include "core/ConfigPathText.h"
 #include "core/ConfiguredDirectories.h"
@@ -1096,11 +1097,11 @@ LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
         ShowWindow(SW_HIDE);
         // Sized by the region (adjust modes 0 and 1), the take is written at the destination's
         // size, and without kept aspect at the destination's own aspect.
-        if (const int mode = m_screenPanel->GetAdjustMode(); mode == 0 || mode == 1) {
-            const ScreenDestination d = m_screenPanel->GetDestinationRect();
-            const bool ownAspect = !m_screenPanel->IsKeepAspect() && mode == 1 && d.height != 0;
-            SetScreenTakeSize(d.width, d.height, ownAspect ? double(d.width) / double(d.height) : 0.0);
-        }
+        const int mode = m_screenPanel->GetAdjustMode();
+        const ScreenDestination d = m_screenPanel->GetDestinationRect();
+        if (const ScreenTakeExportSize sent = ScreenTakeExportSizeFor(mode, m_screenPanel->IsKeepAspect(), d);
+            sent.size)
+            SetScreenTakeSize(d.width, d.height, sent.aspect);
         SendScreenState(false);
         BeginTake(take);
         return 0;
