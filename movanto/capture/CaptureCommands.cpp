@@ -26,6 +26,9 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     // The DV camcorder.
     case 33311:
         return RunDvRecordDialog(arrangement) != 0;
+    // How a movie is played out.
+    case 33406:
+        return ShowPlayoutChoice() != 0;
     // A DV file sent to the camcorder.
     case 34170:
         return TransmitDvFileToDevice(arrangement) != 0;
@@ -73,7 +76,9 @@ void ConnectCaptureRecordingCommands(bool connect) {
         SetDvTransferEntry(&TransmitExportToDevice);
         // "Transfert DV..." of the file menu, with or without a movie.
         SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, [] { TransmitDvFileToDevice(nullptr); });
+        SetMainFrameCommandHandler(ID_MAINFRAME_PLAYOUT_CHOICE, [] { ShowPlayoutChoice(); });
     } else {
+        SetMainFrameCommandHandler(ID_MAINFRAME_PLAYOUT_CHOICE, nullptr);
         SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, nullptr);
         SetDvTransferEntry(nullptr);
         ConnectCaptureDialogHook(false);

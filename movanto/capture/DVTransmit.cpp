@@ -460,3 +460,104 @@ HRESULT TransmitExportToDevice(const ExportJobParams*, const std::vector<std::st
     RunTransmitDialog(nullptr, standard, std::move(segments));
     return S_OK;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The play-out choice
+
+namespace {
+
+constexpr struct {
+    int mode;
+    int button;
+    UINT description;
+    UINT command;
+} kPlayoutModes[] = {
+    {1, 1019, 1789, 33394}, {2, 1020, 1790, 0}, {4, 1021, 1791, 33343}, {8, 1023, 1934, 34170}};
+constexpr const char* kPlayoutSection = "AudioVideo Playout";
+
+void RegisterPlayoutTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_PLAYOUT_CHOICE)))
+        return;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 260;
+    t.cy = 130;
+    t.caption = "Reproduction audio/vidéo en mode plein écran";
+    const char* texts[] = {"Lecture en plein écran", "Rendu et lecture en plein écran (Ctrl + Q)",
+                           "Lecture en vidéo numérique (DV)", "Chargement de fichier DV"};
+    for (int i = 0; i < 4; ++i)
+        t.AddItem("Button", texts[i], BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE | (i == 0 ? WS_GROUP : 0),
+                  kPlayoutModes[i].button, 7, short(7 + 14 * i), 240, 12);
+    t.AddItem("Static", "", kText, IDC_PLAYOUT_DESCRIPTION, 7, 66, 246, 36);
+    t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 140, 108, 55, 14);
+    t.AddItem("Button", "Annuler", kButton, IDCANCEL, 198, 108, 55, 14);
+    win32::RegisterDialogTemplate(IDD_PLAYOUT_CHOICE, t);
+}
+
+} // namespace
+
+UINT PlayoutModeCommand(int mode) {
+    for (const auto& m : kPlayoutModes)
+        if (m.mode == mode)
+            return m.command;
+    return 0;
+}
+
+int PlayoutModeOfButton(int id) {
+    for (const auto& m : kPlayoutModes)
+        if (m.button == id)
+            return m.mode;
+    return 0;
+}
+
+CPlayoutDec::CPlayoutDec(CWnd* parent)
+    : CWOXRuvi_BeautyDialog(IDD_PLAYOUT_CHOICE, parent),
+      m_mode(CAppServices::ReadSettingInt(kPlayoutSection, "Mode", 2)) {
+    RegisterPlayoutTemplate();
+    if (!PlayoutModeCommand(m_mode) && m_mode != 2)
+        m_mode = 2;
+}
+
+BOOL CPlayoutDec::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    if (LoadDialogDescription("CPlayoutDec.ini", TRUE, nullptr, TRUE))
+        SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    for (int id : {6433, 6434, 6497, 6498, 5078, 5079})
+        SafeEnableDlgItem(this, id, FALSE);
+    ShowMode();
+    CenterWindow(AfxGetMainWnd());
+    return TRUE;
+}
+
+void CPlayoutDec::ShowMode() {
+    for (const auto& m : kPlayoutModes) {
+        SafeCheckDlgButton(this, m.button, m.mode == m_mode);
+        if (m.mode == m_mode)
+            SafeSetDlgItemText(this, IDC_PLAYOUT_DESCRIPTION, LoadResText(m.description).c_str());
+    }
+}
+
+BOOL CPlayoutDec::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED)
+        if (const int mode = PlayoutModeOfButton(LOWORD(wParam))) {
+            m_mode = mode;
+            ShowMode();
+            return TRUE;
+        }
+    return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
+}
+
+void CPlayoutDec::OnOK() {
+    CAppServices::WriteSettingInt(kPlayoutSection, "Mode", m_mode);
+    CWOXRuvi_BeautyDialog::OnOK();
+}
+
+int ShowPlayoutChoice() {
+    CPlayoutDec dialog(AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    if (const UINT command = PlayoutModeCommand(dialog.Mode()))
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+            ::SendMessageA(main->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
+    return 1;
+}

@@ -127,6 +127,32 @@ private:
     std::thread m_reader, m_sender;
 };
 
+#define IDD_PLAYOUT_CHOICE 1670
+#define IDC_PLAYOUT_DESCRIPTION 1022
+
+// The command a play-out mode stands for: 1 full-screen playback (33394), 4 playback on the DV
+// device (33343), 8 a DV file to the device (34170); 0 for 2 (rendered full screen) and others.
+UINT PlayoutModeCommand(int mode);
+// The mode of a radio button of the choice (1019, 1020, 1021, 1023), 0 for another control.
+int PlayoutModeOfButton(int id);
+
+// "Reproduction audio/vidéo en mode plein écran": how a movie is played out, kept in the settings.
+class CPlayoutDec : public CWOXRuvi_BeautyDialog {
+public:
+    explicit CPlayoutDec(CWnd* parent);
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    int Mode() const { return m_mode; }
+
+private:
+    void ShowMode();
+    int m_mode;
+};
+// The play-out choice (33406); on OK the chosen mode is kept and its command sent to the main
+// window. 1 when OK was chosen.
+int ShowPlayoutChoice();
+
 // « Transfert DV » of a DV file the user picks (the program's standard gives the filler): 1 when
 // the dialog ran.
 int TransmitDvFileToDevice(ProjektInfo* target);

@@ -3,7 +3,9 @@
 8 s PAL DV file from ffmpeg (MOVANTO_DV_TAPE), and sends a 2 s DV movie, also ffmpeg's, to it:
 Fichier › "Transfert DV...", the movie's name typed into "Sélection du fichier vidéo...", then in
 "Transfert DV" (the camcorder listed, the record switch ticked) "Transmettre au périphérique" and,
-once the frames count the whole movie, « Quitter ». The tape then holds, from its head, the movie's
+once the frames count the whole movie, « Quitter ». Then Fichier › "Reproduction audio/vidéo...",
+"Chargement de fichier DV" and OK open the DV file box again (Escape closes it), and the settings
+keep the mode 8 (crudini). The tape then holds, from its head, the movie's
 50 frames byte for byte but their audio blocks (the camcorder's multiplexer writes the sound anew),
 and ffmpeg reads the movie's sound from those frames; the tape's own frames after them are
 untouched. Alt+F4 ends the program.
@@ -28,13 +30,14 @@ sys.path.insert(0, HERE)
 import road_screen as rs  # noqa: E402
 import road_test as rt  # noqa: E402
 from capture_dialog_xvfb import click_rect, dialog_controls, window_named  # noqa: E402
-from movanto_mainframe_xvfb import close_with_alt_f4, start  # noqa: E402
+from movanto_mainframe_xvfb import close_with_alt_f4, crudini, settings_file, start, xdo  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "ffmpeg")
 FRAME = 144000  # a 625/50 DV frame
 MOVIE_FRAMES = 50
 SEND, DEVICE, RECORD = 399, 812, 1269
+LOAD_DV_FILE = 1023
 
 
 def frames_of(path):
@@ -69,6 +72,30 @@ def movie_on_tape(tape, movie):
     if len(on_tape) < MOVIE_FRAMES:
         return False
     return without_sound(on_tape[MOVIE_FRAMES - 1]) == without_sound(frames_of(movie)[MOVIE_FRAMES - 1])
+
+
+def playout_choice(road, control, failures):
+    """Fichier › "Reproduction audio/vidéo...", "Chargement de fichier DV" and OK: the DV file's box
+    opens (the choice's command 34170), Escape closes it."""
+    env = road.env
+    if not rs.choose(env, road.root, road.frame, "Fichier", "Reproduction", failures, "Fichier › Reproduction"):
+        return
+    dialog = window_named(env, "^Reproduction audio", 20)
+    controls = dialog_controls(env, control, dialog) if dialog else {}
+    if LOAD_DV_FILE not in controls or 1 not in controls:
+        failures.append(f"the play-out choice shows no \"Chargement de fichier DV\" or OK ({sorted(controls)})")
+        return
+    click_rect(env, controls[LOAD_DV_FILE][1])
+    click_rect(env, controls[1][1])
+    box = rs.new_window(env, "lection du fichier vid")
+    if not box:
+        failures.append("OK on \"Chargement de fichier DV\" opened no DV file box")
+        return
+    print("the play-out choice's \"Chargement de fichier DV\" opened the DV file box")
+    xdo(env, "key", "--window", box, "Escape")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.window_rect(env, box):
+        time.sleep(0.3)
 
 
 def main():
@@ -135,7 +162,12 @@ def main():
                 time.sleep(0.2)
             if window_named(env, "^Transfert DV", 0.5):
                 failures.append("« Quitter » left \"Transfert DV\" open")
+            playout_choice(road, control, failures)
             close_with_alt_f4(env, road.demo, road.frame, failures, "Alt+F4")
+            mode = crudini(settings_file(env["MOVANTO_SHARED_DIR"]) or "", "AudioVideo Playout", "Mode")
+            print("the settings keep the play-out mode", mode)
+            if mode != "8":
+                failures.append(f"the settings keep the play-out mode {mode}, not 8")
         finally:
             if road.demo:
                 road.demo.stop()
