@@ -25,6 +25,20 @@
 
 namespace {
 
+// The play-out choice: each radio button's mode and the command OK sends for it (none for the
+// rendered full-screen playback, none for an unknown mode or control).
+TEST(DvLivePlayerRules, ThePlayoutChoicesModesAndTheirCommands) {
+    const struct {
+        int button, mode;
+        UINT command;
+    } cases[] = {{1019, 1, 33394}, {1020, 2, 0}, {1021, 4, 33343}, {1023, 8, 34170}, {1022, 0, 0}, {1, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.mode, PlayoutModeOfButton(c.button)) << c.button;
+        EXPECT_EQ(c.command, PlayoutModeCommand(c.mode)) << c.mode;
+    }
+    EXPECT_EQ(0u, PlayoutModeCommand(16));
+}
+
 TEST(DvLivePlayerRules, SilenceAndTheRecordDelay) {
     double carry = 0;
     for (int i = 0; i < 4; ++i)
