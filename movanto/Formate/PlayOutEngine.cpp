@@ -2,6 +2,7 @@
 
 #include "Formate/ExportFiles.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@ extern char** environ;
 namespace {
 
 std::atomic<int> g_phase{0};
+std::atomic<DvTransferEntry> g_dvTransfer{nullptr};
 
 HRESULT Logged(HRESULT hr, const char* text) {
     GlobalLogPrintf(1, "CPlayOutEngine::PlayOut: %s (0x%08lX)", text, static_cast<DWORD>(hr));
@@ -109,10 +111,20 @@ bool IsDeviceTransferKind(uint32_t kind) {
     return kind == 16 || kind == 32 || kind == 64;
 }
 
-HRESULT PlayOutToDV(const ExportJobParams* job, void*) {
+void SetDvTransferEntry(DvTransferEntry entry) {
+    NoteServiceSeam("SetDvTransferEntry", entry != nullptr);
+    g_dvTransfer.store(entry);
+}
+
+HRESULT PlayOutToDV(const ExportJobParams* job, const std::vector<std::string>& files) {
     if (!job || job->ejp_TransferKind != TRANSFER_DV || !job->ejp_pProject)
         return E_FAIL;
-    return E_NOTIMPL;
+    if (files.empty())
+        return Logged(E_FAIL, "no DV files to send");
+    const DvTransferEntry entry = g_dvTransfer.load();
+    if (!entry)
+        return Logged(E_FAIL, "no DV transfer to a camcorder in this program");
+    return entry(job, files);
 }
 
 int GetPlayOutPhase() {
@@ -151,7 +163,7 @@ HRESULT CPlayOutEngine::PlayOut(const ExportJobParams* job, const std::vector<st
         return FAILED(hr) ? Logged(hr, "full screen") : hr;
     }
     case TRANSFER_DV:
-        return Logged(E_FAIL, "DV play-out goes through PlayOutToDV");
+        return PlayOutToDV(job, names);
     case TRANSFER_MAIL:
         // Only the first file goes with the mail.
         return SendFileByMail(names[0].substr(0, MAX_PATH - 1).c_str());

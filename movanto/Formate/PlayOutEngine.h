@@ -1,6 +1,7 @@
 // Handing the files of an export on: to a new mail (through the desktop's mail composer), to the
-// iTunes player's registered open command, or (not available yet) full-screen play-out and DV
-// transmission; and whether the wireless transfer wizards are there (never, on this desktop).
+// iTunes player's registered open command, to the DV camcorder (through the recording side's
+// transfer), or (not available yet) full-screen play-out; and whether the wireless transfer wizards are there
+// (never, on this desktop).
 #pragma once
 
 #include "Formate/ExportJob.h"
@@ -24,8 +25,13 @@ public:
     static HRESULT PlayOutShowFullScreen(const ExportJobParams* job, const std::vector<std::string>& names);
 };
 
-// E_NOTIMPL: no transmitter to a DV device is registered in this program.
-HRESULT PlayOutToDV(const ExportJobParams* job, void* copier);
+// The DV transfer of an export's written DV files to the camcorder, set by the recording side
+// ("Transfert DV"); S_OK when its dialog ran, S_FALSE when the user declined.
+using DvTransferEntry = HRESULT (*)(const ExportJobParams* job, const std::vector<std::string>& files);
+void SetDvTransferEntry(DvTransferEntry entry);
+// The files of a DV transfer job, in their order, sent through the entry: E_FAIL for another job,
+// without files, or while no entry is set (logged; the files stay as written).
+HRESULT PlayOutToDV(const ExportJobParams* job, const std::vector<std::string>& files);
 // The play-state events 6 and 28 end a full-screen play-out.
 void OnPlayOutProgramEvent(int event, void* arrangement);
 // The play-out phase: 0 idle, 1 playing full screen, 2 finished.

@@ -1,11 +1,14 @@
 #include "capture/CaptureCommands.h"
 
+#include "Formate/PlayOutEngine.h"
 #include "Formate/import/vids_jpeg.h"
 #include "audio/TransportServices.h"
 #include "capture/CaptureDlg.h"
+#include "capture/DSCaptureCtrl.h"
 #include "capture/DVRecord.h"
 #include "capture/DVTransmit.h"
 #include "capture/RecordDecisionDlg.h"
+#include "shell/MainFrameCommands.h"
 #include "views/DocCommands.h"
 
 namespace {
@@ -23,6 +26,9 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
     // The DV camcorder.
     case 33311:
         return RunDvRecordDialog(arrangement) != 0;
+    // How a movie is played out.
+    case 33406:
+        return ShowPlayoutChoice() != 0;
     // A DV file sent to the camcorder.
     case 34170:
         return TransmitDvFileToDevice(arrangement) != 0;
@@ -32,6 +38,23 @@ bool CaptureRecordingCommand(ProjektInfo* arrangement, UINT id) {
         NoteAbsentNeighbour("recording", id);
         return false;
     }
+}
+
+// The capture dialog while it is open: where a device's record button goes.
+HWND OpenCaptureDialogWindow(bool* recording) {
+    CCaptureDlg* dialog = GetOpenCaptureDialog();
+    HWND window = dialog ? dialog->GetSafeHwnd() : nullptr;
+    if (recording)
+        *recording = window && dialog->IsRecording();
+    return window;
+}
+
+// The controllers' table is shared with other registrations (the DVB controller's): only this
+// entry changes.
+void ConnectCaptureDialogHook(bool connect) {
+    CaptureControllerHooks hooks = CaptureHooks();
+    hooks.captureDialog = connect ? &OpenCaptureDialogWindow : nullptr;
+    SetCaptureControllerHooks(&hooks);
 }
 
 } // namespace
@@ -48,7 +71,17 @@ void ConnectCaptureRecordingCommands(bool connect) {
         TransportNeighbours().showRecordChoiceDialog = &ChooseRecordingSource;
         // The JPEG-frame reader reads a take still being written through the dialog's exporter.
         SetCurrentCaptureObjectSource(&GetCurrentCaptureExporter);
+        ConnectCaptureDialogHook(true);
+        // The export's transfer to the camcorder.
+        SetDvTransferEntry(&TransmitExportToDevice);
+        // "Transfert DV..." of the file menu, with or without a movie.
+        SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, [] { TransmitDvFileToDevice(nullptr); });
+        SetMainFrameCommandHandler(ID_MAINFRAME_PLAYOUT_CHOICE, [] { ShowPlayoutChoice(); });
     } else {
+        SetMainFrameCommandHandler(ID_MAINFRAME_PLAYOUT_CHOICE, nullptr);
+        SetMainFrameCommandHandler(ID_MAINFRAME_DV_TRANSFER, nullptr);
+        SetDvTransferEntry(nullptr);
+        ConnectCaptureDialogHook(false);
         SetCurrentCaptureObjectSource(nullptr);
         if (n.runRecordingCommand == &CaptureRecordingCommand)
             n.runRecordingCommand = g_recordingBefore;

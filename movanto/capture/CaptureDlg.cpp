@@ -8,6 +8,7 @@
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
 #include "capture/ScreenCaptureDlg.h"
+#include "capture/ScreenCaptureRules.h"
 #include "core/AppServices.h"
 #include "core/ConfigPathText.h"
 #include "core/ConfiguredDirectories.h"
@@ -1058,6 +1059,28 @@ void CCaptureDlg::SendScreenState(bool stopped) {
                         RectLogText(dest).c_str());
 }
 
+HRESULT CCaptureDlg::SetScreenTakeSize(int32_t width, int32_t height, double aspect) {
+    IWOXVideoExport* exporter = m_generic ? m_generic->Exporter() : nullptr;
+    IWOXExportSettings* settings = nullptr;
+    if (!exporter ||
+        FAILED(exporter->QueryInterface(IID_IWOXExportSettings, reinterpret_cast<void**>(&settings))) ||
+        !settings)
+        return S_FALSE;
+    ExportSettingValues v{};
+    v.esv_Size = sizeof v;
+    v.esv_Width = width;
+    v.esv_Height = height;
+    HRESULT hr = settings->DoWithSettings(&v, ESV_SET | ESV_RESOLUTION);
+    if (aspect > 0) {
+        ExportSettingValues a{};
+        a.esv_Size = sizeof a;
+        a.esv_AspectRatio = aspect;
+        settings->DoWithSettings(&a, ESV_SET | ESV_ASPECT);
+    }
+    settings->Release();
+    return hr;
+}
+
 LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
     switch (code) {
     case 1: { // start
@@ -1072,6 +1095,13 @@ LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
         m_screenPanel->AddTrayIcon();
         // The dialog keeps off the screen it records.
         ShowWindow(SW_HIDE);
+        // Sized by the region (adjust modes 0 and 1), the take is written at the destination's
+        // size, and without kept aspect at the destination's own aspect.
+        const int mode = m_screenPanel->GetAdjustMode();
+        const ScreenDestination d = m_screenPanel->GetDestinationRect();
+        if (const ScreenTakeExportSize sent = ScreenTakeExportSizeFor(mode, m_screenPanel->IsKeepAspect(), d);
+            sent.size)
+            SetScreenTakeSize(d.width, d.height, sent.aspect);
         SendScreenState(false);
         BeginTake(take);
         return 0;
@@ -1092,6 +1122,7 @@ LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
         StopRecording();
         SafeCheckDlgButton(this, IDC_CAPTURE_LIMIT, FALSE);
         SendScreenState(true);
+        SetScreenTakeSize(0, 0, 0.0);
         if (m_screenPanel && m_screenPanel->TrackerCreated()) {
             g_screenMemory.flags = m_screenPanel->GetOptionFlags();
             g_screenMemory.panel = m_screenPanel->GetPanelRect();
@@ -1114,8 +1145,16 @@ LRESULT CCaptureDlg::OnScreenPanelCode(WPARAM code, LPARAM data) {
         return 0;
     }
     case 14: { // can the destination size be recorded
-        if (auto* answer = reinterpret_cast<bool*>(data))
-            *answer = true;
+        auto* answer = reinterpret_cast<bool*>(data);
+        if (!answer || !m_screenPanel)
+            return 0;
+        *answer = false;
+        const ScreenDestination d = m_screenPanel->GetDestinationRect();
+        GlobalLogPrintf(1, "check new preset: width %ld height %ld", d.width, d.height);
+        const HRESULT taken = SetScreenTakeSize(d.width, d.height, 0.0);
+        if (taken == S_OK || taken == S_FALSE)
+            *answer = !m_controller || m_controller->CheckPresetSettings() == S_OK;
+        SetScreenTakeSize(0, 0, 0.0);
         return 0;
     }
     default:

@@ -177,6 +177,9 @@ private:
     bool OpenScreenPanel(RecordItem* take);
     LRESULT OnScreenPanelCode(WPARAM code, LPARAM data);
     void SendScreenState(bool stopped);
+    // The exporter's picture size (settings kind 272) and, when aspect is above 0, its aspect (kind
+    // 1040) for a screen take; S_FALSE without an exporter that takes settings, 1 when refused.
+    HRESULT SetScreenTakeSize(int32_t width, int32_t height, double aspect);
     // "Instantané !": the preview's next picture as a JPEG take under the next unique name.
     void TakeSnapshot();
     // "Avancé...", "Paramètres tuner", "+" and "-", and the input label beside them.

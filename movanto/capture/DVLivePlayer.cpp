@@ -107,6 +107,11 @@ int CDVLivePlayer::LoadSequence(const std::vector<DvPlaySegment>& segments) {
     }
     if (loaded.empty() || !OpenSegment(loaded[0].get()))
         return 0;
+    // The later segments' lengths for the total; the reader opens each again when it gets there
+    // (one that cannot be read then counts nothing and gives filler).
+    for (size_t i = 1; i < loaded.size(); ++i)
+        if (OpenSegment(loaded[i].get()))
+            loaded[i]->file.reset();
     std::lock_guard<std::mutex> guard(m_readerLock);
     m_segments = std::move(loaded);
     m_next = 0;
@@ -138,11 +143,10 @@ void CDVLivePlayer::ClearSegments() {
 
 int64_t CDVLivePlayer::GetTotalFrames() const {
     std::lock_guard<std::mutex> guard(m_readerLock);
-    // The segments' lengths (one whose end is its file's counts once it is opened).
+    // The segments' lengths (one that could not be opened counts nothing).
     int64_t total = 0;
     for (const auto& s : m_segments)
-        total += std::max<int64_t>(0, (s->file || s->end > 0 ? s->end : s->range.end) -
-                                          std::max<int64_t>(s->range.start, 0));
+        total += std::max<int64_t>(0, s->end - std::max<int64_t>(s->range.start, 0));
     return total;
 }
 

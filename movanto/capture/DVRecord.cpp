@@ -141,6 +141,27 @@ CDVRecord::CDVRecord(CWnd* parent) : CWOXRuvi_BeautyDialog(IDD_DV_RECORD, parent
         m_folder.pop_back();
 }
 
+bool FillDvDeviceList(CDialog* dialog, int comboId, int count,
+                      const std::function<bool(int index, WOXVideoDevice* device)>& nameOf) {
+    CWnd* combo = dialog->GetDlgItem(comboId);
+    for (int i = 0; i < count && combo; ++i) {
+        WOXVideoDevice device{};
+        device.size = WOX_VIDEO_DEVICE_SIZE;
+        if (nameOf(i, &device)) {
+            device.friendlyName[sizeof device.friendlyName - 1] = 0;
+            combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.friendlyName));
+        }
+    }
+    if (count <= 0) {
+        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
+        dialog->EndDialog(IDCANCEL);
+        return false;
+    }
+    if (combo)
+        combo->SendMessage(CB_SETCURSEL, 0);
+    return true;
+}
+
 CDVRecord::~CDVRecord() {
     for (RecordItem* take : m_takes)
         take->Release();
@@ -156,20 +177,10 @@ BOOL CDVRecord::OnInitDialog() {
     m_controller->AddRef();
     int count = 0;
     m_controller->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
-    CWnd* combo = GetDlgItem(IDC_DVREC_DEVICE);
-    for (int i = 0; i < count && combo; ++i) {
-        WOXVideoDevice device{};
-        device.size = WOX_VIDEO_DEVICE_SIZE;
-        if (SUCCEEDED(m_controller->GetDeviceInfo(i, &device)))
-            combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.friendlyName));
-    }
-    if (count <= 0) {
-        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
-        EndDialog(IDCANCEL);
+    if (!FillDvDeviceList(this, IDC_DVREC_DEVICE, count, [this](int index, WOXVideoDevice* device) {
+            return SUCCEEDED(m_controller->GetDeviceInfo(index, device));
+        }))
         return TRUE;
-    }
-    if (combo)
-        combo->SendMessage(CB_SETCURSEL, 0);
     SafeSetDlgItemText(this, IDC_DVREC_NAME, "Capture DV");
     SafeSetDlgItemText(this, IDC_DVREC_FOLDER, m_folder.c_str());
     SafeCheckDlgButton(this, IDC_DVREC_PREVIEW_VIDEO, TRUE);

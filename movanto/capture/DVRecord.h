@@ -8,10 +8,12 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class CDVController;
+struct WOXVideoDevice;
 class RecordItem;
 struct ProjektInfo;
 
@@ -52,6 +54,11 @@ struct ProjektInfo;
 
 // The transport code of a transport button, 0 for another control.
 int DvTransportCodeOfButton(int id);
+// The DV devices' combo of a dialog: one line per device 0..count-1, named by nameOf (a device it
+// cannot name is left out), the first selected. Without a device the user is told (3330) and the
+// dialog ends (false).
+bool FillDvDeviceList(CDialog* dialog, int comboId, int count,
+                      const std::function<bool(int index, WOXVideoDevice* device)>& nameOf);
 // The names the take's video file would clash with: itself and its lettered split names "A".."X".
 std::vector<std::string> DvTakeFileNames(const std::string& videoFile);
 

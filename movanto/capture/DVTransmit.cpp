@@ -2,16 +2,20 @@
 #include "capture/DVTransmit.h"
 
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
+#include "Formate/SmartCopier.h"
 #include "capture/DVLivePlayer.h"
 #include "capture/DVPlayOut.h"
+#include "capture/DVRecord.h"
 #include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
-#include "core/ProgramPaths.h"
 #include "core/TextHelpers.h"
 #include "model/RequesterServices.h"
 #include "model/SearchServices.h"
 
 #include "win32/dialog.h"
+
+#include <dshow/DvFrameFile.h>
 
 #include <objbase.h>
 
@@ -214,6 +218,10 @@ STDMETHODIMP CWOXTransmiter::SetStatus(const void* data, int64_t size, uint32_t 
         return S_OK;
     case DVTX_SET_FILE:
         return data && m_player->AddFile(static_cast<const char*>(data)) ? S_OK : E_FAIL;
+    case DVTX_SET_SEGMENTS:
+        if (size != int64_t(sizeof(void*)) || !data)
+            return E_FAIL;
+        return m_player->AddSegments(*static_cast<const std::vector<DvPlaySegment>*>(data)) ? S_OK : E_FAIL;
     case DVTX_SET_READER:
         return data ? m_player->RunReader(static_cast<const char*>(data)) : E_FAIL;
     case DVTX_SET_SENDER:
@@ -232,9 +240,9 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CDVTransmitDlg::CDVTransmitDlg(CWnd* parent, IWOXTransmitToDevice* transmitter, const char* file,
-                               int standard)
+                               int standard, std::vector<DvPlaySegment> segments)
     : CWOXRuvi_BeautyDialog(IDD_DV_TRANSMIT, parent), m_transmitter(transmitter), m_file(file ? file : ""),
-      m_standard(standard) {
+      m_segments(std::move(segments)), m_standard(standard) {
     RegisterTransmitTemplate();
     m_transmitter->AddRef();
     m_transmitter->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&m_status));
@@ -257,20 +265,13 @@ BOOL CDVTransmitDlg::OnInitDialog() {
     ResetControls();
     int count = 0;
     m_transmitter->EnumDevices(&count);
-    CWnd* combo = GetDlgItem(IDC_DVTX_DEVICE);
-    for (int i = 0; i < count && combo && m_status; ++i) {
-        WOXVideoDevice device{};
-        device.kind = DWORD(i);
-        if (SUCCEEDED(m_status->GetStatus(&device, nullptr, DVTX_STATUS_DEVICE)))
-            combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.friendlyName));
-    }
-    if (count <= 0) {
-        ShowMessageByID(3330, MB_OK | MB_ICONSTOP);
-        EndDialog(IDCANCEL);
+    // Status type 15 takes the device's index in the record's kind word.
+    if (!FillDvDeviceList(this, IDC_DVTX_DEVICE, m_status ? count : 0,
+                          [this](int index, WOXVideoDevice* device) {
+                              device->kind = DWORD(index);
+                              return SUCCEEDED(m_status->GetStatus(device, nullptr, DVTX_STATUS_DEVICE));
+                          }))
         return TRUE;
-    }
-    if (combo)
-        combo->SendMessage(CB_SETCURSEL, 0);
     SetWindowText(LoadResText(6501).c_str());
     SelectDevice();
     CenterWindow(AfxGetMainWnd());
@@ -313,9 +314,7 @@ void CDVTransmitDlg::SelectDevice() {
         return;
     }
     // The filler of the device's system streams until a sequence is loaded.
-    char filler[MAX_PATH] = {};
-    GetProgramFolderPath(filler, "Default", (m_standard & 2) ? "defNTSC.avi" : "default.avi", false);
-    const std::string path = filler;
+    const std::string path = DvTemplatePath((m_standard & 2) != 0);
     IWOXStatus* status = m_status;
     m_reader = std::thread([status, path] {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -346,14 +345,19 @@ void CDVTransmitDlg::Transmit() {
         return;
     }
     m_delay = delay;
-    if (m_file.empty() || FAILED(m_status->SetStatus(m_file.c_str(), 4, DVTX_SET_FILE))) {
+    const bool loaded =
+        !m_file.empty() ? SUCCEEDED(m_status->SetStatus(m_file.c_str(), 4, DVTX_SET_FILE))
+                        : !m_segments.empty() &&
+                              SUCCEEDED(m_status->SetStatus(&m_segments, sizeof(void*), DVTX_SET_SEGMENTS));
+    if (!loaded) {
         SafeSetDlgItemText(this, IDC_DVTX_STATUS, LoadResText(9255).c_str());
         ShowMessageByID(5983, MB_OK | MB_ICONSTOP);
         ResetControls();
         return;
     }
     m_status->GetStatus(&m_total, nullptr, DVTX_STATUS_TOTAL_FRAMES);
-    GlobalLogPrintfOwnLevel("DV transfer of %s: %lld frames", m_file.c_str(),
+    GlobalLogPrintfOwnLevel("DV transfer of %s: %lld frames",
+                            m_file.empty() ? m_segments.front().path.c_str() : m_file.c_str(),
                             static_cast<long long>(m_total));
 }
 
@@ -408,20 +412,152 @@ void CDVTransmitDlg::OnOK() {
     CWOXRuvi_BeautyDialog::OnOK();
 }
 
-int TransmitDvFileToDevice(ProjektInfo*) {
-    const int standard = GetDefaultVideoStandard() == 1 ? 2 : 1;
-    char file[MAX_PATH] = {};
-    if (!RunFileDialogID(file, 2715, nullptr, nullptr, 259, 0) || !file[0])
-        return 0;
+namespace {
+
+void RunTransmitDialog(const char* file, int standard, std::vector<DvPlaySegment> segments) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     auto* transmitter = new CWOXTransmiter;
     transmitter->AddRef();
     {
-        CDVTransmitDlg dialog(AfxGetMainWnd(), transmitter, file, standard);
+        CDVTransmitDlg dialog(AfxGetMainWnd(), transmitter, file, standard, std::move(segments));
         dialog.DoModal();
     }
     transmitter->Release();
     if (SUCCEEDED(com))
         CoUninitialize();
+}
+
+} // namespace
+
+int TransmitDvFileToDevice(ProjektInfo*) {
+    const int standard = GetDefaultVideoStandard() == 1 ? 2 : 1;
+    // The box starts in the export folder (the file box opens only with a start folder).
+    char file[MAX_PATH] = {}, folder[MAX_PATH] = {};
+    if (FAILED(GetConfiguredDirectory(7, nullptr, folder, sizeof folder, 0)))
+        folder[0] = 0;
+    if (!RunFileDialogID(file, 2715, folder, nullptr, 259, 0) || !file[0])
+        return 0;
+    RunTransmitDialog(file, standard, {});
+    return 1;
+}
+
+HRESULT TransmitExportToDevice(const ExportJobParams*, const std::vector<std::string>& files) {
+    if (files.empty())
+        return E_FAIL;
+    // The written movie's own standard (525 lines at 30000/1001 frames per second).
+    const std::unique_ptr<dshow::DvFrameFile> first = dshow::DvFrameFile::Open(files.front().c_str());
+    if (!first) {
+        GlobalLogPrintf(1, "DV transfer: %s is no DV file", files.front().c_str());
+        ShowMessageByID(5983, MB_OK | MB_ICONSTOP);
+        return E_FAIL;
+    }
+    const int standard = first->Height() == 480 ? 2 : 1;
+    if (!AskQuestionByID(126, 2719, 1506))
+        return S_FALSE;
+    std::vector<DvPlaySegment> segments;
+    for (const std::string& file : files)
+        segments.push_back(DvPlaySegment{file, 0, 0});
+    RunTransmitDialog(nullptr, standard, std::move(segments));
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The play-out choice
+
+namespace {
+
+constexpr struct {
+    int mode;
+    int button;
+    UINT description;
+    UINT command;
+} kPlayoutModes[] = {
+    {1, 1019, 1789, 33394}, {2, 1020, 1790, 0}, {4, 1021, 1791, 33343}, {8, 1023, 1934, 34170}};
+constexpr const char* kPlayoutSection = "AudioVideo Playout";
+
+void RegisterPlayoutTemplate() {
+    if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_PLAYOUT_CHOICE)))
+        return;
+    win32::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = 260;
+    t.cy = 130;
+    t.caption = "Reproduction audio/vidéo en mode plein écran";
+    const char* texts[] = {"Lecture en plein écran", "Rendu et lecture en plein écran (Ctrl + Q)",
+                           "Lecture en vidéo numérique (DV)", "Chargement de fichier DV"};
+    for (int i = 0; i < 4; ++i)
+        t.AddItem("Button", texts[i], BS_AUTORADIOBUTTON | WS_TABSTOP | WS_VISIBLE | (i == 0 ? WS_GROUP : 0),
+                  kPlayoutModes[i].button, 7, short(7 + 14 * i), 240, 12);
+    t.AddItem("Static", "", kText, IDC_PLAYOUT_DESCRIPTION, 7, 66, 246, 36);
+    t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 140, 108, 55, 14);
+    t.AddItem("Button", "Annuler", kButton, IDCANCEL, 198, 108, 55, 14);
+    win32::RegisterDialogTemplate(IDD_PLAYOUT_CHOICE, t);
+}
+
+} // namespace
+
+UINT PlayoutModeCommand(int mode) {
+    for (const auto& m : kPlayoutModes)
+        if (m.mode == mode)
+            return m.command;
+    return 0;
+}
+
+int PlayoutModeOfButton(int id) {
+    for (const auto& m : kPlayoutModes)
+        if (m.button == id)
+            return m.mode;
+    return 0;
+}
+
+CPlayoutDec::CPlayoutDec(CWnd* parent)
+    : CWOXRuvi_BeautyDialog(IDD_PLAYOUT_CHOICE, parent),
+      m_mode(CAppServices::ReadSettingInt(kPlayoutSection, "Mode", 2)) {
+    RegisterPlayoutTemplate();
+    if (!PlayoutModeCommand(m_mode) && m_mode != 2)
+        m_mode = 2;
+}
+
+BOOL CPlayoutDec::OnInitDialog() {
+    CWOXRuvi_BeautyDialog::OnInitDialog();
+    if (LoadDialogDescription("CPlayoutDec.ini", TRUE, nullptr, TRUE))
+        SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    for (int id : {6433, 6434, 6497, 6498, 5078, 5079})
+        SafeEnableDlgItem(this, id, FALSE);
+    ShowMode();
+    CenterWindow(AfxGetMainWnd());
+    return TRUE;
+}
+
+void CPlayoutDec::ShowMode() {
+    for (const auto& m : kPlayoutModes) {
+        SafeCheckDlgButton(this, m.button, m.mode == m_mode);
+        if (m.mode == m_mode)
+            SafeSetDlgItemText(this, IDC_PLAYOUT_DESCRIPTION, LoadResText(m.description).c_str());
+    }
+}
+
+BOOL CPlayoutDec::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED)
+        if (const int mode = PlayoutModeOfButton(LOWORD(wParam))) {
+            m_mode = mode;
+            ShowMode();
+            return TRUE;
+        }
+    return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);
+}
+
+void CPlayoutDec::OnOK() {
+    CAppServices::WriteSettingInt(kPlayoutSection, "Mode", m_mode);
+    CWOXRuvi_BeautyDialog::OnOK();
+}
+
+int ShowPlayoutChoice() {
+    CPlayoutDec dialog(AfxGetMainWnd());
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    if (const UINT command = PlayoutModeCommand(dialog.Mode()))
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+            ::SendMessageA(main->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(command, 0), 0);
     return 1;
 }

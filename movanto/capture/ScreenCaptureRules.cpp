@@ -77,6 +77,13 @@ ScreenDestination ScreenDestinationFor(int adjustMode, double ratio, bool mpeg2T
     return d;
 }
 
+ScreenTakeExportSize ScreenTakeExportSizeFor(int adjustMode, bool keepAspect, const ScreenDestination& d) {
+    if (adjustMode != 0 && adjustMode != 1)
+        return {false, 0.0};
+    const bool ownAspect = !keepAspect && adjustMode == 1 && d.height != 0;
+    return {true, ownAspect ? double(d.width) / double(d.height) : 0.0};
+}
+
 namespace {
 
 // One axis of the clamp: low and high edges against [origin-independent 0, size].

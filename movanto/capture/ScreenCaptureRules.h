@@ -48,6 +48,15 @@ struct ScreenDestination {
 ScreenDestination ScreenDestinationFor(int adjustMode, double ratio, bool mpeg2Target, RECT* selection,
                                        const ScreenDestination& current);
 
+// What a screen take tells its exporter when it starts: the destination's size (settings kind 272)
+// in adjust modes 0 and 1, and with it the destination's own aspect (kind 1040) in mode 1 without
+// kept aspect and with a height; aspect 0 sends none.
+struct ScreenTakeExportSize {
+    bool size;
+    double aspect;
+};
+ScreenTakeExportSize ScreenTakeExportSizeFor(int adjustMode, bool keepAspect, const ScreenDestination& d);
+
 // The selection brought onto the virtual screen (x0, y0, cx, cy of the system metrics): a side a
 // few pixels out moves the selection in whole, one further out is cut at the edge; then the
 // selection moves by a negative origin.

@@ -175,6 +175,8 @@ MainFrameCommand g_commands[] = {
     {ID_MAINFRAME_NEW_MOVIE, [] { CreateNewArrangement(nullptr, 0, nullptr); }, "Nouveau film"},
     {ID_MAINFRAME_LOAD_FILM, nullptr, "Charger film..."},
     {ID_MAINFRAME_IMPORT, nullptr, "Importer..."},
+    {ID_MAINFRAME_DV_TRANSFER, nullptr, "Transfert DV..."},
+    {ID_MAINFRAME_PLAYOUT_CHOICE, nullptr, "Reproduction audio/vidéo..."},
     {ID_MAINFRAME_STOP, [] { StopPlayback(); }, "Stop"},
     {ID_MAINFRAME_IMPORT_TAB, ScreenTab<0>, "Importer", nullptr, ScreenShown<0>},
     {ID_MAINFRAME_EDIT_TAB, ScreenTab<1>, "Montage", nullptr, ScreenShown<1>},
@@ -849,8 +851,9 @@ void RegisterMainFrameMenus() {
     RegisterMenuOfPlaces(IDR_MENU_FILE, "Fichier",
                          {ID_MAINFRAME_NEW_MOVIE, ID_MAINFRAME_LOAD_FILM, ID_MAINFRAME_SAVE_MOVIE,
                           ID_MAINFRAME_SAVE_AS, ID_MAINFRAME_SAVE_ALL, kSeparator, ID_MAINFRAME_IMPORT,
-                          ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_RECORDING, kSeparator,
-                          ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles, kSeparator, ID_MAINFRAME_EXIT});
+                          ID_MAINFRAME_EXPORT_MOVIE, ID_MAINFRAME_DV_TRANSFER, ID_MAINFRAME_PLAYOUT_CHOICE,
+                          ID_MAINFRAME_RECORDING, kSeparator, ID_MAINFRAME_BURN_TAB, kSeparator, kRecentFiles,
+                          kSeparator, ID_MAINFRAME_EXIT});
     // Services: the online services' entries (as the client names them) and their access data,
     // then the settings and the diagnostics.
     {

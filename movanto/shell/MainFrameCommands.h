@@ -24,6 +24,8 @@ constexpr UINT ID_MAINFRAME_SAVE_MOVIE = 33116;   // "Enregistrer le film" (Ctrl
 constexpr UINT ID_MAINFRAME_SAVE_AS = 57604;      // "Enregistrer sous..."
 constexpr UINT ID_MAINFRAME_SAVE_ALL = 33134;     // the movie with its media copied into a folder
 constexpr UINT ID_MAINFRAME_EXPORT_MOVIE = 33473; // the movie written into a movie file
+constexpr UINT ID_MAINFRAME_DV_TRANSFER = 34170;  // "Transfert DV...": a DV file to the camcorder
+constexpr UINT ID_MAINFRAME_PLAYOUT_CHOICE = 33406; // how a movie is played out (full screen, DV)
 constexpr UINT ID_MAINFRAME_IMPORT = 36858;       // "Importer..." (its handler is the disc host's)
 constexpr UINT ID_MAINFRAME_STOP = 33191;         // playback stop
 // The main screen's tabs: import and recording, editing, the disc screen ("Graver").

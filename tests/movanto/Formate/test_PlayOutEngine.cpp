@@ -90,7 +90,7 @@ TEST(PlayOutEngine, TransfersThatAreNotAvailable) {
     EXPECT_EQ(CPlayOutEngine::PlayOut(nullptr, {file}), E_FAIL);
     job.ejp_TransferKind = TRANSFER_DV;
     job.ejp_pProject = reinterpret_cast<ProjektInfo*>(&job);
-    EXPECT_EQ(PlayOutToDV(&job, nullptr), E_NOTIMPL);
+    EXPECT_EQ(CPlayOutEngine::PlayOut(&job, {file}), E_FAIL) << "no transfer to a camcorder is set";
     EXPECT_FALSE(IsBluetoothTransferAvailable());
     EXPECT_FALSE(IsInfraredTransferAvailable());
     for (uint32_t kind : {16u, 32u, 64u})
@@ -115,4 +115,36 @@ TEST(PlayOutEngine, OpenCommandWordsKeepThePathWhole) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitOpenCommand(c.command, path), c.words) << c.command;
+}
+
+// The export's DV transfer hands the written files, in their order, to the camcorder's transfer and
+// answers what it answers; another job, no files or no transfer set never answer success.
+TEST(PlayOutEngine, TheDvTransferGetsTheWrittenFilesInTheirOrder) {
+    static std::vector<std::string> got;
+    static HRESULT answer = S_OK;
+    got.clear();
+    ExportJobParams job;
+    InitExportJobParams(&job);
+    job.ejp_TransferKind = TRANSFER_DV;
+    job.ejp_pProject = reinterpret_cast<ProjektInfo*>(&job);
+    SetDvTransferEntry([](const ExportJobParams* j, const std::vector<std::string>& files) {
+        EXPECT_EQ(j->ejp_TransferKind, TRANSFER_DV);
+        got = files;
+        return answer;
+    });
+    EXPECT_EQ(CPlayOutEngine::PlayOut(&job, {"/x/film.avi", "/x/film_001.avi"}), S_OK);
+    EXPECT_EQ(got, (std::vector<std::string>{"/x/film.avi", "/x/film_001.avi"}));
+    answer = S_FALSE; // the user declined the camcorder question
+    EXPECT_EQ(PlayOutToDV(&job, {"/x/film.avi"}), S_FALSE);
+    got.clear();
+    EXPECT_EQ(PlayOutToDV(&job, {}), E_FAIL);
+    job.ejp_TransferKind = TRANSFER_MAIL;
+    EXPECT_EQ(PlayOutToDV(&job, {"/x/film.avi"}), E_FAIL);
+    job.ejp_TransferKind = TRANSFER_DV;
+    job.ejp_pProject = nullptr;
+    EXPECT_EQ(PlayOutToDV(&job, {"/x/film.avi"}), E_FAIL);
+    EXPECT_TRUE(got.empty()) << "refused jobs reach no camcorder";
+    SetDvTransferEntry(nullptr);
+    job.ejp_pProject = reinterpret_cast<ProjektInfo*>(&job);
+    EXPECT_EQ(PlayOutToDV(&job, {"/x/film.avi"}), E_FAIL);
 }

@@ -1,6 +1,7 @@
 // The generic capture controller: its table and interfaces, the factory's product tests, the
 // format searches, the preset list and its scores, the disc-fit arithmetic, the remembered
 // choice, the device modules and the sample-rate correction.
+#include "capture/CaptureCommands.h"
 #include "capture/ControllerFactory.h"
 #include "capture/DSCaptureCtrl.h"
 #include "capture/DeviceIdentification.h"
@@ -1495,3 +1496,25 @@ TEST_F(CameraController, ThePreviewShowsTheCameraThroughADisplayMode) {
 }
 
 } // namespace
+
+// The controllers' table is filled by more than one registration: the recording commands set only
+// their own entry and leave the others' (the DVB controller's) in place, also when they go.
+TEST(CaptureControllerHooks, TheRecordingCommandsKeepTheEntriesOtherRegistrationsSet) {
+    CaptureControllerHooks other;
+    other.createBdaController = []() -> IWOXCaptureController* { return nullptr; };
+    other.deviceModuleFolder = [] { return std::string("/modules"); };
+    SetCaptureControllerHooks(&other);
+    ConnectCaptureRecordingCommands(true);
+    EXPECT_TRUE(CaptureHooks().createBdaController);
+    ASSERT_TRUE(CaptureHooks().deviceModuleFolder);
+    EXPECT_EQ(CaptureHooks().deviceModuleFolder(), "/modules");
+    ASSERT_TRUE(CaptureHooks().captureDialog);
+    bool recording = true;
+    EXPECT_EQ(CaptureHooks().captureDialog(&recording), nullptr) << "no capture dialog is open";
+    EXPECT_FALSE(recording);
+    ConnectCaptureRecordingCommands(false);
+    EXPECT_FALSE(CaptureHooks().captureDialog);
+    EXPECT_TRUE(CaptureHooks().createBdaController);
+    EXPECT_TRUE(CaptureHooks().deviceModuleFolder);
+    SetCaptureControllerHooks(nullptr);
+}

@@ -25,6 +25,20 @@
 
 namespace {
 
+// The play-out choice: each radio button's mode and the command OK sends for it (none for the
+// rendered full-screen playback, none for an unknown mode or control).
+TEST(DvLivePlayerRules, ThePlayoutChoicesModesAndTheirCommands) {
+    const struct {
+        int button, mode;
+        UINT command;
+    } cases[] = {{1019, 1, 33394}, {1020, 2, 0}, {1021, 4, 33343}, {1023, 8, 34170}, {1022, 0, 0}, {1, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.mode, PlayoutModeOfButton(c.button)) << c.button;
+        EXPECT_EQ(c.command, PlayoutModeCommand(c.mode)) << c.mode;
+    }
+    EXPECT_EQ(0u, PlayoutModeCommand(16));
+}
+
 TEST(DvLivePlayerRules, SilenceAndTheRecordDelay) {
     double carry = 0;
     for (int i = 0; i < 4; ++i)
@@ -277,6 +291,69 @@ TEST_F(DvLivePlayerOverTape, TheTransmitterSendsAFileAndRefusesWrongSettings) {
         ASSERT_TRUE(source.ReadFrame(k, frame.data()));
         ASSERT_TRUE(written.ReadFrame(k, onTape.data()));
         ASSERT_TRUE(WithoutSound(onTape) == WithoutSound(frame)) << "frame " << k;
+    }
+}
+
+// The export's files go as one sequence of segments, one after the other, onto the tape at the head.
+TEST_F(DvLivePlayerOverTape, TheTransmitterSendsTheExportsFilesOneAfterTheOther) {
+    playOut->Release();
+    playOut = nullptr;
+    const std::string second = dir.file("second.dv");
+    ASSERT_EQ(0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                         "mandelbrot=size=720x576:rate=25 -f lavfi -i "
+                                         "sine=f=880:sample_rate=48000 -t 0.4 -target pal-dv " +
+                                         second));
+    auto* transmitter = new CWOXTransmiter;
+    transmitter->AddRef();
+    ASSERT_EQ(S_OK, transmitter->Initialize(1));
+    int count = 0;
+    ASSERT_TRUE(SUCCEEDED(transmitter->EnumDevices(&count)));
+    WOXDeviceOpenRecord open{};
+    open.size = 40;
+    open.flags = WOX_OPEN_FROM_LIST;
+    ASSERT_EQ(S_OK, transmitter->SelectDevice(&open));
+    const int32_t delay = 0;
+    const uint8_t on = 1;
+    ASSERT_EQ(S_OK, transmitter->SetStatus(&delay, 4, DVTX_SET_DELAY));
+    ASSERT_EQ(S_OK, transmitter->SetStatus(&on, 1, DVTX_SET_RECORD));
+    std::future<HRESULT> reader = std::async(
+        std::launch::async, [&] { return transmitter->SetStatus(filler.c_str(), 4, DVTX_SET_READER); });
+    std::future<HRESULT> sender =
+        std::async(std::launch::async, [&] { return transmitter->SetStatus(nullptr, 0, DVTX_SET_SENDER); });
+    uint8_t running = 0;
+    ASSERT_TRUE(Within(30, [&] {
+        transmitter->GetStatus(&running, nullptr, DVTX_STATUS_RUNNING);
+        return running != 0;
+    }));
+    const std::vector<DvPlaySegment> files{{movie, 0, 0}, {second, 0, 0}};
+    EXPECT_EQ(E_FAIL, transmitter->SetStatus(&files, 2, DVTX_SET_SEGMENTS))
+        << "the list's pointer, nothing else";
+    const std::vector<DvPlaySegment> missingFirst{{dir.file("missing.dv"), 0, 0}};
+    EXPECT_EQ(E_FAIL, transmitter->SetStatus(&missingFirst, sizeof(void*), DVTX_SET_SEGMENTS));
+    ASSERT_EQ(S_OK, transmitter->SetStatus(&files, sizeof(void*), DVTX_SET_SEGMENTS));
+    int64_t total = 0;
+    ASSERT_EQ(S_OK, transmitter->GetStatus(&total, nullptr, DVTX_STATUS_TOTAL_FRAMES));
+    EXPECT_EQ(35, total);
+    dshow::DvTape first, last;
+    ASSERT_EQ(S_OK, first.Open(movie));
+    ASSERT_EQ(S_OK, last.Open(second));
+    std::vector<uint8_t> frame(dshow::kDvPalFrameBytes), onTape(dshow::kDvPalFrameBytes);
+    ASSERT_TRUE(last.ReadFrame(9, frame.data()));
+    EXPECT_TRUE(Within(30, [&] {
+        dshow::DvTape now;
+        return SUCCEEDED(now.Open(tape)) && now.ReadFrame(34, onTape.data()) &&
+               WithoutSound(onTape) == WithoutSound(frame);
+    }));
+    EXPECT_EQ(S_OK, transmitter->StopAndHalt());
+    EXPECT_EQ(std::future_status::ready, reader.wait_for(std::chrono::seconds(5)));
+    EXPECT_EQ(std::future_status::ready, sender.wait_for(std::chrono::seconds(5)));
+    transmitter->Release();
+    dshow::DvTape written;
+    ASSERT_EQ(S_OK, written.Open(tape));
+    for (int k = 0; k < 35; ++k) {
+        ASSERT_TRUE((k < 25 ? first : last).ReadFrame(k < 25 ? k : k - 25, frame.data()));
+        ASSERT_TRUE(written.ReadFrame(k, onTape.data()));
+        ASSERT_TRUE(WithoutSound(onTape) == WithoutSound(frame)) << "tape frame " << k;
     }
 }
 

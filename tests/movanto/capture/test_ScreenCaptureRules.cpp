@@ -81,6 +81,32 @@ TEST(ScreenCaptureRules, TheRecordedSizeFollowsTheAdjustMode) {
     }
 }
 
+// A take sized by the region tells its exporter the size, and its own aspect only when the
+// resolution follows the region freely.
+TEST(ScreenCaptureRules, ARegionSizedTakeTellsItsExporterTheSizeAndFreeAspect) {
+    const struct {
+        int mode;
+        bool keep;
+        ScreenDestination d;
+        bool size;
+        double aspect;
+    } cases[] = {
+        {1, false, {0, 0, 640, 360}, true, 640.0 / 360.0},
+        {1, true, {0, 0, 640, 360}, true, 0.0},
+        {1, false, {0, 0, 640, 0}, true, 0.0},
+        {0, false, {0, 0, 533, 400}, true, 0.0},
+        {0, true, {0, 0, 533, 400}, true, 0.0},
+        {2, false, {0, 0, 720, 576}, false, 0.0},
+    };
+    for (const auto& c : cases) {
+        const ScreenTakeExportSize sent = ScreenTakeExportSizeFor(c.mode, c.keep, c.d);
+        SCOPED_TRACE(testing::Message()
+                     << c.mode << " keep " << c.keep << " " << c.d.width << "x" << c.d.height);
+        EXPECT_EQ(c.size, sent.size);
+        EXPECT_DOUBLE_EQ(c.aspect, sent.aspect);
+    }
+}
+
 TEST(ScreenCaptureRules, ASelectionJustOutsideMovesInAndOneFarOutsideIsCut) {
     const struct {
         RECT in;
