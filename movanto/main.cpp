@@ -109,7 +109,7 @@
 #include "wizards/VideoStyleWizard.h"
 #include "wizards/WizardsStartup.h"
 #include "wizards/composer/ComposerMarkers.h"
-#include "views/ArrangerView.h"
+#include "views/EmotionMarkerServices.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
 #include "project/MixerChunk.h"

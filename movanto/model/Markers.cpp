@@ -1,4 +1,5 @@
 #include "model/Markers.h"
+#include "model/MarkerPositions.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/ElementPools.h"

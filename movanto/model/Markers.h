@@ -73,13 +73,6 @@ void ResortMarker(ProjektInfo* project, MarkerListEntry* marker);
 MarkerListEntry* FindCursorEntry(ProjektInfo* project, int32_t type, const char* name);
 MarkerListEntry* FindMarkerByName(ProjektInfo* project, const char* name);
 MarkerListEntry* FindNextMarkerOfType(MarkerListEntry* marker, int32_t type);
-// Direction >= 0: the first marker of the type (or the second type, -1 none) strictly after the
-// position; direction < 0: the last one strictly before it; null when there is none.
-MarkerListEntry* FindNextMarkerOfType(ProjektInfo* project, int32_t position, int32_t direction, int32_t type,
-                                      int32_t secondType);
-// That marker's position, or -1.
-int32_t FindNextMarkerPosOfType(ProjektInfo* project, int32_t position, int32_t direction, int32_t type,
-                                int32_t secondType);
 MarkerListEntry* SetCursorEntry(ProjektInfo* project, const char* name, int32_t type, int32_t position,
                                 uint32_t displayFlags);
 

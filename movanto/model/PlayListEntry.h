@@ -40,7 +40,6 @@
 // ple_Flags2
 #define PLE2_TRANSITION 0x10000u
 #define PLE2_STYLE_ELEMENT 0x80000u // an element the video style wizard attached to a master object
-#define PLE2_COMPOSED_MUSIC 0x100000u // music the soundtrack composer laid, while the composer is open
 #define PLE2_AUDIO_OF_VIDEO 0x70000000u
 
 // ple_EditFlags: cleared in every copy.

@@ -6,6 +6,7 @@
 #include "views/ArrangerWheel.h"
 
 #include "core/ServiceSeams.h"
+#include "views/EmotionMarkerServices.h"
 #include "model/ArrangerMouse.h"
 #include "shell/MainFrameApp.h"
 #include "model/CurveEditing.h"

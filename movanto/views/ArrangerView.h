@@ -170,16 +170,6 @@ double WaveFrameAtX(const TrackViewState& row, const PlayListEntry* object, int3
 // The flag colour of a marker type (START, END, the others).
 COLORREF MarkerFlagColour(int32_t markerType);
 
-// How the marker drawing shows the soundtrack composer's emotion markers (type 20): their colour
-// and caption, and whether a position lies inside the emotions (where chapter markers are not
-// drawn while the composer is open). Empty entries: the plain marker flag.
-struct EmotionMarkerServices {
-    bool (*colour)(const MarkerListEntry* marker, ProjektInfo* arrangement, COLORREF* colour);
-    bool (*caption)(const char* name, int nameLimit, char* buffer, int size);
-    bool (*inRange)(ProjektInfo* arrangement, int32_t position);
-};
-void SetEmotionMarkerServices(const EmotionMarkerServices* services);
-
 // What the views were asked, recorded per arrangement for tests and for the next paint.
 struct GuideLineRecord {
     int32_t glr_Start;

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// ple_Flags2 of the music the composer laid, while the composer is open.
+#define PLE2_COMPOSED_MUSIC 0x100000u
+
 #define EMOTION_MARKER_FLAG 0x1u
 #define EMOTION_END_FLAG 0x2u
 

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "model/MarkerListEntry.h"
+#include "model/MarkerPositions.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/PlayListEntry.h"
