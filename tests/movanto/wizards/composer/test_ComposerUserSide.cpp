@@ -88,8 +88,8 @@ TEST_F(ComposerUserSideTest, LengthQuestion) {
     struct Display {
         double seconds, value;
         unsigned unit;
-    } shown[] = {{60, 1.0, 6353}, {90, 1.5, 6354}, {45, 45.0, 6352}, {59.9, 59.9, 6352}};
-    for (const Display& d : shown) {
+    } displays[] = {{60, 1.0, 6353}, {90, 1.5, 6354}, {45, 45.0, 6352}, {59.9, 59.9, 6352}};
+    for (const Display& d : displays) {
         double v = 0;
         unsigned u = 0;
         EmotionLengthForDisplay(d.seconds, &v, &u);
@@ -106,7 +106,9 @@ TEST_F(ComposerUserSideTest, LengthQuestion) {
     SECAEmotion* e = style.emotions.GetHead();
     CopyField(e->caption, "Calme");
     Mark("0", 10);
+    ASSERT_EQ(SetRangeMarkers(a, 0, 500 * kRate), 1);
     MoveRangeStartMarker(a, 20 * kRate, 10, 0); // 10 s after the previous emotion: too short
+    ASSERT_EQ(GetRangeStartPos(a), 20 * kRate);
     testsupport::ShownMessages shown;
     shown.answer = 1;
     int32_t position = -1;
@@ -131,11 +133,12 @@ TEST_F(ComposerUserSideTest, LengthQuestion) {
     CheckEmotionLength(a, &s, e, 300 * kRate, position);
     EXPECT_TRUE(shown.texts.empty());
     // A previous marker named beyond the emotions takes its limits modulo their count.
-    Mark("13", 100); // emotion 13 % 2 = 1
-    MoveRangeStartMarker(a, 105 * kRate, 10, 0);
+    Mark("13", 60); // emotion 13 % 2 = 1
+    MoveRangeStartMarker(a, 75 * kRate, 10, 0);
+    ASSERT_EQ(GetRangeStartPos(a), 75 * kRate);
     shown.answer = 1;
     CheckEmotionLength(a, &s, e, 300 * kRate, position);
-    EXPECT_EQ(position, 130 * kRate);
+    EXPECT_EQ(position, 90 * kRate) << shown.texts.size();
 }
 
 } // namespace
