@@ -15,8 +15,8 @@
 
 namespace {
 
-CECAEngine* g_engine = nullptr;
-bool g_attached = false;
+CECAEngine* g_engine = nullptr; // GUI thread only
+bool g_attached = false;        // GUI thread only
 
 constexpr float kOneSixtieth = 0.016666668f;
 

@@ -36,9 +36,9 @@ bool AllDigits(const std::string& s) {
     return !s.empty();
 }
 
-unsigned g_randomState = 0;
-bool g_randomSeeded = false;
-ComposerProgressSink g_progressSink = nullptr;
+unsigned g_randomState = 0;                    // GUI thread only
+bool g_randomSeeded = false;                   // GUI thread only
+ComposerProgressSink g_progressSink = nullptr; // GUI thread only
 
 } // namespace
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-COLORREF g_colours[10] = {};
-int g_colourCount = 0;
-std::vector<std::string> g_captions;
-bool g_shown = false;
+COLORREF g_colours[10] = {};         // GUI thread only
+int g_colourCount = 0;               // GUI thread only
+std::vector<std::string> g_captions; // GUI thread only
+bool g_shown = false;                // GUI thread only
 
 MarkerListEntry* FirstMarker(ProjektInfo* a) {
     return a ? CountedListFirst<MarkerListEntry>(a->pi_CursorList) : nullptr;

@@ -13,7 +13,7 @@
 
 namespace {
 
-CECAPatternArranger* g_arranger = nullptr;
+CECAPatternArranger* g_arranger = nullptr; // GUI thread only
 
 std::string TrailingWord(const SECAPattern* p) {
     SECAEmotion parsed;

@@ -7,7 +7,7 @@
 
 namespace {
 
-CECATrackChooser* g_chooser = nullptr;
+CECATrackChooser* g_chooser = nullptr; // GUI thread only
 
 bool BelongsTo(const SECATrack* track, const SECAInstrument* instrument) {
     return track && SameInstrument(track->instrument, instrument);
