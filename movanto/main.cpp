@@ -108,6 +108,8 @@
 #include "wizards/StyleProduction.h"
 #include "wizards/VideoStyleWizard.h"
 #include "wizards/WizardsStartup.h"
+#include "wizards/composer/ComposerMarkers.h"
+#include "views/EmotionMarkerServices.h"
 #include "core/ProgramOptionBits.h"
 #include "model/ViewServices.h"
 #include "project/MixerChunk.h"
@@ -651,6 +653,10 @@ int main(int argc, char** argv) {
     // The styles snap their cuts to the attacks the tempo tools' finder hears in the music.
     SetStyleAttackFinders(&FindNextTransient, &FindPrevTransient);
     views::SetArrangerWizardKeyHook([](UINT key, WPARAM a, LPARAM b) { return HandlePreviewKey(key, a, b); });
+    // The soundtrack composer's emotion markers in the arranger's marker drawing.
+    static const views::EmotionMarkerServices emotionMarkers{&GetEmotionMarkerColour,
+                                                             &GetEmotionMarkerCaption, &IsInEmotionRange};
+    views::SetEmotionMarkerServices(&emotionMarkers);
     // The online services: the "Services" menu's entries and the access data (52012), the
     // document's upload commands, the update check at start, the settings dialog's "Configurer"
     // and the disc host's album upload.
@@ -697,6 +703,7 @@ int main(int argc, char** argv) {
     SetProgramSettingsExtraHooks(nullptr);
     DisconnectLegacySkin();
     views::SetArrangerWizardKeyHook(nullptr);
+    views::SetEmotionMarkerServices(nullptr);
     StopWizards();
     SetMainFrameConnectorHook(nullptr);
     ExplorerDestroyLayoutWindow();

@@ -1,4 +1,5 @@
 #include "model/Markers.h"
+#include "model/MarkerPositions.h"
 
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/ElementPools.h"
@@ -331,6 +332,26 @@ MarkerListEntry* FindNextMarkerOfType(MarkerListEntry* marker, int32_t type) {
         if (m->mle_Type == type)
             return m;
     return nullptr;
+}
+
+MarkerListEntry* FindNextMarkerOfType(ProjektInfo* p, int32_t position, int32_t direction, int32_t type,
+                                      int32_t secondType) {
+    MarkerListEntry* found = nullptr;
+    for (MarkerListEntry* m = p ? First(p) : nullptr; m; m = Next(m)) {
+        if (!MarkerTypeMatches(m->mle_Type, type, secondType))
+            continue;
+        if (direction >= 0 && m->mle_StartSample > position)
+            return m;
+        if (direction < 0 && m->mle_StartSample < position)
+            found = m;
+    }
+    return found;
+}
+
+int32_t FindNextMarkerPosOfType(ProjektInfo* p, int32_t position, int32_t direction, int32_t type,
+                                int32_t secondType) {
+    const MarkerListEntry* m = FindNextMarkerOfType(p, position, direction, type, secondType);
+    return m ? m->mle_StartSample : -1;
 }
 
 MarkerListEntry* SetCursorEntry(ProjektInfo* p, const char* name, int32_t type, int32_t position,

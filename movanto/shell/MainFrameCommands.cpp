@@ -883,7 +883,8 @@ void RegisterMainFrameMenus() {
         }
         RegisterPopup(IDR_MENU_SERVICES, "Services", services.Take());
     }
-    RegisterMenuOfPlaces(IDR_MENU_WIZARD, "Assistant", {ID_TOOLS_HARDDISK_CLEANING});
+    // The wizards: the hard disk cleaning, the soundtrack composer (the document's 34750).
+    RegisterMenuOfPlaces(IDR_MENU_WIZARD, "Assistant", {ID_TOOLS_HARDDISK_CLEANING, 34750});
     // Help: the demonstration, the installed tutorial videos (only those), the about box.
     std::vector<win32::MenuItemTemplate> tutorials;
     for (UINT id = ID_MAINFRAME_TUTORIAL_FIRST; id <= ID_MAINFRAME_TUTORIAL_LAST; ++id)

@@ -6,6 +6,7 @@
 #include "views/ArrangerWheel.h"
 
 #include "core/ServiceSeams.h"
+#include "views/EmotionMarkerServices.h"
 #include "model/ArrangerMouse.h"
 #include "shell/MainFrameApp.h"
 #include "model/CurveEditing.h"
@@ -74,6 +75,7 @@ void PaintViews(HDC dc, ProjektInfo* a, bool complete);
 void LayoutViews(ProjektInfo* a, ArrangerViewLayout* layout, const RECT& client);
 
 namespace {
+EmotionMarkerServices g_emotionMarkers{}; // GUI thread only
 
 std::map<HWND, ProjektInfo*> g_windows; // GUI thread only
 // The windows that asked to hear when the mouse leaves them and have not heard it yet.
@@ -718,8 +720,24 @@ void PaintRuler(HDC dc, ProjektInfo* a, const TrackViewState* top) {
     for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
         if (m->mle_StartSample < top->tvs_Start || m->mle_StartSample > top->tvs_End)
             continue;
+        if (m->mle_Type == MT_CHAPTER && g_emotionMarkers.inRange &&
+            g_emotionMarkers.inRange(a, m->mle_StartSample))
+            continue;
         const RECT flag = MarkerFlagRect(top, PositionToViewXClamped(top, m->mle_StartSample));
-        Fill(dc, RECT{flag.left, flag.top, flag.right + 1, flag.bottom + 1}, MarkerFlagColour(m->mle_Type));
+        COLORREF colour = MarkerFlagColour(m->mle_Type);
+        if (m->mle_Type == MT_EMOTION && g_emotionMarkers.colour)
+            g_emotionMarkers.colour(m, a, &colour);
+        Fill(dc, RECT{flag.left, flag.top, flag.right + 1, flag.bottom + 1}, colour);
+        char caption[64] = {};
+        if (m->mle_Type == MT_EMOTION && g_emotionMarkers.caption &&
+            g_emotionMarkers.caption(m->mle_Name, MLE_NAME_MAX, caption, sizeof caption)) {
+            const int oldMode = SetBkMode(dc, TRANSPARENT);
+            const COLORREF oldColour = SetTextColor(dc, colour);
+            RECT r{flag.right + 2, flag.top, flag.right + 200, flag.bottom + 1};
+            DrawTextA(dc, caption, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+            SetTextColor(dc, oldColour);
+            SetBkMode(dc, oldMode);
+        }
     }
     RestoreDC(dc, saved);
 }
@@ -1362,6 +1380,12 @@ COLORREF ObjectBodyColour(const PlayListEntry* o) {
     if (kind & (SI_VIDEO | SI_PICTURE))
         return ARRANGER_VIDEO_OBJECT;
     return ARRANGER_OBJECT;
+}
+
+void SetEmotionMarkerServices(const EmotionMarkerServices* services) {
+    NoteServiceSeam("SetEmotionMarkerServices", services != nullptr);
+    g_emotionMarkers = services ? *services : EmotionMarkerServices{};
+    NoteServiceTable("SetEmotionMarkerServices", &g_emotionMarkers);
 }
 
 COLORREF MarkerFlagColour(int32_t type) {

@@ -49,3 +49,51 @@ typedef CMap<WORD, WORD, CObject*, CObject*> CMapWordToOb;
 typedef CMap<CString, LPCTSTR, void*, void*> CMapStringToPtr;
 typedef CMap<CString, LPCTSTR, CObject*, CObject*> CMapStringToOb;
 typedef CMap<CString, LPCTSTR, CString, LPCTSTR> CMapStringToString;
+
+// Typed views over the pointer collections: the base's storage, walk and hashing, with the
+// element and value types cast on the way in and out.
+template <class BASE_CLASS, class TYPE> class CTypedPtrList : public BASE_CLASS {
+public:
+    explicit CTypedPtrList(INT_PTR blockSize = 10) : BASE_CLASS(blockSize) {}
+
+    TYPE& GetHead() { return reinterpret_cast<TYPE&>(BASE_CLASS::GetHead()); }
+    TYPE GetHead() const { return static_cast<TYPE>(BASE_CLASS::GetHead()); }
+    TYPE& GetTail() { return reinterpret_cast<TYPE&>(BASE_CLASS::GetTail()); }
+    TYPE GetTail() const { return static_cast<TYPE>(BASE_CLASS::GetTail()); }
+    TYPE RemoveHead() { return static_cast<TYPE>(BASE_CLASS::RemoveHead()); }
+    TYPE RemoveTail() { return static_cast<TYPE>(BASE_CLASS::RemoveTail()); }
+    POSITION AddHead(TYPE element) { return BASE_CLASS::AddHead(element); }
+    POSITION AddTail(TYPE element) { return BASE_CLASS::AddTail(element); }
+    TYPE& GetNext(POSITION& pos) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetNext(pos)); }
+    TYPE GetNext(POSITION& pos) const { return static_cast<TYPE>(BASE_CLASS::GetNext(pos)); }
+    TYPE& GetPrev(POSITION& pos) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetPrev(pos)); }
+    TYPE GetPrev(POSITION& pos) const { return static_cast<TYPE>(BASE_CLASS::GetPrev(pos)); }
+    TYPE& GetAt(POSITION pos) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetAt(pos)); }
+    TYPE GetAt(POSITION pos) const { return static_cast<TYPE>(BASE_CLASS::GetAt(pos)); }
+    void SetAt(POSITION pos, TYPE element) { BASE_CLASS::SetAt(pos, element); }
+    POSITION InsertBefore(POSITION pos, TYPE element) { return BASE_CLASS::InsertBefore(pos, element); }
+    POSITION InsertAfter(POSITION pos, TYPE element) { return BASE_CLASS::InsertAfter(pos, element); }
+};
+
+template <class BASE_CLASS, class KEY, class VALUE> class CTypedPtrMap : public BASE_CLASS {
+public:
+    explicit CTypedPtrMap(INT_PTR blockSize = 10) : BASE_CLASS(blockSize) {}
+
+    template <class K> BOOL Lookup(const K& key, VALUE& value) const {
+        void* raw = nullptr;
+        BOOL found = BASE_CLASS::Lookup(key, raw);
+        if (found)
+            value = static_cast<VALUE>(raw);
+        return found;
+    }
+    template <class K> VALUE& operator[](const K& key) {
+        return reinterpret_cast<VALUE&>(BASE_CLASS::operator[](key));
+    }
+    template <class K> void SetAt(const K& key, VALUE value) { BASE_CLASS::SetAt(key, value); }
+    template <class K> BOOL RemoveKey(const K& key) { return BASE_CLASS::RemoveKey(key); }
+    void GetNextAssoc(POSITION& pos, KEY& key, VALUE& value) const {
+        void* raw = nullptr;
+        BASE_CLASS::GetNextAssoc(pos, key, raw);
+        value = static_cast<VALUE>(raw);
+    }
+};

@@ -1570,8 +1570,9 @@ TEST_F(MainFrameTest, TheMenusHoldTheirCommandsWithTheirKeysWhetherTheirOwnersAr
     EXPECT_EQ(MenuEntries(IDR_MENU_SERVICES),
               (std::vector<std::string>{"33275 Paramètres du programme...\tA", "-",
                                         "35304 Mémoire vidéo...\tCtrl+Maj+Alt+A"}));
-    EXPECT_EQ(MenuEntries(IDR_MENU_WIZARD),
-              (std::vector<std::string>{"33499 Assistant de suppression...\tCtrl+Maj+Suppr"}));
+    EXPECT_EQ(
+        MenuEntries(IDR_MENU_WIZARD),
+        (std::vector<std::string>{"33499 Assistant de suppression...\tCtrl+Maj+Suppr", "34750 Cadenzo..."}));
     // The online services name their entries as the client captions them, with the access data.
     SetMainFrameServiceListUpdated(+[] {});
     SetMainFrameServiceEntries({{7426, CString("Charger dans l'album en ligne...")}});
