@@ -57,7 +57,7 @@ DWORD ExceptionCodeOf(int signal) {
 // and may hold a lock the handling needs (the window maps, the allocator, the log): handled on
 // the spot, the crash dialog would wait for ever on the interrupted thread's own lock. Such a
 // signal goes through this pipe to the request thread, which hands it to the GUI thread.
-int g_requestPipe[2] = {-1, -1};
+int g_requestPipe[2] = {-1, -1}; // set at start-up, before the handlers and the request thread
 std::atomic<HWND> g_requestWindow{nullptr};
 std::atomic<unsigned> g_requestsTaken{0};
 constexpr UINT kCrashRequestMessage = WM_APP + 1;
