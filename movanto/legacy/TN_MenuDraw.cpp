@@ -17,11 +17,11 @@ namespace {
 
 // The common skin colours of the menus (section "MENU_COLORS"), with the program's own look
 // where the skin defines none.
-constexpr int32_t COMMON_COLOR_MENU_TEXT_NORMAL = 60;
-constexpr int32_t COMMON_COLOR_MENU_TEXT_SELECTED = 61;
-constexpr int32_t COMMON_COLOR_MENU_TEXT_DISABLED = 62;
-constexpr int32_t COMMON_COLOR_MENU_BKG_NORMAL = 63;
-constexpr int32_t COMMON_COLOR_MENU_BKG_SELECTED = 64;
+constexpr int32_t COMMON_COLOR_MENU_TEXT_NORMAL = 15;
+constexpr int32_t COMMON_COLOR_MENU_TEXT_SELECTED = 16;
+constexpr int32_t COMMON_COLOR_MENU_TEXT_DISABLED = 17;
+constexpr int32_t COMMON_COLOR_MENU_BKG_NORMAL = 18;
+constexpr int32_t COMMON_COLOR_MENU_BKG_SELECTED = 19;
 
 COLORREF SkinColour(int32_t entry) {
     const int32_t c = GetCommonSkinColor(entry);
@@ -40,6 +40,16 @@ COLORREF SkinColour(int32_t entry) {
     default:
         return RGB(84, 170, 176);
     }
+}
+
+// The face of the rows. The program's face (Arial, metric-compatible Liberation Sans here) is
+// smoothed without horizontal grid-fitting: at the rows' 11 pixels its stems spread over two grey
+// pixels and letters run together ("t" reads as "i", "le" as "k"). The rows take the screen face
+// the system's own menus show at that size, drawn crisp at the same height and weight; a face
+// the program names for itself, other than that stand-in, is kept.
+const char* MenuRowFace() {
+    const char* face = LegacyProgramFontName();
+    return face && *face && std::strcmp(face, "Arial") != 0 ? face : "MS Shell Dlg";
 }
 
 // The icon of a command.
@@ -185,7 +195,7 @@ void TN_Menu::SetDefaultFont() {
     font.lfClipPrecision = CLIP_STROKE_PRECIS;
     font.lfQuality = static_cast<BYTE>(LegacyFontQuality());
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    std::strncpy(font.lfFaceName, LegacyProgramFontName(), sizeof font.lfFaceName - 1);
+    std::strncpy(font.lfFaceName, MenuRowFace(), sizeof font.lfFaceName - 1);
     SetFont(font);
 }
 

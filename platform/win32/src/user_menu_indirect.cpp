@@ -1,5 +1,6 @@
 // Menus from compiled menu resources (LoadMenuIndirect).
 #include "user_internal.h"
+#include "win32/menuresource.h"
 
 #include <cstring>
 #include <string>

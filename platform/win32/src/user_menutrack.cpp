@@ -2,6 +2,7 @@
 // that follows mouse and keys until an item is chosen or the menu is dismissed. Headless with
 // no input waiting, the choice is asked through the answer hook.
 #include "user_internal.h"
+#include "win32/menuresource.h"
 
 #include "win32/messagebox.h"
 

@@ -4,6 +4,7 @@
 // menu built from the loaded template keeps them.
 #include "legacy/TN_Menu.h"
 
+#include <win32/menuresource.h>
 #include <win32/menutemplate.h>
 #include <windows.h>
 

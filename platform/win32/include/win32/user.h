@@ -1239,12 +1239,6 @@ typedef struct tagTPMPARAMS {
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
-// A menu bar from a compiled menu resource (the standard template: a version 0 header, then
-// items of flags, an id for non-popups and a UTF-16 text, MF_END closing each level); null with
-// ERROR_INVALID_DATA when the bytes do not hold one.
-HMENU LoadMenuIndirectA(const void* menuTemplate);
-// The same, bounded by the size of the bytes.
-HMENU LoadMenuIndirectBounded(const void* menuTemplate, size_t size);
 BOOL DestroyMenu(HMENU menu);
 BOOL IsMenu(HMENU menu);
 // For MF_OWNERDRAW items newItem is the item data; for MF_POPUP idOrPopup is the submenu.

@@ -102,11 +102,6 @@
 #define WM_INITMENUPOPUP 0x0117u
 #define WM_MENUSELECT 0x011Fu
 #define WM_MENUCHAR 0x0120u
-// The high word of a WM_MENUCHAR answer.
-#define MNC_IGNORE 0
-#define MNC_CLOSE 1
-#define MNC_EXECUTE 2
-#define MNC_SELECT 3
 #define WM_ENTERIDLE 0x0121u
 #define WM_UNINITMENUPOPUP 0x0125u
 #define WM_CHANGEUISTATE 0x0127u
