@@ -7,6 +7,7 @@
   height of at least 17 pixels and separators of 10; each separator is a grey line over a silver
   one, none leading, trailing or doubled; the icon of "Importer..." (36858) and of the exit
   (57665) equal the cells (17 + 1, 17 i + 1) of the skin's "Bitmaps/PopupIcons.bmp" (read here);
+  every enabled row's label reads as its text (tesseract, French, on the row's dark strokes);
 - Right opens the next button's pull-down ("Edition") in place of it;
 - Escape closes it and leaves no menu window.
 
@@ -68,7 +69,8 @@ def menus(env, control, frame):
         if f[0] == "bar":
             bars[int(f[1])] = tuple(int(v) for v in f[2:6])
         elif f[0] == "item" and "." not in f[2]:
-            entries.setdefault(int(f[1]), []).append(dict(id=int(f[3]), kind=f[5]))
+            entries.setdefault(int(f[1]), []).append(dict(id=int(f[3]), state=f[4], kind=f[5],
+                                                          text=" ".join(f[6:]).split("\t")[0]))
     return bars, entries
 
 
@@ -86,7 +88,47 @@ def new_popup(env, before, timeout=10):
     return poll(found, timeout)
 
 
-def check_pull_down(failures, picture, place, items):
+def letters(text):
+    """Letters only, lower case, without accents: "&" marks and tesseract's stray signs aside."""
+    import unicodedata
+    return "".join(c for c in unicodedata.normalize("NFD", text.lower()) if c.isalpha() and c.isascii())
+
+
+def read_row(picture, root, box, name):
+    """What tesseract reads on one menu row: its dark strokes (grey below 110) as ink, three times
+    the size, one line."""
+    import numpy as np
+    from PIL import Image
+    grey = np.asarray(picture.crop(box).convert("RGB")).astype(int).mean(axis=2)
+    ink = Image.fromarray(np.where(grey < 110, 0, 255).astype(np.uint8))
+    ink = ink.resize((ink.width * 3, ink.height * 3), Image.LANCZOS)
+    page = Image.new("L", (ink.width + 40, ink.height + 40), 255)
+    page.paste(ink, (20, 20))
+    path = os.path.join(root, name + ".png")
+    page.save(path)
+    return subprocess.run(["tesseract", path, "-", "-l", "fra", "--psm", "7"], capture_output=True, text=True,
+                          timeout=120, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.strip()
+
+
+def check_row_texts(failures, picture, root, place, items, heights):
+    """Every enabled row's label, left of the shortcut column, reads as the entry's text."""
+    if not shutil.which("tesseract"):
+        print("no tesseract: the rows are not read")
+        return
+    left, top, width, _ = place
+    y = top + BORDER
+    for n, (h, e) in enumerate(zip(heights, items)):
+        if e["kind"] != "sep" and e["state"] != "grey" and letters(e["text"]):
+            box = (left + BORDER + 36, y, left + BORDER + int(width * 0.62), y + h)
+            read = read_row(picture, root, box, f"row-{n}")
+            if letters(read) != letters(e["text"]):
+                failures.append(f"the row of {e['text']!r} reads {read!r}")
+            else:
+                print(f"the row of {e['text']!r} reads {read!r}")
+        y += h
+
+
+def check_pull_down(failures, picture, place, items, root):
     """The rows, separators and icons of the open "Fichier" pull-down."""
     from PIL import Image
     left, top, width, height = place
@@ -117,6 +159,7 @@ def check_pull_down(failures, picture, place, items):
             else:
                 print(f"the icon of {e['id']} is the sheet's cell {ICONS[e['id']]}")
         y += h
+    check_row_texts(failures, picture, root, place, items, heights)
     print(f"\"Fichier\" opened at {place[:2]}: {len(items)} rows of {sorted(entry_heights)} px")
 
 
@@ -163,7 +206,7 @@ def main(program):
                 if abs(place[0] - button[0]) > 2 or abs(place[1] - button[3]) > 2:
                     failures.append(f"the pull-down {place} is not below the first button {button}")
                 time.sleep(0.5)
-                check_pull_down(failures, shot(env, root, "file"), place, entries[FILE_BUTTON])
+                check_pull_down(failures, shot(env, root, "file"), place, entries[FILE_BUTTON], root)
                 windows = popup_windows(env)
                 press(env, "Right")
                 edit = new_popup(env, windows)
