@@ -27,10 +27,11 @@ COLORREF SkinColour(int32_t entry) {
     const int32_t c = GetCommonSkinColor(entry);
     if (c >= 0)
         return COLORREF(c);
-    // Dark text on a light face, the highlighted entry light on the skin's teal.
+    // Black text on a light face, as the system's menus draw it, the highlighted entry light on
+    // the skin's teal.
     switch (entry) {
     case COMMON_COLOR_MENU_TEXT_NORMAL:
-        return RGB(24, 28, 34);
+        return RGB(0, 0, 0);
     case COMMON_COLOR_MENU_TEXT_SELECTED:
         return RGB(255, 255, 255);
     case COMMON_COLOR_MENU_TEXT_DISABLED:
