@@ -177,7 +177,7 @@ foreach(unit AudioWindows ReverbDialog PlugInEditorDialog PlugInPropertyWindow T
   list(APPEND audio_windows movanto/audio/${unit}.cpp movanto/audio/${unit}.h)
 endforeach()
 movanto_layer(movanto_audio_ui FOLDERS ${audio_windows} movanto/audio/TransportWindowCommands.cpp
-  USES movanto_audio movanto_woxgui movanto_SOLEN)
+  USES movanto_audio movanto_woxgui movanto_SOLEN movanto_legacy)
 movanto_layer(movanto_play FOLDERS tools/movanto-play USES movanto_audio movanto_DspNew)
 movanto_layer(skindemo FOLDERS tools/skindemo USES movanto_woxgui)
 movanto_layer(titledemo FOLDERS tools/titledemo USES movanto_titles)
@@ -224,7 +224,7 @@ movanto_layer(movanto_dialog FOLDERS tools/movanto-dialog USES movanto_dialogs m
 # 16: the application shell.
 movanto_layer(movanto_shell FOLDERS movanto/shell
   USES movanto_audio movanto_video movanto_layout movanto_dialogs movanto_Formate_audioimport
-       movanto_audio_ui movanto_SOLEN movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
+       movanto_audio_ui movanto_SOLEN movanto_legacy movanto_AudioEffects_ui movanto_project_ui movanto_frames_ui movanto_video_ui)
 # 17 to 22: views, preview, object editing, titles, video effects, effect pages.
 movanto_layer(movanto_views FOLDERS movanto/views USES movanto_shell)
 movanto_layer(movanto_preview FOLDERS movanto/preview USES movanto_shell qzvideosource_interface vmr9connector_interface)
@@ -275,6 +275,8 @@ movanto_layer(movanto_DspNew FOLDERS movanto/DspNew USES movanto_audio movanto_F
 movanto_layer(movanto_DspNew_dialogs FOLDERS movanto/DspNew/dialogs USES movanto_objects movanto_preview movanto_DspNew)
 # 38: mixer and legacy skinned controls.
 movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui movanto_frames_ui)
+# The skinned menu, the menu bar's navigation, the TN controls, the owner-drawn buttons and the link.
+movanto_layer(movanto_legacy FOLDERS movanto/legacy USES movanto_SOLEN movanto_layout movanto_frames_ui movanto_woxgui movanto_core)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN movanto_dialogs movanto_layout)
 # 39 and 40: production wizards; online services.
 movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles)

@@ -64,6 +64,7 @@
 #include "shell/MainFrameApp.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ProjectOpening.h"
+#include "shell/LegacyMenuServices.h"
 #include "shell/SkinFileNames.h"
 #include "titles/TitleObjects.h"
 #include "titles/TitleProjects.h"
@@ -688,6 +689,8 @@ int main(int argc, char** argv) {
     // The legacy skin's images, rectangles and colours for the main frame, the views, the monitor
     // and the legacy controls; their buttons' hover sounds play through the file preview.
     ConnectLegacySkin([](const char* path) { PlayWave(path); });
+    // The skinned menus' filter hides the monitor's size commands while it shows full screen.
+    ConnectLegacyMenus(&IsVideoMonitorFullScreen);
     ConnectMixerWindow();
     CApplicationLifeCycle lifeCycle;
     int code = 0;
@@ -701,6 +704,7 @@ int main(int argc, char** argv) {
         RemoveApplicationHooks();
     }
     SetProgramSettingsExtraHooks(nullptr);
+    DisconnectLegacyMenus();
     DisconnectLegacySkin();
     views::SetArrangerWizardKeyHook(nullptr);
     views::SetEmotionMarkerServices(nullptr);

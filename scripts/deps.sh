@@ -96,6 +96,8 @@ PACKAGES=(
   inotify-tools psmisc
   # text read off screen shots (the effect curves dialog's categories): tesseract with its French data
   tesseract-ocr tesseract-ocr-fra
+  # the menu templates' outside compiler: windres writes the .res files the menu loader reads
+  binutils-mingw-w64-x86-64
   # file drops under Xvfb: a script acting as the desktop's drag source speaks XDND through Xlib
   python3-xlib
   # the explorer's file commands: trash-list reads the freedesktop trash, xclip the clipboard's

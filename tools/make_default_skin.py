@@ -330,6 +330,38 @@ def recorder_icon_strips():
             scaled_strip(explorer_small_icon_strip(), (16, 16), (70, 70)))
 
 
+# ---- The skinned menus' popup icons ("Bitmaps/PopupIcons.bmp") ----
+POPUP_ICON_COUNT = 41  # icon indexes 0..40, one row each
+
+
+def popup_icons():
+    """16 x 16 cells on a 17-pixel grid with a 1-pixel border: the cell of icon i in column c
+    (0 disabled, 1 normal, 2 highlighted) has its top-left corner at (17 c + 1, 17 i + 1). Each
+    icon is a rounded tile of its own hue with a white mark; the disabled look is its grey."""
+    import colorsys
+    height, width = 17 * POPUP_ICON_COUNT + 1, 17 * 3 + 1
+    img = np.full((height, width, 3), (0xC0, 0xC0, 0xC0), dtype=float)
+    tile = rounded_mask(16, 16, 3)
+    for i in range(POPUP_ICON_COUNT):
+        r, g, b = colorsys.hsv_to_rgb((i * 0.137) % 1.0, 0.55, 0.85)
+        base = np.array([r, g, b]) * 255
+        mark = np.zeros((16, 16), dtype=bool)
+        # A mark of the icon's number: bars of the bits of i + 1.
+        for bit in range(6):
+            if (i + 1) >> bit & 1:
+                mark[3 + 2 * bit, 4:12] = True
+        for c, colour in enumerate((np.full(3, base.mean()), base, np.minimum(base * 1.25, 255))):
+            x0, y0 = 17 * c + 1, 17 * i + 1
+            cell = img[y0:y0 + 16, x0:x0 + 16]
+            cell[tile > 0.5] = colour
+            cell[mark & (tile > 0.5)] = (255, 255, 255) if c else (0xE0, 0xE0, 0xE0)
+    return img
+
+
+def write_popup_icons(bitmaps):
+    write_bmp(os.path.join(bitmaps, "PopupIcons.bmp"), popup_icons())
+
+
 def write_program_images(folder):
     # The program's own pictures, compiled in by id through resources/images/images.tsv.
     os.makedirs(folder, exist_ok=True)
@@ -3244,6 +3276,7 @@ def main():
     write_legacy_skin_images(os.path.join(os.path.dirname(os.path.abspath(strip)), "default"),
                              os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_mixer(os.path.dirname(os.path.abspath(strip)))
+    write_popup_icons(os.path.dirname(os.path.abspath(strip)))
     write_sparkles(sys.argv[3] if len(sys.argv) > 3 else os.path.join(here, "..", "resources", "Palette"))
     write_program_images(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     write_smpte_units(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))

@@ -143,6 +143,7 @@ ON_BN_CLICKED(IDC_PLUGIN_COPY, &CDirectEdDlg::OnCopy)
 ON_BN_CLICKED(IDC_PLUGIN_PASTE, &CDirectEdDlg::OnPaste)
 ON_BN_CLICKED(IDC_PLUGIN_MONO, &CDirectEdDlg::OnMono)
 ON_LBN_SELCHANGE(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledSelection)
+ON_LBN_SELCHANGE(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainSelection)
 ON_LBN_DBLCLK(IDC_PLUGIN_INSTALLED, &CDirectEdDlg::OnInstalledDoubleClick)
 ON_LBN_DBLCLK(IDC_PLUGIN_CHAIN, &CDirectEdDlg::OnChainDoubleClick)
 ON_WM_VKEYTOITEM()
@@ -192,6 +193,11 @@ BOOL CDirectEdDlg::OnInitDialog() {
     for (CPlugInEditorList* list : {&m_Installed, &m_Chain}) {
         list->SubclassDlgItem(list == &m_Installed ? IDC_PLUGIN_INSTALLED : IDC_PLUGIN_CHAIN, this);
         list->m_pEditor = this;
+    }
+    // Solo and Mute are latching buttons that show the selected plug-in's state.
+    for (CBitButton* b : {&m_Solo, &m_Mute}) {
+        b->SubclassDlgItem(b == &m_Solo ? IDC_PLUGIN_SOLO : IDC_PLUGIN_MUTE, this);
+        b->LockLatch(true);
     }
     FillInstalled();
     FillChain(-1);
@@ -266,6 +272,27 @@ void CDirectEdDlg::FillChain(int chain, int32_t select) {
     FilterGraph* g = Graph(chain);
     if (g && select >= 0 && select < static_cast<int32_t>(g->GetCount()))
         ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(RowOf(chain, select)), 0);
+    ShowLatches();
+}
+
+void CDirectEdDlg::OnChainSelection() {
+    ShowLatches();
+}
+
+void CDirectEdDlg::ShowLatches() {
+    int chain = 0;
+    const int32_t sel = SelectedPlugIn(&chain);
+    PInNode* node = nullptr;
+    FilterGraph* g = sel >= 0 ? Graph(chain) : nullptr;
+    if (g && FAILED(g->FindNodeByPosition(sel, &node)))
+        node = nullptr;
+    for (CBitButton* b : {&m_Solo, &m_Mute}) {
+        const bool latched = node && node->pn_State == (b == &m_Solo ? PLUGIN_SOLO : PLUGIN_MUTED);
+        if (b->m_hWnd && b->IsLatched() != latched) {
+            b->SetLatched(latched);
+            b->Invalidate(TRUE);
+        }
+    }
 }
 
 void CDirectEdDlg::Store(int chain) {

@@ -4,6 +4,8 @@
 // the offline graph.
 #pragma once
 
+#include "legacy/BitButton.h"
+
 #include "audio/Forward.h"
 
 #include <afxwin.h>
@@ -95,6 +97,7 @@ protected:
     afx_msg void OnPaste();
     afx_msg void OnMono();
     afx_msg void OnInstalledSelection();
+    afx_msg void OnChainSelection();
     afx_msg void OnInstalledDoubleClick();
     afx_msg void OnChainDoubleClick();
     afx_msg LRESULT OnRefresh(WPARAM, LPARAM);
@@ -121,6 +124,8 @@ private:
     void FillInstalled();
     // The rows anew, the chain's plug-in at position selected (none for -1).
     void FillChain(int chain, int32_t position);
+    // The Solo and Mute buttons stay pressed while the selected plug-in is solo or muted.
+    void ShowLatches();
     void FillChain(int32_t position) { FillChain(0, position); }
     void Store(int chain = 0);
     void Finish();
@@ -131,6 +136,8 @@ private:
     int m_PostRow = -1;
     CPlugInEditorList m_Installed;
     CPlugInEditorList m_Chain;
+    CBitButton m_Solo;
+    CBitButton m_Mute;
 };
 
 // The editor's template, built and registered under its id.

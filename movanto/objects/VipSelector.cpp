@@ -21,7 +21,7 @@
 #include "video/ObjectRects.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerKeys.h"
-#include "views/SkinnedMenu.h"
+#include "legacy/TN_Menu.h"
 #include "views/ToolDialogNames.h"
 
 #include "WOXBeautyDialogDesigner.h"
@@ -79,17 +79,17 @@ void RegisterMovieMenu() {
     (void)once;
 }
 
-// Shows the movie menu as a skinned menu at the screen point for the main window; whether it was
+// Shows the movie menu as a skinned menu (TN_Menu) at the screen point for the main window; whether it was
 // shown.
 bool TrackMovieMenu(POINT screen) {
     RegisterMovieMenu();
-    views::SkinnedMenu menu;
-    if (!views::LoadSkinnedMenu(menu, kMovieMenu, views::kPlainMenuImage))
+    TN_Menu menu;
+    if (!BuildSkinnedMenu(menu, kMovieMenu, views::kPlainMenuImage))
         return false;
     HWND owner = GetMainFrameHwnd();
     if (!owner || !::IsWindow(owner))
         return false;
-    menu.Track(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
+    menu.TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, CWnd::FromHandle(owner));
     return true;
 }
 

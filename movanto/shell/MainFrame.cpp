@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include "legacy/TN_Menu.h"
+
 #include <strings.h>
 
 #include "audio/Playback.h"
@@ -62,12 +64,13 @@ constexpr int kProgressWidth = 200;
 struct MenuButton {
     UINT id;
     const char* text;
+    UINT number; // the bar keeps it with the button
 };
 // The last one stands at the right end of the bar.
 const MenuButton kMenuButtons[] = {
-    {IDC_MENU_FILE, "Fichier"},   {IDC_MENU_EDIT, "Edition"},      {IDC_MENU_EFFECTS, "Effets"},
-    {IDC_MENU_WINDOW, "Fenêtre"}, {IDC_MENU_SERVICES, "Services"}, {IDC_MENU_WIZARD, "Assistant"},
-    {IDC_MENU_HELP, "Aide"},      {IDC_MENU_EXTRA, "Extras"},
+    {IDC_MENU_FILE, "Fichier", 0},    {IDC_MENU_EDIT, "Edition", 10},      {IDC_MENU_EFFECTS, "Effets", 11},
+    {IDC_MENU_WINDOW, "Fenêtre", 12}, {IDC_MENU_SERVICES, "Services", 14}, {IDC_MENU_WIZARD, "Assistant", 13},
+    {IDC_MENU_HELP, "Aide", 2},       {IDC_MENU_EXTRA, "Extras", 15},
 };
 
 // The frame's window actions for its command table.
@@ -320,6 +323,14 @@ void CMainFrame::CreateMenuButtons() {
     for (size_t i = 0; i < std::size(kMenuButtons); ++i)
         m_buttons[i].Create(kMenuButtons[i].text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
                             CRect(0, 0, kMenuButtonWidth, kMenuBarHeight), this, kMenuButtons[i].id);
+    // The bar's navigation in the buttons' order; the assistant button is pressed, not opened,
+    // when the keys or the mouse move onto it.
+    static const TMainMenuBarHooks hooks{
+        [](UINT id) { return g_frame ? g_frame->OpenMainMenuPullDown(id) : FALSE; }, nullptr, nullptr,
+        nullptr};
+    m_menuBar.SetHooks(hooks);
+    for (const MenuButton& b : kMenuButtons)
+        m_menuBar.AddButton(b.id, b.number, b.id != IDC_MENU_WIZARD);
 }
 
 CWnd* CMainFrame::GetMenuButton(UINT buttonId) {
@@ -783,6 +794,18 @@ BOOL CMainFrame::RouteResolvedCommand(CMainFrame* frame, const ResolvedCommand& 
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The menu bar sees the pull-downs' selections before the class library, and the program's
+    // deactivation.
+    if (message == WM_MENUSELECT)
+        m_menuBar.OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+    else if (message == WM_ACTIVATEAPP)
+        m_menuBar.OnActivateApp(static_cast<BOOL>(wParam));
+    else if (message == WM_MENUCHAR) {
+        // The skinned menus answer their mnemonics (entries without a text of the system's).
+        LRESULT answer = 0;
+        if (TN_Menu::RouteOwnerMessage(message, wParam, lParam, &answer) && answer)
+            return answer;
+    }
     // A command goes straight to its routing (what the window procedure below does with it): the
     // caption painter, the layout and the frame's other messages have no part in it.
     if (message == WM_COMMAND)
@@ -1144,6 +1167,9 @@ bool IsTypingIntoEdit(const MSG* msg) {
 } // namespace
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    // The menu bar sees the keys and clicks first (Alt alone enters its keyboard mode).
+    if (m_menuBar.PreTranslateMessage(pMsg))
+        return TRUE;
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && !IsTypingIntoEdit(pMsg)) {
         if (HACCEL keys = GetMainFrameAccelerators(); keys && ::TranslateAcceleratorA(m_hWnd, keys, pMsg))
             return TRUE;
@@ -1152,10 +1178,11 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
-    const UINT menu = MainMenuOfButton(buttonId, m_screenMode == 2);
+    const UINT menuId = MainMenuOfButton(buttonId, m_screenMode == 2);
     CWnd* button = GetMenuButton(buttonId);
-    if (!menu || !button)
+    if (!menuId || !button)
         return FALSE;
+    m_menuBar.OpenButtonMenu(buttonId);
     CRect place;
     button->GetWindowRect(&place);
     // A button in the right half of the frame opens its menu leftwards from its right edge, so
@@ -1170,15 +1197,26 @@ BOOL CMainFrame::OpenMainMenuPullDown(UINT buttonId) {
         place.OffsetRect(screenRight - 20 - place.left, 0);
     if (place.bottom > screenBottom - 20)
         place.OffsetRect(0, screenBottom - 20 - place.bottom);
-    button->SendMessage(BM_SETSTATE, TRUE, 0);
-    const BOOL shown = ShowMainFramePopupMenu(menu, place, leftwards ? TPM_RIGHTALIGN : 0);
-    if (button->m_hWnd)
-        button->SendMessage(BM_SETSTATE, FALSE, 0);
+    BOOL shown = FALSE;
+    {
+        TN_Menu menu;
+        if (BuildSkinnedMenu(menu, menuId, TNM_MAIN_PULLDOWN) && ::GetMenuItemCount(menu.m_hMenu) > 0) {
+            m_menuBar.SetOpenPullDown(menu.m_hMenu);
+            button->SendMessage(BM_SETSTATE, TRUE, 0);
+            const LONG x = leftwards ? place.right : place.left;
+            shown = menu.TrackPopupMenu(leftwards ? TPM_RIGHTALIGN : 0, x, place.bottom, this);
+            // The button may have gone while its pull-down was open.
+            if (GetMenuButton(buttonId) == button && button->m_hWnd)
+                button->SendMessage(BM_SETSTATE, FALSE, 0);
+        }
+    }
     // The keys go back to the movie (or the frame), as after a menu bar.
     if (CMDIChildWnd* child = MDIGetActive())
         child->SetFocus();
     else
         SetFocus();
+    // The next button's pull-down opens when the keys or the mouse moved on meanwhile.
+    m_menuBar.OpenButtonMenu(0);
     return shown;
 }
 
@@ -1276,6 +1314,10 @@ void CMainFrame::MarkScreenTabs() {
 // ---- Timers and messages ----
 
 void CMainFrame::OnTimer(UINT_PTR id) {
+    // The menu bar follows the arrow keys and the mouse on every tick but the file preview's,
+    // while the program is active.
+    if (id != kMainFramePreviewTimer && ::GetActiveWindow() != nullptr)
+        m_menuBar.Poll();
     // Every tick moves the shuttle.
     GetTransportShuttle().Step();
     ++m_shuttleSteps;

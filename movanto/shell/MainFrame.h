@@ -6,6 +6,7 @@
 
 #include "dialogs/CaptionPainter.h"
 #include "layout/LayoutWnd.h"
+#include "legacy/MainMenuButtonBar.h"
 
 #include <WOXToolTip.h>
 #include <afxcmn.h>
@@ -160,6 +161,8 @@ public:
     BOOL OpenMainMenuPullDown(UINT buttonId);
     // The menu-bar button of an id, null for others.
     CWnd* GetMenuButton(UINT buttonId);
+    // The menu-bar buttons' navigation (keys, mouse, keyboard mode).
+    CMainMenuButtonBar& GetMenuButtonBar() { return m_menuBar; }
 
     // Where commands go: the active movie (view, document), the frame, the application, then the
     // frame's command table.
@@ -348,6 +351,7 @@ private:
     CStatusBarCtrl m_status;
     CProgressCtrl m_progress;
     CButton m_buttons[8];
+    CMainMenuButtonBar m_menuBar;
     CWnd* m_toolBar = nullptr;
     CString m_infoText;
     bool m_infoLocked = false;

@@ -1,5 +1,7 @@
 #include "shell/MainFrameApp.h"
 
+#include "legacy/TN_Menu.h"
+
 #include "audio/TransportCommands.h"
 #include "audio/TransportShuttle.h"
 #include "audio/samples/SampleBaseHelpers.h"
@@ -192,7 +194,8 @@ int AppExitInstance(CNelk4App& app) {
 // mouse capture; "command-request" holding command numbers (written aside and renamed into place:
 // it is renamed away as it is taken, and one caught half written reads empty) posts each to the
 // frame as a menu command would come; "menus-request" is answered with "menus.txt", the menu bar's
-// menus with the entries greyed and checked as their pull-downs would show them, and the tool
+// menus with the entries greyed and checked as their pull-downs would show them (the skinned
+// pull-downs the buttons open), and the tool
 // bar's controls. While a modal
 // dialog runs, the picture and the window list are still served (the frame's idle notice), but no
 // command is posted nor a menu listed.
@@ -284,8 +287,9 @@ bool WriteLayoutWindows(const std::string& path) {
 // and checks the entries), then a line per entry "item BUTTON PATH ID STATE KIND TEXT", PATH the
 // entry's places from the top level ("3" or "3.1"), STATE "on", "check" (on and checked: the
 // current choice of its kind) or "grey", KIND "cmd", "sub" or "sep"; a submenu's entries follow it.
-void WriteMenuLevel(FILE* out, HWND frame, HMENU menu, UINT button, const std::string& path, int index,
+void WriteMenuLevel(FILE* out, HWND frame, TN_Menu* level, UINT button, const std::string& path, int index,
                     int depth) {
+    HMENU menu = level->m_hMenu;
     ::SendMessageA(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(index, FALSE));
     const int count = ::GetMenuItemCount(menu);
     for (int i = 0; i < count; ++i) {
@@ -297,13 +301,17 @@ void WriteMenuLevel(FILE* out, HWND frame, HMENU menu, UINT button, const std::s
         info.cch = sizeof text - 1;
         if (!::GetMenuItemInfoA(menu, static_cast<UINT>(i), TRUE, &info))
             continue;
+        // The skinned menu keeps its entries' texts itself.
+        if (!text[0])
+            level->GetItemTextById(info.hSubMenu ? UINT(reinterpret_cast<UINT_PTR>(info.hSubMenu)) : info.wID,
+                                   text, int(sizeof text));
         const std::string place = path.empty() ? std::to_string(i) : path + "." + std::to_string(i);
         const char* kind = (info.fType & MFT_SEPARATOR) ? "sep" : info.hSubMenu ? "sub" : "cmd";
         const bool grey = (info.fState & (MFS_GRAYED | MFS_DISABLED)) != 0;
         const char* state = grey ? "grey" : (info.fState & MFS_CHECKED) ? "check" : "on";
         std::fprintf(out, "item %u %s %u %s %s %s\n", button, place.c_str(), info.wID, state, kind, text);
-        if (info.hSubMenu && depth < 4)
-            WriteMenuLevel(out, frame, info.hSubMenu, button, place, i, depth + 1);
+        if (TN_Menu* sub = info.hSubMenu ? level->OwnedSubMenu(info.hSubMenu) : nullptr; sub && depth < 4)
+            WriteMenuLevel(out, frame, sub, button, place, i, depth + 1);
     }
 }
 
@@ -317,8 +325,9 @@ bool WriteMenus(const std::string& path) {
         return false;
     for (UINT button = IDC_MENU_FILE; frame && button <= IDC_MENU_SERVICES; ++button) {
         const UINT id = MainMenuOfButton(button, frame->GetScreenMode() == 2);
-        HMENU menu = id ? ::LoadMenuA(nullptr, MAKEINTRESOURCEA(id)) : nullptr;
-        if (!menu)
+        // The pull-down as the button builds it.
+        TN_Menu menu;
+        if (!id || !BuildSkinnedMenu(menu, id, TNM_MAIN_PULLDOWN) || ::GetMenuItemCount(menu.m_hMenu) <= 0)
             continue;
         if (CWnd* place = frame->GetMenuButton(button); place && place->m_hWnd) {
             RECT r{};
@@ -326,10 +335,8 @@ bool WriteMenus(const std::string& path) {
             std::fprintf(out, "bar %u %ld %ld %ld %ld\n", button, static_cast<long>(r.left),
                          static_cast<long>(r.top), static_cast<long>(r.right), static_cast<long>(r.bottom));
         }
-        HMENU popup = ::GetSubMenu(menu, 0);
-        WriteMenuLevel(out, frame->m_hWnd, popup ? popup : menu, button, "", 0, 0);
-        ::SendMessageA(frame->m_hWnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(popup ? popup : menu), 0);
-        ::DestroyMenu(menu);
+        WriteMenuLevel(out, frame->m_hWnd, &menu, button, "", 0, 0);
+        ::SendMessageA(frame->m_hWnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(menu.m_hMenu), 0);
     }
     if (CWnd* bar = frame ? frame->GetToolBar() : nullptr; bar && bar->m_hWnd)
         ::EnumChildWindows(

@@ -3,7 +3,7 @@
 #include "core/AppServices.h"
 #include "shell/MainFrameCommands.h"
 
-#include <WOXPopupMenu.h>
+#include "legacy/TN_Menu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,7 +83,10 @@ BOOL ShowMainFramePopupMenu(UINT menuId, const RECT& screen, int flags) {
         return FALSE;
     // Right-aligned menus hang from the rectangle's right edge.
     const LONG x = (flags & TPM_RIGHTALIGN) ? screen.right : screen.left;
-    return TrackSkinnedPopupMenu(menuId, frame, POINT{x, screen.bottom}, UINT(flags));
+    TN_Menu menu;
+    if (!BuildSkinnedMenu(menu, menuId, TNM_MAIN_PULLDOWN) || ::GetMenuItemCount(menu.m_hMenu) <= 0)
+        return FALSE;
+    return menu.TrackPopupMenu(UINT(flags), x, screen.bottom, frame);
 }
 
 CWOX_ToolTip* GetMainFrameToolTip() {

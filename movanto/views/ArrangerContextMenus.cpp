@@ -2,6 +2,7 @@
 #include "views/ArrangerContextMenus.h"
 
 #include "core/AppServices.h"
+#include "legacy/TN_Menu.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
@@ -16,7 +17,6 @@
 #include "views/AudioStreamMenu.h"
 #include "views/DocCommands.h"
 #include "views/DrawModeSwitch.h"
-#include "views/SkinnedMenu.h"
 
 #include <afxwin.h>
 
@@ -107,14 +107,50 @@ void PrepareObjectMenu(HMENU menu, UINT menuId, PlayListEntry*, ProjektInfo* a) 
         TakeDocumentStates(menu, a);
 }
 
+namespace {
+
+// Keeps the first copy of the command in the menu and its submenus and deletes the others;
+// `seen` tells whether one was found.
+void KeepFirstCommand(HMENU menu, UINT id, bool& seen, int depth = 0) {
+    if (!menu || depth > 8)
+        return;
+    for (int i = 0; i < GetMenuItemCount(menu);) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            KeepFirstCommand(sub, id, seen, depth + 1);
+        } else if (GetMenuItemID(menu, i) == id) {
+            if (seen) {
+                DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+                continue;
+            }
+            seen = true;
+        }
+        ++i;
+    }
+}
+
+} // namespace
+
+void AddEditParametersItem(TN_Menu& menu) {
+    bool seen = false;
+    KeepFirstCommand(menu.m_hMenu, ID_EDIT_PARAMETERS, seen);
+    if (!seen)
+        menu.InsertItem(0, MF_BYPOSITION | MF_OWNERDRAW, ID_EDIT_PARAMETERS, "Éditer les paramètres...");
+}
+
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t x, int32_t y, HWND owner, UINT align) {
-    SkinnedMenu menu;
-    if (!LoadSkinnedMenu(menu, menuId, kPlainMenuImage))
+    TN_Menu menu;
+    if (!BuildSkinnedMenu(menu, menuId, kPlainMenuImage))
         return 0;
     if (!owner)
         owner = GetMainFrameHwnd();
-    RemoveDuplicateSeparators(menu.Handle());
-    return menu.Track(TPM_RIGHTBUTTON | align, x, y, owner);
+    if (!owner || !IsWindow(owner))
+        return 0;
+    RemoveDuplicateSeparators(menu.m_hMenu);
+    const UINT chosen =
+        UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD | align, x, y, CWnd::FromHandle(owner)));
+    if (chosen)
+        PostMessageA(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+    return chosen;
 }
 
 POINT ObjectMenuScreenPoint(HWND window, int32_t x, int32_t y) {
@@ -132,16 +168,16 @@ UINT ShowObjectContextMenuAt(HWND window, POINT p, UINT menuId, PlayListEntry* o
     ProjektInfo* a = GetCurrentArrangement();
     if (!a || menuId == 0)
         return 0;
-    SkinnedMenu menu;
-    if (!LoadSkinnedMenu(menu, menuId, kObjectMenuImage))
+    TN_Menu menu;
+    if (!BuildSkinnedMenu(menu, menuId, kObjectMenuImage))
         return 0;
     if (!object)
         object = GetCurrentObject(a);
-    HMENU popup = menu.Handle();
+    HMENU popup = menu.m_hMenu;
     PrepareObjectMenu(popup, menuId, object, a);
     TrimVideoObjectMenu(popup, menuId, GetMainScreenMode());
     if (menuId == IDR_POPUPMENU_AVI_DISC)
-        menu.AddEditParametersItem(object);
+        AddEditParametersItem(menu);
     // A sound object of a medium with several streams offers the choice of its stream.
     if (menuId == IDR_MENU_AUDIO_OBJECT)
         AddAudioStreamSubmenu(popup, object);
@@ -150,7 +186,10 @@ UINT ShowObjectContextMenuAt(HWND window, POINT p, UINT menuId, PlayListEntry* o
     // document first.
     HWND frame = GetMainFrameHwnd();
     HWND owner = window ? window : frame;
-    const UINT chosen = menu.Track(TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, owner);
+    if (!owner || !IsWindow(owner))
+        return 0;
+    const UINT chosen =
+        UINT(menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD, p.x, p.y, CWnd::FromHandle(owner)));
     if (chosen)
         if (HWND target = frame ? frame : owner)
             PostMessageA(target, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);

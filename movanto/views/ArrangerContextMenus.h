@@ -12,21 +12,28 @@
 #define IDR_POPUP_BKG_WORK 6543
 #define IDR_MENU_ZOOM_LEVEL 527
 #define IDC_VIP_ZOOM_MENU_BUTTON 1015
+#define ID_EDIT_PARAMETERS 36787
+
+class TN_Menu;
 
 namespace views {
 
-// The image values of the skinned menus: the object menus' and the others'.
+// The styles of the skinned menus (TN_Menu): the object menus' (help text and popup icons) and
+// the others' (help text).
 constexpr int kObjectMenuImage = 22;
 constexpr int kPlainMenuImage = 6;
 
-// Tracks the menu resource as a skinned menu (LoadSkinnedMenu) at the screen point with the right
-// button; the chosen command goes to the owner (the main frame when none) as WM_COMMAND. The
+// The "Éditer les paramètres..." item 36787 at the top of the menu, unless the menu (or one of its
+// submenus) holds it already: the item is there exactly once afterwards.
+void AddEditParametersItem(TN_Menu& menu);
+// Tracks the menu resource as a skinned menu (TN_Menu of the plain style) at the screen point
+// with the right button; the chosen command goes to the owner (the main frame when none) as WM_COMMAND. The
 // command, 0 when none was chosen or the menu does not exist (nothing is shown then).
 // `align` takes TPM_RIGHTALIGN and the like.
 UINT ShowSkinnedPopupMenu(UINT menuId, int32_t screenX, int32_t screenY, HWND owner, UINT align = 0);
 // The object menu `menuId` for the object (the current arrangement's current object when null),
 // 10 pixels right of and below the point (client coordinates of the window when one is given,
-// else screen coordinates): a skinned menu of the object image value, prepared for the object
+// else screen coordinates): a skinned menu of the object style, prepared for the object
 // (PrepareObjectMenu), trimmed on the simple screen, with the parameters item on the video
 // menu and the stream choice on the sound menu, without doubled separators. The choice goes to
 // the main frame, which hands it to the active view and its document (the window when there is

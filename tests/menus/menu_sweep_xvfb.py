@@ -217,7 +217,23 @@ class Program:
         return movie_chunks(self.film)
 
 
-ITEM_HEIGHT, SEPARATOR_HEIGHT, BORDER = 18, 9, 3  # the menu windows' rows (the platform's menus)
+# The menu windows' border, and the separators' heights of the skinned menus (all their entries
+# have one height) and of the platform's own menus (entries 18 pixels high).
+BORDER, SKINNED_SEPARATOR, ITEM_HEIGHT, SEPARATOR_HEIGHT = 3, 10, 18, 9
+
+
+def row_heights(items, window_height):
+    """The rows' heights of a menu window of that height showing the items: a skinned menu's
+    common entry height (derived from the window) with its 10-pixel separators, else the
+    platform's 18 and 9. None when neither fits."""
+    separators = sum(1 for e in items if e["kind"] == "sep")
+    entries = len(items) - separators
+    for separator in (SKINNED_SEPARATOR, SEPARATOR_HEIGHT):
+        rest = window_height - 2 * BORDER - separator * separators
+        if entries and rest > 0 and rest % entries == 0 and (separator == SKINNED_SEPARATOR or
+                                                             rest // entries == ITEM_HEIGHT):
+            return [separator if e["kind"] == "sep" else rest // entries for e in items]
+    return None
 
 
 def popup_windows(env):
@@ -253,9 +269,9 @@ def choose_menu_entry(p, bars, entries, entry):
     for depth, index in enumerate(target):
         place = new_popup(p.env, before)
         items = levels[tuple(target[:depth])]
-        heights = [SEPARATOR_HEIGHT if e["kind"] == "sep" else ITEM_HEIGHT for e in items]
-        if not place or place[3] != sum(heights) + 2 * BORDER:
-            print(f"the menu of {entry['text']!r} at depth {depth}: {place}, rows {sum(heights)}")
+        heights = row_heights(items, place[3]) if place else None
+        if not heights:
+            print(f"the menu of {entry['text']!r} at depth {depth}: {place}, rows of {len(items)} entries do not fit")
             return False
         before = popup_windows(p.env)
         x = place[0] + place[2] // 2

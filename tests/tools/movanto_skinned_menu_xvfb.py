@@ -2,13 +2,14 @@
 """Runs movanto on a film movanto-edit made from a sox WAVE file, on an X server of its own, and
 reads the screen (ImageMagick's screenshot, PIL):
 - a click on the zoom-level button of the strip below the tracks opens its menu as the skinned
-  menu: its items are drawn over the default skin's menu strip ("bitmaps/menu.bmp", its colours
-  read here with PIL), the one under the mouse over the strip's highlighted half;
-- Escape closes it: the strip's colours are gone from the place;
+  menu: its rows are drawn in the menu's background colour, the one under the mouse in the
+  highlighted one (PIL);
+- Escape closes it: the menu's colours are gone from the place;
 - a right click on a video object (an ffmpeg testsrc clip) opens the video object's menu (1011)
   ten pixels beside the click, a popup window of its own (xwininfo): told by its items, as the
   highlight shows them while the mouse walks down it: seven items of one height, a separator and
-  the object's properties, between equal borders. Escape closes it.
+  the object's properties, between equal borders; over the properties the info bar reads their
+  prompt, over the first entry nothing (tesseract, French). Escape closes it.
 
 Usage: movanto_skinned_menu_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -24,26 +25,19 @@ import time
 from movanto_arranger_keys_xvfb import MODE_BUTTON_STEP, strip
 from movanto_film_drawn_xvfb import movie_pixels, wait_for_pixels
 from movanto_layout_start_xvfb import program_folders
-from movanto_mainframe_xvfb import start_on_edit_screen, xdo
+from movanto_mainframe_xvfb import geometry, start_on_edit_screen, xdo
 from xvfb_support import report, run_tool, start_display
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STRIP = os.path.join(HERE, "..", "..", "resources", "skin", "bitmaps", "menu.bmp")
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "ffmpeg", "import")
 ZOOM_BUTTON = 7  # the zoom-level button's place in the strip below the tracks
 EMPTY_ROW = (200, 200, 208)  # an empty track row
 
 
 def strip_colours():
-    """The colours of the strip's normal (left) and highlighted (right) halves."""
-    from PIL import Image
-    strip = Image.open(STRIP).convert("RGB")
-    width, height = strip.size
-    data = strip.load()
-    half = width // 2
-    normal = {data[x, y] for y in range(height) for x in range(half)}
-    highlighted = {data[x, y] for y in range(height) for x in range(half, width)}
-    return normal - highlighted, highlighted - normal
+    """The colours of the skinned menu's normal and highlighted rows: the menu look's background
+    colours where the skin sets none (normal (244, 244, 240), highlighted (84, 170, 176))."""
+    return {(244, 244, 240)}, {(84, 170, 176)}
 
 
 def popup_window(env, x, y):
@@ -114,6 +108,8 @@ def check_video_object_menu(failures, env, control, frame, root):
         return
     rows = menu_rows(env, root, popup)
     problem = video_object_menu_problem(rows, popup[3])
+    if not problem:
+        check_info_bar(failures, env, frame, root, popup, rows)
     # The walk opened the "Transitions" item's submenu, whose window took the X server's keyboard
     # focus and left it nowhere when it closed: the frame takes it back for Escape.
     xdo(env, "windowfocus", frame)
@@ -126,6 +122,62 @@ def check_video_object_menu(failures, env, control, frame, root):
     else:
         print(f"a right click on the video object opened its menu 1011 at {popup[:2]}: items {rows}; Escape "
               "closed it")
+
+
+# The help prompts of the video object menu's entries (their strings' first lines): only the
+# object's properties (33072, the last entry) has one; the parameters entry (the first) none.
+PROPERTIES_PROMPT = "Ouvre les propriétés de l'objet sélectionné"
+
+
+def read_info_bar(env, frame, root, name):
+    """The text tesseract (French) reads in the frame's status line, the 22 pixels at its bottom."""
+    left, top, width, height = geometry(env, frame, size=True)
+    line = screen_region(env, root, name, (left, top + height - 22, left + width // 2, top + height))
+    line = line.resize((line.width * 3, line.height * 3))
+    path = os.path.join(root, name + "-line.png")
+    line.save(path)
+    out = subprocess.run(["tesseract", path, "-", "-l", "fra", "--psm", "7"], capture_output=True, text=True,
+                         timeout=60).stdout
+    return " ".join(out.split())
+
+
+def loose(text):
+    import unicodedata
+    text = unicodedata.normalize("NFKD", text)
+    return "".join(c for c in text.lower() if c.isalnum())
+
+
+def check_info_bar(failures, env, frame, root, popup, rows):
+    """The highlighted entry's prompt stands in the info bar: the properties' prompt over the last
+    entry, nothing over the first."""
+    if not shutil.which("tesseract"):
+        print("no tesseract: the info bar is not read")
+        return
+    left, top, width, _ = popup
+    for (first, last), wanted, name in ((rows[-1], PROPERTIES_PROMPT, "info-properties"), (rows[0], "", "info-first")):
+        xdo(env, "mousemove", str(left + width // 3), str(top + (first + last) // 2))
+        read = poll_read(lambda: read_info_bar(env, frame, root, name), wanted)
+        if not reads_as(read, wanted):
+            failures.append(f"over the menu's row {first}..{last} the info bar reads {read!r}, not {wanted!r}")
+        else:
+            print(f"over the menu's row {first}..{last} the info bar reads {read!r}")
+
+
+def reads_as(text, wanted):
+    """The reading is the wanted text (accents, case and signs aside); an empty line reads as no
+    word of three letters (the line's edges read as a stray sign or two)."""
+    if not wanted:
+        return not any(len(w) >= 3 for w in re.findall(r"[^\W\d_]+", text))
+    return loose(text) == loose(wanted)
+
+
+def poll_read(read, wanted, timeout=6):
+    deadline = time.monotonic() + timeout
+    text = read()
+    while not reads_as(text, wanted) and time.monotonic() < deadline:
+        time.sleep(0.3)
+        text = read()
+    return text
 
 
 def screen_region(env, root, name, box):
@@ -195,10 +247,10 @@ def main(program, edit_program):
             after = count_in(screen_region(env, root, "menu-closed", items), normal)
             gone = count_in(screen_region(env, root, "menu-closed", first), highlighted)
             if open_normal * 3 < area or before * 20 > area or after * 20 > area:
-                failures.append(f"the strip's normal colours fill {before}, {open_normal}, {after} of {area} "
+                failures.append(f"the menu's normal colour fills {before}, {open_normal}, {after} of {area} "
                                 f"pixels below the zoom-level button (before, open, after Escape)")
             elif hovered < 200 or gone * 10 > hovered:
-                failures.append(f"the item under the mouse shows {hovered} pixels of the strip's highlighted "
+                failures.append(f"the item under the mouse shows {hovered} pixels of the menu's highlighted "
                                 f"half ({gone} after Escape)")
             else:
                 print(f"the zoom-level menu is drawn over the skin's strip ({open_normal} of {area} px), the "

@@ -115,7 +115,7 @@ bool EntryFromFlags(UINT flags, UINT_PTR idOrPopup, LPCSTR newItem, MenuEntry* e
         e->id = static_cast<UINT>(idOrPopup);
     }
     if (flags & MF_SEPARATOR) {
-        e->type |= MFT_SEPARATOR;
+        e->type |= MFT_SEPARATOR | (flags & MF_OWNERDRAW); // an owner-drawn separator is the owner's
     } else if (flags & MF_OWNERDRAW) {
         e->type |= MFT_OWNERDRAW;
         e->data = reinterpret_cast<ULONG_PTR>(newItem);

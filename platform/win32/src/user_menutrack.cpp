@@ -2,6 +2,7 @@
 // that follows mouse and keys until an item is chosen or the menu is dismissed. Headless with
 // no input waiting, the choice is asked through the answer hook.
 #include "user_internal.h"
+#include "win32/menuresource.h"
 
 #include "win32/messagebox.h"
 
@@ -66,7 +67,7 @@ SIZE Measure(Tracker& t, Level& lv) {
     std::vector<int> heights;
     for (const MenuEntry& e : lv.items) {
         int h = kItemHeight;
-        if (e.type & MFT_SEPARATOR) {
+        if ((e.type & MFT_SEPARATOR) && !(e.type & MFT_OWNERDRAW)) {
             h = kSeparatorHeight;
         } else if (e.type & MFT_OWNERDRAW) {
             MEASUREITEMSTRUCT mis{ODT_MENU, 0, e.id, 0, 0, e.data};
@@ -142,7 +143,7 @@ void PaintLevel(Tracker& t, Level& lv, HDC hdc) {
         RECT r = lv.rects[i];
         bool hot = static_cast<int>(i) == lv.hot;
         bool grayed = (e.state & (MF_GRAYED | MF_DISABLED)) != 0;
-        if (e.type & MFT_SEPARATOR) {
+        if ((e.type & MFT_SEPARATOR) && !(e.type & MFT_OWNERDRAW)) {
             RECT line =
                 MakeRect(r.left + 1, (r.top + r.bottom) / 2 - 1, r.right - 1, (r.top + r.bottom) / 2 + 1);
             DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
@@ -359,8 +360,8 @@ void HandleKey(Tracker& t, WPARAM vk) {
     case VK_ESCAPE:
         if (t.levels.size() > 1)
             CloseLevelsAbove(t, top);
-        else
-            t.done = true;
+        else if (vk == VK_ESCAPE)
+            t.done = true; // Left on the top level is the owner's (a menu bar moves on)
         break;
     case VK_RETURN:
     case VK_SPACE:
@@ -400,9 +401,22 @@ void HandleChar(Tracker& t, WPARAM ch) {
             Choose(t, lv.items[i]);
         return;
     }
-    if (Notify(t) && IsWindow(t.owner))
-        SendMessageA(t.owner, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(ch), MF_POPUP),
-                     reinterpret_cast<LPARAM>(lv.menu));
+    if (!Notify(t) || !IsWindow(t.owner))
+        return;
+    // The owner's answer: the position in the low word, what to do with it in the high word.
+    LRESULT answer = SendMessageA(t.owner, WM_MENUCHAR, MAKEWPARAM(static_cast<WORD>(ch), MF_POPUP),
+                                  reinterpret_cast<LPARAM>(lv.menu));
+    const int position = LOWORD(answer), action = HIWORD(answer);
+    if ((action != MNC_EXECUTE && action != MNC_SELECT) || position >= static_cast<int>(lv.items.size()))
+        return;
+    const MenuEntry& e = lv.items[static_cast<size_t>(position)];
+    SetHot(t, t.levels.size() - 1, position);
+    if (action == MNC_SELECT)
+        return;
+    if (e.sub)
+        OpenSubmenu(t, t.levels.size() - 1, true);
+    else if (Selectable(e))
+        Choose(t, e);
 }
 
 void HandleMouse(Tracker& t, const MSG& msg) {

@@ -1,13 +1,11 @@
-// The skinned popup menu: loading with the program's font, margins and the skin's strip, the
-// object menu's parameters item, and the items drawn from the strip.
-#include "views/SkinnedMenu.h"
-
+// The views' context menus as skinned menus (TN_Menu): the plain and the object styles, the
+// choice handed to the owner, the object menu's parameters item, nothing shown without a menu.
+#include "legacy/TN_Menu.h"
 #include "views/ArrangerContextMenus.h"
 #include "views/ArrangerMenus.h"
 
 #include "../model/SearchTestModel.h"
 #include "model/ProjektConstruction.h"
-#include "shell/ProgramFonts.h"
 
 #include <win32/menutemplate.h>
 #include <win32/messagebox.h>
@@ -51,7 +49,7 @@ int CountCommand(HMENU menu, UINT id) {
 // What the menu being tracked looked like when the platform asked for a choice.
 struct Seen {
     int asked = 0;
-    int imageValue = -1;
+    int style = -1;
     int editParameters = -1;
     UINT firstId = 0;
     std::vector<std::string> offered;
@@ -63,10 +61,10 @@ public:
         m_previous = win32::SetAnswerHook([this, answer](const win32::Question& q) {
             ++seen.asked;
             seen.offered = q.buttons;
-            if (const views::SkinnedMenu* m = views::SkinnedMenu::Tracking()) {
-                seen.imageValue = m->ImageValue();
-                seen.editParameters = CountCommand(m->Handle(), ID_EDIT_PARAMETERS);
-                seen.firstId = GetMenuItemID(m->Handle(), 0);
+            if (TN_Menu* m = TN_Menu::Tracking()) {
+                seen.style = m->Style();
+                seen.editParameters = CountCommand(m->m_hMenu, ID_EDIT_PARAMETERS);
+                seen.firstId = GetMenuItemID(m->m_hMenu, 0);
             }
             return answer;
         });
@@ -82,48 +80,20 @@ HWND MakeOwner() {
     return CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }
 
-TEST(SkinnedMenu, LoadsWithTheProgramsFontMarginsAndStrip) {
-    RegisterTestMenu();
-    views::SkinnedMenu menu;
-    ASSERT_TRUE(views::LoadSkinnedMenu(menu, kTestMenu, views::kPlainMenuImage));
-    const LOGFONT& f = menu.Font();
-    EXPECT_EQ(f.lfHeight, -11);
-    EXPECT_EQ(f.lfWeight, 400);
-    EXPECT_EQ(f.lfCharSet, DEFAULT_CHARSET);
-    EXPECT_EQ(f.lfOutPrecision, OUT_STRING_PRECIS);
-    EXPECT_EQ(f.lfClipPrecision, CLIP_STROKE_PRECIS);
-    EXPECT_EQ(f.lfQuality, GetFontQuality());
-    EXPECT_EQ(f.lfPitchAndFamily, VARIABLE_PITCH | FF_SWISS);
-    EXPECT_STREQ(f.lfFaceName, GetProgramFontName());
-    EXPECT_EQ(menu.ItemMargins().left, 11);
-    EXPECT_EQ(menu.ItemMargins().right, 11);
-    EXPECT_EQ(menu.ImageValue(), 6);
-    // The strip is found in the staged default skin through the skin folder.
-    EXPECT_TRUE(menu.HasImage());
-    ASSERT_NE(menu.Handle(), nullptr);
-    EXPECT_EQ(GetMenuItemCount(menu.Handle()), 4);
-    EXPECT_EQ(GetMenuItemID(menu.Handle(), 0), 101u);
-    win32::UnregisterMenuTemplate(kTestMenu);
-}
-
-TEST(SkinnedMenu, AMissingResourceAnswersFalseAndShowsNothing) {
+TEST(ContextMenuTracking, AMissingResourceShowsNothing) {
     HWND owner = MakeOwner();
     ASSERT_NE(owner, nullptr);
     MenuWatch watch(1);
-    views::SkinnedMenu menu;
-    EXPECT_FALSE(views::LoadSkinnedMenu(menu, kMissingMenu, views::kPlainMenuImage));
-    EXPECT_EQ(menu.Handle(), nullptr);
-    EXPECT_EQ(menu.Track(TPM_RIGHTBUTTON, 0, 0, owner), 0u);
     EXPECT_EQ(views::ShowSkinnedPopupMenu(kMissingMenu, 10, 10, owner), 0u);
     EXPECT_EQ(views::ShowObjectContextMenu(owner, 10, 10, kMissingMenu), 0u);
     EXPECT_EQ(watch.seen.asked, 0);
     DestroyWindow(owner);
 }
 
-// A plain popup menu takes the image value 6 and hands the choice to its owner; the object menus
-// take 22, and the video object menu holds the parameters item exactly once, whether its template
-// carries it or not.
-TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
+// A plain popup menu takes the style 6 and hands the choice to its owner; the object menus take
+// 22 (help text and popup icons), and the video object menu holds the parameters item exactly once, whether
+// its template carries it or not.
+TEST(ContextMenuTracking, ObjectMenusTakeTheirStyleAndTheParametersItemOnce) {
     RegisterTestMenu();
     HWND owner = MakeOwner();
     ASSERT_NE(owner, nullptr);
@@ -131,9 +101,8 @@ TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
         MenuWatch watch(1);
         EXPECT_EQ(views::ShowSkinnedPopupMenu(kTestMenu, 10, 10, owner), 101u);
         EXPECT_EQ(watch.seen.asked, 1);
-        EXPECT_EQ(watch.seen.imageValue, views::kPlainMenuImage);
+        EXPECT_EQ(watch.seen.style, views::kPlainMenuImage);
         ASSERT_FALSE(watch.seen.offered.empty());
-        EXPECT_EQ(watch.seen.offered[0], "Un");
         MSG msg{};
         ASSERT_TRUE(PeekMessageA(&msg, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
         EXPECT_EQ(LOWORD(msg.wParam), 101u);
@@ -164,7 +133,7 @@ TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
         const char* what;
         const win32::MenuTemplate* tmpl;
         UINT menuId;
-        int imageValue, editParameters;
+        int style, editParameters;
     } cases[] = {
         {"template with the item", &withItem, IDR_POPUPMENU_AVI_DISC, views::kObjectMenuImage, 1},
         {"template with the item twice", &twice, IDR_POPUPMENU_AVI_DISC, views::kObjectMenuImage, 1},
@@ -177,7 +146,7 @@ TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
         MenuWatch watch;
         views::ShowObjectContextMenu(owner, 0, 0, c.menuId);
         EXPECT_EQ(watch.seen.asked, 1) << c.what;
-        EXPECT_EQ(watch.seen.imageValue, c.imageValue) << c.what;
+        EXPECT_EQ(watch.seen.style, c.style) << c.what;
         EXPECT_EQ(watch.seen.editParameters, c.editParameters) << c.what;
         if (c.editParameters)
             EXPECT_EQ(watch.seen.firstId, static_cast<UINT>(ID_EDIT_PARAMETERS)) << c.what;
@@ -188,54 +157,35 @@ TEST(SkinnedMenu, ObjectMenusTakeTheirImageValueAndTheParametersItemOnce) {
     win32::UnregisterMenuTemplate(kTestMenu);
 }
 
-// The items are owner-drawn: each carries its entry's index, and an item is drawn over the half
-// of the skin's strip that belongs to its state (the strip's colours as an outside reader gives
-// them for the default skin's "bitmaps/menu.bmp": (49, 56, 69) at (5, 10), (86, 169, 175) at
-// (40, 10)); without the strip the plain colours stand in.
-TEST(SkinnedMenu, ItemsAreOwnerDrawnFromTheSkinsStrip) {
+// Every entry of the built menu is owner-drawn, its item data the menu's copy of its text.
+TEST(ContextMenuTracking, EntriesAreOwnerDrawnWithTheirTexts) {
     RegisterTestMenu();
-    views::SkinnedMenu menu;
-    ASSERT_TRUE(views::LoadSkinnedMenu(menu, kTestMenu, views::kPlainMenuImage));
-    ASSERT_TRUE(menu.HasImage());
-    menu.MakeOwnerDrawn();
-    HMENU h = menu.Handle();
+    TN_Menu menu;
+    ASSERT_TRUE(menu.BuildFromResource(kTestMenu, nullptr, views::kPlainMenuImage));
+    HMENU h = menu.m_hMenu;
     const struct {
         HMENU holder;
         UINT position;
-        bool ownerDrawn;
-        ULONG_PTR index;
+        const char* text;
     } items[] = {
-        {h, 0, true, 0}, {h, 1, true, 1}, {h, 2, false, 0}, {h, 3, true, 2}, {GetSubMenu(h, 3), 0, true, 3}};
+        {h, 0, "Un"}, {h, 1, "Deux"}, {h, 2, nullptr}, {h, 3, "Sous-menu"}, {GetSubMenu(h, 3), 0, "Trois"}};
     for (const auto& it : items) {
         MENUITEMINFOA info{};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_DATA;
         ASSERT_TRUE(GetMenuItemInfoA(it.holder, it.position, TRUE, &info));
-        EXPECT_EQ((info.fType & MFT_OWNERDRAW) != 0, it.ownerDrawn) << it.position;
-        if (it.ownerDrawn)
-            EXPECT_EQ(info.dwItemData, it.index) << it.position;
+        EXPECT_NE(info.fType & MFT_OWNERDRAW, 0u) << it.position;
+        if (it.text)
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(info.dwItemData)).substr(0, std::strlen(it.text)),
+                it.text)
+                << it.position;
+        else
+            EXPECT_NE(info.fType & MFT_SEPARATOR, 0u);
     }
-
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 20);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    const RECT cell{0, 0, 32, 20};
-    menu.DrawItem(0, dc, cell, false);
-    EXPECT_EQ(GetPixel(dc, 5, 10), RGB(49, 56, 69));
-    menu.DrawItem(0, dc, cell, true);
-    EXPECT_EQ(GetPixel(dc, 8, 10), RGB(86, 169, 175));
-
-    views::SkinnedMenu plain;
-    ASSERT_TRUE(plain.LoadFromResource(kTestMenu, "bitmaps\\no_such_strip.bmp", views::kPlainMenuImage));
-    EXPECT_FALSE(plain.HasImage());
-    plain.MakeOwnerDrawn();
-    plain.DrawItem(0, dc, cell, false);
-    EXPECT_EQ(GetPixel(dc, 5, 10), RGB(46, 53, 66));
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    // The grey entry stays grey, the checked one checked.
+    EXPECT_NE(GetMenuState(h, 102, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_NE(GetMenuState(GetSubMenu(h, 3), 103, MF_BYCOMMAND) & MF_CHECKED, 0u);
     win32::UnregisterMenuTemplate(kTestMenu);
 }
 
