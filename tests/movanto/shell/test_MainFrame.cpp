@@ -1565,7 +1565,8 @@ TEST_F(MainFrameTest, TheMenusHoldTheirCommandsWithTheirKeysWhetherTheirOwnersAr
               (std::vector<std::string>{"33114 Nouveau film", "33115 Charger film...",
                                         "33116 Enregistrer le film\tCtrl+S", "57604 Enregistrer sous...",
                                         "33134 Enregistrer tout", "-", "36858 Importer...",
-                                        "33473 Exporter le film...", "34229 Enregistrement", "-",
+                                        "33473 Exporter le film...", "34170 Transfert DV...",
+                                        "33406 Reproduction audio/vidéo...", "34229 Enregistrement", "-",
                                         "1076 Graver", "-", "57665 Quitter"}));
     EXPECT_EQ(MenuEntries(IDR_MENU_SERVICES),
               (std::vector<std::string>{"33275 Paramètres du programme...\tA", "-",

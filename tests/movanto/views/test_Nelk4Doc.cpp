@@ -13,6 +13,7 @@
 #include "model/ProjektConstruction.h"
 #include "model/records/ProjektInfo.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectWriter.h"
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 #include "core/ProgramOptionBits.h"
@@ -317,6 +318,8 @@ std::string FileBytes(const std::string& path) {
 // closing name it so, and "Oui" writes the very file Ctrl+S wrote.
 TEST_F(Nelk4DocTest, TheCloseQuestionNamesTheMovieByItsSavedNameAndSavesAsCtrlSDoes) {
     RegisterProjectLoaderServices(); // the saves write through the project files
+    // A movie file holds the moment it was written: both saves write the same one.
+    SetProjectWriteTimeSource([] { return int32_t{1700000000}; });
     ProjektInfo* a = CreateNewArrangement(nullptr, 0, nullptr);
     ASSERT_NE(a, nullptr);
     const std::string film = folder.file("film2.OVQ");
@@ -345,6 +348,7 @@ TEST_F(Nelk4DocTest, TheCloseQuestionNamesTheMovieByItsSavedNameAndSavesAsCtrlSD
     EXPECT_NE(questions[0].find("film2.OVQ"), std::string::npos) << questions[0];
     EXPECT_EQ(FileBytes(film), saved) << "the question's save is Ctrl+S's";
     EXPECT_EQ(a->pi_ChangeCount, 0);
+    SetProjectWriteTimeSource(nullptr);
     win32::SetAnswerHook(previousHook);
 }
 
