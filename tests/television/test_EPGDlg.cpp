@@ -466,22 +466,23 @@ TEST(TimerDialog, RecordPutsTheChosenProgrammeIntoTheListFile) {
     EXPECT_EQ(list.At(0)->channelKey, france2Id);
     EXPECT_EQ(std::string(list.At(0)->recordFile.GetString()), dir.str() + "/tv/Le Film.MPG");
 
-    // The same programme again: "Non" keeps the list, "Oui" replaces the similar recording.
+    // The same programme again without the start correction: "Non" keeps the list as it was,
+    // "Oui" replaces the similar recording.
+    ProgramValues.pv_RecordStartTimeCorrection = 0;
     struct Case {
         int answer;
         int asked;
-    } cases[] = {{2, 1}, {1, 2}};
-    const struct_ExtendedRecordList* first = list.At(0);
+        const char* startMinute;
+    } cases[] = {{2, 1, "10"}, {1, 2, "15"}};
     for (const Case& c : cases) {
         similarAnswer = c.answer;
         programmes->SetCurSel(1);
         timer.SendMessage(WM_COMMAND, MAKEWPARAM(5292, BN_CLICKED), 0);
         EXPECT_EQ(similarAsked, c.asked);
         ASSERT_EQ(list.Count(), 1);
-        EXPECT_EQ(list.At(0) == first, c.answer == 2);
+        EXPECT_EQ(Crudini(file, "REC_EVENTS", "EntrySize"), "1");
+        EXPECT_EQ(Crudini(file, "REC_EVENTS0", "Smin"), c.startMinute);
     }
-    EXPECT_EQ(Crudini(file, "REC_EVENTS", "EntrySize"), "1");
-    EXPECT_EQ(Crudini(file, "REC_EVENTS0", "Smin"), "10");
     ProgramValues.pv_RecordStartTimeCorrection = saveStart;
     ProgramValues.pv_RecordEndTimeCorrection = saveEnd;
     timer.CloseDialog();
