@@ -8,6 +8,7 @@
 #include "shell/ProgramSettings.h"
 #include "television/ChannelListDlg.h"
 #include "television/ChannelStore.h"
+#include "television/GuideData.h"
 #include "television/TelevisionRecorderServices.h"
 #include "television/TimerRecordings.h"
 
@@ -627,19 +628,130 @@ BOOL CEPGDlg::OnInitDialog() {
                              name, int(sizeof name)) > 0)
             SetItemText(this, kDayFirst + i, name);
     }
-    // The guide's programmes come with the recorder screen's guide: until it gives one, the
-    // programme buttons have nothing to act on.
-    for (int id : {kRecord, kDetails, 416})
-        if (CWnd* w = GetDlgItem(id))
-            w->EnableWindow(m_guide != nullptr && id != kDetails);
+    // The guide update through the broadcast comes with the recorder screen: until it gives its
+    // guide, it has nothing to act on.
+    if (CWnd* w = GetDlgItem(416))
+        w->EnableWindow(m_guide != nullptr);
     // The channel list opens over the recorder screen with its channel store.
     if (CWnd* w = GetDlgItem(kChannelList))
         w->EnableWindow(m_store && TelevisionRecorder().recorderWindow &&
                         TelevisionRecorder().recorderWindow());
     m_day = 0;
+    FillProgrammeList();
     BackupRecordList();
     RefreshRecordList(nullptr);
     return TRUE;
+}
+
+CWOXEPG* CEPGDlg::Guide() const {
+    return m_guide ? m_guide : CWOXEPG::Instance();
+}
+
+EventListEntry* CEPGDlg::SelectedProgramme() const {
+    auto* box = m_hWnd ? static_cast<CListBox*>(GetDlgItem(kProgrammeList)) : nullptr;
+    if (!box)
+        return nullptr;
+    const int at = box->GetCurSel();
+    return at >= 0 ? static_cast<EventListEntry*>(box->GetItemDataPtr(at)) : nullptr;
+}
+
+void CEPGDlg::UpdateProgrammeButtons() {
+    EventListEntry* selected = SelectedProgramme();
+    if (CWnd* w = GetDlgItem(kRecord))
+        w->EnableWindow(selected != nullptr && (selected->flags & 0x1) == 0);
+}
+
+void CEPGDlg::ChooseDay(int day) {
+    if (day < 0 || day > kDayLast - kDayFirst)
+        return;
+    m_day = day;
+    FillProgrammeList();
+}
+
+void CEPGDlg::FillProgrammeList() {
+    auto* box = m_hWnd ? static_cast<CListBox*>(GetDlgItem(kProgrammeList)) : nullptr;
+    CWOXEPG* guide = Guide();
+    if (!box)
+        return;
+    if (!guide || guide->IsLoading() || guide->IsBusy()) {
+        if (!guide)
+            box->ResetContent();
+        UpdateProgrammeButtons();
+        return;
+    }
+    EPGDayEntry* day = guide->FindDay(m_day);
+    if (!day) {
+        box->ResetContent();
+        if (m_day > 0)
+            if (CWnd* w = GetDlgItem(kDayFirst + m_day))
+                w->EnableWindow(FALSE);
+        UpdateProgrammeButtons();
+        return;
+    }
+    EventListEntry* remembered = SelectedProgramme();
+    const bool hadSelection = remembered != nullptr;
+    box->ResetContent();
+    auto add = [&](EventListEntry* e) {
+        CString from, to, text;
+        FormatTimeLocale(from, e->event->start, 6);
+        FormatTimeLocale(to, e->event->end, 6);
+        text.Format("%s - %s  %s", from.GetString(), to.GetString(), e->event->title.GetString());
+        const int at = box->AddString(text);
+        box->SetItemDataPtr(at, e);
+        return at;
+    };
+    // A broadcast day runs from 05:00 to 05:00: the small hours of the chosen date are the
+    // previous day's last programmes.
+    if (m_day > 0)
+        if (EPGChannelEntry* before = guide->FindCurrentChannel(guide->FindDay(m_day - 1))) {
+            const int date = CTime(guide->Now() + int64_t(86400) * m_day).GetDay();
+            for (auto& e : before->events)
+                if (e->event && e->event->start.GetDay() == date)
+                    add(e.get());
+        }
+    const int first = box->GetCount();
+    EventListEntry* running = hadSelection ? nullptr : guide->FindEventAt(day, m_day);
+    int chosen = -1, runningAt = -1;
+    if (EPGChannelEntry* channel = guide->FindCurrentChannel(day))
+        for (auto& e : channel->events) {
+            if (!e->event)
+                continue;
+            const int at = add(e.get());
+            if (e.get() == remembered)
+                chosen = at;
+            if (e.get() == running)
+                runningAt = at;
+        }
+    if (chosen < 0)
+        chosen = runningAt;
+    if (chosen < 0 && box->GetCount() > first)
+        chosen = first;
+    box->SetCurSel(chosen);
+    UpdateProgrammeButtons();
+}
+
+void CEPGDlg::OnRecord() {
+    CTimerRecordList* list = List();
+    EventListEntry* programme = SelectedProgramme();
+    if (!list || !programme || !programme->event || (programme->flags & 0x1))
+        return;
+    CHANNEL_LIST_ENTRY* channel = m_store ? m_store->UpdateCurrentEntry() : nullptr;
+    struct_ExtendedRecordList* added =
+        list->AddProgramme(programme->event.get(), channel, "", ProgramValues.pv_RecordStartTimeCorrection,
+                           ProgramValues.pv_RecordEndTimeCorrection);
+    if (!added)
+        return;
+    // The dialog's own store names the channel's key when the list has no recorder to ask.
+    if (channel) {
+        const auto key = static_cast<int32_t>(m_store->GetServiceKey(channel));
+        if (added->channelKey != key) {
+            added->channelKey = key;
+            list->SaveList();
+        }
+    }
+    RefreshRecordList(added);
+    m_listChanged = true;
+    UpdateRecordButtons();
 }
 
 void CEPGDlg::RefreshRecordList(struct_ExtendedRecordList* select) {
@@ -763,8 +875,16 @@ BOOL CEPGDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             OnEdit();
         return TRUE;
     }
+    if (id == kProgrammeList) {
+        if (code == LBN_SELCHANGE)
+            UpdateProgrammeButtons();
+        return TRUE;
+    }
     if (code == BN_CLICKED || code == 0) {
         switch (id) {
+        case kRecord:
+            OnRecord();
+            return TRUE;
         case kManual:
             OnManualProgramming();
             return TRUE;
@@ -783,7 +903,7 @@ BOOL CEPGDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         default:
             if (id >= kDayFirst && id <= kDayLast) {
-                m_day = id - kDayFirst;
+                ChooseDay(id - kDayFirst);
                 return TRUE;
             }
             break;

@@ -16,6 +16,7 @@
 
 class ChannelStore;
 class CWOXEPG;
+struct EventListEntry;
 
 #define IDD_EPG_TIMER 5270
 #define IDD_EPG_MANUAL_EDIT 6581
@@ -104,6 +105,14 @@ public:
     void OnEdit();
     void OnDelete();
     void OnAdvancedOptions();
+    // "Enregistrer": the selected programme of the guide list into the timer list, widened by
+    // the program's start and end corrections.
+    void OnRecord();
+    // The current channel's programmes of the chosen day (the small hours of its date from the
+    // day before), the previous selection kept, else the programme running now.
+    void FillProgrammeList();
+    // The day chosen by the day buttons (0 today .. 6).
+    void ChooseDay(int day);
 
 protected:
     BOOL OnInitDialog() override;
@@ -116,7 +125,10 @@ private:
     void BackupRecordList();
     void RestoreRecordList();
     void UpdateRecordButtons();
+    void UpdateProgrammeButtons();
     struct_ExtendedRecordList* SelectedEntry() const;
+    EventListEntry* SelectedProgramme() const;
+    CWOXEPG* Guide() const;
     CTimerRecordList* List() const;
 
     CTimerRecordList* m_list;

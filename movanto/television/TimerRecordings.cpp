@@ -1,5 +1,7 @@
 #include "television/TimerRecordings.h"
 
+#include "core/AppServices.h"
+#include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
 #include "core/ServiceSeams.h"
 #include "shell/ExportShellEntries.h"
@@ -28,6 +30,16 @@ void ToggleTimerRecordings() {
         g_traced = nullptr;
     } else if (!made) {
         g_timerList = new CTimerRecordList();
+        TimerListServices services;
+        services.recordingsFolder = [] {
+            CString folder;
+            GetConfiguredDirectoryStr(3, nullptr, folder, 4);
+            if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != '/')
+                folder += "/";
+            return folder;
+        };
+        services.askReplaceSimilar = [] { return AskQuestionByID(5874, 1638, 1940); };
+        g_timerList->SetServices(std::move(services));
         made = true;
     }
 }

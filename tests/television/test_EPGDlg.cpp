@@ -2,7 +2,9 @@
 // dialog's fields and OK, the questions answered; the list file read back by crudini.
 #include "television/EPGDlg.h"
 
+#include "shell/ProgramSettings.h"
 #include "television/ChannelStore.h"
+#include "television/GuideData.h"
 
 #include "TestSupport.h"
 
@@ -369,4 +371,119 @@ TEST(TimerDialog, CancelPutsBackOnlyWhatTheUserChanged) {
         for (int i = 0; i < list.Count(); ++i)
             EXPECT_EQ(list.At(i)->recordFlags, kRecordTimeShift);
     }
+}
+
+// The guide list shows the current channel's programmes of the chosen day, the small hours of
+// its date from the day before; "Enregistrer" puts the chosen one into the list file widened by
+// the corrections; a similar recording goes only on "Oui".
+TEST(TimerDialog, RecordPutsTheChosenProgrammeIntoTheListFile) {
+    if (!testsupport::HaveTool("crudini"))
+        GTEST_SKIP() << "crudini is not installed";
+    testsupport::ScopedTempDir dir;
+    ParisClock clock(2009, 5, 3, 12);
+    std::filesystem::create_directories(dir.str() + "/tv");
+    const std::string file = dir.file("WOX_RecEventList.log");
+    CTimerRecordList list(file.c_str());
+    list.SetRecordingFolder((dir.str() + "/tv/").c_str());
+    int similarAnswer = 0, similarAsked = 0;
+    TimerListServices services;
+    services.askReplaceSimilar = [&] {
+        ++similarAsked;
+        return similarAnswer == 1;
+    };
+    list.SetServices(services);
+    TwoChannels channels(dir.file("devicemanager.dat"));
+    CHANNEL_LIST_ENTRY* france2 = channels.store.UpdateCurrentEntry();
+    ASSERT_NE(france2, nullptr);
+    ASSERT_STREQ(france2->name, "France 2");
+    CWOXEPG guide(&channels.store, dir.str().c_str(), "/nonexistent");
+    const int france2Id = static_cast<int>(channels.store.GetServiceKey(france2));
+    auto file_ = [&](const char* channel, int id, int d, int h, int mi, int h2, int mi2, const char* title) {
+        auto* entry = new EventListEntry;
+        entry->event = std::make_unique<TWOXEvent>();
+        entry->event->start = CTime(Local(2009, 5, d, h, mi));
+        entry->event->end = CTime(Local(2009, 5, d, h2, mi2));
+        entry->event->title = title;
+        if (!guide.AddEvent(channel, id, entry, -1))
+            delete entry;
+    };
+    file_("France 2", france2Id, 3, 11, 0, 12, 30, "Midi");
+    file_("France 2", france2Id, 3, 20, 15, 21, 45, "Le Film");
+    file_("France 2", france2Id, 4, 1, 0, 2, 0, "Nuit");
+    file_("France 2", france2Id, 4, 20, 0, 21, 0, "Demain");
+    file_("Autre", 0x1000777, 3, 20, 0, 22, 0, "Ailleurs");
+    const int saveStart = ProgramValues.pv_RecordStartTimeCorrection;
+    const int saveEnd = ProgramValues.pv_RecordEndTimeCorrection;
+    ProgramValues.pv_RecordStartTimeCorrection = 5;
+    ProgramValues.pv_RecordEndTimeCorrection = 10;
+
+    CEPGDlg timer(nullptr, &list);
+    timer.SetChannelStore(&channels.store);
+    timer.SetGuide(&guide);
+    ASSERT_TRUE(timer.Show());
+    auto* programmes = static_cast<CListBox*>(timer.GetDlgItem(5270));
+    ASSERT_NE(programmes, nullptr);
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < programmes->GetCount(); ++i) {
+            CString line;
+            programmes->GetText(i, line);
+            out.emplace_back(line.GetString());
+        }
+        return out;
+    };
+    auto selected = [&] {
+        CString line;
+        if (programmes->GetCurSel() >= 0)
+            programmes->GetText(programmes->GetCurSel(), line);
+        return std::string(line.GetString());
+    };
+    // Today: the programme running at noon is chosen; the night belongs to today's broadcast day.
+    EXPECT_EQ(shown(), (std::vector<std::string>{"11:00 - 12:30  Midi", "20:15 - 21:45  Le Film",
+                                                 "01:00 - 02:00  Nuit"}));
+    EXPECT_EQ(selected(), "11:00 - 12:30  Midi");
+    // Tomorrow's button: the small hours of 4 May first, then its own day.
+    timer.SendMessage(WM_COMMAND, MAKEWPARAM(5430, BN_CLICKED), 0);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"01:00 - 02:00  Nuit", "20:00 - 21:00  Demain"}));
+    timer.SendMessage(WM_COMMAND, MAKEWPARAM(5429, BN_CLICKED), 0);
+
+    programmes->SetCurSel(1);
+    timer.SendMessage(WM_COMMAND, MAKEWPARAM(5270, LBN_SELCHANGE), 0);
+    ASSERT_TRUE(timer.GetDlgItem(5292)->IsWindowEnabled());
+    timer.SendMessage(WM_COMMAND, MAKEWPARAM(5292, BN_CLICKED), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(similarAsked, 0);
+    struct {
+        const char* key;
+        const char* value;
+    } keys[] = {{"SY", "2009"}, {"SM", "5"},  {"SD", "3"}, {"Sh", "20"}, {"Smin", "10"},
+                {"Eh", "21"},   {"Emin", "55"}, {"CON", "0"}};
+    for (const auto& k : keys)
+        EXPECT_EQ(Crudini(file, "REC_EVENTS0", k.key), k.value) << k.key;
+    EXPECT_EQ(Crudini(file, "REC_EVENTS", "EntrySize"), "1");
+    EXPECT_NE(Crudini(file, "REC_EVENTS0", "Title").find("Le Film"), std::string::npos);
+    EXPECT_STREQ(list.At(0)->channelName, "France 2");
+    EXPECT_EQ(list.At(0)->channelKey, france2Id);
+    EXPECT_EQ(std::string(list.At(0)->recordFile.GetString()), dir.str() + "/tv/Le Film.MPG");
+
+    // The same programme again without the start correction: "Non" keeps the list as it was,
+    // "Oui" replaces the similar recording.
+    ProgramValues.pv_RecordStartTimeCorrection = 0;
+    struct Case {
+        int answer;
+        int asked;
+        const char* startMinute;
+    } cases[] = {{2, 1, "10"}, {1, 2, "15"}};
+    for (const Case& c : cases) {
+        similarAnswer = c.answer;
+        programmes->SetCurSel(1);
+        timer.SendMessage(WM_COMMAND, MAKEWPARAM(5292, BN_CLICKED), 0);
+        EXPECT_EQ(similarAsked, c.asked);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(Crudini(file, "REC_EVENTS", "EntrySize"), "1");
+        EXPECT_EQ(Crudini(file, "REC_EVENTS0", "Smin"), c.startMinute);
+    }
+    ProgramValues.pv_RecordStartTimeCorrection = saveStart;
+    ProgramValues.pv_RecordEndTimeCorrection = saveEnd;
+    timer.CloseDialog();
 }
