@@ -303,7 +303,13 @@ public:
 
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        ::SetWindowPos(m_hWnd, nullptr, m_at.x, m_at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        // Under the button, kept on the screen: its right edge at most the screen's.
+        RECT own{};
+        ::GetWindowRect(m_hWnd, &own);
+        const int width = own.right - own.left;
+        const int screen = ::GetSystemMetrics(SM_CXSCREEN);
+        const int x = std::max(0, std::min(static_cast<int>(m_at.x), screen - width));
+        ::SetWindowPos(m_hWnd, nullptr, x, m_at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         if (CWnd* place = GetDlgItem(kRowPlaceId)) {
             place->GetWindowRect(&m_rowRect);
             ScreenToClient(&m_rowRect);
