@@ -207,11 +207,11 @@ constexpr UINT_PTR kReadTimer = 1;
 constexpr char kStatesSection[] = "NEWSFEED";
 constexpr char kStatesKey[] = "ItemStates";
 
-std::unique_ptr<CNewsCentre> g_centre;
-HWND g_mainFrame = nullptr;
-UINT_PTR g_pollTimer = 0;
+std::unique_ptr<CNewsCentre> g_centre; // GUI thread only
+HWND g_mainFrame = nullptr;            // GUI thread only
+UINT_PTR g_pollTimer = 0;              // GUI thread only
 std::mutex g_queueLock;
-std::deque<std::shared_ptr<NewsDelivery>> g_queue;
+std::deque<std::shared_ptr<NewsDelivery>> g_queue; // guarded by g_queueLock
 
 NewsItemStates ReadStates() {
     NewsItemStates states;
@@ -443,10 +443,6 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 } // namespace
-
-CNewsCentre* GetProgramNewsCentre() {
-    return g_centre.get();
-}
 
 void StartProgramNewsFeed(CWnd* mainFrame) {
     if (g_centre || !mainFrame)

@@ -82,7 +82,6 @@ bool RunNewsLink(int32_t action, const std::string& target, const NewsLinkRunner
 unsigned NewsCommandId(const std::string& name);
 
 // The program's news centre (made at start-up) and its drop-down window under the news button.
-CNewsCentre* GetProgramNewsCentre();
 void StartProgramNewsFeed(CWnd* mainFrame);
 void StopProgramNewsFeed();
 void ShowNewsCentreWindow(CWnd* mainFrame);
