@@ -108,6 +108,7 @@
 #include "wizards/StyleList.h"
 #include "wizards/StyleProduction.h"
 #include "wizards/VideoStyleWizard.h"
+#include "online/newsfeed/NewsCentre.h"
 #include "wizards/WizardsStartup.h"
 #include "wizards/composer/ComposerMarkers.h"
 #include "views/EmotionMarkerServices.h"
@@ -153,15 +154,19 @@ bool RunProgramRecordingCommand(ProjektInfo* arrangement, UINT id) {
 }
 
 // The program's tools that are there: the frame cache settings (34258) and the frame cache window
-// (34259). The others wait for their windows and stay greyed.
+// (34259), the style wizard and the news centre under the news button (7055). The others wait
+// for their windows and stay greyed.
 bool CanRunProgramTool(UINT id) {
-    return id == 34258 || id == 34259 || id == ID_VIDEO_STYLE_WIZARD;
+    return id == 34258 || id == 34259 || id == ID_VIDEO_STYLE_WIZARD || id == 7055;
 }
 
 bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
     switch (id) {
     case ID_VIDEO_STYLE_WIZARD:
         RunVideoStyleWizard(arrangement ? arrangement : GetCurrentArrangement(), nullptr, nullptr, 0);
+        return true;
+    case 7055:
+        ShowNewsCentreWindow(AfxGetMainWnd());
         return true;
     case 34258:
         ShowCacheSettingsDialog(AfxGetMainWnd());
@@ -516,6 +521,15 @@ void ConnectMixerWindow() {
     SetMixerServices(m);
     CApplicationLifeCycle::SetStepFunction("Mixer window classes and resources", [](CApplicationLifeCycle&) {
         NSMStartup();
+        return LIFECYCLE_DONE;
+    });
+    // The news button's messages: asked for once the main frame stands, their marks kept at exit.
+    CApplicationLifeCycle::SetStepFunction("News feed", [](CApplicationLifeCycle&) {
+        StartProgramNewsFeed(AfxGetMainWnd());
+        return LIFECYCLE_DONE;
+    });
+    CApplicationLifeCycle::SetStepFunction("News feed released", [](CApplicationLifeCycle&) {
+        StopProgramNewsFeed();
         return LIFECYCLE_DONE;
     });
     CApplicationLifeCycle::SetStepFunction("Mixer resources", [](CApplicationLifeCycle&) {

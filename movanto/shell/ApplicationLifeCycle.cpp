@@ -803,12 +803,14 @@ const CApplicationLifeCycle::TStep kStartSteps[] = {
     {9, "Tray companion", NotAvailable},
     {9, "Recorder mode", NotAvailable},
     {9, "Update check", NotAvailable},
+    {9, "News feed", NotAvailable},
     {9, "Diagnostic windows", ReopenDiagnosticWindows},
 };
 
 const CApplicationLifeCycle::TStep kExitSteps[] = {
     {0, "Performance measuring tree", FreePerformanceTreeStep},
     {0, "Open projects", S::CloseProjects},
+    {0, "News feed released", NotAvailable},
     {0, "Crash backups", S::EndCrashBackups},
     {0, "Mixer resources", NotAvailable},
     {0, "Programme-guide dialog object", NotAvailable},

@@ -562,6 +562,7 @@ const DocCommandEntry kEntries[] = {
     {34308, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {34291, 34292, &EditScreen, nullptr, 0, 0, 0},
     {34178, 0, &ProgramTool, &UpdateProgramTool, kPlain, 'W', 0},
+    {7055, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {34750, 0, &Soundtrack, &UpdateProgramTool, kShift, 'M', 0},
     {34955, 0, &ProgramTool, &UpdateProgramTool, 0, 0, 0},
     {33122, 0, &OptimiseTimeline, nullptr, kShift, 'B', 0},

@@ -56,7 +56,7 @@ struct FrameWithBar {
     BOOL made = FALSE;
     explicit FrameWithBar(const char* description, UINT style = WS_VISIBLE | CBRS_TOP) {
         // Wide enough for the editing bar's buttons and the right band beside them.
-        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(0, 0, 1060, 400));
+        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(0, 0, 1130, 400));
         pane.Create(nullptr, "pane", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
         made = bar.CreateBar(frame, style, description);
         frame->RecalcLayout();

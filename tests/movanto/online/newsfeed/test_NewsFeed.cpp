@@ -3,12 +3,14 @@
 // flags, news not seen before, the marks kept), and the rows' markup read back by xmllint and lxml.
 #include "TestSupport.h"
 
+#include "online/newsfeed/NewsCentre.h"
 #include "online/newsfeed/NewsCentreRows.h"
 #include "online/newsfeed/NewsFeedSetup.h"
 #include "online/newsfeed/NewsFeedSynchronizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -533,3 +535,100 @@ TEST(NewsCentreRows, RowsBuildOnceDrawTheirMarkupAndDropBadContent) {
 }
 
 } // namespace
+
+// The news centre pages through the valid messages newest first, names the button after the
+// newest unread one, and keeps the read and deleted marks it sets.
+TEST(NewsCentre, PagesDeletesAndNamesTheButton) {
+    ParisTime zone;
+    FakeSource source;
+    const time_t now = 1300000000;
+    // The client's categories: 1 offer, 2 tip, 3 support.
+    source.records = {Absolute(1, 2, now - 3 * 86400, now + 86400, "tip"),
+                      Absolute(2, 3, now - 2 * 86400, now + 86400, "support"),
+                      Absolute(3, 1, now - 86400, now + 86400, "offer"),
+                      Absolute(4, 1, now + 86400, now + 2 * 86400, "later")};
+    std::snprintf(source.records[0].label, sizeof source.records[0].label, "%s", "Astuce du jour");
+    NewsItemStates saved{{2, INewsFeedItem::STATE_READ}};
+    NewsFeedSetup setup;
+    setup.savedStates = &saved;
+    setup.installationDate = "5/28/2009";
+    setup.newsLabel = "Nouveautés";
+    setup.category3Label = "Offres";
+    setup.category2Label = "Assistance";
+    setup.flags = 0x3064;
+    NewsItemStates written;
+    int changes = 0;
+    {
+        CNewsCentre centre;
+        ASSERT_TRUE(centre.Start(setup, &source));
+        centre.Synchronizer()->SetClock([now] { return now; });
+        centre.SetStatesSaver([&](const NewsItemStates& s) { written = s; });
+        centre.SetChanged([&] { ++changes; });
+        EXPECT_EQ(centre.Caption(), "Actualités: 0/0");
+        EXPECT_EQ(centre.ButtonLabel(), "Nouveautés");
+        ASSERT_TRUE(centre.Update(false));
+        ASSERT_EQ(centre.Listed().size(), 3u); // the later one is not valid yet
+        EXPECT_EQ(centre.Listed()[0]->GetTitle(), "offer");
+        EXPECT_EQ(centre.Listed()[2]->GetTitle(), "tip");
+        EXPECT_TRUE(centre.Listed()[1]->IsRead()); // the saved mark came back
+        EXPECT_EQ(centre.ButtonLabel(), "Offres");
+        EXPECT_EQ(centre.Caption(), "Actualités: 1/3");
+        EXPECT_FALSE(centre.Navigate(-1));
+        EXPECT_TRUE(centre.MarkCurrentRead());
+        EXPECT_FALSE(centre.MarkCurrentRead());
+        EXPECT_EQ(centre.ButtonLabel(), "Astuce du jour"); // the newest unread now, by its own label
+        EXPECT_TRUE(centre.Navigate(1));
+        ASSERT_TRUE(centre.DeleteCurrent()); // the middle one: the next becomes current
+        EXPECT_EQ(centre.CurrentItem()->GetTitle(), "tip");
+        EXPECT_EQ(centre.Caption(), "Actualités: 2/2");
+        ASSERT_TRUE(centre.DeleteCurrent()); // the last one: the one before
+        EXPECT_EQ(centre.CurrentItem()->GetTitle(), "offer");
+        EXPECT_GE(changes, 4);
+        const NewsItemStates expected{{3, INewsFeedItem::STATE_READ},
+                                      {2, INewsFeedItem::STATE_READ | INewsFeedItem::STATE_DELETED},
+                                      {1, INewsFeedItem::STATE_DELETED}};
+        NewsItemStates sorted = written;
+        std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.id > b.id; });
+        EXPECT_EQ(sorted, expected);
+        // A new delivery keeps the deleted ones out.
+        ASSERT_TRUE(centre.Update(true));
+        ASSERT_EQ(centre.Listed().size(), 1u);
+        centre.SetEnabled(false);
+        EXPECT_FALSE(centre.Update(true));
+    }
+    EXPECT_EQ(source.refs, 1u);
+}
+
+// A link opens its address through the opener it is given; a program command only from the fixed
+// table and only after the user agreed.
+TEST(NewsCentre, LinksRunOnlyTheProgramsOwnCommandsAfterAsking) {
+    struct Case {
+        int32_t action;
+        std::string target;
+        bool agree;
+        bool asked, ran, opened;
+    } cases[] = {
+        {1, "https://example.org/a", true, false, false, true},
+        {2, "ID_VIDEO_STYLE_WIZARD", false, true, false, false},
+        {2, "ID_VIDEO_STYLE_WIZARD", true, true, true, false},
+        {2, "rm -rf /", true, false, false, false},
+        {2, "https://example.org/a", true, false, false, false},
+        {0, "https://example.org/a", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        bool asked = false, opened = false;
+        unsigned ran = 0;
+        NewsLinkRunner runner;
+        runner.openAddress = [&](const char* address) { return opened = (c.target == address); };
+        runner.ask = [&](const std::string&) {
+            asked = true;
+            return c.agree;
+        };
+        runner.runCommand = [&](unsigned id) { ran = id; };
+        RunNewsLink(c.action, c.target, runner);
+        EXPECT_EQ(asked, c.asked) << c.target;
+        EXPECT_EQ(ran != 0, c.ran) << c.target;
+        EXPECT_EQ(opened, c.opened) << c.target;
+    }
+    EXPECT_EQ(NewsCommandId("ID_VIDEO_STYLE_WIZARD"), 34178u);
+}
