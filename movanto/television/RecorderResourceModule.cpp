@@ -7,6 +7,11 @@
 
 #include <string>
 
+#ifndef LOAD_WITH_ALTERED_SEARCH_PATH
+// A full path's folder is searched first for the module's own dependencies.
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
+#endif
+
 namespace {
 
 HMODULE g_module = nullptr; // GUI thread only

@@ -75,12 +75,12 @@ SupervisionStep DecideSupervision(const TimerTakeTimes& take, int64_t now, bool 
         if (take.hasEnd)
             step.stop = take.end < now;
         else
-            step.stop = fastRecordMinutes != 0 && take.start + int64_t(fastRecordMinutes) * 60 < now;
+            step.stop = fastRecordMinutes != 0 && take.start + int64_t(fastRecordMinutes) * 60000 < now;
         return step;
     }
-    if (take.start < now + 60) {
+    if (take.start < now + 60000) {
         step.prepare = true;
-        step.start = take.start <= now + TimerLeadSeconds(hasTuner);
+        step.start = take.start <= now + TimerLeadSeconds(hasTuner) * 1000;
     }
     return step;
 }

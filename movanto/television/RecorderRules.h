@@ -44,7 +44,8 @@ inline int32_t TimerLeadSeconds(bool hasTuner) {
     return hasTuner ? 8 : 2;
 }
 
-// The prepared take of a timer recording (times in seconds since 1970, local clock of the list).
+// The prepared take of a timer recording (times in milliseconds since 1970 for the supervision,
+// in seconds for the recorded time).
 struct TimerTakeTimes {
     bool hasStart = false;
     int64_t start = 0;

@@ -50,6 +50,13 @@ int64_t Now() {
     return win32::WallClockUnix();
 }
 
+// The wall clock in milliseconds since 1970: the supervision's ticks fall between seconds.
+int64_t NowMs() {
+    const FILETIME ft = win32::WallClockFileTime();
+    const int64_t t = (int64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return (t - 116444736000000000LL) / 10000;
+}
+
 uint32_t VidRecFlags() {
     return static_cast<uint32_t>(ProgramValues.pv_VidRecFlags);
 }
@@ -118,6 +125,10 @@ void CRecorder::RegisterRecorderTemplate() {
     win32::RegisterDialogTemplate(IDD_VIDEO_RECORDER, t);
 }
 
+bool CRecorder::IsDigitalSource() {
+    return dynamic_cast<CDVBCaptureController*>(Controller()) != nullptr || HasTuner() != FALSE;
+}
+
 int32_t CRecorder::RecordMode() const {
     return SampleBase ? SampleBase->sb_nVideoRecorderState : kRecorderOff;
 }
@@ -173,7 +184,7 @@ void CRecorder::RefreshControls() {
 
 void CRecorder::CountMinutesOfMode(int32_t oldMode, int32_t newMode) {
     const int64_t now = Now();
-    const ModeMinutes m = CountModeMinutes(oldMode, newMode, now - m_ModeStartTime, HasTuner() != FALSE);
+    const ModeMinutes m = CountModeMinutes(oldMode, newMode, now - m_ModeStartTime, IsDigitalSource());
     if (m.minutes > 0) {
         GlobalLogPrintf(1, "recorder: %d minutes under %s", m.minutes, m.usageKey);
         if (Controller() && *m.deviceKey) {
@@ -199,7 +210,7 @@ void CRecorder::SetRecordMode(int32_t mode, int32_t keepPreview, int32_t rebuild
             break;
         case kRecorderRecordAnalog:
         case kRecorderRecordDigital:
-            SetRecorderState(StoredRecorderMode(mode, HasTuner() != FALSE));
+            SetRecorderState(StoredRecorderMode(mode, IsDigitalSource()));
             break;
         default:
             break;
@@ -224,7 +235,7 @@ void CRecorder::StartPreviewMode(int32_t keepRunning) {
         SetVideoWindow(area, r);
         if (!EnsureDevice())
             return;
-        if (HasTuner())
+        if (IsDigitalSource())
             SetRecorderState(kRecorderLiveDigital);
         CCaptureEngine::StartPreview(kRecorderPreviewMode);
         // The device's current channel; without one the first of its channel order.
@@ -279,7 +290,7 @@ void CRecorder::StartCapture(int32_t timeshift) {
                 int32_t kind = 0;
                 if (auto* dvb = dynamic_cast<CDVBCaptureController*>(Controller()))
                     dvb->GetTunerKind(&kind);
-                const char* key = RecordUsageKey(HasTuner() != FALSE, kind, false, 0);
+                const char* key = RecordUsageKey(IsDigitalSource(), kind, false, 0);
                 if (*key)
                     GlobalLogPrintf(1, "recorder: usage %s", key);
             }
@@ -359,11 +370,11 @@ int CRecorder::PrepareNextTimerRecording() {
         take->file = entry->recordFile;
         if (entry->startTime) {
             take->times.hasStart = true;
-            take->times.start = entry->startTime->GetTime();
+            take->times.start = int64_t(entry->startTime->GetTime()) * 1000;
         }
         if (entry->endTime) {
             take->times.hasEnd = true;
-            take->times.end = entry->endTime->GetTime();
+            take->times.end = int64_t(entry->endTime->GetTime()) * 1000;
         }
         take->channelKey = entry->channelKey;
         if (entry->videoDevice)
@@ -373,7 +384,7 @@ int CRecorder::PrepareNextTimerRecording() {
         take->timeshift = (entry->recordFlags & 1) != 0;
         m_timerTake = std::move(take);
         char clock[32];
-        const std::time_t start = static_cast<std::time_t>(m_timerTake->times.start);
+        const std::time_t start = static_cast<std::time_t>(m_timerTake->times.start / 1000);
         std::tm local{};
         localtime_r(&start, &local);
         std::strftime(clock, sizeof clock, "%H %M %S", &local);
@@ -392,8 +403,9 @@ void CRecorder::RemoveCurrentTimerRecording() {
         if (CTimerRecordList* list = TimerRecordings())
             for (int i = 0; i < list->Count(); ++i) {
                 struct_ExtendedRecordList* e = list->At(i);
-                if (e && e->startTime && e->endTime && e->startTime->GetTime() == m_timerTake->times.start &&
-                    e->endTime->GetTime() == m_timerTake->times.end) {
+                if (e && e->startTime && e->endTime &&
+                    int64_t(e->startTime->GetTime()) * 1000 == m_timerTake->times.start &&
+                    int64_t(e->endTime->GetTime()) * 1000 == m_timerTake->times.end) {
                     list->OnRecordingDone(e->startTime.get(), e->endTime.get());
                     break;
                 }
@@ -421,10 +433,10 @@ void CRecorder::StartTimerCapture() {
 void CRecorder::SupervisionTick() {
     if (!m_timerTake)
         return;
-    const int64_t now = Now();
+    const int64_t now = NowMs();
     const bool runs = IsCaptureRunning();
     const SupervisionStep step = DecideSupervision(m_timerTake->times, now, runs, m_bTimeshiftStopPending,
-                                                   m_nFastRecordMinutes, HasTuner() != FALSE);
+                                                   m_nFastRecordMinutes, IsDigitalSource());
     if (step.stop) {
         if (runs) {
             StopCapture(0);
@@ -498,9 +510,13 @@ int64_t CRecorder::RecordingSeconds() {
     if (!IsCaptureRunning())
         return 0;
     const int64_t duration = int64_t(timeGetTime() - m_dwCaptureStartTick) * 10000;
-    TimerTakeTimes none;
-    return RecordedSeconds(m_bTakeWasTimer && m_timerTake ? m_timerTake->times : none, Now(),
-                           HasTuner() != FALSE, duration);
+    TimerTakeTimes take;
+    if (m_bTakeWasTimer && m_timerTake) {
+        take = m_timerTake->times;
+        take.start /= 1000;
+        take.end /= 1000;
+    }
+    return RecordedSeconds(take, Now(), IsDigitalSource(), duration);
 }
 
 void CRecorder::RecordingProgress() {
@@ -622,7 +638,7 @@ int CRecorder::Shutdown() {
         StopCapture(1);
     // A timer recording about to start keeps the recorder open unless the user drops it.
     if (m_timerTake && m_timerTake->times.hasStart && !IsCaptureRunning() &&
-        m_timerTake->times.start > Now() && m_timerTake->times.start < Now() + 60) {
+        m_timerTake->times.start > NowMs() && m_timerTake->times.start < NowMs() + 60000) {
         CFlexReq question(this, 2);
         question.SetTextID(kCloseQuestion);
         question.SetButtonText(0, "Ne pas fermer");

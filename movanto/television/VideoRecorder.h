@@ -47,6 +47,8 @@ public:
     void SetRecordMode(int32_t mode, int32_t keepPreview, int32_t rebuildNavigation, int32_t refresh);
     void StartPreviewMode(int32_t keepRunning);
     int32_t RecordMode() const;
+    // A DVB receiver or a controller of a digital tuner kind (the lead is 8 s then).
+    bool IsDigitalSource();
     bool IsLiveMode() const { return IsLiveRecorderMode(RecordMode()); }
 
     // Capture start and stop.

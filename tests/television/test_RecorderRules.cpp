@@ -57,25 +57,25 @@ TEST(RecorderRules, TheStartFlagsUsageKeysAndStoredModeFollowTheSource) {
 }
 
 TEST(RecorderRules, TheSupervisionStartsATimerRecordingItsLeadEarlyAndStopsItAtTheFirstTickAfterItsEnd) {
-    const int64_t at20 = 1767297600; // 2026-01-01 20:00:00 UTC; the rules count seconds only
-    TimerTakeTimes take{true, at20, true, at20 + 20};
+    const int64_t at20 = 1767297600000; // 2026-01-01 20:00:00 UTC in milliseconds
+    TimerTakeTimes take{true, at20, true, at20 + 20000};
     const struct {
         const char* what;
         int64_t now;
         bool runs, tuner;
         bool stop, prepare, start;
     } cases[] = {
-        {"over a minute ahead", at20 - 61, false, true, false, false, false},
-        {"under a minute ahead", at20 - 59, false, true, false, true, false},
-        {"one second before the tuner's lead", at20 - 9, false, true, false, true, false},
-        {"the tuner's lead", at20 - 8, false, true, false, true, true},
-        {"before the plain lead", at20 - 3, false, false, false, true, false},
-        {"the plain lead", at20 - 2, false, false, false, true, true},
-        {"recording", at20 + 10, true, true, false, false, false},
-        {"recording at its end", at20 + 20, true, true, false, false, false},
-        {"first tick past its end", at20 + 21, true, true, true, false, false},
-        {"the clock an hour back while recording", at20 - 3600, true, true, false, false, false},
-        {"the clock past its end before the start", at20 + 1800, false, true, true, false, false},
+        {"over a minute ahead", at20 - 61000, false, true, false, false, false},
+        {"under a minute ahead", at20 - 59000, false, true, false, true, false},
+        {"one second before the tuner's lead", at20 - 9000, false, true, false, true, false},
+        {"the tuner's lead", at20 - 8000, false, true, false, true, true},
+        {"before the plain lead", at20 - 3000, false, false, false, true, false},
+        {"the plain lead", at20 - 2000, false, false, false, true, true},
+        {"recording", at20 + 10000, true, true, false, false, false},
+        {"recording at its end", at20 + 20000, true, true, false, false, false},
+        {"first tick past its end", at20 + 20300, true, true, true, false, false},
+        {"the clock an hour back while recording", at20 - 3600000, true, true, false, false, false},
+        {"the clock past its end before the start", at20 + 1800000, false, true, true, false, false},
     };
     for (const auto& c : cases) {
         const SupervisionStep s = DecideSupervision(take, c.now, c.runs, false, 0, c.tuner);
@@ -86,11 +86,11 @@ TEST(RecorderRules, TheSupervisionStartsATimerRecordingItsLeadEarlyAndStopsItAtT
     // A take without start stops; a fast recording without end stops after its minutes.
     EXPECT_TRUE(DecideSupervision(TimerTakeTimes{}, at20, true, false, 0, true).stop);
     const TimerTakeTimes fast{true, at20, false, 0};
-    EXPECT_FALSE(DecideSupervision(fast, at20 + 3600, true, false, 60, true).stop);
-    EXPECT_TRUE(DecideSupervision(fast, at20 + 3601, true, false, 60, true).stop);
-    EXPECT_FALSE(DecideSupervision(fast, at20 + 99999, true, false, 0, true).stop);
+    EXPECT_FALSE(DecideSupervision(fast, at20 + 3600000, true, false, 60, true).stop);
+    EXPECT_TRUE(DecideSupervision(fast, at20 + 3601000, true, false, 60, true).stop);
+    EXPECT_FALSE(DecideSupervision(fast, at20 + 99999000, true, false, 0, true).stop);
     // A pending timeshift stop lets the next take be prepared while the capture still runs.
-    EXPECT_TRUE(DecideSupervision(take, at20 - 8, true, true, 0, true).start);
+    EXPECT_TRUE(DecideSupervision(take, at20 - 8000, true, true, 0, true).start);
 }
 
 TEST(RecorderRules, TheDiskReserveAndTheSixHourCapStopARecording) {

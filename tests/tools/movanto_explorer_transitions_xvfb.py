@@ -1,10 +1,8 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own, as a person uses it with xdotool, in two starts.
 
-First start (the import screen a fresh account shows): "Magnétoscope" (found by tesseract) is
-greyed: a click on it changes nothing of the import panel (ImageMagick's screen shots), where a
-live button writes its text in the panel's foot line ("Enregistrement", "Vidéo analogique" and
-"Copie de CD/DVD" open their dialogs: the capture dialog's check goes through them).
+First start: a fresh account shows the import screen (its buttons open their dialogs and the
+recorder: the capture dialog's and the recorder's checks go through them).
 
 Second start, on a movie movanto-edit made of two ffmpeg clips one after the other: the media
 pool's "Transitions" tab, then each category button its bar shows; the list of each names every
@@ -37,7 +35,7 @@ import road_test as rt  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "import", "tesseract")
 EXPLORER, IMPORT = 0x4, 0x80  # the layout's windows
-GREYED = ("Magnétoscope",)
+GREYED = ()  # every import button has its work now
 # The transition category buttons and their folders below the transitions folder.
 CATEGORIES = {"Standard": "standard", "Séquences 3D": "3dSeries", "Morphing 3D": "3dMorph",
               "Carreau 3D": "3dTiles", "Standard 3D": "3dStandard", "Modèle": "Symmetry",

@@ -242,10 +242,6 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // Null name: the program itself. Otherwise a module already loaded by LoadLibraryA.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
 #define LoadLibrary LoadLibraryA
-// LoadLibraryExA flag: a full path's folder is searched first for the module's own dependencies.
-#ifndef LOAD_WITH_ALTERED_SEARCH_PATH
-#define LOAD_WITH_ALTERED_SEARCH_PATH 0x00000008
-#endif
 #define LoadLibraryEx LoadLibraryExA
 #define GetModuleHandle GetModuleHandleA
 
