@@ -34,10 +34,6 @@ void FreeResourceModule() {
         g_module = nullptr;
 }
 
-HMODULE HeldResourceModule() {
-    return g_module;
-}
-
 BOOL UseResourceModule(BOOL on) {
     if (on) {
         if (!g_module) {

@@ -13,4 +13,3 @@ void FreeResourceModule();
 // makes it the current resource module; off: the program's own again. TRUE when the current
 // resource module changed.
 BOOL UseResourceModule(BOOL on);
-HMODULE HeldResourceModule();

@@ -36,7 +36,7 @@ IMPLEMENT_DYNAMIC(CRecorder, CGraphics)
 
 namespace {
 
-bool g_startMode = false; // "-rec"/"-mc": the program runs as recorder (GUI thread)
+bool g_startMode = false; // "-rec"/"-mc": the program runs as recorder; GUI thread only
 
 constexpr DWORD kRecorderPreviewMode = 193; // the capture engine's preview graph
 constexpr UINT kDiskFullText = 3302, kDeviceLostText = 3330, kNoDeviceQuestion = 4282, kCloseQuestion = 2776;
@@ -678,10 +678,6 @@ bool IsRecorderObjectActive() {
 
 void SetRecorderStartMode(bool on) {
     g_startMode = on;
-}
-
-bool RecorderStartMode() {
-    return g_startMode;
 }
 
 void OpenRecorder() {

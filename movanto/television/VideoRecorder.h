@@ -130,7 +130,6 @@ void OpenRecorder();
 void CloseRecorder(int closeProgram);
 // The start switches "-rec"/"-mc": the program runs as recorder (its close ends the program).
 void SetRecorderStartMode(bool on);
-bool RecorderStartMode();
 
 // Connects the recorder to the program: the main frame's toggle 34377, the video monitor's
 // recorder button, the active-recorder queries of the lower layers and the due timer recordings.
