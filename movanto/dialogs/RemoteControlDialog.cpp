@@ -205,17 +205,26 @@ bool InnerMove(const RemoteButtonListEntry& r, HWND control, int direction) {
     if (kind == kRemoteEntryEdit) {
         DWORD start = 0, end = 0;
         SendMessageA(control, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        // Each line is stepped by its own length: the caret keeps its column on the line above
+        // or below, at most that line's end.
         const LRESULT lines = SendMessageA(control, EM_GETLINECOUNT, 0, 0);
-        const LRESULT length = SendMessageA(control, EM_LINELENGTH, 0, 0);
+        const LRESULT total = GetWindowTextLengthA(control);
+        const LRESULT line = SendMessageA(control, EM_LINEFROMCHAR, WPARAM(start), 0);
+        const LRESULT column = LRESULT(start) - SendMessageA(control, EM_LINEINDEX, WPARAM(line), 0);
+        auto onLine = [&](LRESULT other) {
+            const LRESULT first = SendMessageA(control, EM_LINEINDEX, WPARAM(other), 0);
+            const LRESULT length = SendMessageA(control, EM_LINELENGTH, WPARAM(first), 0);
+            return first + (column < length ? column : length);
+        };
         LRESULT to = -1;
         if (direction == 0 && start >= 1)
             to = start - 1;
-        else if (direction == 1 && LRESULT(end) < lines * length)
+        else if (direction == 1 && LRESULT(end) < total)
             to = end + 1;
-        else if (direction == 2 && lines > 1 && LRESULT(start) - length >= 0)
-            to = start - length;
-        else if (direction == 3 && lines > 1 && LRESULT(start) + length <= lines * length)
-            to = start + length;
+        else if (direction == 2 && lines > 1 && line > 0)
+            to = onLine(line - 1);
+        else if (direction == 3 && lines > 1 && line + 1 < lines)
+            to = onLine(line + 1);
         if (to < 0)
             return false;
         SendMessageA(control, EM_SETSEL, WPARAM(to), to);

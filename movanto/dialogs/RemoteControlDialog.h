@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class CWnd;
@@ -97,7 +98,10 @@ bool EndOpenRemoteMenu();
 
 template <class TBase> class CRemoteControlDialog : public TBase, public IRemoteControlReceiver {
 public:
-    CRemoteControlDialog(UINT templateId, CWnd* parent) : TBase(templateId, parent) {
+    // The base's own constructor arguments (a dialog's template and parent; none for the video
+    // monitor).
+    template <class... TArgs>
+    explicit CRemoteControlDialog(TArgs&&... args) : TBase(std::forward<TArgs>(args)...) {
         m_registered = RegisterRemoteControlReceiver(this);
     }
     ~CRemoteControlDialog() override {

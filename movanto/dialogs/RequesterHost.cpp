@@ -6,6 +6,7 @@
 
 #include "core/AppServices.h"
 #include "core/Logger.h"
+#include "core/ServiceSeams.h"
 
 #include <atomic>
 
@@ -14,6 +15,7 @@ namespace {
 constexpr char kHostClass[] = "MovantoRequesterHost";
 std::atomic<const char* (*)()> g_titleQuery{nullptr};
 std::atomic<HWND> g_host{nullptr};
+std::atomic<CWnd* (*)()> g_recorderQuery{nullptr};
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
@@ -39,8 +41,14 @@ std::string RequesterShortTitle() {
     return "Movanto";
 }
 
+void SetActiveRecorderQuery(CWnd* (*query)()) {
+    NoteServiceSeam("SetActiveRecorderQuery", query != nullptr);
+    g_recorderQuery.store(query);
+}
+
 CWnd* GetActiveRecorder() {
-    return nullptr;
+    auto query = g_recorderQuery.load();
+    return query ? query() : nullptr;
 }
 
 BOOL CreateRequesterHost() {

@@ -13,8 +13,9 @@ class CWnd;
 void SetRequesterTitleQuery(const char* (*query)());
 std::string RequesterShortTitle();
 
-// The TV recorder's window while it shows, else null (no recorder exists yet).
+// The TV recorder's window while it is open (null otherwise); the recorder connects the query.
 CWnd* GetActiveRecorder();
+void SetActiveRecorderQuery(CWnd* (*query)());
 
 // Creates the hidden host window on the calling thread, which becomes the thread that shows the
 // requesters of other threads. FALSE when it cannot be made; TRUE when it already exists.

@@ -304,7 +304,9 @@ std::vector<CaptureDeviceFacts> ListCaptureDevices(REFCLSID category) {
             d.node = t.folder;
             d.displayName = PnpDisplayName("root#movanto_dvbmux#" + d.driver + std::to_string(out.size()),
                                            KSCATEGORY_BDA_NETWORK_TUNER);
-            d.deviceInstance = "ROOT\\MOVANTO_DVBMUX\\" + d.driver + std::to_string(out.size());
+            // No "DV" in the instance: the program's device identification takes such a device for a
+            // DV camcorder on the 1394 bus and leaves it out of its capture devices.
+            d.deviceInstance = "ROOT\\MOVANTO_TSTUNER\\" + d.driver + std::to_string(out.size());
             // Listed under the BDA tuners' and the capture devices' classes, as a tuner driver is.
             PublishDeviceClassKeys(d, KSCATEGORY_BDA_NETWORK_TUNER);
             PublishDeviceClassKeys(d, KSCATEGORY_CAPTURE);

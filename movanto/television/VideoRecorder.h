@@ -1,0 +1,136 @@
+// The TV recorder: the window that takes the video monitor's place while it is open (it is the
+// program's video monitor object then) and is itself the capture engine of its device. It opens
+// the device the settings name ("VideoDriver" of the capture section), switches between its
+// record modes, records normally or as timeshift, and runs the timer recordings of the
+// programme guide's list on its 300 ms timer: a take is started 8 s (a tuner) or 2 s early and
+// stopped at the first tick after its end; a full disk and six hours stop a recording. At most
+// one recorder exists. Everything runs on the GUI thread; the recorder lock guards the capture
+// start and stop against the engine's capture threads and is held only around those hand-overs.
+#pragma once
+
+#include "capture/CaptureEngine.h"
+#include "dialogs/RemoteControlDialog.h"
+#include "preview/VideoMonitor.h"
+#include "television/RecorderRules.h"
+#include "television/RecorderSettingsKeeper.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#define IDD_VIDEO_RECORDER 4154
+#define ID_VIDEO_RECORDER_TOGGLE 34377
+#define ID_MONITOR_OPEN_RECORDER 1099
+// The recorder's own controls.
+#define IDC_RECORDER_TIMESHIFT 4184
+#define IDC_RECORDER_RECORD 4185
+#define IDC_RECORDER_CHANNEL 4165
+#define IDC_RECORDER_TIMER_LIST 4173
+#define IDC_RECORDER_STATUS 4203
+// The recorder's timers.
+constexpr UINT kRecorderTunerWaitTimer = 2050, kRecorderTimeshiftStopTimer = 2063,
+               kRecorderSupervisionTimer = 34394;
+// A capture-graph event reached the recorder.
+#define WM_RECORDER_GRAPH_EVENT 1601
+
+struct struct_ExtendedRecordList;
+
+class CRecorder : public CRemoteControlDialog<CGraphics>, public CCaptureEngine {
+    DECLARE_DYNAMIC(CRecorder)
+public:
+    CRecorder();
+    ~CRecorder() override;
+
+    static void RegisterRecorderTemplate();
+
+    // Record modes.
+    void SetRecordMode(int32_t mode, int32_t keepPreview, int32_t rebuildNavigation, int32_t refresh);
+    void StartPreviewMode(int32_t keepRunning);
+    int32_t RecordMode() const;
+    // A DVB receiver or a controller of a digital tuner kind (the lead is 8 s then).
+    bool IsDigitalSource();
+    bool IsLiveMode() const { return IsLiveRecorderMode(RecordMode()); }
+
+    // Capture start and stop.
+    void StartCapture(int32_t timeshift);
+    int StopCapture(int32_t immediate);
+    void FinishCapture();
+    int HasEnoughRecordedData();
+    bool IsCaptureRunning() { return CCaptureEngine::IsRecording(); }
+
+    // Timer recordings.
+    int PrepareNextTimerRecording();
+    void RemoveCurrentTimerRecording();
+    void FreeTimerTake();
+    void SupervisionTick();
+    bool HasTimerTake() const { return m_timerTake != nullptr; }
+    const TimerTakeTimes* TimerTake() const { return m_timerTake ? &m_timerTake->times : nullptr; }
+
+    // The timer loop's recording progress (every tick of 34394 while a capture runs).
+    void RecordingProgress();
+    // Seconds recorded so far (0 without a capture).
+    int64_t RecordingSeconds();
+
+    // Closing: 0 when the user keeps the recorder open.
+    int Shutdown();
+    void RequestClose();
+
+    // What the last recording wrote (its first file), empty before one.
+    const CString& LastRecordingFile() const { return m_lastRecordingFile; }
+    const CString& StatusText() const { return m_statusText; }
+    // The close runs: further close requests of the window are ignored.
+    void MarkClosing() { m_bClosing = true; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+    void UpdateCaption() override;
+
+private:
+    struct PreparedTake {
+        TimerTakeTimes times;
+        CString file;
+        int32_t channelKey = -1;
+        CString videoDriver, audioDriver;
+        bool timeshift = false;
+    };
+    void OnRecorderTimer(UINT id);
+    void ShowStatus(const char* text);
+    void RefreshControls();
+    bool EnsureDevice();
+    void StartTimerCapture();
+    void CountMinutesOfMode(int32_t oldMode, int32_t newMode);
+    bool CaptureOnSystemDrive() const;
+
+    CRecorderOriginalSettingsKeeper m_SavedSettings;
+    std::recursive_mutex m_Lock;
+    std::unique_ptr<PreparedTake> m_timerTake;
+    int64_t m_ModeStartTime = 0;
+    DWORD m_dwCaptureStartTick = 0;
+    DWORD m_dwStopRequestTick = 0;
+    int32_t m_nFastRecordMinutes = 0;
+    bool m_bStartFailed = false;
+    bool m_bTimeshiftStopPending = false;
+    bool m_bTimeshiftFailed = false;
+    bool m_bDiskNoticeShown = false;
+    bool m_bTakeWasTimer = false;
+    bool m_bClosing = false;
+    CString m_lastRecordingFile;
+    CString m_statusText;
+};
+
+// The recorder the program's video monitor is, or null.
+CRecorder* GetActiveRecorderObject();
+bool IsRecorderObjectActive();
+// Opens the recorder in the video monitor's place (nothing when one is open).
+void OpenRecorder();
+// Closes it; closeProgram asks the main frame to close the program afterwards.
+void CloseRecorder(int closeProgram);
+// The start switches "-rec"/"-mc": the program runs as recorder (its close ends the program).
+void SetRecorderStartMode(bool on);
+
+// Connects the recorder to the program: the main frame's toggle 34377, the video monitor's
+// recorder button, the active-recorder queries of the lower layers and the due timer recordings.
+void RegisterVideoRecorder();

@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own, as a person records television:
+- the DVB-T tuner over the transport-stream files of dvb_folder.py (MOVANTO_DVB_MUXES) is the
+  capture device of the settings ("VideoDriver" of "VCR"), its channel list the archive a search
+  over the muxes leaves (dvb_channel_archive, in a program folder of the check's own);
+- on the import screen "Magnétoscope" (found by tesseract) opens the recorder window "ORVEL ...";
+- "Enregistrer", some seconds, "Arrêter": ffprobe reads the recording as an MPEG program stream
+  of MPEG-2 video and MP2 sound lasting those seconds;
+- Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
+  the first-opening bit 0x8.
+
+Usage: recorder_xvfb.py MOVANTO DVB_CHANNEL_ARCHIVE   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import glob
+import json
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(TESTS, "tools"))
+sys.path.insert(0, os.path.join(TESTS, "road"))
+
+import road_screen as rs  # noqa: E402
+from effect_pages_xvfb import centre, click, find_by_text, on_own_display, words  # noqa: E402
+from movanto_layout_start_xvfb import layout_windows  # noqa: E402
+from movanto_mainframe_xvfb import crudini, settings_file, start, xdo  # noqa: E402
+from movanto_video_drop_xvfb import screen  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "tesseract")
+IMPORT = 0x80  # the layout's import window
+DEVICE = "Tuner DVB-T (fichiers TS)"
+RECORD_SECONDS = 6
+
+
+def shadow_program_folder(root):
+    """A program folder of links to the program's own, with a channel-list folder of its own."""
+    real = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(sys.argv[1]))), "share", "movanto")
+    shadow = os.path.join(root, "program")
+
+    def mirror(src, dst, keep):
+        os.makedirs(dst, exist_ok=True)
+        for name in os.listdir(src):
+            if name == keep[0] and len(keep) > 1:
+                mirror(os.path.join(src, name), os.path.join(dst, name), keep[1:])
+            elif name != keep[0]:
+                os.symlink(os.path.join(src, name), os.path.join(dst, name))
+    mirror(real, shadow, ["Bitmaps", "Default", "SatFiles"])
+    os.makedirs(os.path.join(shadow, "Bitmaps", "Default", "SatFiles"), exist_ok=True)
+    return shadow
+
+
+def probe(path, *args):
+    return subprocess.run(["ffprobe", "-v", "error", *args, path], capture_output=True, text=True).stdout
+
+
+def run(program, archive_tool, root, env, control, failures):
+    muxes = os.path.join(root, "muxes")
+    subprocess.run([sys.executable, os.path.join(HERE, "dvb_folder.py"), "make", muxes], check=True)
+    env["MOVANTO_DVB_MUXES"] = muxes
+    env["MOVANTO_PROGRAM_DIR"] = shadow_program_folder(root)
+    archive = os.path.join(env["MOVANTO_PROGRAM_DIR"], "Bitmaps", "Default", "SatFiles", "DVBT_ChannelList.dat")
+    made = subprocess.run([archive_tool, archive, "506000", "522000"], env=dict(env, MOVANTO_HEADLESS="1"),
+                          capture_output=True, text=True, timeout=120)
+    if made.returncode != 0:
+        failures.append(f"no channel list for the check: {made.stdout} {made.stderr[-400:]}")
+        return None
+    # A first headless run makes the user's settings; the tuner becomes the capture device.
+    subprocess.run([program], env=dict(env, MOVANTO_HEADLESS="1"), capture_output=True, timeout=60)
+    ini = settings_file(env["MOVANTO_SHARED_DIR"])
+    if not ini:
+        failures.append("the first run made no settings file")
+        return None
+    subprocess.run(["crudini", "--set", ini, "VCR", "VideoDriver", DEVICE], check=True)
+    before = {k: crudini(ini, s, k) for s, k in (("Video", "DDrawStretchForMaximized"),
+                                                 ("Video Settings", "Realtime Precision"),
+                                                 ("Video Settings", "AntiCroppingShowFrame"))}
+    demo, frame = start(program, env)
+    if not frame:
+        failures.append("xdotool found no main frame within 60 s")
+        return demo
+    time.sleep(1.5)
+    answer = layout_windows(env, control, frame)
+    if not answer or IMPORT not in answer[0] or not answer[0][IMPORT][0]:
+        failures.append(f"a fresh start does not show the import screen: {answer}")
+        return demo
+    panel = answer[0][IMPORT][1]
+    button, read = find_by_text(lambda: words(screen(env, root, "import.png"), panel, root, "import",
+                                              light_text=False), "Magnétoscope", 3)
+    if not button:
+        failures.append(f"tesseract finds no \"Magnétoscope\" on the import screen: {[t for t, _ in read]}")
+        return demo
+    click(env, *centre(button))
+    recorder = rs.new_window(env, "^ORVEL", 30)
+    if not recorder:
+        failures.append("\"Magnétoscope\" opened no recorder window within 30 s")
+        return demo
+    box = rs.window_rect(env, recorder)
+    record = rs.find_word(env, root, box, "Enregistrer", "record", light=False)[0]
+    if not record:
+        failures.append("no \"Enregistrer\" in the recorder window")
+        return demo
+    click(env, *centre(record))
+    time.sleep(RECORD_SECONDS)
+    stop = rs.find_word(env, root, box, "Arrêter", "stop", light=False)[0]
+    if not stop:
+        failures.append("\"Enregistrer\" did not become \"Arrêter\": no recording runs")
+        return demo
+    click(env, *centre(stop))
+    time.sleep(2.0)
+    files = [f for f in glob.glob(os.path.join(root, "**", "*.MPG"), recursive=True) if os.path.getsize(f) > 0]
+    if not files:
+        failures.append("the recording left no .MPG file")
+    else:
+        mpg = max(files, key=os.path.getmtime)
+        streams = json.loads(probe(mpg, "-show_entries", "stream=codec_name:format=format_name,duration",
+                                   "-of", "json") or "{}")
+        codecs = sorted({s.get("codec_name") for s in streams.get("streams", [])})
+        fmt = streams.get("format", {})
+        duration = float(fmt.get("duration", 0) or 0)
+        print(f"the recording {mpg}: {fmt.get('format_name')} {codecs} {duration:.2f} s")
+        if fmt.get("format_name") != "mpeg" or codecs != ["mp2", "mpeg2video"]:
+            failures.append(f"ffprobe reads the recording as {fmt.get('format_name')} {codecs}")
+        if not (RECORD_SECONDS - 2 <= duration <= RECORD_SECONDS + 4):
+            failures.append(f"the recording lasts {duration:.2f} s for about {RECORD_SECONDS} s recorded")
+    xdo(env, "windowactivate", recorder)
+    xdo(env, "key", "--window", recorder, "alt+F4")
+    deadline = time.monotonic() + 20
+    while rs.new_window(env, "^ORVEL", 0.2) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    if rs.new_window(env, "^ORVEL", 0.2):
+        failures.append("Alt+F4 did not close the recorder")
+    if demo.process.poll() is not None:
+        failures.append(f"the program ended with the recorder ({demo.process.returncode})")
+        return demo
+    xdo(env, "windowactivate", frame)
+    xdo(env, "key", "--window", frame, "alt+F4")
+    try:
+        demo.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        failures.append("Alt+F4 did not end the program within 60 s")
+        return demo
+    after = {k: crudini(ini, s, k) for s, k in (("Video", "DDrawStretchForMaximized"),
+                                                ("Video Settings", "Realtime Precision"),
+                                                ("Video Settings", "AntiCroppingShowFrame"))}
+    if after != before:
+        failures.append(f"the recorder left the video settings {after}, before {before}")
+    flags = crudini(ini, "Video Settings", "VidRecFlags")
+    print(f"VidRecFlags after the first opening: {flags}")
+    if flags is None or not int(flags, 0) & 0x8:
+        failures.append(f"\"VidRecFlags\" is {flags}: the first opening is not kept")
+    return None
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        print(__doc__)
+        sys.exit(2)
+    sys.exit(on_own_display(TOOLS, run, sys.argv[1], sys.argv[2]))
