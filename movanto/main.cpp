@@ -108,6 +108,7 @@
 #include "wizards/StyleProduction.h"
 #include "wizards/VideoStyleWizard.h"
 #include "wizards/WizardsStartup.h"
+#include "wizards/composer/ComposerDialog.h"
 #include "wizards/composer/ComposerMarkers.h"
 #include "views/EmotionMarkerServices.h"
 #include "core/ProgramOptionBits.h"
@@ -154,7 +155,7 @@ bool RunProgramRecordingCommand(ProjektInfo* arrangement, UINT id) {
 // The program's tools that are there: the frame cache settings (34258) and the frame cache window
 // (34259). The others wait for their windows and stay greyed.
 bool CanRunProgramTool(UINT id) {
-    return id == 34258 || id == 34259 || id == ID_VIDEO_STYLE_WIZARD;
+    return id == 34258 || id == 34259 || id == 34750 || id == ID_VIDEO_STYLE_WIZARD;
 }
 
 bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
@@ -167,6 +168,9 @@ bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
         return true;
     case 34259:
         return OpenCacheMonitor(AfxGetMainWnd()) != nullptr;
+    case 34750:
+        OpenComposer(arrangement ? arrangement : GetCurrentArrangement());
+        return true;
     default:
         NoteAbsentNeighbour("program tools", id);
         return false;
