@@ -110,6 +110,7 @@
 #include "wizards/VideoStyleWizard.h"
 #include "online/newsfeed/NewsCentre.h"
 #include "wizards/WizardsStartup.h"
+#include "wizards/composer/ComposerDialog.h"
 #include "wizards/composer/ComposerMarkers.h"
 #include "views/EmotionMarkerServices.h"
 #include "core/ProgramOptionBits.h"
@@ -154,10 +155,10 @@ bool RunProgramRecordingCommand(ProjektInfo* arrangement, UINT id) {
 }
 
 // The program's tools that are there: the frame cache settings (34258) and the frame cache window
-// (34259), the style wizard and the news centre under the news button (7055). The others wait
-// for their windows and stay greyed.
+// (34259), the composer (34750), the style wizard and the news centre under the news button
+// (7055). The others wait for their windows and stay greyed.
 bool CanRunProgramTool(UINT id) {
-    return id == 34258 || id == 34259 || id == ID_VIDEO_STYLE_WIZARD || id == 7055;
+    return id == 34258 || id == 34259 || id == 34750 || id == ID_VIDEO_STYLE_WIZARD || id == 7055;
 }
 
 bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
@@ -173,6 +174,9 @@ bool RunProgramTool(ProjektInfo* arrangement, UINT id) {
         return true;
     case 34259:
         return OpenCacheMonitor(AfxGetMainWnd()) != nullptr;
+    case 34750:
+        OpenComposer(arrangement ? arrangement : GetCurrentArrangement());
+        return true;
     default:
         NoteAbsentNeighbour("program tools", id);
         return false;
