@@ -1920,7 +1920,7 @@ TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), widt
     ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
     ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0), ("ID_VIEW_MIXER", "Mixer", 0),
-    ("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 60), ("ID_MAIN_LED", "Nouveautés", 0, 70),
+    ("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 60),
 ]
 TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
 
