@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -878,7 +881,10 @@ struct Take {
     std::string file;
     std::string skipped;
 };
-Take RecordTake(CDirectShowController& c, const std::string& base, int seconds) {
+// With `realTime` the clock moves no faster than the wall clock, as a device's frames come: an
+// encoding writer (MPEG-2) keeps up with them as it does with a camera, where the manual clock
+// alone would hand it seconds of pictures in a moment on a loaded machine.
+Take RecordTake(CDirectShowController& c, const std::string& base, int seconds, bool realTime = false) {
     Take t;
     const HRESULT sound = c.SetAudioDevice(reinterpret_cast<IMoniker*>(kNoOwnDeviceHandle));
     if (FAILED(sound)) {
@@ -899,7 +905,10 @@ Take RecordTake(CDirectShowController& c, const std::string& base, int seconds) 
     EXPECT_EQ(S_OK, built);
     EXPECT_TRUE(SUCCEEDED(c.RunGraph()));
     int64_t sampleFrames = 0;
+    const auto began = std::chrono::steady_clock::now();
     for (int ms = 0; ms < seconds * 1000; ms += 20) {
+        if (realTime)
+            std::this_thread::sleep_until(began + std::chrono::milliseconds(ms));
         win32::AdvanceTickCount(20);
         for (int i = 0; i < 2000; ++i) {
             c.GetRecordProgress(&t.frames, &sampleFrames);
@@ -1034,7 +1043,7 @@ TEST_F(CameraController, ATenSecondMpegTakeOfTheCameraIsAnMpeg2StreamFfprobeRead
     }
     ASSERT_EQ(S_OK, c.SelectPreset(dvd));
     testsupport::ScopedTempDir dir;
-    const Take take = RecordTake(c, dir.file("take"), 10);
+    const Take take = RecordTake(c, dir.file("take"), 10, true);
     EXPECT_EQ(S_OK, c.FinishRecording());
     EXPECT_EQ(S_OK, c.TearDownRecordGraph());
     win32::SetManualTickCount(false);
