@@ -143,6 +143,15 @@ TEST(Handles, DuplicateRacingCloseEitherFailsOrGivesAWorkingHandle) {
                     ADD_FAILURE() << "a closed handle was duplicated";
                     break;
                 }
+                // A closer kept off the processor lets the duplicates pile up: they are checked
+                // and let go before the handle table fills.
+                if (dups.size() >= 4096) {
+                    for (HANDLE kept : dups) {
+                        EXPECT_EQ(WaitForSingleObject(kept, 0), WAIT_OBJECT_0);
+                        EXPECT_TRUE(CloseHandle(kept));
+                    }
+                    dups.clear();
+                }
             }
         });
         std::thread closer([&] {
