@@ -1,5 +1,7 @@
 #include "OxuNews.h"
 
+#include "com/singleinterface.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -31,31 +33,13 @@ bool IsFeedPath(const std::string& path) {
 // The most messages one feed is read for.
 constexpr size_t kMaxMessages = 1000;
 
-class NewsFeed final : public IWoxOXUNewsFeed {
+class NewsFeed final : public CSingleInterface<IWoxOXUNewsFeed, IID_IWoxOXUNewsFeed> {
 public:
     explicit NewsFeed(Settings settings) : settings_(std::move(settings)) {}
     ~NewsFeed() {
         Join();
         if (listener_)
             listener_->Release();
-    }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IWoxOXUNewsFeed)
-            return E_NOINTERFACE;
-        *out = static_cast<IWoxOXUNewsFeed*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1) + 1); }
-    STDMETHODIMP_(ULONG) Release() override {
-        const LONG left = refs_.fetch_sub(1) - 1;
-        if (left == 0)
-            delete this;
-        return static_cast<ULONG>(left);
     }
 
     STDMETHODIMP OpenFeed(IWoxOXUCB_NewsFeedListener* listener, const char* address, BOOL) override {
@@ -145,7 +129,6 @@ private:
     }
 
     Settings settings_;
-    std::atomic<LONG> refs_{1};
     IWoxOXUCB_NewsFeedListener* listener_ = nullptr;
     std::string path_;
     std::thread fetch_;
@@ -196,7 +179,10 @@ bool ReadNewsFeed(const Element& feed, std::vector<TOXUNewsItemInfo>* records,
 }
 
 IWoxOXUNewsFeed* NewNewsFeed(const Settings& settings) {
-    return new (std::nothrow) NewsFeed(settings);
+    NewsFeed* feed = new (std::nothrow) NewsFeed(settings);
+    if (feed)
+        feed->AddRef();
+    return feed;
 }
 
 } // namespace oxu
