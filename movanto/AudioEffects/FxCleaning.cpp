@@ -231,31 +231,46 @@ int32_t CCompoundDenoisDehiss::UserGetPreviewOffsetInSamples() {
     return services ? services->streamLatency(GetDehisserMode(), kFftSize) : 0;
 }
 
-int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState*,
+int32_t CCompoundDenoisDehiss::UserAsynchronCalc(void* destination, int32_t bytes, TAERateState* rate,
                                                  TChannelBufferSet* set) {
-    return ProcessInPlace(destination, bytes, set);
+    // Asked for a block, the compound takes it from its source first (the block handed in holds
+    // whatever its owner left there), then cleans it in place. A block it cannot clean is refused
+    // before its source is read.
+    const int32_t r = RefuseBlock(destination, bytes, set);
+    return r < 0 ? r : CAudioEffect::UserAsynchronCalc(destination, bytes, rate, set);
 }
 
 int32_t CCompoundDenoisDehiss::UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* set) {
     return ProcessInPlace(buffer, bytes, set);
 }
 
-int32_t CCompoundDenoisDehiss::ProcessInPlace(void* destination, int32_t bytes, TChannelBufferSet* set) {
-    win32::RealTimeSection section("CCompoundDenoisDehiss::ProcessInPlace");
+int32_t CCompoundDenoisDehiss::RefuseBlock(void* destination, int32_t bytes, TChannelBufferSet* set) {
     int32_t r = CheckCalcArguments(destination, bytes, set);
     if (r < 0)
         return r;
-    int32_t channels = 0, sampleType = 0;
-    GetProperty(2, &channels);
+    int32_t sampleType = 0;
     GetProperty(3, &sampleType);
     if (sampleType != 1 && sampleType != 2)
         return AE_ERR_FAILED;
     if (!engineHost)
         return AE_ERR_NOT_INITIALISED;
+    if (!engineHost->HasProcessing())
+        return AE_ERR_FAILED;
+    if (set && (sampleType != 2 || set->channelCount < 1 || set->channelCount > 2))
+        return AE_ERR_FORMAT;
+    return 0;
+}
+
+int32_t CCompoundDenoisDehiss::ProcessInPlace(void* destination, int32_t bytes, TChannelBufferSet* set) {
+    win32::RealTimeSection section("CCompoundDenoisDehiss::ProcessInPlace");
+    int32_t r = RefuseBlock(destination, bytes, set);
+    if (r < 0)
+        return r;
+    int32_t channels = 0, sampleType = 0;
+    GetProperty(2, &channels);
+    GetProperty(3, &sampleType);
     // Only a buffer that went through the engine counts as done.
     if (set) {
-        if (sampleType != 2 || set->channelCount < 1 || set->channelCount > 2)
-            return AE_ERR_FORMAT;
         return engineHost->ProcessChannels(reinterpret_cast<float* const*>(set->channels), bytes / 4,
                                            set->channelCount) == 1
                    ? 0

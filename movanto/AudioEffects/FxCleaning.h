@@ -29,9 +29,10 @@ public:
     int32_t UserLocalPlayStart() override;
     int32_t UserLocalPlayStop() override;
     int32_t UserGetPreviewOffsetInSamples() override;
+    // Fills the block from the compound's source, then cleans it as the in-place call does.
     int32_t UserAsynchronCalc(void* destination, int32_t bytes, TAERateState* rateState,
                               TChannelBufferSet* bufferSet) override;
-    // The object's chain runs its effects in place: the same processing as the asynchronous call.
+    // Cleans the block in place (an object's chain runs its effects so).
     int32_t UserSynchronCalc(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet) override;
     int32_t UserQueryCapability() override { return AE_ERR_FAILED; }
 
@@ -51,6 +52,9 @@ public:
 
 private:
     IAudioEffect* FindPart(int32_t type);
+    // The refusals of a block the compound cannot clean (its arguments, sample type, engine); 0 when
+    // it can.
+    int32_t RefuseBlock(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet);
     int32_t ProcessInPlace(void* buffer, int32_t bytes, TChannelBufferSet* bufferSet);
     SpectralCompoundHost* engineHost = nullptr;
 };

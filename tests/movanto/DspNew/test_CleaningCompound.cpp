@@ -2,6 +2,7 @@
 // reported delay, and its sound against sox (hiss gated, a filter curve against sox's low-pass)
 // and against a noise print.
 #include "AudioEffects/AudioEffectFactory.h"
+#include "AudioEffects/FillRecords.h"
 #include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/SpectralEngine.h"
 #include "DspNew/CompoundEngineAccess.h"
@@ -51,7 +52,7 @@ void Feed(CCompoundDenoisDehiss* c, std::string& bytes, size_t frameBytes) {
     const int32_t blocks[] = {4096, 333, 1, 2048};
     for (size_t at = 0, call = 0; at < bytes.size(); ++call) {
         const size_t n = std::min(bytes.size() - at, static_cast<size_t>(blocks[call % 4]) * frameBytes);
-        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at], static_cast<int32_t>(n), nullptr, nullptr), 0) << call;
+        ASSERT_EQ(c->UserSynchronCalc(&bytes[at], static_cast<int32_t>(n), nullptr), 0) << call;
         at += n;
     }
 }
@@ -187,9 +188,8 @@ TEST(CleaningCompound, FilterCurveFollowsSoxLowPass) {
     ASSERT_EQ(c->UserGlobalPlayStart(), 0); // settings and curve are taken at the play start
     const int32_t latency = c->UserGetPreviewOffsetInSamples();
     for (size_t at = 0; at < bytes.size(); at += 8 * 1000)
-        ASSERT_EQ(c->UserAsynchronCalc(&bytes[at],
-                                       static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)),
-                                       nullptr, nullptr),
+        ASSERT_EQ(c->UserSynchronCalc(
+                      &bytes[at], static_cast<int32_t>(std::min<size_t>(8000, bytes.size() - at)), nullptr),
                   0);
     c->Release();
 
@@ -217,9 +217,9 @@ TEST(CleaningCompound, PartialFramesAreRefusedUntouched) {
     ASSERT_NE(c->GetEngineHost(), nullptr);
     EXPECT_TRUE(c->GetEngineHost()->HasProcessing());
     std::vector<float> block(16, 0.25f);
-    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 12, nullptr, nullptr), AE_ERR_FAILED);
+    EXPECT_EQ(c->UserSynchronCalc(block.data(), 12, nullptr), AE_ERR_FAILED);
     EXPECT_EQ(block[0], 0.25f);
-    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 64, nullptr, nullptr), 0);
+    EXPECT_EQ(c->UserSynchronCalc(block.data(), 64, nullptr), 0);
     c->Release();
 }
 
@@ -275,6 +275,88 @@ namespace {
 
 // A loop (local stop and start) keeps the stream's memory and starts it afresh; a global stop
 // gives the memory back, and the blocks after it are refused untouched until the next start.
+// A source of stereo float frames for the compound's asynchronous fill: a 440 Hz tone.
+struct ToneSource {
+    int64_t next = 0;
+};
+int32_t FillTone(TAsynchFillRecord* record) {
+    if (!IsFillRecord(record) || !record->ownerRecord || !record->destination)
+        return 0;
+    ToneSource* source = nullptr;
+    std::memcpy(&source, record->ownerRecord->data, sizeof source);
+    auto* out = static_cast<float*>(record->destination);
+    for (int32_t i = 0; i < record->byteCount / 8; ++i, ++source->next)
+        out[2 * i] = out[2 * i + 1] =
+            0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * source->next / 44100.0));
+    return 1;
+}
+
+// Played through an object's chain the compound is asked for its blocks: it cleans what its source
+// gives, never what the block held before (a block that came back from an earlier pass of the
+// play would be cleaned a second time, later than it should be heard).
+TEST(CleaningCompound, AskedForABlockItCleansItsSourceNotWhatTheBlockHeld) {
+    std::vector<float> results[2];
+    const float leftovers[2] = {0.9f, -0.4f};
+    std::vector<float> inPlace;
+    for (int run = 0; run < 3; ++run) {
+        CCompoundDenoisDehiss* c = NewCompound(203);
+        ASSERT_NE(c, nullptr);
+        c->FindDehisser()->SetPlayMode(0, true);
+        constexpr int32_t kFrames = 4096, kBlocks = 6;
+        std::vector<float> out;
+        if (run == 2) {
+            // The same tone cleaned in place, block by block.
+            ASSERT_EQ(c->SetProperty(11, FORMAT_STEREOFLOAT), 0);
+            ASSERT_EQ(c->UserGlobalPlayStart(), 0);
+            ToneSource tone;
+            ToneSource* holder = &tone;
+            TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof(void*)), 0, nullptr};
+            TAsynchFillRecord record{};
+            for (int32_t b = 0; b < kBlocks; ++b) {
+                std::vector<float> block(2 * kFrames);
+                InitFillRecord(&record);
+                record.ownerRecord = &owner;
+                record.destination = block.data();
+                record.byteCount = static_cast<int32_t>(block.size() * 4);
+                ASSERT_EQ(FillTone(&record), 1);
+                ASSERT_EQ(c->UserSynchronCalc(block.data(), record.byteCount, nullptr), 0);
+                inPlace.insert(inPlace.end(), block.begin(), block.end());
+            }
+            c->Release();
+            break;
+        }
+        ToneSource tone;
+        ToneSource* holder = &tone;
+        TAEISpecificData owner{4, &holder, static_cast<int32_t>(sizeof(void*)), 0, nullptr};
+        TAudioEffectSettings settings;
+        InitEffectSettings(&settings);
+        settings.playScheme = 0x10;
+        settings.sampleRate = 44100;
+        ASSERT_EQ(c->GlobalPlayStart(&settings), 0);
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            std::vector<float> block(2 * kFrames, leftovers[run]);
+            ASSERT_GE(c->FillAudioBufferAsynchron(block.data(), static_cast<int32_t>(block.size() * 4),
+                                                  &owner, 0, 0, FORMAT_STEREOFLOAT, FORMAT_STEREOFLOAT,
+                                                  FillTone),
+                      0)
+                << b;
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        EXPECT_EQ(tone.next, static_cast<int64_t>(kFrames) * kBlocks) << "the source gave every block";
+        c->GlobalPlayStop();
+        c->Release();
+        results[run] = std::move(out);
+    }
+    ASSERT_EQ(results[0].size(), inPlace.size());
+    double energy = 0;
+    for (size_t i = 0; i < inPlace.size(); ++i) {
+        ASSERT_EQ(results[0][i], results[1][i]) << "frame " << i / 2 << " follows what the block held";
+        ASSERT_NEAR(results[0][i], inPlace[i], 1e-6f) << "frame " << i / 2;
+        energy += inPlace[i] * inPlace[i];
+    }
+    EXPECT_GT(energy / static_cast<double>(inPlace.size()), 0.01) << "the tone comes through";
+}
+
 TEST(CleaningCompound, LocalStopsKeepTheStreamGlobalStopsEndIt) {
     CCompoundDenoisDehiss* c = NewCompound(203); // its dehisser is the part that runs
     ASSERT_NE(c, nullptr);
@@ -282,18 +364,18 @@ TEST(CleaningCompound, LocalStopsKeepTheStreamGlobalStopsEndIt) {
     c->FindDehisser()->SetPlayMode(0, true);
     ASSERT_EQ(c->UserGlobalPlayStart(), 0);
     std::vector<float> block(4096, 0.25f);
-    ASSERT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    ASSERT_EQ(c->UserSynchronCalc(block.data(), 4096 * 4, nullptr), 0);
     EXPECT_EQ(c->UserLocalPlayStop(), 0);
     EXPECT_EQ(c->UserLocalPlayStart(), 0);
     std::fill(block.begin(), block.end(), 0.25f);
-    ASSERT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    ASSERT_EQ(c->UserSynchronCalc(block.data(), 4096 * 4, nullptr), 0);
     EXPECT_EQ(block[0], 0.0f) << "started afresh: the delay's silence comes first";
     EXPECT_EQ(c->UserGlobalPlayStop(), 0);
     std::fill(block.begin(), block.end(), 0.25f);
-    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), AE_ERR_FAILED);
+    EXPECT_EQ(c->UserSynchronCalc(block.data(), 4096 * 4, nullptr), AE_ERR_FAILED);
     EXPECT_EQ(block[0], 0.25f);
     ASSERT_EQ(c->UserGlobalPlayStart(), 0);
-    EXPECT_EQ(c->UserAsynchronCalc(block.data(), 4096 * 4, nullptr, nullptr), 0);
+    EXPECT_EQ(c->UserSynchronCalc(block.data(), 4096 * 4, nullptr), 0);
     c->Release();
 }
 

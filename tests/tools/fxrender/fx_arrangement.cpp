@@ -231,7 +231,7 @@ int RunOffline(const char* wave, const char* out) {
     std::vector<float> result(mono);
     for (size_t i = 0; i < result.size(); i += 1024) {
         const size_t n = std::min<size_t>(1024, result.size() - i);
-        if (c->UserAsynchronCalc(&result[i], static_cast<int32_t>(n * 4), nullptr, nullptr) != 0)
+        if (c->UserSynchronCalc(&result[i], static_cast<int32_t>(n * 4), nullptr) != 0)
             return Fail("the compound refused a block");
     }
     c->Release();
