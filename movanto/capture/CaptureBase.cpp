@@ -173,8 +173,14 @@ HRESULT CCaptureControllerBase::StopGraph() {
     if (m_mediaControl) {
         HRESULT hr = S_OK;
         const LONG state = GraphState(100, &hr);
-        if (SUCCEEDED(hr) && (state == State_Paused || state == State_Running))
+        if (SUCCEEDED(hr) && (state == State_Paused || state == State_Running)) {
+            // The source stops first, after the frame it is handing on: that frame reaches every
+            // sink before the graph stops them (downstream first), so a take never keeps a frame's
+            // picture without its sound.
+            if (m_captureFilter)
+                m_captureFilter->Stop();
             result = m_mediaControl->Stop();
+        }
         GraphState(1000, &hr);
         if (hr == VFW_S_STATE_INTERMEDIATE) {
             m_mediaControl->Stop();

@@ -1,6 +1,7 @@
 // The capture engine's bases and utilities: reference counts, the controller over the
 // test-pattern camera (listing, binding, running with the awake hold, losing the device), the
-// device kinds, the subtype names and the DV time codes.
+// device kinds, the subtype names and the DV time codes; a stop that lets every sink have the frame
+// being handed on.
 #include "TestSupport.h"
 #include "capture/CaptureBase.h"
 #include "capture/CaptureSystemUtilities.h"
@@ -8,18 +9,25 @@
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/DirectShowUtilities.h>
+#include <devenum.h>
 #include <dshow/graph.h>
+#include <dshow/streams.h>
 #include <win32/messagebox.h>
 #include <win32/process.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -331,6 +339,109 @@ TEST_F(CaptureController, BindsRunsTwiceHoldingTheSystemAwakeOnceAndLosesTheDevi
     EXPECT_EQ(nullptr, c.Graph());
     EXPECT_EQ(before, SystemAwakeHolds());
     nullRenderer->Release();
+}
+
+// A renderer that counts its frames; told to, it holds the next one a while, as a slow file
+// writer does, before the tee hands that frame on to its other output.
+class CountingSink;
+class CountingPin final : public CBaseInputPin {
+public:
+    CountingPin(CountingSink* sink, CCritSec* lock, HRESULT* hr);
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+
+private:
+    CountingSink* m_sink;
+};
+
+class CountingSink final : public CBaseFilter {
+public:
+    CountingSink()
+        : CBaseFilter("CountingSink", nullptr, &m_lockOwn, GUID_NULL), m_pin(this, &m_lockOwn, &m_hr) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int i) override { return i == 0 ? &m_pin : nullptr; }
+    std::atomic<int> frames{0};
+    std::atomic<bool> holdNext{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+
+private:
+    CCritSec m_lockOwn;
+    HRESULT m_hr = S_OK;
+    CountingPin m_pin;
+};
+
+CountingPin::CountingPin(CountingSink* sink, CCritSec* lock, HRESULT* hr)
+    : CBaseInputPin("CountingPin", sink, lock, hr, u"In"), m_sink(sink) {}
+
+STDMETHODIMP CountingPin::Receive(IMediaSample* sample) {
+    const HRESULT hr = CBaseInputPin::Receive(sample);
+    if (hr != S_OK)
+        return hr;
+    m_sink->frames.fetch_add(1);
+    if (m_sink->holdNext.exchange(false)) {
+        {
+            std::lock_guard<std::mutex> lock(m_sink->mutex);
+            m_sink->holding = true;
+        }
+        m_sink->changed.notify_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return S_OK;
+}
+
+// The camera feeds a Smart Tee whose capture output goes to one sink and its second output to
+// another (a take's picture and its sound). Stopped while the first sink still holds a frame, the
+// frame reaches the second sink as well: the source stops before the sinks do.
+TEST_F(CaptureController, AStopWhileAFrameIsHandedOnLetsEverySinkHaveIt) {
+    CCaptureControllerBase c;
+    int count = 0;
+    c.EnumerateDevices(&count, 2 | 8);
+    WOXDeviceOpenRecord open{};
+    open.size = 40;
+    open.flags = WOX_OPEN_FROM_LIST | WOX_OPEN_MAJOR_TYPE | WOX_OPEN_KEEP_FIRST_PIN;
+    open.majorType = MEDIATYPE_Video;
+    ASSERT_TRUE(SUCCEEDED(c.BindDevice(&open)));
+    IBaseFilter* tee = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     reinterpret_cast<void**>(&tee)));
+    auto* first = new CountingSink;
+    auto* second = new CountingSink;
+    first->AddRef();
+    second->AddRef();
+    ASSERT_EQ(S_OK, c.Graph()->AddFilter(tee, u"Smart Tee"));
+    ASSERT_EQ(S_OK, c.Graph()->AddFilter(first, u"Picture"));
+    ASSERT_EQ(S_OK, c.Graph()->AddFilter(second, u"Sound"));
+    IPin* in = nullptr;
+    ASSERT_EQ(0, dshow::FindInputPin(tee, &in, TRUE));
+    ASSERT_EQ(S_OK, c.Graph()->ConnectDirect(c.CapturePin(), in, nullptr));
+    in->Release();
+    IPin* capture = nullptr;
+    IPin* preview = nullptr;
+    ASSERT_EQ(S_OK, tee->FindPin(u"Capture", &capture));
+    ASSERT_EQ(S_OK, tee->FindPin(u"Preview", &preview));
+    ASSERT_EQ(S_OK, c.Graph()->ConnectDirect(capture, first->GetPin(0), nullptr));
+    ASSERT_EQ(S_OK, c.Graph()->ConnectDirect(preview, second->GetPin(0), nullptr));
+    capture->Release();
+    preview->Release();
+    ASSERT_TRUE(SUCCEEDED(c.RunGraph()));
+    for (int i = 0; i < 500 && second->frames.load() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(second->frames.load(), 3) << "the camera delivers";
+    first->holdNext = true;
+    {
+        std::unique_lock<std::mutex> lock(first->mutex);
+        ASSERT_TRUE(first->changed.wait_for(lock, std::chrono::seconds(10), [&] { return first->holding; }));
+    }
+    c.StopGraph();
+    EXPECT_EQ(first->frames.load(), second->frames.load()) << "the frame held when the stop came";
+    c.Graph()->RemoveFilter(first);
+    c.Graph()->RemoveFilter(second);
+    c.Graph()->RemoveFilter(tee);
+    tee->Release();
+    first->Release();
+    second->Release();
 }
 
 TEST(CaptureMediaEvents, TextsByCode) {
