@@ -3,35 +3,18 @@
 // locked (its classes live as long as the process).
 #pragma once
 
+#include "com/singleinterface.h"
 #include "unknwn.h"
 
-#include <atomic>
 #include <new>
 #include <utility>
 
 // Make: a callable giving a new instance that holds one reference (null when memory runs out).
-template <typename Make> class CSimpleClassFactory final : public IClassFactory {
+template <typename Make>
+class CSimpleClassFactory final : public CSingleInterface<IClassFactory, IID_IClassFactory> {
 public:
     explicit CSimpleClassFactory(Make make) : m_make(std::move(make)) {}
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
         if (!object)
             return E_POINTER;
@@ -48,9 +31,8 @@ public:
     STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 
 private:
-    ~CSimpleClassFactory() = default;
+    ~CSimpleClassFactory() override = default;
     Make m_make;
-    std::atomic<ULONG> m_refs{0};
 };
 
 // The body of a DllGetClassObject serving one class: its class object's interface for `clsid`,
