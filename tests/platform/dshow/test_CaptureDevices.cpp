@@ -38,6 +38,18 @@
 
 namespace {
 
+// Waits until the device thread has done what `done` asks, for at most `ms` of wall time (a loaded
+// machine may keep that thread off the processor a long while).
+template <typename Done> bool WaitFor(Done&& done, int ms = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 std::string GuidToText(const GUID& g) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(g.Data1));
@@ -289,12 +301,10 @@ TEST_F(CaptureDevices, ARunDeliversNumberedFramesSquaresAndBeepsOnTheGraphClock)
     for (int ms = 0; ms < 1040; ms += 20) {
         win32::AdvanceTickCount(20);
         // The device thread catches up with each step.
-        for (int wait = 0; wait < 2000; ++wait) {
+        WaitFor([&] {
             std::lock_guard<std::mutex> l(sound->pin.lock);
-            if (static_cast<int>(sound->pin.samples.size()) >= (ms + 20) / 20)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+            return static_cast<int>(sound->pin.samples.size()) >= (ms + 20) / 20;
+        });
     }
     control->Stop();
     std::lock_guard<std::mutex> lv(video->pin.lock);
@@ -381,12 +391,10 @@ TEST_F(CaptureDevices, EveryPictureTypeCarriesThePatternInItsLayout) {
         // Each step of a frame's length (rounded up) ends the next frame, which comes then.
         for (int step = 0; step < 4; ++step) {
             win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
-            for (int wait = 0; wait < 2000; ++wait) {
+            WaitFor([&] {
                 std::lock_guard<std::mutex> l(sink->pin.lock);
-                if (sink->pin.samples.size() > static_cast<size_t>(step))
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+                return sink->pin.samples.size() > static_cast<size_t>(step);
+            });
         }
         control->Stop();
         control->Release();
@@ -508,7 +516,7 @@ protected:
     // and gives back what arrived; the pin is connected with its current type.
     // stepWaitMs: how long each step waits for its sample (a stream's bytes need not come every frame).
     std::vector<std::vector<BYTE>> RunFrames(const char16_t* pinName, int frames, REFERENCE_TIME perFrame,
-                                             IGraphBuilder** keepGraph = nullptr, int stepWaitMs = 2000) {
+                                             IGraphBuilder** keepGraph = nullptr, int stepWaitMs = 20000) {
         win32::SetManualTickCount(true, 1000);
         IGraphBuilder* graph = nullptr;
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -528,12 +536,12 @@ protected:
             // A frame, as a piece of sound, comes once its time is over.
             for (int step = 0; step < frames; ++step) {
                 win32::AdvanceTickCount(static_cast<ULONGLONG>((perFrame + 9999) / 10000));
-                for (int wait = 0; wait < stepWaitMs; ++wait) {
-                    std::lock_guard<std::mutex> l(sink->pin.lock);
-                    if (sink->pin.samples.size() > static_cast<size_t>(step))
-                        break;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
+                WaitFor(
+                    [&] {
+                        std::lock_guard<std::mutex> l(sink->pin.lock);
+                        return sink->pin.samples.size() > static_cast<size_t>(step);
+                    },
+                    stepWaitMs);
             }
             control->Stop();
             control->Release();
@@ -776,14 +784,10 @@ TEST_F(CaptureConfig, DroppedFramesAreCountedAndCompressionHasNothingToSet) {
     graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     control->Run();
     auto waitFor = [&](size_t n) {
-        for (int wait = 0; wait < 3000; ++wait) {
-            {
-                std::lock_guard<std::mutex> l(sink->pin.lock);
-                if (sink->pin.samples.size() >= n)
-                    return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        WaitFor([&] {
+            std::lock_guard<std::mutex> l(sink->pin.lock);
+            return sink->pin.samples.size() >= n;
+        });
     };
     win32::AdvanceTickCount(40); // frame 0 is over
     waitFor(1);
