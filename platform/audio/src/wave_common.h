@@ -4,6 +4,7 @@
 #include "backend.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -94,5 +95,38 @@ void RegisterNotified(NotifiedDevice* device);
 void UnregisterNotified(NotifiedDevice* device);
 // From a device thread: no lock, no allocation, one system call.
 void WakeNotifier();
+
+// The last steps of an open, alike both ways: the device is listed with the notifier and among the
+// handles, the caller gets its handle and its callback the open message. The opened device.
+template <typename Device, typename Handle>
+Device* ListOpenedDevice(std::unique_ptr<Device> made, HandleSet& handles, Handle* device, UINT openMessage) {
+    Device* raw = made.release();
+    RegisterNotified(raw);
+    handles.Add(raw);
+    *device = raw->Handle();
+    raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), openMessage, 0);
+    return raw;
+}
+
+// Closes a device found open (null: an unknown handle), alike both ways: refused while it holds
+// queued buffers; otherwise its stream stops, the buffers done before the close come back before
+// its close message, and it goes.
+template <typename Device, typename Handle>
+MMRESULT CloseListedDevice(Device* w, Handle device, HandleSet& handles, UINT closeMessage) {
+    if (!w)
+        return MMSYSERR_INVALHANDLE;
+    if (!w->queued.Empty())
+        return WAVERR_STILLPLAYING;
+    handles.Remove(w);
+    w->stream.reset(); // no device thread runs for it after this
+    {
+        std::lock_guard<std::recursive_mutex> g(NotifierLock());
+        w->Deliver();
+        UnregisterNotified(w);
+    }
+    w->callback.Notify(reinterpret_cast<HANDLE>(device), closeMessage, 0);
+    delete w;
+    return MMSYSERR_NOERROR;
+}
 
 } // namespace win32::audio

@@ -149,30 +149,12 @@ MMRESULT waveInOpen(LPHWAVEIN device, UINT deviceId, LPCWAVEFORMATEX format, DWO
     w->format = f;
     if (MMRESULT r = OpenInput(w->deviceId, f, w.get(), &w->stream))
         return r;
-    WaveIn* raw = w.release();
-    RegisterNotified(raw);
-    Handles().Add(raw);
-    *device = raw->Handle();
-    raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), MM_WIM_OPEN, 0);
+    ListOpenedDevice(std::move(w), Handles(), device, MM_WIM_OPEN);
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveInClose(HWAVEIN device) {
-    WaveIn* w = Find(device);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!w->queued.Empty())
-        return WAVERR_STILLPLAYING;
-    Handles().Remove(w);
-    w->stream.reset(); // no delivery runs after this
-    {
-        std::lock_guard<std::recursive_mutex> g(NotifierLock());
-        w->Deliver(); // the buffers filled before the close come back before it
-        UnregisterNotified(w);
-    }
-    w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WIM_CLOSE, 0);
-    delete w;
-    return MMSYSERR_NOERROR;
+    return CloseListedDevice(Find(device), device, Handles(), MM_WIM_CLOSE);
 }
 
 MMRESULT waveInPrepareHeader(HWAVEIN device, LPWAVEHDR header, UINT size) {

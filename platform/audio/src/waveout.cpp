@@ -153,31 +153,12 @@ MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, LPCWAVEFORMATEX format, D
     w->format = f;
     if (MMRESULT r = OpenOutput(deviceId, f, w.get(), &w->stream))
         return r;
-    WaveOut* raw = w.release();
-    RegisterNotified(raw);
-    Handles().Add(raw);
-    *device = raw->Handle();
-    raw->callback.Notify(reinterpret_cast<HANDLE>(raw->Handle()), MM_WOM_OPEN, 0);
-    raw->stream->Start();
+    ListOpenedDevice(std::move(w), Handles(), device, MM_WOM_OPEN)->stream->Start();
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutClose(HWAVEOUT device) {
-    WaveOut* w = Find(device);
-    if (!w)
-        return MMSYSERR_INVALHANDLE;
-    if (!w->queued.Empty())
-        return WAVERR_STILLPLAYING;
-    Handles().Remove(w);
-    w->stream.reset(); // no render runs after this
-    {
-        std::lock_guard<std::recursive_mutex> g(NotifierLock());
-        w->Deliver(); // the buffers played before the close come back before it
-        UnregisterNotified(w);
-    }
-    w->callback.Notify(reinterpret_cast<HANDLE>(device), MM_WOM_CLOSE, 0);
-    delete w;
-    return MMSYSERR_NOERROR;
+    return CloseListedDevice(Find(device), device, Handles(), MM_WOM_CLOSE);
 }
 
 MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT size) {
