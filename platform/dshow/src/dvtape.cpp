@@ -82,6 +82,10 @@ DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes) {
                         packs.vauxSrc = word(pack);
                     else if (pack[0] == 0x61 && !packs.vauxCtl)
                         packs.vauxCtl = word(pack);
+                    else if (pack[0] == 0x62 && !packs.vauxRecDate)
+                        packs.vauxRecDate = word(pack);
+                    else if (pack[0] == 0x63 && !packs.vauxRecTime)
+                        packs.vauxRecTime = word(pack);
                 }
             } else if (section == 3) { // audio: one AAUX pack at its start
                 const uint8_t* pack = b + 3;
@@ -516,11 +520,17 @@ protected:
                 continue;
             const REFERENCE_TIME start = REFERENCE_TIME(std::llround(double(k) * period * 10000)),
                                  stop = REFERENCE_TIME(std::llround(double(k + 1) * period * 10000));
-            const HRESULT hr = m_pin.DeliverOne(start, stop, [&](BYTE* buffer, long capacity) -> long {
-                const long bytes = std::min<long>(capacity, long(frame.size()));
-                std::memcpy(buffer, frame.data(), size_t(bytes));
-                return bytes;
-            });
+            // The frame's place on the tape goes with it as its media time, as a camcorder's
+            // frame numbers do: what is recorded can be cut at tape positions.
+            const LONGLONG onTape = position;
+            const HRESULT hr = m_pin.DeliverOne(
+                start, stop,
+                [&](BYTE* buffer, long capacity) -> long {
+                    const long bytes = std::min<long>(capacity, long(frame.size()));
+                    std::memcpy(buffer, frame.data(), size_t(bytes));
+                    return bytes;
+                },
+                &onTape);
             if (FAILED(hr) && hr != VFW_E_WRONG_STATE)
                 m_pin.NoteDropped(k);
         }
