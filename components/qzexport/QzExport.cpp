@@ -550,9 +550,9 @@ private:
                 const dshow::DvInfoPacks packs = SUCCEEDED(sample->GetPointer(&data)) && data
                                                      ? dshow::ReadDvInfoPacks(data, int(length))
                                                      : dshow::DvInfoPacks{};
-                // A new recording date or time: a new scene, where this frame stands in the take.
-                if (m_haveScene && (packs.vauxRecDate != m_sceneDate || packs.vauxRecTime != m_sceneTime) &&
-                    m_scenes) {
+                // A new recording: a new scene, where this frame stands in the take.
+                if (m_haveScene && m_scenes &&
+                    dshow::DvRecordingBreak(m_sceneDate, m_sceneTime, packs.vauxRecDate, packs.vauxRecTime)) {
                     scene.position = int64_t(m_samples) * (ntsc ? 333667 : 400000);
                     scene.kind = 0;
                     (scenes = m_scenes)->AddRef();

@@ -117,6 +117,7 @@ int CDVBatchRecorder::MarkTakeStart(uint32_t flags, const std::string& path, con
     AddTake(take);
     take->Release();
     m_readyForStart = false;
+    GlobalLogPrintfOwnLevel("DV timed take: start point at track %u for %s", atn, path.c_str());
     NotifyTakes(m_callback, 0, take);
     return 0;
 }
@@ -152,6 +153,7 @@ int CDVBatchRecorder::MarkTakeEnd(uint32_t flags, const std::string& path, const
     CopyText(info.secondPath, sizeof info.secondPath, (flags & kTakeFlagSound) ? soundPath : std::string());
     info.state = kTakeMarkedComplete;
     m_readyForStart = true;
+    GlobalLogPrintfOwnLevel("DV timed take: stop point at track %u for %s", atn, path.c_str());
     NotifyTakes(m_callback, 0, nullptr);
     return 1;
 }
@@ -311,7 +313,11 @@ bool CDVBatchRecorder::RecordOneTake(RecordItem* take, uint32_t recordOptions) {
         take->QueryInterface(IID_IQZBufferCallback, reinterpret_cast<void**>(&buffers));
         void* words[3] = {item, buffers, &control};
         int32_t size = int32_t(sizeof words);
-        capturing = m_continue && SUCCEEDED(transport->SendCommand(3, &size, words, 0));
+        const HRESULT started = m_continue ? transport->SendCommand(3, &size, words, 0) : E_ABORT;
+        if (FAILED(started))
+            GlobalLogPrintfOwnLevel("DV batch: the capture of %s did not start (0x%08x)", info.basePath,
+                                    unsigned(started));
+        capturing = SUCCEEDED(started);
         if (item)
             item->Release();
         if (buffers)
@@ -320,6 +326,8 @@ bool CDVBatchRecorder::RecordOneTake(RecordItem* take, uint32_t recordOptions) {
     }
     if (ok)
         ok = m_continue && SUCCEEDED(transport->SendCommand(10, &four, &play, 0));
+    GlobalLogPrintfOwnLevel("DV batch: take %s, tracks %u to %u, from %u: %s", info.basePath, start, end,
+                            dvbatch::PrerollPosition(start), ok ? "recording" : "given up");
     if (ok && m_continue && transport->SendCommand(5, nullptr, nullptr, 1) == S_OK) {
         int32_t going = m_continue ? 1 : 0;
         transport->SendCommand(7, &four, &going, 0);

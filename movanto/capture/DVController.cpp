@@ -630,8 +630,18 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     // The preview's picture leaves the Smart Tee's second output to the take's sound.
     RemovePreviewFilters();
     IPin* in = nullptr;
-    // The device feeds the ATN limiter (a batch take) or the Smart Tee.
+    // The device feeds the ATN limiter (a batch take) or the Smart Tee; a device still feeding
+    // the preview's Smart Tee is taken off it for the limiter to come between.
     IBaseFilter* const first = m_atnLimiter ? m_atnLimiter : m_smartTee;
+    if (SUCCEEDED(hr) && m_atnLimiter && dshow::IsPinConnected(m_capturePin)) {
+        StopGraph();
+        IPin* other = nullptr;
+        if (SUCCEEDED(m_capturePin->ConnectedTo(&other)) && other) {
+            m_graph->Disconnect(other);
+            other->Release();
+        }
+        m_graph->Disconnect(m_capturePin);
+    }
     if (SUCCEEDED(hr) && dshow::IsPinConnected(m_capturePin)) {
         // the device already feeds the chain
     } else if (SUCCEEDED(hr) && dshow::FindInputPin(first, &in, TRUE) == 0 && in) {

@@ -521,9 +521,13 @@ LRESULT CDVRecord::OnTakeRecorded(WPARAM, LPARAM take) {
     if (!recorded || recorded->PhysFiles().empty())
         return 0;
     DistributeSceneEvents(recorded);
-    for (const CPhysFile* file : recorded->PhysFiles())
-        GlobalLogPrintfOwnLevel("DV timed take recorded: %s (%d scene marks)", file->path.c_str(),
-                                int(file->markers.size()));
+    for (const CPhysFile* file : recorded->PhysFiles()) {
+        std::string scenes;
+        for (const SceneMarkerInfo* marker : file->markers)
+            scenes += " " + std::to_string(marker->position / 10000) + " ms";
+        GlobalLogPrintfOwnLevel("DV timed take recorded: %s, scenes at:%s", file->path.c_str(),
+                                scenes.empty() ? " none" : scenes.c_str());
+    }
     return 0;
 }
 

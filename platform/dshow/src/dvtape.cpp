@@ -62,6 +62,21 @@ bool DvFrameIsPal(const uint8_t* frame) {
     return frame && (frame[3] & 0x80) != 0;
 }
 
+bool DvRecordingBreak(uint32_t previousDate, uint32_t previousTime, uint32_t date, uint32_t time) {
+    if (!previousDate || !previousTime || !date || !time)
+        return false;
+    // The day, month and year (bytes 2..4 of the pack); the time as seconds of the day from its
+    // seconds, minutes and hours (bytes 2..4), binary-coded decimal.
+    if ((previousDate & 0xFFFFFF00u) != (date & 0xFFFFFF00u))
+        return true;
+    const auto bcd = [](uint32_t v) { return int((v >> 4) & 0xF) * 10 + int(v & 0xF); };
+    const auto seconds = [&](uint32_t t) {
+        return bcd((t >> 24) & 0x3F) * 3600 + bcd((t >> 16) & 0x7F) * 60 + bcd((t >> 8) & 0x7F);
+    };
+    const int step = seconds(time) - seconds(previousTime);
+    return step != 0 && step != 1;
+}
+
 DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes) {
     DvInfoPacks packs;
     if (!frame || frameBytes < 12000)

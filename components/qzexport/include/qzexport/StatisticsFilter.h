@@ -128,8 +128,8 @@ struct DvCaptureControlBlock {
 // The ATN limiter (the tee named "ATN Limiter" on a DV device's stream, whose samples carry their
 // tape frame as media time): with a control block armed, frames before the take's start are held
 // back, frames from its end on are held back too and the device hears the end notice once. It
-// tells the scene receiver where the recording date or time of the frames (VAUX packs 0x62, 0x63)
-// changes. Frames without a media time pass.
+// tells the scene receiver where a new recording begins (the recording date and time, VAUX packs
+// 0x62 and 0x63, jump). Frames without a media time pass.
 // {034B5A22-D27A-11D4-A30A-0080AD8CCC8B}
 DEFINE_GUID(IID_IWOXATNLimiter, 0x034B5A22, 0xD27A, 0x11D4, 0xA3, 0x0A, 0x00, 0x80, 0xAD, 0x8C, 0xCC, 0x8B);
 struct IWOXATNLimiter : public IUnknown {

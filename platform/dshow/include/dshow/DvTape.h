@@ -48,6 +48,10 @@ struct DvInfoPacks {
     uint32_t vauxRecDate = 0, vauxRecTime = 0;
 };
 DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes);
+// Whether a frame with the recording date and time packs (date, time) begins a new recording after
+// a frame with (previousDate, previousTime): the date changed, or the time of day is neither the
+// previous frame's nor the second after it. Frames without the packs (0) begin none.
+bool DvRecordingBreak(uint32_t previousDate, uint32_t previousTime, uint32_t date, uint32_t time);
 
 // The sound of a DV frame: its rate and the sample frames it holds (from the AAUX source pack);
 // rate 0 for sound this platform does not take out (12-bit, or no pack).
