@@ -415,8 +415,3 @@ void CSceneFinderProxy::ClearSceneEvents() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_scenes.clear();
 }
-
-size_t CSceneFinderProxy::PendingSceneEvents() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_scenes.size();
-}

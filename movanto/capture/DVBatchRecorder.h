@@ -122,7 +122,6 @@ public:
     // files stays for the next take.
     void DistributeSceneEvents(RecordItem* take);
     void ClearSceneEvents();
-    size_t PendingSceneEvents() const;
 
 private:
     mutable std::mutex m_lock;

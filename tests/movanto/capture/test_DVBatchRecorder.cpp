@@ -338,10 +338,19 @@ TEST(SceneFinderProxy, EndOfFileNoticesSplitTheScenesBetweenTheTakesFiles) {
     };
     EXPECT_EQ((std::vector<int64_t>{10, 20}), positions(0));
     EXPECT_EQ((std::vector<int64_t>{30}), positions(1)); // kind 3 dropped
-    // Two files, two ends: the last scene waits for the next take.
-    EXPECT_EQ(1u, scenes.PendingSceneEvents());
+    // Two files, two ends: the last scene waits for the next take; cleared, nothing is left.
+    RecordItem* next = CreateRecordItem();
+    next->AddPhysFile("/tmp/c.AVI", 0);
+    scenes.DistributeSceneEvents(next);
+    ASSERT_EQ(1u, next->PhysFiles()[0]->markers.size());
+    EXPECT_EQ(40, next->PhysFiles()[0]->markers[0]->position);
+    DvSceneRecord late{};
+    late.position = 50;
+    scenes.OnSceneEvent(&late);
     scenes.ClearSceneEvents();
-    EXPECT_EQ(0u, scenes.PendingSceneEvents());
+    scenes.DistributeSceneEvents(next);
+    EXPECT_EQ(1u, next->PhysFiles()[0]->markers.size());
+    next->Release();
     take->Release();
 }
 
