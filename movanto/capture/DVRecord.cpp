@@ -670,6 +670,11 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDVRecord::OnOK() {
+    // Timed takes not recorded yet are lost with the dialog: the user says so first.
+    const std::vector<RecordItem*> marked = MarkedTakes();
+    if (std::any_of(marked.begin(), marked.end(), [](RecordItem* take) { return !IsTakeRecorded(take); }) &&
+        !AskQuestionByID(8549, 1638, 1940))
+        return;
     KillTimer(kTimerStatus);
     EndBatch();
     StopRecording();
