@@ -272,22 +272,24 @@ void CDVRecord::OpenCamcorder(int index) {
 
 void CDVRecord::StartPreview() {
     m_controller->ReleasePreview();
+    // The display block also names the window the batch's tape commands go to and the scene
+    // receiver, so it is set with the picture off too. The picture at the top left of the
+    // preview area, centred in it.
+    DvDisplayBlock block{};
+    block.window = GetSafeHwnd();
+    RECT area{0, 0, DV_PREVIEW_WIDTH, DV_PREVIEW_HEIGHT};
+    if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
+        box->GetWindowRect(&area);
+        ScreenToClient(&area);
+    }
+    block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
+    block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
+    block.rect.right = block.rect.left + DV_PREVIEW_WIDTH;
+    block.rect.bottom = block.rect.top + DV_PREVIEW_HEIGHT;
+    block.sceneReceiver = static_cast<IDANotifyEvent*>(this);
+    m_controller->SetDisplayWindow(&block);
     bool shown = false;
     if (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_VIDEO)) {
-        // The picture at the top left of the preview area, centred in it.
-        DvDisplayBlock block{};
-        block.window = GetSafeHwnd();
-        RECT area{0, 0, DV_PREVIEW_WIDTH, DV_PREVIEW_HEIGHT};
-        if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
-            box->GetWindowRect(&area);
-            ScreenToClient(&area);
-        }
-        block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
-        block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
-        block.rect.right = block.rect.left + DV_PREVIEW_WIDTH;
-        block.rect.bottom = block.rect.top + DV_PREVIEW_HEIGHT;
-        block.sceneReceiver = static_cast<IDANotifyEvent*>(this);
-        m_controller->SetDisplayWindow(&block);
         const DWORD flags = 8u | (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_AUDIO) ? 1u : 0u);
         HWND window = GetSafeHwnd();
         int32_t size = int32_t(sizeof window);

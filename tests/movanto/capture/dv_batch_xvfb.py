@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Runs movanto as a person starts it with a DV camcorder whose tape is 20 s of PAL DV from ffmpeg,
 made of two 10 s recordings with different creation times (the recording date and time packs
-change at 10 s), and records two timed takes: in "Enregistrement DV", with "Enregistrement audio"
-ticked, 00:00:02:00 typed, "Rechercher position", "Point de départ d'enregistrement", 00:00:04:00,
+change at 10 s), and records two timed takes: in "Enregistrement DV", with "Aperçu vidéo" off and
+"Enregistrement audio" ticked, 00:00:02:00 typed, "Rechercher position", "Point de départ d'enregistrement", 00:00:04:00,
 "Rechercher position", "Point d'arrêt d'enregistrement", the same for 00:00:08:00 to 00:00:13:00,
 then « Enregistrer »: the batch winds the tape and records each take. Then « OK ».
 
@@ -28,7 +28,7 @@ from capture_dialog_xvfb import click_rect, dialog_controls, window_named  # noq
 from movanto_mainframe_xvfb import xdo  # noqa: E402
 from xvfb_support import report  # noqa: E402
 
-MARK_START, MARK_END = 834, 835
+MARK_START, MARK_END, PREVIEW_VIDEO = 834, 835, 962
 TAKES = ((2, 4), (8, 13))  # seconds on the tape
 
 
@@ -84,6 +84,8 @@ def main():
             if MARK_START not in controls or MARK_END not in controls:
                 failures.append("the dialog has no start or stop point button")
                 return report(failures)
+            # The batch needs no picture: "Aperçu vidéo" off, its sound in a separate wave file.
+            click_rect(env, controls[PREVIEW_VIDEO][1])
             click_rect(env, controls[AUDIO][1])
             for first, last in TAKES:
                 seek(env, control, dialog, first)
