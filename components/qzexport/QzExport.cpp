@@ -1,6 +1,7 @@
 #include "qzexport/QzExport.h"
 
 #include "dshow/DvFilters.h"
+#include "dshow/DvTape.h"
 #include "dshow/streams.h"
 #include "Formate/import/ImportInterfaces.h"
 #include "win32/timeapi.h"
@@ -278,13 +279,19 @@ class CQzConTee final : public CTransInPlaceFilter,
                         public IWOXStatisticsReading,
                         public IWOXBufferCallbackSink,
                         public IWOXStatus,
-                        public IWOXFileSizeLimit {
+                        public IWOXFileSizeLimit,
+                        public IWOXATNLimiter,
+                        public IWOXCaptureControl {
 public:
     CQzConTee(IUnknown* outer, HRESULT* result)
         : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
     ~CQzConTee() override {
         if (m_callback)
             m_callback->Release();
+        if (m_notify)
+            m_notify->Release();
+        if (m_scenes)
+            m_scenes->Release();
         if (m_host.hi_UserInterface)
             m_host.hi_UserInterface->Release();
     }
@@ -302,6 +309,10 @@ public:
             return GetInterface(static_cast<IWOXStatus*>(this), object);
         if (riid == IID_IWOXFileSizeLimit)
             return GetInterface(static_cast<IWOXFileSizeLimit*>(this), object);
+        if (riid == IID_IWOXATNLimiter)
+            return GetInterface(static_cast<IWOXATNLimiter*>(this), object);
+        if (riid == IID_IWOXCaptureControl)
+            return GetInterface(static_cast<IWOXCaptureControl*>(this), object);
         return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, object);
     }
     HRESULT CheckInputType(const CMediaType* mt) override {
@@ -311,6 +322,8 @@ public:
         const uint64_t length = uint64_t(std::max<LONG>(sample->GetActualDataLength(), 0));
         REFERENCE_TIME start = 0, stop = 0;
         const bool timed = SUCCEEDED(sample->GetTime(&start, &stop));
+        if (const HRESULT cut = CutAtTakeLimits(sample, length); cut != S_OK)
+            return cut;
         IQZBufferCallback* callback = nullptr;
         {
             std::lock_guard<std::mutex> guard(m_countLock);
@@ -447,7 +460,119 @@ public:
         return S_OK;
     }
 
+    // IWOXATNLimiter
+    STDMETHODIMP SetLimitValue(int32_t atn) override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_limitValue = std::max<int32_t>(atn, 0);
+        return S_OK;
+    }
+    STDMETHODIMP Enable(int32_t on) override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_armed = on != 0;
+        m_haveScene = false;
+        return S_OK;
+    }
+    STDMETHODIMP SetSceneReceiver(IDANotifyEvent* receiver) override {
+        if (receiver)
+            receiver->AddRef();
+        IDANotifyEvent* old = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            old = m_scenes;
+            m_scenes = receiver;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
+    // IWOXCaptureControl
+    STDMETHODIMP SetControlBlock(const DvCaptureControlBlock* block, int32_t) override {
+        if (!block)
+            return E_POINTER;
+        uint32_t from = 0, to = 0;
+        if (block->parameters) {
+            std::memcpy(&from, block->parameters + kDvCaptureStartAtnAt, 4);
+            std::memcpy(&to, block->parameters + kDvCaptureEndAtnAt, 4);
+        }
+        if (block->notify)
+            block->notify->AddRef();
+        IQZNotify* old = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            old = m_notify;
+            m_notify = block->notify;
+            m_startAtn = from;
+            m_endAtn = to;
+            m_noticeGiven = m_released = false;
+            m_haveScene = false;
+        }
+        if (old)
+            old->Release();
+        return S_OK;
+    }
+    STDMETHODIMP ReleaseCapture() override {
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_released = true;
+        return S_OK;
+    }
+
 private:
+    // The ATN limiter's part, before anything is counted: S_FALSE for a frame held back. The end
+    // notice and the scene notice go out without the lock.
+    HRESULT CutAtTakeLimits(IMediaSample* sample, uint64_t length) {
+        LONGLONG frame = 0, next = 0;
+        if (length == 0 || FAILED(sample->GetMediaTime(&frame, &next)))
+            return S_OK;
+        IQZNotify* notify = nullptr;
+        IDANotifyEvent* scenes = nullptr;
+        DvSceneRecord scene{};
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            if (!m_armed)
+                return S_OK;
+            if (m_released)
+                return S_FALSE;
+            const bool ntsc = length == uint64_t(dshow::kDvNtscFrameBytes);
+            const int64_t atn = int64_t(frame) * dshow::DvTracksPerFrame(!ntsc);
+            if (atn < int64_t(m_startAtn))
+                return S_FALSE;
+            // The take's end, or the device's own limit where it comes first.
+            int64_t end = m_endAtn;
+            if (m_limitValue > 0 && (end == 0 || m_limitValue < end))
+                end = m_limitValue;
+            if (end > 0 && atn >= end) {
+                if (m_noticeGiven || !m_notify)
+                    return S_FALSE;
+                m_noticeGiven = true;
+                (notify = m_notify)->AddRef();
+            } else if (length >= uint64_t(dshow::kDvNtscFrameBytes)) {
+                BYTE* data = nullptr;
+                const dshow::DvInfoPacks packs = SUCCEEDED(sample->GetPointer(&data)) && data
+                                                     ? dshow::ReadDvInfoPacks(data, int(length))
+                                                     : dshow::DvInfoPacks{};
+                // A new recording: a new scene, where this frame stands in the take.
+                if (m_haveScene && m_scenes &&
+                    dshow::DvRecordingBreak(m_sceneDate, m_sceneTime, packs.vauxRecDate, packs.vauxRecTime)) {
+                    scene.position = int64_t(m_samples) * (ntsc ? 333667 : 400000);
+                    scene.kind = 0;
+                    (scenes = m_scenes)->AddRef();
+                }
+                m_haveScene = true;
+                m_sceneDate = packs.vauxRecDate;
+                m_sceneTime = packs.vauxRecTime;
+            }
+        }
+        if (notify) {
+            notify->Notify();
+            notify->Release();
+            return S_FALSE;
+        }
+        if (scenes) {
+            scenes->OnSceneEvent(&scene);
+            scenes->Release();
+        }
+        return S_OK;
+    }
     bool IsSound() const {
         const CMediaType& mt = InputPin()->CurrentMediaType();
         return mt.majortype == MEDIATYPE_Audio && mt.formattype == FORMAT_WaveFormatEx && mt.pbFormat &&
@@ -470,6 +595,14 @@ private:
     bool m_endLimit = false; // streaming thread only
     IQZBufferCallback* m_callback = nullptr;
     WOXHostInfo m_host{};
+    // The ATN limiter: the take's positions, the device's own limit, the end notice.
+    bool m_armed = false, m_released = false, m_noticeGiven = false;
+    uint32_t m_startAtn = 0, m_endAtn = 0;
+    int32_t m_limitValue = 0;
+    IQZNotify* m_notify = nullptr;
+    IDANotifyEvent* m_scenes = nullptr;
+    bool m_haveScene = false;
+    uint32_t m_sceneDate = 0, m_sceneTime = 0;
 };
 
 class CDvPatcher final : public CTransInPlaceFilter, public IDVPatcher {

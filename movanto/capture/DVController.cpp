@@ -522,7 +522,7 @@ STDMETHODIMP CDVController::ReleasePreview() {
     return S_OK;
 }
 
-STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback*, const void*) {
+STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback*, const void* control) {
     if (!item)
         return E_POINTER;
     if (!m_graph || !m_capturePin || m_capturing)
@@ -538,6 +538,8 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     m_maxFileSize = GetMaxFileSizeForPath(nullptr, m_capturePath.c_str());
     if (m_released)
         ResetEvent(m_released);
+    if (m_end)
+        ResetEvent(m_end);
     // The device's stream untouched into one type-1 file: counted on its way by the video
     // statistics filter, multiplexed as one interleaved stream.
     dshow::RegisterDvExportFilters();
@@ -578,6 +580,29 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
             hr = dshow::SetFileSinkName(m_waveFileWriter, m_wavePath.c_str());
         }
     }
+    // A take with a control block (the batch's) is cut at its positions on tape by the ATN
+    // limiter between the device and the Smart Tee: the file holds exactly the marked frames.
+    const auto* block = static_cast<const DvCaptureControlBlock*>(control);
+    if (SUCCEEDED(hr) && block && !m_atnLimiter)
+        hr = dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", CLSID_QZConTee, &m_atnLimiter,
+                                                u"ATN Limiter", IID_IBaseFilter, nullptr);
+    if (SUCCEEDED(hr) && block) {
+        IWOXCaptureControl* capture = nullptr;
+        IWOXATNLimiter* limiter = nullptr;
+        hr = m_atnLimiter->QueryInterface(IID_IWOXCaptureControl, reinterpret_cast<void**>(&capture));
+        if (SUCCEEDED(hr))
+            hr = m_atnLimiter->QueryInterface(IID_IWOXATNLimiter, reinterpret_cast<void**>(&limiter));
+        if (SUCCEEDED(hr)) {
+            capture->SetControlBlock(block, 0);
+            limiter->SetSceneReceiver(m_display.sceneReceiver);
+            limiter->SetLimitValue(m_atnLimit);
+            limiter->Enable(1);
+        }
+        if (capture)
+            capture->Release();
+        if (limiter)
+            limiter->Release();
+    }
     if (FAILED(hr))
         return hr;
     // The device's video standard from its format.
@@ -605,14 +630,28 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     // The preview's picture leaves the Smart Tee's second output to the take's sound.
     RemovePreviewFilters();
     IPin* in = nullptr;
+    // The device feeds the ATN limiter (a batch take) or the Smart Tee; a device still feeding
+    // the preview's Smart Tee is taken off it for the limiter to come between.
+    IBaseFilter* const first = m_atnLimiter ? m_atnLimiter : m_smartTee;
+    if (SUCCEEDED(hr) && m_atnLimiter && dshow::IsPinConnected(m_capturePin)) {
+        StopGraph();
+        IPin* other = nullptr;
+        if (SUCCEEDED(m_capturePin->ConnectedTo(&other)) && other) {
+            m_graph->Disconnect(other);
+            other->Release();
+        }
+        m_graph->Disconnect(m_capturePin);
+    }
     if (SUCCEEDED(hr) && dshow::IsPinConnected(m_capturePin)) {
-        // the device already feeds the Smart Tee
-    } else if (SUCCEEDED(hr) && dshow::FindInputPin(m_smartTee, &in, TRUE) == 0 && in) {
+        // the device already feeds the chain
+    } else if (SUCCEEDED(hr) && dshow::FindInputPin(first, &in, TRUE) == 0 && in) {
         hr = m_graph->ConnectDirect(m_capturePin, in, nullptr);
         in->Release();
     } else if (SUCCEEDED(hr)) {
         hr = E_FAIL;
     }
+    if (SUCCEEDED(hr) && m_atnLimiter)
+        hr = dshow::ConnectFilters(m_graph, m_atnLimiter, m_smartTee);
     // The Smart Tee's first output ("Capture") to the file, its second to the sound.
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, m_smartTee, m_videoStatisticsFilter);
@@ -703,7 +742,7 @@ HRESULT CDVController::EndCapture() {
     m_peaks.CloseSubFile(m_wavePath.empty() ? int64_t(sound.qts_Bytes / 4) : -1);
     // The preview and the capture chain go; the device stays in the graph.
     RemovePreviewFilters();
-    for (IBaseFilter** f : {&m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
+    for (IBaseFilter** f : {&m_atnLimiter, &m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
                             &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
         if (*f) {
             if (m_graph)
@@ -834,7 +873,17 @@ STDMETHODIMP CDVController::GetValue(int32_t kind, int32_t* size, int32_t* out, 
 }
 
 STDMETHODIMP CDVController::SendCommand(int32_t code, int32_t* size, void* data, int32_t value) {
-    switch (code & 0xFFFF) {
+    // The graph's commands (capture start and stop, the preview) run on the thread of the
+    // display window, whose windows the preview makes and the status timer reads; a batch
+    // thread's command is carried there.
+    const int32_t kind = code & 0xFFFF;
+    if ((kind == 3 || kind == 4 || kind == 8 || kind == 9) && DisplayWindow() && IsWindow(DisplayWindow()) &&
+        GetWindowThreadProcessId(DisplayWindow(), nullptr) != GetCurrentThreadId()) {
+        DvSentCommand call{code, size, data, value, E_FAIL};
+        SendMessageA(DisplayWindow(), WM_DV_COMMAND, 0, reinterpret_cast<LPARAM>(&call));
+        return call.result;
+    }
+    switch (kind) {
     case 2: {
         if (!size || !data)
             return E_POINTER;
@@ -864,32 +913,34 @@ STDMETHODIMP CDVController::SendCommand(int32_t code, int32_t* size, void* data,
             m_waiting = false;
             return E_FAIL;
         }
-        // Each wait also ends when the capture stops or the batch finishes: nobody sets the
-        // resume event then, and a waiting batch thread must not hang.
-        if (!m_forceSplitFiles) {
-            const HANDLE first[] = {m_resume, m_released};
-            if (WaitForMultipleObjects(2, first, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                m_waiting = false;
-                return S_OK;
-            }
-        }
+        // The writer chain is never reconnected within a take here, so there is no resume to
+        // wait for: the wait is for the take's end, and it also ends when the capture stops or
+        // the batch finishes, so a waiting batch thread never hangs. S_OK when the end came,
+        // S_FALSE when the wait was let go.
         m_waiting = true;
-        ResetEvent(m_end);
-        const HANDLE second[] = {m_end, m_released};
+        const HANDLE events[] = {m_end, m_released};
+        DWORD woke = 0;
         for (;;) {
             // Messages sent to this thread are dispatched while it waits.
-            const DWORD woke = MsgWaitForMultipleObjects(2, second, FALSE, INFINITE, QS_SENDMESSAGE);
+            woke = MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_SENDMESSAGE);
             if (woke != WAIT_OBJECT_0 + 2)
                 break;
             MSG msg;
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
         }
         m_waiting = false;
-        return S_OK;
+        return woke == WAIT_OBJECT_0 ? S_OK : S_FALSE;
     }
     case 6:
+        if (IWOXCaptureControl* capture = nullptr;
+            m_atnLimiter && SUCCEEDED(m_atnLimiter->QueryInterface(IID_IWOXCaptureControl,
+                                                                   reinterpret_cast<void**>(&capture)))) {
+            capture->ReleaseCapture();
+            capture->Release();
+        }
         m_waiting = false;
-        SetEvent(m_end);
+        if (m_released)
+            SetEvent(m_released);
         return E_FAIL;
     case 8:
         if (!data)

@@ -26,7 +26,6 @@ struct IWOXRecordItem;
 struct IWOXUserInterfaceCallback;
 
 DEFINE_GUID(IID_IWOXDVController, 0x6CA2C722, 0x7314, 0x490A, 0x97, 0xE5, 0x18, 0xFB, 0x95, 0x8F, 0x94, 0x9D);
-DEFINE_GUID(IID_IQZNotify, 0x1BFEA1D6, 0xF0B4, 0x475B, 0xA3, 0xF0, 0x8F, 0xE9, 0x47, 0x2E, 0xEF, 0x4A);
 DEFINE_GUID(IID_IWOXDevTransport, 0x4CF65642, 0x6F0A, 0x4F52, 0x86, 0x86, 0x37, 0x65, 0x25, 0xE2, 0x50, 0xFF);
 
 // The controller's transport codes (TransportCommand).
@@ -45,14 +44,25 @@ DEFINE_GUID(IID_IWOXDevTransport, 0x4CF65642, 0x6F0A, 0x4F52, 0x86, 0x86, 0x37, 
 // What a worker thread sends the display window: a transport code, a track to seek.
 #define WM_DV_TRANSPORT (WM_USER + 1)
 #define WM_DV_SEEK_ATN (WM_USER + 2)
+// A graph command of SendCommand (DvSentCommand in lParam) carried out on the display window's
+// thread: the window hands it back to the controller's SendCommand there.
+#define WM_DV_COMMAND (WM_USER + 4)
+struct DvSentCommand {
+    int32_t code;
+    int32_t* size;
+    void* data;
+    int32_t value;
+    HRESULT result;
+};
 
 // The display block of SetDisplayWindow: the window and its rectangle, two reserved values, the
-// ATN limiter's value.
+// ATN limiter's value, the receiver of the scene notices of a take (none: null; not held).
 struct DvDisplayBlock {
     HWND window;
     RECT rect;
     int32_t reserved[2];
     int32_t atnLimit;
+    IDANotifyEvent* sceneReceiver;
 };
 
 // A time code of the device.
@@ -82,10 +92,6 @@ struct IWOXDVController : public IUnknown {
     virtual int32_t IsIdle() = 0;
     virtual HRESULT Reserved(void*, void*, void*) = 0;
     virtual HRESULT TakeSnapshot(const char* file) = 0;
-};
-
-struct IQZNotify : public IUnknown {
-    STDMETHOD(Notify)() PURE;
 };
 
 struct IWOXDevTransport : public IUnknown {
@@ -210,6 +216,7 @@ private:
     IAMExtTransport* m_transport = nullptr;
     IAMTimecodeReader* m_timecodeReader = nullptr;
     IAMDroppedFrames* m_droppedFrames = nullptr;
+    IBaseFilter* m_atnLimiter = nullptr;            // "ATN Limiter", a batch take's cut
     IBaseFilter* m_videoStatisticsFilter = nullptr; // "Video Statistics"
     IBaseFilter* m_aviMux = nullptr;                // "Avi Muxer"
     IBaseFilter* m_aviWriter = nullptr;             // "DV AVI FileWriter"

@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "views/DocumentRoutines.h"
 
 #include "win32/dialog.h"
 
@@ -30,8 +31,9 @@ const DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
 
 const int kTransportButtons[] = {IDC_DVREC_PLAY,      IDC_DVREC_STOP, IDC_DVREC_REWIND, IDC_DVREC_WIND,
                                  IDC_DVREC_STEP_BACK, IDC_DVREC_STEP, IDC_DVREC_PAUSE};
-const int kPositionControls[] = {IDC_DVREC_HOURS,  IDC_DVREC_MINUTES, IDC_DVREC_SECONDS,
-                                 IDC_DVREC_FRAMES, IDC_DVREC_SEEK,    IDC_DVREC_ATN};
+const int kPositionControls[] = {IDC_DVREC_HOURS,      IDC_DVREC_MINUTES, IDC_DVREC_SECONDS,
+                                 IDC_DVREC_FRAMES,     IDC_DVREC_SEEK,    IDC_DVREC_ATN,
+                                 IDC_DVREC_MARK_START, IDC_DVREC_MARK_END};
 
 void RegisterDvRecordTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_DV_RECORD)))
@@ -70,6 +72,9 @@ void RegisterDvRecordTemplate() {
               IDC_DVREC_AUTO_START, 160, 96, 165, 10);
     t.AddItem("Button", "Enregistrer", kButton, IDC_DVREC_RECORD, 7, 114, 70, 16);
     t.AddItem("Button", "Arrêter", kButton, IDC_DVREC_STOP_RECORD, 82, 114, 70, 16);
+    // Timed recordings: the start and the stop point of a take at the tape's position.
+    t.AddItem("Button", "Point de départ d'enregistrement", kButton, IDC_DVREC_MARK_START, 160, 110, 165, 12);
+    t.AddItem("Button", "Point d'arrêt d'enregistrement", kButton, IDC_DVREC_MARK_END, 160, 124, 165, 12);
     t.AddItem("Static", "", kText, IDC_DVREC_DURATION, 7, 138, 150, 10);
     t.AddItem("Static", "", kText, IDC_DVREC_FRAME_COUNT, 160, 138, 160, 10);
     // The preview: its area, what it shows, the still picture.
@@ -128,11 +133,56 @@ std::vector<std::string> DvTakeFileNames(const std::string& videoFile) {
     return names;
 }
 
+uint32_t DvRecordOptions(bool videoPreview, bool soundPreview, bool soundFile, bool autoStart) {
+    return (videoPreview ? 0x1u : 0u) | (soundPreview ? 0x2u : 0u) | (soundFile ? 0x4u : 0u) |
+           (autoStart ? 0x20u : 0u);
+}
+
 BEGIN_MESSAGE_MAP(CDVRecord, CWOXRuvi_BeautyDialog)
 ON_WM_TIMER()
+ON_MESSAGE(WM_DV_TRANSPORT, &CDVRecord::OnDvTransport)
+ON_MESSAGE(WM_DV_SEEK_ATN, &CDVRecord::OnDvSeekAtn)
+ON_MESSAGE(WM_DV_COMMAND, &CDVRecord::OnDvCommand)
+ON_MESSAGE(WM_DVREC_ENGINE_CODE, &CDVRecord::OnEngineCode)
+ON_MESSAGE(WM_DVREC_TAKE_RECORDED, &CDVRecord::OnTakeRecorded)
 END_MESSAGE_MAP()
 
+STDMETHODIMP CDVRecord::Callback::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (IsEqualGUID(riid, IID_IWOXUserInterfaceCallback) || IsEqualGUID(riid, IID_IUnknown)) {
+        *object = static_cast<IWOXUserInterfaceCallback*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP CDVRecord::Callback::CloseProgress() {
+    // The batch is over: the dialog's thread enables its controls again.
+    if (owner && owner->GetSafeHwnd())
+        ::PostMessageA(owner->GetSafeHwnd(), WM_DVREC_ENGINE_CODE, 1021, 0);
+    return S_OK;
+}
+
+STDMETHODIMP CDVRecord::Callback::SetMode(uint32_t code, void* data, int32_t size) {
+    struct Notice {
+        int32_t mode, result;
+        RecordItem* take;
+    };
+    // A recorded take (mode other than 0) gets its scenes on the dialog's thread, before the
+    // batch goes on.
+    if (code == 2 && data && size >= int32_t(sizeof(Notice)) && owner && owner->GetSafeHwnd()) {
+        const Notice* notice = static_cast<const Notice*>(data);
+        if (notice->mode != 0 && notice->take)
+            ::SendMessageA(owner->GetSafeHwnd(), WM_DVREC_TAKE_RECORDED, 0,
+                           reinterpret_cast<LPARAM>(notice->take));
+    }
+    return S_OK;
+}
+
 CDVRecord::CDVRecord(CWnd* parent) : CWOXRuvi_BeautyDialog(IDD_DV_RECORD, parent) {
+    m_callback.owner = this;
     RegisterDvRecordTemplate();
     CString folder;
     GetConfiguredDirectoryStr(2, nullptr, folder, 0);
@@ -163,6 +213,8 @@ bool FillDvDeviceList(CDialog* dialog, int comboId, int count,
 }
 
 CDVRecord::~CDVRecord() {
+    EndBatch();
+    SetDevice(nullptr);
     for (RecordItem* take : m_takes)
         take->Release();
     if (m_controller)
@@ -175,6 +227,8 @@ BOOL CDVRecord::OnInitDialog() {
         SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
     m_controller = new CDVController("CDVController");
     m_controller->AddRef();
+    SetDevice(static_cast<IWOXDVController*>(m_controller));
+    SetCallback(&m_callback);
     int count = 0;
     m_controller->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
     if (!FillDvDeviceList(this, IDC_DVREC_DEVICE, count, [this](int index, WOXVideoDevice* device) {
@@ -218,21 +272,24 @@ void CDVRecord::OpenCamcorder(int index) {
 
 void CDVRecord::StartPreview() {
     m_controller->ReleasePreview();
+    // The display block also names the window the batch's tape commands go to and the scene
+    // receiver, so it is set with the picture off too. The picture at the top left of the
+    // preview area, centred in it.
+    DvDisplayBlock block{};
+    block.window = GetSafeHwnd();
+    RECT area{0, 0, DV_PREVIEW_WIDTH, DV_PREVIEW_HEIGHT};
+    if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
+        box->GetWindowRect(&area);
+        ScreenToClient(&area);
+    }
+    block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
+    block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
+    block.rect.right = block.rect.left + DV_PREVIEW_WIDTH;
+    block.rect.bottom = block.rect.top + DV_PREVIEW_HEIGHT;
+    block.sceneReceiver = static_cast<IDANotifyEvent*>(this);
+    m_controller->SetDisplayWindow(&block);
     bool shown = false;
     if (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_VIDEO)) {
-        // The picture at the top left of the preview area, centred in it.
-        DvDisplayBlock block{};
-        block.window = GetSafeHwnd();
-        RECT area{0, 0, DV_PREVIEW_WIDTH, DV_PREVIEW_HEIGHT};
-        if (CWnd* box = GetDlgItem(IDC_DVREC_PREVIEW_AREA)) {
-            box->GetWindowRect(&area);
-            ScreenToClient(&area);
-        }
-        block.rect.left = area.left + std::max<LONG>(0, (area.right - area.left - DV_PREVIEW_WIDTH) / 2);
-        block.rect.top = area.top + std::max<LONG>(0, (area.bottom - area.top - DV_PREVIEW_HEIGHT) / 2);
-        block.rect.right = block.rect.left + DV_PREVIEW_WIDTH;
-        block.rect.bottom = block.rect.top + DV_PREVIEW_HEIGHT;
-        m_controller->SetDisplayWindow(&block);
         const DWORD flags = 8u | (SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_AUDIO) ? 1u : 0u);
         HWND window = GetSafeHwnd();
         int32_t size = int32_t(sizeof window);
@@ -278,14 +335,20 @@ void CDVRecord::TakeStillPicture() {
 }
 
 void CDVRecord::UpdateControls() {
-    SafeEnableDlgItem(this, IDC_DVREC_RECORD, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_STOP_RECORD, m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_DEVICE, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_NAME, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_AUDIO_FILE, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_AUTO_START, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_VIDEO, !m_recording);
-    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_AUDIO, !m_recording);
+    const bool busy = m_recording || m_batchRunning;
+    SafeEnableDlgItem(this, IDC_DVREC_RECORD, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_STOP_RECORD, busy);
+    // A start point while no take waits for its end, the stop point while one does.
+    const bool transport = m_controller && m_controller->HasTransport();
+    SafeEnableDlgItem(this, IDC_DVREC_MARK_START, transport && !busy && ReadyForStart());
+    SafeEnableDlgItem(this, IDC_DVREC_MARK_END, transport && !busy && !ReadyForStart());
+    SafeEnableDlgItem(this, IDOK, !m_batchRunning);
+    SafeEnableDlgItem(this, IDC_DVREC_DEVICE, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_NAME, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_AUDIO_FILE, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_AUTO_START, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_VIDEO, !busy);
+    SafeEnableDlgItem(this, IDC_DVREC_PREVIEW_AUDIO, !busy);
 }
 
 void CDVRecord::ShowPosition() {
@@ -306,6 +369,17 @@ void CDVRecord::ShowPosition() {
                 std::snprintf(text, sizeof text, i == 0 ? "%d" : "%02d", values[i] >= 60 ? 0 : values[i]);
                 SafeSetDlgItemText(this, ids[i], text);
             }
+        }
+    }
+    if (m_batchRunning) {
+        // A batch take whose tape stopped before its end (the tape ran out) is let go; the
+        // batch goes on with the next take.
+        QzTeeStatistics raw{};
+        dvrules::DvStatistics s{};
+        if (SUCCEEDED(m_controller->GetCaptureStatistics(&raw, nullptr))) {
+            std::memcpy(&s, &raw, sizeof s);
+            if (s.frames > 0 && m_controller->ShouldStopCapture())
+                m_controller->SendCommand(6, nullptr, nullptr, 0);
         }
     }
     if (m_recording) {
@@ -367,7 +441,123 @@ void CDVRecord::SeekTypedTimecode() {
     ShowPosition();
 }
 
+uint32_t CDVRecord::CurrentRecordOptions() const {
+    return DvRecordOptions(SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_VIDEO) != 0,
+                           SafeIsDlgButtonChecked(this, IDC_DVREC_PREVIEW_AUDIO) != 0,
+                           SafeIsDlgButtonChecked(this, IDC_DVREC_AUDIO_FILE) != 0,
+                           SafeIsDlgButtonChecked(this, IDC_DVREC_AUTO_START) != 0);
+}
+
+bool CDVRecord::TakePaths(std::string* video, std::string* sound) {
+    CString name;
+    SafeGetWindowText(GetDlgItem(IDC_DVREC_NAME), name);
+    struct stat st {};
+    if (m_folder.empty() || name.IsEmpty() || ::stat(m_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        ShowMessageByID(1778, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    const std::string base = m_folder + "/" + name.GetString();
+    *video = base + ".AVI";
+    *sound = base + ".WAV";
+    return true;
+}
+
+void CDVRecord::NextCaptureName(bool skipFirst) {
+    CString name;
+    SafeGetWindowText(GetDlgItem(IDC_DVREC_NAME), name);
+    char next[MAX_PATH] = {};
+    if (!name.IsEmpty() && MakeUniqueFileName(next, sizeof next, (m_folder + "/" + name.GetString()).c_str(),
+                                              true, true, skipFirst, true))
+        SafeSetDlgItemText(this, IDC_DVREC_NAME, next);
+}
+
+void CDVRecord::MarkStart() {
+    std::string video, sound;
+    if (!TakePaths(&video, &sound))
+        return;
+    MarkTakeStart(CurrentRecordOptions() | kTakeFlagTimed, video, sound);
+    NextCaptureName(false);
+    UpdateControls();
+}
+
+void CDVRecord::MarkEnd() {
+    std::string video, sound;
+    if (!TakePaths(&video, &sound))
+        return;
+    if (MarkTakeEnd(CurrentRecordOptions() | kTakeFlagTimed, video, sound, std::string()))
+        NextCaptureName(true); // the next take gets a name of its own
+    UpdateControls();
+}
+
+void CDVRecord::EndBatch() {
+    if (!BatchRunning() && !m_batchRunning)
+        return;
+    FinishBatch();
+    WaitForBatchThread(15000);
+    m_batchRunning = false;
+}
+
+LRESULT CDVRecord::OnDvTransport(WPARAM code, LPARAM) {
+    return m_controller ? LRESULT(m_controller->TransportCommand(int32_t(code))) : LRESULT(E_FAIL);
+}
+
+LRESULT CDVRecord::OnDvSeekAtn(WPARAM atn, LPARAM) {
+    if (!m_controller)
+        return LRESULT(E_FAIL);
+    const HRESULT hr = m_controller->SeekATN(int32_t(atn));
+    m_shownAtn = -1;
+    return LRESULT(hr);
+}
+
+LRESULT CDVRecord::OnDvCommand(WPARAM, LPARAM call) {
+    auto* command = reinterpret_cast<DvSentCommand*>(call);
+    if (command)
+        command->result = m_controller ? m_controller->SendCommand(command->code, command->size,
+                                                                   command->data, command->value)
+                                       : E_FAIL;
+    return 0;
+}
+
+LRESULT CDVRecord::OnTakeRecorded(WPARAM, LPARAM take) {
+    auto* recorded = reinterpret_cast<RecordItem*>(take);
+    if (!recorded || recorded->PhysFiles().empty())
+        return 0;
+    DistributeSceneEvents(recorded);
+    for (const CPhysFile* file : recorded->PhysFiles()) {
+        std::string scenes;
+        for (const SceneMarkerInfo* marker : file->markers)
+            scenes += " " + std::to_string(marker->position / 10000) + " ms";
+        GlobalLogPrintfOwnLevel("DV timed take recorded: %s, scenes at:%s", file->path.c_str(),
+                                scenes.empty() ? " none" : scenes.c_str());
+    }
+    return 0;
+}
+
+LRESULT CDVRecord::OnEngineCode(WPARAM code, LPARAM) {
+    if (code == 1021 && m_batchRunning) {
+        // The batch ended: its thread is gone or going.
+        WaitForBatchThread(15000);
+        m_batchRunning = false;
+        m_shownAtn = -1;
+        StartPreview();
+        UpdateControls();
+    }
+    return 0;
+}
+
 void CDVRecord::StartRecording() {
+    // Timed takes waiting: the batch records them.
+    if (HasTakeToRecord()) {
+        ClearSceneEvents();
+        SetPreviewWindow(nullptr); // the dialog brings the preview back when the batch ends
+        m_batchRunning = true;
+        UpdateControls();
+        if (!StartBatchThread(CurrentRecordOptions())) {
+            m_batchRunning = false;
+            UpdateControls();
+        }
+        return;
+    }
     CString name;
     SafeGetWindowText(GetDlgItem(IDC_DVREC_NAME), name);
     struct stat st {};
@@ -415,6 +605,10 @@ void CDVRecord::StartRecording() {
 }
 
 void CDVRecord::StopRecording() {
+    if (m_batchRunning) {
+        FinishBatch(); // the take waiting is let go; the batch's end enables the controls
+        return;
+    }
     if (!m_recording)
         return;
     m_recording = false;
@@ -464,6 +658,12 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_DVREC_SNAPSHOT:
             TakeStillPicture();
             return TRUE;
+        case IDC_DVREC_MARK_START:
+            MarkStart();
+            return TRUE;
+        case IDC_DVREC_MARK_END:
+            MarkEnd();
+            return TRUE;
         default:
             break;
         }
@@ -472,7 +672,13 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CDVRecord::OnOK() {
+    // Timed takes not recorded yet are lost with the dialog: the user says so first.
+    const std::vector<RecordItem*> marked = MarkedTakes();
+    if (std::any_of(marked.begin(), marked.end(), [](RecordItem* take) { return !IsTakeRecorded(take); }) &&
+        !AskQuestionByID(8549, 1638, 1940))
+        return;
     KillTimer(kTimerStatus);
+    EndBatch();
     StopRecording();
     m_controller->TransportCommand(DV_TRANSPORT_STOP);
     CWOXRuvi_BeautyDialog::OnOK();
@@ -480,6 +686,7 @@ void CDVRecord::OnOK() {
 
 void CDVRecord::OnCancel() {
     KillTimer(kTimerStatus);
+    EndBatch();
     StopRecording();
     m_controller->TransportCommand(DV_TRANSPORT_STOP);
     CWOXRuvi_BeautyDialog::OnCancel();
@@ -492,6 +699,9 @@ int RunDvRecordDialog(ProjektInfo*) {
         dialog.DoModal();
         // The takes stay on disk; inserting them into the movie is the recording command's.
         for (RecordItem* take : dialog.Takes())
+            for (const CPhysFile* file : take->PhysFiles())
+                GlobalLogPrintfOwnLevel("DV take kept on disk: %s", file->path.c_str());
+        for (RecordItem* take : dialog.MarkedTakes())
             for (const CPhysFile* file : take->PhysFiles())
                 GlobalLogPrintfOwnLevel("DV take kept on disk: %s", file->path.c_str());
     }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
+#include "capture/DVBatchRecorder.h"
+#include "core/UserInterfaceCallback.h"
 
 #include <windows.h>
 
@@ -47,6 +49,14 @@ struct ProjektInfo;
 #define IDC_DVREC_PREVIEW_AUDIO 956
 #define IDC_DVREC_SNAPSHOT 1018
 #define IDC_DVREC_PREVIEW_AREA 1250
+#define IDC_DVREC_MARK_START 834
+#define IDC_DVREC_MARK_END 835
+
+// What the dialog hears from the batch and the engine (wParam: the code; 1021 the batch ended).
+#define WM_DVREC_ENGINE_CODE 2061
+// A take the batch recorded (lParam: the take), sent so its scenes are handed over before the
+// next take starts.
+#define WM_DVREC_TAKE_RECORDED (WM_USER + 5)
 
 // The preview's size in the dialog, in pixels, from the top left of its area.
 #define DV_PREVIEW_WIDTH 360
@@ -62,7 +72,11 @@ bool FillDvDeviceList(CDialog* dialog, int comboId, int count,
 // The names the take's video file would clash with: itself and its lettered split names "A".."X".
 std::vector<std::string> DvTakeFileNames(const std::string& videoFile);
 
-class CDVRecord : public CWOXRuvi_BeautyDialog {
+// The record options of the dialog's boxes: 0x1 video preview, 0x2 sound preview, 0x4 sound
+// recording, 0x20 the device started with the take.
+uint32_t DvRecordOptions(bool videoPreview, bool soundPreview, bool soundFile, bool autoStart);
+
+class CDVRecord : public CWOXRuvi_BeautyDialog, public CDVBatchRecorder, public CSceneFinderProxy {
 public:
     explicit CDVRecord(CWnd* parent);
     ~CDVRecord() override;
@@ -72,6 +86,11 @@ public:
     void OnCancel() override;
     void OnOK() override;
     afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnDvTransport(WPARAM code, LPARAM);
+    afx_msg LRESULT OnDvSeekAtn(WPARAM atn, LPARAM);
+    afx_msg LRESULT OnDvCommand(WPARAM, LPARAM call);
+    afx_msg LRESULT OnEngineCode(WPARAM code, LPARAM);
+    afx_msg LRESULT OnTakeRecorded(WPARAM, LPARAM take);
 
     const std::vector<RecordItem*>& Takes() const { return m_takes; }
 
@@ -79,6 +98,32 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The batch's and the engine's callback: take notices are handed to the dialog's thread.
+    struct Callback final : public IWOXUserInterfaceCallback {
+        CDVRecord* owner = nullptr;
+        STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+        STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+        STDMETHODIMP_(ULONG) Release() override { return 1; }
+        STDMETHODIMP SetStatusText(const char*, int32_t) override { return E_NOTIMPL; }
+        STDMETHODIMP OpenProgress(const char*, void*, uint32_t) override { return S_OK; }
+        STDMETHODIMP SetProgress(int32_t) override { return S_OK; }
+        STDMETHODIMP CloseProgress() override;
+        STDMETHODIMP CloseUI() override { return E_NOTIMPL; }
+        STDMETHODIMP CheckContinue() override { return E_NOTIMPL; }
+        STDMETHODIMP ShowUserMessage(const char*, int32_t) override { return E_NOTIMPL; }
+        STDMETHODIMP SetMode(uint32_t code, void* data, int32_t size) override;
+    };
+
+    uint32_t CurrentRecordOptions() const;
+    // The take's video and sound file of the name and folder shown; false (told) without a
+    // usable folder or name.
+    bool TakePaths(std::string* video, std::string* sound);
+    void MarkStart();
+    void MarkEnd();
+    // The name edit's next free name (the number at its end counted up).
+    void NextCaptureName(bool skipFirst);
+    // The batch ends (if one runs) and its thread is waited for.
+    void EndBatch();
     void OpenCamcorder(int index);
     void StartRecording();
     void StopRecording();
@@ -93,7 +138,9 @@ private:
     std::string m_folder;
     std::vector<RecordItem*> m_takes; // one reference each
     bool m_recording = false;
+    bool m_batchRunning = false;
     int m_shownAtn = -1;
+    Callback m_callback;
 };
 
 // Runs the dialog over the program's own DV controller: 1 when it ran.

@@ -102,7 +102,11 @@ public:
     }
     // The sample of the current type filled by fill(buffer, capacity) -> bytes, stamped and sent
     // downstream; S_FALSE when the pin is not connected.
-    template <typename Fill> HRESULT DeliverOne(REFERENCE_TIME start, REFERENCE_TIME stop, Fill&& fill) {
+    // mediaStart, when given, is the sample's media time (its position in the source; the sample
+    // covers one unit from there).
+    template <typename Fill>
+    HRESULT DeliverOne(REFERENCE_TIME start, REFERENCE_TIME stop, Fill&& fill,
+                       const LONGLONG* mediaStart = nullptr) {
         if (!IsConnected() || !m_allocator)
             return S_FALSE;
         IMediaSample* sample = nullptr;
@@ -114,6 +118,10 @@ public:
         const long bytes = fill(buffer, sample->GetSize());
         sample->SetActualDataLength(bytes);
         sample->SetTime(&start, &stop);
+        if (mediaStart) {
+            LONGLONG from = *mediaStart, to = *mediaStart + 1;
+            sample->SetMediaTime(&from, &to);
+        }
         sample->SetSyncPoint(TRUE);
         hr = Deliver(sample);
         sample->Release();

@@ -62,6 +62,21 @@ bool DvFrameIsPal(const uint8_t* frame) {
     return frame && (frame[3] & 0x80) != 0;
 }
 
+bool DvRecordingBreak(uint32_t previousDate, uint32_t previousTime, uint32_t date, uint32_t time) {
+    if (!previousDate || !previousTime || !date || !time)
+        return false;
+    // The day, month and year (bytes 2..4 of the pack); the time as seconds of the day from its
+    // seconds, minutes and hours (bytes 2..4), binary-coded decimal.
+    if ((previousDate & 0xFFFFFF00u) != (date & 0xFFFFFF00u))
+        return true;
+    const auto bcd = [](uint32_t v) { return int((v >> 4) & 0xF) * 10 + int(v & 0xF); };
+    const auto seconds = [&](uint32_t t) {
+        return bcd((t >> 24) & 0x3F) * 3600 + bcd((t >> 16) & 0x7F) * 60 + bcd((t >> 8) & 0x7F);
+    };
+    const int step = seconds(time) - seconds(previousTime);
+    return step != 0 && step != 1;
+}
+
 DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes) {
     DvInfoPacks packs;
     if (!frame || frameBytes < 12000)
@@ -82,6 +97,10 @@ DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes) {
                         packs.vauxSrc = word(pack);
                     else if (pack[0] == 0x61 && !packs.vauxCtl)
                         packs.vauxCtl = word(pack);
+                    else if (pack[0] == 0x62 && !packs.vauxRecDate)
+                        packs.vauxRecDate = word(pack);
+                    else if (pack[0] == 0x63 && !packs.vauxRecTime)
+                        packs.vauxRecTime = word(pack);
                 }
             } else if (section == 3) { // audio: one AAUX pack at its start
                 const uint8_t* pack = b + 3;
@@ -516,11 +535,17 @@ protected:
                 continue;
             const REFERENCE_TIME start = REFERENCE_TIME(std::llround(double(k) * period * 10000)),
                                  stop = REFERENCE_TIME(std::llround(double(k + 1) * period * 10000));
-            const HRESULT hr = m_pin.DeliverOne(start, stop, [&](BYTE* buffer, long capacity) -> long {
-                const long bytes = std::min<long>(capacity, long(frame.size()));
-                std::memcpy(buffer, frame.data(), size_t(bytes));
-                return bytes;
-            });
+            // The frame's place on the tape goes with it as its media time, as a camcorder's
+            // frame numbers do: what is recorded can be cut at tape positions.
+            const LONGLONG onTape = position;
+            const HRESULT hr = m_pin.DeliverOne(
+                start, stop,
+                [&](BYTE* buffer, long capacity) -> long {
+                    const long bytes = std::min<long>(capacity, long(frame.size()));
+                    std::memcpy(buffer, frame.data(), size_t(bytes));
+                    return bytes;
+                },
+                &onTape);
             if (FAILED(hr) && hr != VFW_E_WRONG_STATE)
                 m_pin.NoteDropped(k);
         }

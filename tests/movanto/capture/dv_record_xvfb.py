@@ -89,6 +89,67 @@ def preview_after_take(env, root, tape, controls):
     return failures
 
 
+def dv_display(root, tape):
+    """A display and the program's surroundings for a camcorder whose tape is TAPE: (xvfb, env, control)."""
+    xvfb, env = start_display(screen="1280x1024x24")
+    if not env:
+        return xvfb, None, None
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "MOVANTO_AUDIO"):
+        env.pop(name, None)
+    control = os.path.join(root, "control")
+    os.makedirs(control)
+    env.update(HOME=os.path.join(root, "home"), MOVANTO_SHARED_DIR=os.path.join(root, "shared"),
+               XDG_RUNTIME_DIR=os.path.join(root, "run"), MOVANTO_CAPTURE_DIR=control, MOVANTO_DV_TAPE=tape)
+    os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
+    return xvfb, env, control
+
+
+def open_record_dialog(program, env, control, failures):
+    """The program started, « Enregistrement » and « Vid. numérique » clicked: (demo, dialog, controls) with
+    the transport buttons shown, or (demo, None, None) with the failure noted."""
+    demo, frame = start(program, env)
+    if not frame:
+        failures.append("no main frame within 60 s")
+        return demo, None, None
+    skin = os.path.join(os.path.dirname(os.path.abspath(program)), "..", "share", "movanto", "Bitmaps",
+                        "woxgui.4.0", "mainscreen", "CImportWindow.ini")
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(skin, encoding="latin-1")
+    rect = tuple(int(v) for v in ini["ID_RECDEC"]["rect"].split(","))
+    deadline, button = time.monotonic() + 30, None
+    while time.monotonic() < deadline and not button:
+        answer = layout_windows(env, control, frame)
+        panel = answer[0].get(IMPORT) if answer else None
+        if panel and panel[0]:
+            left, top = panel[1][0], panel[1][1]
+            button = (left + rect[0], top + rect[1], left + rect[2], top + rect[3])
+        time.sleep(0.3)
+    click_rect(env, button)
+    choice = window_named(env, "lection de la source d", 15)
+    found, deadline = {}, time.monotonic() + 15
+    while choice and time.monotonic() < deadline and CHOICE_DIGITAL not in found:
+        found = dialog_controls(env, control, choice)
+        time.sleep(0.2)
+    if CHOICE_DIGITAL not in found:
+        failures.append("« Enregistrement » showed no « Vid. numérique »")
+        return demo, None, None
+    click_rect(env, found[CHOICE_DIGITAL][1])
+    dialog = window_named(env, "^Enregistrement DV", 30)
+    if not dialog:
+        failures.append("« Vid. numérique » opened no \"Enregistrement DV\"")
+        print("its standard error ends:", demo.err()[-3000:])
+        return demo, None, None
+    controls, deadline = {}, time.monotonic() + 20
+    while time.monotonic() < deadline and not all(c in controls and controls[c][0] for c in TRANSPORT):
+        controls = dialog_controls(env, control, dialog)
+        time.sleep(0.3)
+    missing = [c for c in TRANSPORT if c not in controls or not controls[c][0]]
+    if missing:
+        failures.append(f"the transport buttons {missing} are not shown")
+        return demo, None, None
+    return demo, dialog, controls
+
+
 def main():
     program = sys.argv[1]
     for tool in TOOLS:
@@ -101,58 +162,14 @@ def main():
         subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                         "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "20",
                         "-target", "pal-dv", tape], check=True, timeout=120)
-        xvfb, env = start_display(screen="1280x1024x24")
+        xvfb, env, control = dv_display(root, tape)
         if not env:
             return 0
-        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "MOVANTO_AUDIO"):
-            env.pop(name, None)
-        control = os.path.join(root, "control")
-        os.makedirs(control)
-        env.update(HOME=os.path.join(root, "home"), MOVANTO_SHARED_DIR=os.path.join(root, "shared"),
-                   XDG_RUNTIME_DIR=os.path.join(root, "run"), MOVANTO_CAPTURE_DIR=control, MOVANTO_DV_TAPE=tape)
-        os.makedirs(env["XDG_RUNTIME_DIR"], 0o700)
         wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         demo = None
         try:
-            demo, frame = start(program, env)
-            if not frame:
-                failures.append("no main frame within 60 s")
-                return report(failures)
-            skin = os.path.join(os.path.dirname(os.path.abspath(program)), "..", "share", "movanto", "Bitmaps",
-                                "woxgui.4.0", "mainscreen", "CImportWindow.ini")
-            ini = configparser.ConfigParser(interpolation=None)
-            ini.read(skin, encoding="latin-1")
-            rect = tuple(int(v) for v in ini["ID_RECDEC"]["rect"].split(","))
-            deadline, button = time.monotonic() + 30, None
-            while time.monotonic() < deadline and not button:
-                answer = layout_windows(env, control, frame)
-                panel = answer[0].get(IMPORT) if answer else None
-                if panel and panel[0]:
-                    left, top = panel[1][0], panel[1][1]
-                    button = (left + rect[0], top + rect[1], left + rect[2], top + rect[3])
-                time.sleep(0.3)
-            click_rect(env, button)
-            choice = window_named(env, "lection de la source d", 15)
-            found, deadline = {}, time.monotonic() + 15
-            while choice and time.monotonic() < deadline and CHOICE_DIGITAL not in found:
-                found = dialog_controls(env, control, choice)
-                time.sleep(0.2)
-            if CHOICE_DIGITAL not in found:
-                failures.append("« Enregistrement » showed no « Vid. numérique »")
-                return report(failures)
-            click_rect(env, found[CHOICE_DIGITAL][1])
-            dialog = window_named(env, "^Enregistrement DV", 30)
+            demo, dialog, controls = open_record_dialog(program, env, control, failures)
             if not dialog:
-                failures.append("« Vid. numérique » opened no \"Enregistrement DV\"")
-                print("its standard error ends:", demo.err()[-3000:])
-                return report(failures)
-            controls, deadline = {}, time.monotonic() + 20
-            while time.monotonic() < deadline and not all(c in controls and controls[c][0] for c in TRANSPORT):
-                controls = dialog_controls(env, control, dialog)
-                time.sleep(0.3)
-            missing = [c for c in TRANSPORT if c not in controls or not controls[c][0]]
-            if missing:
-                failures.append(f"the transport buttons {missing} are not shown")
                 return report(failures)
             print("« Enregistrement », « Vid. numérique » opened \"Enregistrement DV\" with its transport")
             # 00:00:05:00 typed, "Rechercher position": the head at frame 125 (the device takes its

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A type-1 DV take against its tape: one 'iavs'/'dvsd' stream (the RIFF walker), ffprobe reading
 dvvideo 720x576 at 25 and 16-bit PCM at 48 kHz, and every frame k of the take the tape's frame
-FIRST + k, at least COUNT of them. Prints what differs and exits 1; 0 when all holds.
+FIRST + k, at least COUNT of them (with "=COUNT" exactly that many, and ffprobe's duration theirs within a
+frame). Prints what differs and exits 1; 0 when all holds.
 
 With WAVE, the separate wave file holds exactly the tape's sound over the take's frames (what
 ffmpeg reads out of the tape, numpy), and its ".H0" numpy's block peaks (peaks_check.py).
 
-usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST|from:N COUNT [WAVE]"""
+usage: dv_type1_check.py TAKE.avi TAPE.dv FIRST|from:N [=]COUNT [WAVE]"""
 import json
 import os
 import subprocess
@@ -47,7 +48,9 @@ def check_wave(wav, tape, first, count):
 
 
 def main():
-    take, tape, first, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+    take, tape, first = sys.argv[1], sys.argv[2], sys.argv[3]
+    exact = sys.argv[4].startswith("=")
+    count = int(sys.argv[4].lstrip("="))
     faults = []
     frames = dv_chunks(take)
     if first.startswith("from:"):
@@ -68,7 +71,7 @@ def main():
     headers = stream_headers(take)
     if headers != [(b"iavs", b"dvsd")]:
         faults.append("stream headers %r" % headers)
-    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", take],
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", take],
                                       capture_output=True, text=True).stdout or "{}")
     kinds = {s.get("codec_type"): s for s in probe.get("streams", [])}
     v, a = kinds.get("video", {}), kinds.get("audio", {})
@@ -78,6 +81,12 @@ def main():
         faults.append("sound %r" % {k: a.get(k) for k in ("codec_name", "sample_rate")})
     if len(frames) < count:
         faults.append("%d frames, fewer than %d" % (len(frames), count))
+    if exact and len(frames) != count:
+        faults.append("%d frames, not %d" % (len(frames), count))
+    if exact:
+        duration = float(probe.get("format", {}).get("duration") or v.get("duration") or 0)
+        if abs(duration - count / 25.0) > 1.0 / 25:
+            faults.append("ffprobe reads %.3f s, not the %d frames' %.3f s" % (duration, count, count / 25.0))
     with open(tape, "rb") as f:
         for k, frame in enumerate(frames):
             f.seek((first + k) * FRAME)

@@ -263,23 +263,24 @@ TEST_F(DvControllerOverTape, AWaitForTheTakeEndsWhenTheCaptureStopsOrTheBatchEnd
         controller = new CDVController;
         controller->AddRef();
     };
-    EXPECT_EQ(S_OK, waitFrom([&] { controller->StopCapture(); }));
-    fresh();
-    EXPECT_EQ(S_OK, waitFrom([&] { controller->FinishBatch(); }));
+    // The take's end answers S_OK (the batch goes on with the take's end steps); a capture
+    // stopped, a batch finished or a take given up let the wait go with S_FALSE.
     int32_t size = 0;
-    EXPECT_EQ(E_FAIL, controller->SendCommand(5, &size, nullptr, 0));
-    // With split files there is no writer chain to wait for: the take's end alone ends the wait,
-    // the end position reached or the take given up.
-    for (bool notified : {true, false}) {
+    const struct {
+        const char* what;
+        std::function<void()> release;
+        HRESULT answer;
+    } cases[] = {
+        {"end position reached", [&] { controller->Notify(); }, S_OK},
+        {"capture stopped", [&] { controller->StopCapture(); }, S_FALSE},
+        {"batch finished", [&] { controller->FinishBatch(); }, S_FALSE},
+        {"take given up", [&] { controller->SendCommand(6, &size, nullptr, 0); }, S_FALSE},
+    };
+    for (const auto& c : cases) {
         fresh();
-        controller->SetStatus(nullptr, 0, 8);
-        EXPECT_EQ(S_OK, waitFrom([&] {
-                      if (notified)
-                          controller->Notify();
-                      else
-                          controller->SendCommand(6, &size, nullptr, 0);
-                  }));
+        EXPECT_EQ(c.answer, waitFrom(c.release)) << c.what;
     }
+    EXPECT_EQ(E_FAIL, controller->SendCommand(5, &size, nullptr, 0));
 }
 
 TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOneFile) {

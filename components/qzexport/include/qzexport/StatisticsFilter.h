@@ -82,3 +82,70 @@ struct IWOXFileSizeLimit : public IUnknown {
     STDMETHOD(SetFileSizeLimit)(uint64_t bytes) PURE;
     STDMETHOD(GetFileSizeLimit)(uint64_t* bytes) PURE;
 };
+
+// The DV device's end notice: the take's end position on tape was reached.
+// {1BFEA1D6-F0B4-475B-A3F0-8FE9472EEF4A}
+DEFINE_GUID(IID_IQZNotify, 0x1BFEA1D6, 0xF0B4, 0x475B, 0xA3, 0xF0, 0x8F, 0xE9, 0x47, 0x2E, 0xEF, 0x4A);
+struct IQZNotify : public IUnknown {
+    STDMETHOD(Notify)() PURE;
+};
+
+// A scene notice (48 bytes): the scene's position in the take at byte 32 (100 ns units from the
+// take's first frame), its kind at byte 40 (0 a scene, 8 the end of a file).
+struct DvSceneRecord {
+    uint8_t reserved[32];
+    int64_t position;
+    uint32_t kind;
+    uint32_t reserved2;
+};
+static_assert(sizeof(DvSceneRecord) == 48 && offsetof(DvSceneRecord, position) == 32 &&
+                  offsetof(DvSceneRecord, kind) == 40,
+              "DvSceneRecord keeps its layout");
+// {034B5A21-D27A-11D4-A30A-0080AD8CCC8B}
+DEFINE_GUID(IID_IDANotifyEvent, 0x034B5A21, 0xD27A, 0x11D4, 0xA3, 0x0A, 0x00, 0x80, 0xAD, 0x8C, 0xCC, 0x8B);
+struct IDANotifyEvent : public IUnknown {
+    STDMETHOD(OnSceneEvent)(const DvSceneRecord* record) PURE;
+};
+
+// The capture parameter block of a DV take (2240 bytes): the start and end positions on tape
+// (absolute track numbers) at bytes 1504 and 1508, the rest zero.
+constexpr size_t kDvCaptureParameterBytes = 2240;
+constexpr size_t kDvCaptureStartAtnAt = 1504;
+constexpr size_t kDvCaptureEndAtnAt = 1508;
+
+// The DV capture control block a batch hands the device with a take, and the device its ATN
+// limiter: two zero words, 8, a zeroed 40-byte block, the capture parameter block, the device's
+// end notice, 1.
+struct DvCaptureControlBlock {
+    int32_t zero[2];
+    int32_t eight;
+    void* block40;
+    const uint8_t* parameters;
+    IQZNotify* notify;
+    int32_t one;
+};
+
+// The ATN limiter (the tee named "ATN Limiter" on a DV device's stream, whose samples carry their
+// tape frame as media time): with a control block armed, frames before the take's start are held
+// back, frames from its end on are held back too and the device hears the end notice once. It
+// tells the scene receiver where a new recording begins (the recording date and time, VAUX packs
+// 0x62 and 0x63, jump). Frames without a media time pass.
+// {034B5A22-D27A-11D4-A30A-0080AD8CCC8B}
+DEFINE_GUID(IID_IWOXATNLimiter, 0x034B5A22, 0xD27A, 0x11D4, 0xA3, 0x0A, 0x00, 0x80, 0xAD, 0x8C, 0xCC, 0x8B);
+struct IWOXATNLimiter : public IUnknown {
+    // The device's own end position (0: none beyond the control block's).
+    STDMETHOD(SetLimitValue)(int32_t atn) PURE;
+    // 1 arms the limiter, 0 lets every frame pass.
+    STDMETHOD(Enable)(int32_t on) PURE;
+    // Who hears of scenes (null: nobody); held with a reference.
+    STDMETHOD(SetSceneReceiver)(IDANotifyEvent* receiver) PURE;
+};
+// {1AAD4BE0-D300-4D68-88F1-D8521B8EC331}
+DEFINE_GUID(IID_IWOXCaptureControl, 0x1AAD4BE0, 0xD300, 0x4D68, 0x88, 0xF1, 0xD8, 0x52, 0x1B, 0x8E, 0xC3,
+            0x31);
+struct IWOXCaptureControl : public IUnknown {
+    // The take's positions and end notice from the block (copied; the notice held).
+    STDMETHOD(SetControlBlock)(const DvCaptureControlBlock* block, int32_t flags) PURE;
+    // A capture that waits is let go: no end notice any more, every later frame held back.
+    STDMETHOD(ReleaseCapture)() PURE;
+};

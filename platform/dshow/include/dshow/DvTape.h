@@ -41,11 +41,17 @@ std::optional<uint32_t> ParseAvcAtnSeek(const uint8_t* bytes, size_t length);
 // The 625/50 flag (DSF) of a DV frame's header block; false for 525/60.
 bool DvFrameIsPal(const uint8_t* frame);
 // The DVINFO packs of a frame: AAUX source and control (0x50, 0x51) of both halves, VAUX source
-// and control (0x60, 0x61); zero where the frame lacks them.
+// and control (0x60, 0x61); zero where the frame lacks them. Beside them the VAUX recording date
+// and time (0x62, 0x63), whose change marks a new scene.
 struct DvInfoPacks {
     uint32_t aauxSrc = 0, aauxCtl = 0, aauxSrc1 = 0, aauxCtl1 = 0, vauxSrc = 0, vauxCtl = 0;
+    uint32_t vauxRecDate = 0, vauxRecTime = 0;
 };
 DvInfoPacks ReadDvInfoPacks(const uint8_t* frame, int frameBytes);
+// Whether a frame with the recording date and time packs (date, time) begins a new recording after
+// a frame with (previousDate, previousTime): the date changed, or the time of day is neither the
+// previous frame's nor the second after it. Frames without the packs (0) begin none.
+bool DvRecordingBreak(uint32_t previousDate, uint32_t previousTime, uint32_t date, uint32_t time);
 
 // The sound of a DV frame: its rate and the sample frames it holds (from the AAUX source pack);
 // rate 0 for sound this platform does not take out (12-bit, or no pack).
