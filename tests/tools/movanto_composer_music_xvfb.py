@@ -3,7 +3,7 @@
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
 movie of three pictures made by movanto-edit. On the editing screen Shift+M opens "Cadenzo" with
 the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
-creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
+creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
 the pictures where they were), soxi and sox read the emotion's WAV file (the movie's rate and
 channels, the pictures' length within one pattern, not silent); no pattern file is left.
 
@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import focus, own_folders, start_on_edit_screen
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
 from xvfb_support import report, start_display
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert")
@@ -118,11 +118,9 @@ def main(program, edit):
                     time.sleep(0.3)
                 if os.stat(film).st_mtime_ns == stamp:
                     failures.append("Ctrl+S did not write the movie")
-            title = subprocess.run(["xdotool", "getwindowname", frame], env=env, capture_output=True,
-                                   text=True).stdout.strip()
-            print("after Ctrl+S the main frame reads:", title)
+            close_with_alt_f4(env, demo, frame, failures, "the program")
         finally:
-            if demo:
+            if demo and demo.poll() is None:
                 demo.stop()
             xvfb.terminate()
             xvfb.wait()

@@ -175,11 +175,6 @@ CECAWrapper::~CECAWrapper() {
     m_styleCopy.tracks.RemoveAll();
 }
 
-void CECAWrapper::SetRenderFolders(const char* patterns, const char* emotions) {
-    m_patternFolder = patterns ? patterns : "";
-    m_emotionFolder = emotions ? emotions : "";
-}
-
 int32_t CECAWrapper::UserToStyle(int32_t position) const {
     if (!m_user || !m_styleVIP || m_user->pi_Periods == 0)
         return position;

@@ -61,8 +61,6 @@ public:
     const std::vector<std::string>& DiscardedFiles() const { return m_discarded; }
     // The music id of a composed object, -1 for any other.
     int MusicIdOf(const PlayListEntry* object) const;
-    // The folders of the pattern and emotion files (the work folder by default).
-    void SetRenderFolders(const char* patterns, const char* emotions);
     // The user arrangement is being freed: the bridge forgets it.
     void ForgetUser() {
         m_user = nullptr;

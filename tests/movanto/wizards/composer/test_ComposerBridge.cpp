@@ -221,11 +221,12 @@ TEST_F(ComposerBridgeTest, AnnulerTakesTheMusicAndItsFileAway) {
 }
 
 // A failed export answers false: no music object, no file, and the segment keeps no result.
+// (Hand-break: RenderEmotion answering true whatever the export did makes this fail.)
 TEST_F(ComposerBridgeTest, AnExportThatFailsLaysNoMusic) {
-    bridge = new CECAWrapper(user);
-    // Below a plain file no folder can be made: the pattern files render, the emotion's export fails.
+    // A work folder below a plain file cannot be made: every export fails.
     Write(work + "plain");
-    bridge->SetRenderFolders(work.c_str(), (work + "plain/").c_str());
+    ASSERT_EQ(SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, (work + "plain/").c_str(), 0), S_OK);
+    bridge = new CECAWrapper(user);
     CECAEngine* engine = GetComposerEngine();
     engine->AttachBridge(bridge, bridge);
     SECAStyle record;
