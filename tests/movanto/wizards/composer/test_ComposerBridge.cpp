@@ -11,12 +11,17 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectsFromWaveProjekt.h"
+#include "model/ProjectFinding.h"
 #include "model/UndoHistory.h"
 #include "project/ProjectLoader.h"
 #include "wizards/composer/ComposerEngine.h"
 #include "wizards/composer/ComposerMarkers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
@@ -145,6 +150,10 @@ protected:
         bridge->ClearComposerTrack();
         return engine->Compose();
     }
+    static std::string SourcePathOf(const PlayListEntry* o) {
+        char path[MAX_PATH] = {};
+        return o->ple_PI && GetProjektFilePath(o->ple_PI, path, sizeof path) ? path : "";
+    }
     // The composed objects of the user arrangement's fifth track.
     std::vector<PlayListEntry*> Music() const { return Track(user, 4); }
     int EmotionMarkers() const {
@@ -204,6 +213,24 @@ TEST_F(ComposerBridgeTest, TheEmotionIsRenderedAtTheUsersRateAndAppliquerKeepsIt
     EXPECT_TRUE(Music().empty());
     CloseBridge();
     EXPECT_TRUE(std::filesystem::exists(wav)); // the undo history may bring the object back
+}
+
+// Files of the names the emotion would take (its name and the time in seconds) stay as they
+// were: the name is counted on until it is free.
+TEST_F(ComposerBridgeTest, TheEmotionFileNeverOverwritesAFile) {
+    const long now = static_cast<long>(std::time(nullptr) % 100000);
+    std::vector<std::string> taken;
+    for (long t = now; t < now + 5; ++t)
+        taken.push_back(Write(work + "Emotion Calme-0 " + std::to_string(t) + ".wav", "kept"));
+    ASSERT_TRUE(Compose());
+    for (const std::string& f : taken) {
+        std::ifstream in(f);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept") << f;
+    }
+    ASSERT_EQ(Music().size(), 1u);
+    const std::string used = SourcePathOf(Music()[0]);
+    EXPECT_EQ(std::find(taken.begin(), taken.end(), used), taken.end()) << used;
+    EXPECT_EQ(Shell("soxi -r '" + used + "'"), std::to_string(kUserRate));
 }
 
 TEST_F(ComposerBridgeTest, AnnulerTakesTheMusicAndItsFileAway) {
