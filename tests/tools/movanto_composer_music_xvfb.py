@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
-movie of three pictures made by movanto-edit. On the editing screen Shift+M opens "Cadenzo" with
+movie of pictures made by movanto-edit, one cut of them between beats. On the editing screen Shift+M opens "Cadenzo" with
 the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
-the pictures where they were), soxi and sox read the emotion's WAV file (the movie's rate and
+the cut between beats moved onto one), soxi and sox read the emotion's WAV file (the movie's rate and
 channels, the pictures' length within one pattern, not silent); no pattern file is left.
 
 Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT  (exits 0 with "SKIP" when a tool is missing)
@@ -82,12 +82,14 @@ def main(program, edit):
         picture = os.path.join(root, "picture.bmp")
         subprocess.run(["convert", "-size", "64x48", "gradient:red-blue", "BMP3:" + picture], check=True)
         film = os.path.join(root, "Souvenir.OVQ")
+        # Three pictures, the first split at 3.3 s: one cut between the music's beats (every 0.5 s).
         script = "".join(f"place-picture {picture} 0 {at}s\n" for at in (0, 10, 20))
+        script += "cursor 3.3s\ndeselect-all\nselect 0 0\nsplit\ndeselect-all\n"
         made = subprocess.run([edit, "--save", film, "new:5:48000", "-"], input=script, text=True,
                               capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
         before = dump(edit, film, env)
-        if made.returncode != 0 or len(before.get(0, [])) != 3:
-            return report([f"movanto-edit made no movie of three pictures: {made.stderr} {before}"])
+        if made.returncode != 0 or len(before.get(0, [])) != 4:
+            return report([f"movanto-edit made no movie of four pictures: {made.stderr} {before}"])
         pictures_end = max(e for _, e in before[0])
         demo = None
         try:
@@ -127,8 +129,10 @@ def main(program, edit):
         if failures:
             return report(failures)
         after = dump(edit, film, env)
-        if after.get(0) != before[0]:
-            failures.append(f"the pictures moved: {before[0]} became {after.get(0)}")
+        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »).
+        cuts = [start for start, _ in after.get(0, [])[1:]]
+        if len(cuts) != 3 or cuts[0] % (RATE // 2) or cuts[0] == before[0][1][0]:
+            failures.append(f"the picture cut at {before[0][1][0]} did not move onto a beat: cuts {cuts}")
         music = after.get(4, [])
         if len(music) != 1:
             failures.append(f"the fifth track holds {music}, not one piece of music")

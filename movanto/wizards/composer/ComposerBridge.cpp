@@ -13,6 +13,7 @@
 #include "dialogs/TimeFormatting.h"
 #include "model/ArrangementEditing.h"
 #include "model/ArrangementLength.h"
+#include "model/DspMarker.h"
 #include "model/FileImport.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
@@ -20,6 +21,7 @@
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
 #include "model/PlayListEntry.h"
+#include "model/ListEntries.h"
 #include "model/ProjectFinding.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
@@ -119,6 +121,27 @@ bool IsCoveredByEmotions(ProjektInfo* a, const PlayListEntry* o) {
     const int32_t f = first->mle_StartSample, e = end->mle_StartSample;
     return (o->ple_StartZeit >= f && o->ple_StartZeit < e) || (o->ple_EndZeit > f && o->ple_EndZeit <= e) ||
            (o->ple_StartZeit <= f && o->ple_EndZeit >= e);
+}
+
+// Beat markers on the wave project of the emotion's file: from a0 one every beat at the tempo
+// (at least 20 beats per minute), every fourth a bar, while they lie inside the project.
+void AddEmotionBeatMarkers(ProjektInfo* wave, int32_t a0, int32_t tempo) {
+    if (!wave || wave->pi_Periods <= 0)
+        return;
+    const double step = wave->pi_Periods * 60.0 / std::max(tempo, 20);
+    for (int64_t n = 0;; ++n) {
+        const int64_t a = a0 + static_cast<int64_t>(n * step);
+        if (a < 0)
+            continue;
+        if (a >= wave->pi_Size)
+            break;
+        DspMarkerEntry* m = CreateDspMarkerEntry(__FILE__, __LINE__);
+        if (!m)
+            break;
+        m->dme_Status = n % 4 == 0 ? 0x21u : DME_STATUS_T;
+        m->dme_Position = static_cast<uint32_t>(a);
+        ListAddTail(&wave->pi_DspMarkerList.list, &m->dme_Node, &wave->pi_DspMarkerList.count, 0);
+    }
 }
 
 } // namespace
@@ -480,6 +503,7 @@ bool CECAWrapper::RenderEmotion(SECARenderRecord*, int, int32_t position, SECARe
         record->group = o->ple_Group;
         record->offset = m_pendingOffset;
         record->tail = m_pendingTail;
+        AddEmotionBeatMarkers(o->ple_PI, StyleToUser(-std::min(record->offset, 0)), record->tempo);
     }
     m_pendingOffset = m_pendingTail = 0;
     if (end && endAt >= 0 && end->mle_StartSample != endAt)

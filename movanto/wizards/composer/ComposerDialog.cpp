@@ -6,7 +6,11 @@
 #include "core/TextHelpers.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
+#include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
+#include "model/PlayListEntry.h"
+#include "model/records/SampleInfo.h"
+#include "titles/Transitions.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "wizards/composer/ComposerBridge.h"
@@ -27,6 +31,15 @@ namespace {
 CEmotionControlDlg* g_composer = nullptr; // GUI thread only
 
 constexpr int kEmotionMax = 6;
+
+// Video, picture, title or video-effect objects: cuts the music's beats can take.
+bool HasVisualObjects(ProjektInfo* a) {
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            if (o->ple_Sample && (o->ple_Sample->si_Flags & 0x16010u))
+                return true;
+    return false;
+}
 
 void SetText(HWND dialog, int id, UINT stringId) {
     if (HWND item = ::GetDlgItem(dialog, id))
@@ -91,7 +104,7 @@ void CEmotionControlDlg::RegisterTemplate() {
     t.AddItem("Button", "Varier uniquement l'ambiance sélectionnée", BS_AUTOCHECKBOX | BS_MULTILINE,
               IDC_ECA_VARY_SELECTED, 156, 76, 136, 20);
     t.AddItem("Button", "Ajustement automatiquement des segments",
-              WS_VISIBLE | WS_DISABLED | BS_AUTOCHECKBOX | BS_MULTILINE, IDC_ECA_AUTO_ADJUST, 156, 98, 136,
+              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, IDC_ECA_AUTO_ADJUST, 156, 98, 136,
               20);
     t.AddItem("Button", "Appliquer style (aperçu)", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
               IDC_ECA_CREATE, 156, 120, 136, 14);
@@ -352,6 +365,10 @@ void CEmotionControlDlg::OnOK() {
             AutomaticPlacement();
         if (!m_composed)
             OnCreate();
+        // The picture cuts move onto the music's beats.
+        if (m_composed && m_arrangement && HasVisualObjects(m_arrangement) &&
+            ::IsDlgButtonChecked(m_hWnd, IDC_ECA_AUTO_ADJUST) == BST_CHECKED)
+            transitions::AdaptCutsToBeats(m_arrangement);
     } else {
         ShowMessageByID(6029, MB_OK);
     }

@@ -8,6 +8,7 @@
 #include "audio/Playback.h"
 #include "audio/testing.h"
 #include "core/ConfiguredDirectories.h"
+#include "model/DspMarker.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectsFromWaveProjekt.h"
@@ -200,6 +201,17 @@ TEST_F(ComposerBridgeTest, TheEmotionIsRenderedAtTheUsersRateAndAppliquerKeepsIt
     EXPECT_EQ(o->ple_StartZeit, 0);
     EXPECT_GT(o->ple_EndZeit, kUserRate * 26);
     EXPECT_TRUE(WorkFiles("PatternNr").empty());
+    // The file's beat markers: every half second at 120 beats per minute, every fourth a bar.
+    ASSERT_NE(o->ple_PI, nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> beats;
+    for (auto* m = CountedListFirst<DspMarkerEntry>(o->ple_PI->pi_DspMarkerList); m; m = CountedListNext(m))
+        beats.emplace_back(m->dme_Position, m->dme_Status);
+    ASSERT_GE(beats.size(), 60u);
+    for (size_t n = 0; n < beats.size(); ++n) {
+        EXPECT_EQ(beats[n].first, n * kUserRate / 2) << n;
+        EXPECT_EQ(beats[n].second, n % 4 == 0 ? 0x21u : 0x01u) << n;
+    }
+    EXPECT_LT(beats.back().first, static_cast<uint32_t>(o->ple_PI->pi_Size));
 
     // "Appliquer": the music stays without its mark, the emotion markers go, and one undo step
     // takes the music away.
