@@ -54,6 +54,8 @@ ON_BN_CLICKED(IDC_ECA_ADD_EMOTION, &CEmotionControlDlg::OnAddEmotion)
 ON_BN_CLICKED(IDC_ECA_REMOVE_EMOTION, &CEmotionControlDlg::OnRemoveEmotion)
 ON_BN_CLICKED(IDC_ECA_CREATE, &CEmotionControlDlg::OnCreate)
 ON_BN_CLICKED(IDC_ECA_PREVIEW, &CEmotionControlDlg::OnPreview)
+ON_BN_CLICKED(IDC_ECA_AUTO_PREVIEW, &CEmotionControlDlg::OnAutoPreview)
+ON_LBN_SELCHANGE(IDC_ECA_EMOTIONS, &CEmotionControlDlg::OnEmotionChanged)
 ON_BN_CLICKED(IDC_ECA_BETWEEN_MARKERS, &CEmotionControlDlg::OnBetweenMarkers)
 ON_BN_CLICKED(IDC_ECA_VARY_SELECTED, &CEmotionControlDlg::OnVarySelected)
 ON_WM_DESTROY()
@@ -169,6 +171,8 @@ void CEmotionControlDlg::OnStyleChanged() {
             ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(emotion.local));
     ApplySelectedStyle();
     StopPreviewIfPlaying();
+    if (m_autoPreview)
+        OnPreview();
     SetText(m_hWnd, IDC_ECA_CREATE, 6033);
     if (HWND vary = ::GetDlgItem(m_hWnd, IDC_ECA_VARY_SELECTED))
         ::ShowWindow(vary, SW_HIDE);
@@ -348,6 +352,24 @@ void CEmotionControlDlg::OnPreview() {
     m_bridge->StartPreview(path);
     m_previewPlaying = true;
     SetText(m_hWnd, IDC_ECA_PREVIEW, 1975);
+}
+
+void CEmotionControlDlg::OnAutoPreview() {
+    m_autoPreview = ::IsDlgButtonChecked(m_hWnd, IDC_ECA_AUTO_PREVIEW) == BST_CHECKED;
+    if (m_autoPreview)
+        OnPreview();
+}
+
+void CEmotionControlDlg::OnEmotionChanged() {
+    const int e = SelectedEmotion();
+    if (!m_bridge || e < 0 || e > kEmotionMax)
+        return;
+    if (m_previewPlaying) {
+        StopPreviewIfPlaying();
+        OnPreview();
+    } else if (m_autoPreview) {
+        OnPreview();
+    }
 }
 
 void CEmotionControlDlg::OnBetweenMarkers() {

@@ -47,6 +47,9 @@ public:
     void OnRemoveEmotion();
     void OnCreate();
     void OnPreview();
+    void OnAutoPreview();
+    void OnEmotionChanged();
+    bool PreviewPlaying() const { return m_previewPlaying; }
     void OnBetweenMarkers();
     void OnVarySelected();
     CECAWrapper* Bridge() const { return m_bridge; }
@@ -74,6 +77,7 @@ private:
     ProjektInfo* m_arrangement;
     CECAWrapper* m_bridge = nullptr;
     bool m_previewPlaying = false;
+    bool m_autoPreview = false;
     bool m_emotionAdded = false;
     bool m_composed = false;
     int32_t m_rangeStart = 0;

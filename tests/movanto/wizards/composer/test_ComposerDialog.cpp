@@ -98,6 +98,22 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
                 names.push_back(m->mle_Name);
         return names;
     };
+    // « Préécouter » plays the selected emotion's preview and stops it; a missing file plays nothing.
+    auto click = [&](int id) {
+        ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(Item(id)));
+    };
+    ::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_SETCURSEL, 1, 0); // "Joie": its "joy.wav" is missing
+    click(IDC_ECA_PREVIEW);
+    EXPECT_FALSE(GetComposerDialog()->PreviewPlaying());
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 48000 -c 2 '" + root + "/alpha/calm.wav' synth 1 sine 440"),
+              0);
+    ::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_SETCURSEL, 0, 0);
+    click(IDC_ECA_PREVIEW);
+    EXPECT_TRUE(GetComposerDialog()->PreviewPlaying());
+    click(IDC_ECA_PREVIEW);
+    EXPECT_FALSE(GetComposerDialog()->PreviewPlaying());
+
     ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND,
                    MAKEWPARAM(IDC_ECA_ADD_EMOTION, BN_CLICKED),
                    reinterpret_cast<LPARAM>(Item(IDC_ECA_ADD_EMOTION)));
