@@ -279,7 +279,8 @@ movanto_layer(movanto_SOLEN FOLDERS movanto/SOLEN USES movanto_woxgui movanto_fr
 movanto_layer(movanto_legacy FOLDERS movanto/legacy USES movanto_SOLEN movanto_layout movanto_frames_ui movanto_woxgui movanto_core)
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN movanto_dialogs movanto_layout)
 # 39 and 40: production wizards; online services.
-movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles)
+movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles
+  movanto_Formate movanto_objects)
 movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx orveloxu_interface)
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp

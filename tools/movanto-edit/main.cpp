@@ -91,43 +91,47 @@ namespace {
 constexpr int kUsageExit = 2;
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] [--frame POS OUT.png]... [--transitions DIR] INPUT SCRIPT\n"
-                 "  INPUT   a WAVE file, a movie file (.OVQ), or new:TRACKS[:RATE] for a new arrangement\n"
-                 "  SCRIPT  a file of operations, one a line ('-': standard input); # starts a comment\n"
-                 "  --save  where the result goes (default: INPUT; required for new:)\n"
-                 "  --frame the arrangement's picture at POS as the video engine renders it (repeatable)\n"
-                 "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
-                 "Operations (POS: samples, or seconds with the suffix s):\n"
-                 "  range FROM TO | cursor POS | source FROM TO (the placed object's span of its file; a video's sound\n"
-                 "    takes the same)\n"
-                 "  place FILE TRACK POS | import FILE TRACK POS (the same: as the program's import and drop\n"
-                 "    place a file, a video with its sound on the track below, a sound at the movie's rate)\n"
-                 "  select TRACK INDEX | select-all | deselect-all | dump\n"
-                 "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
-                 "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
-                 "  reverse | normalize (processed copies beside the saved file)\n"
-                 "  tempo BPM (objects keep their musical positions)\n"
-                 "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
-                 "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
-                 "  command ID [NUMBER] (a command of the arrangement's document; NUMBER answers its\n"
-                 "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n"
-                 "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n"
-                 "  object-properties [NAME] (the current object's properties: the information page's\n"
-                 "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n"
-                 "  place-picture PICTURE.bmp TRACK POS | size-pos LEFT TOP RIGHT BOTTOM (the placed object's\n"
-                 "    rectangle in percent of the frame, as the effect pages set it)\n"
-                 "  rubber-curve TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE\n"
-                 "    (the object's curve filled through the curve creation dialogs)\n"
-                 "  transition OBJECT MENU-INDEX [LENGTH] (the transition menu's item on the object, OBJECT as\n"
-                 "    TRACK:INDEX of its clips, with '<' the transition at its start)\n"
-                 "  series FROM TO NAME (the 3D transition series NAME over the cuts from FROM to TO)\n"
-                 "  beats OBJECT FILE (the beat times of FILE as the sound object's markers, every fourth a\n"
-                 "    bar, and the cuts of the first track moved onto them)\n"
-                 "  video-effect ID VALUE (the placed object's effect parameter ID switched on at VALUE, as\n"
-                 "    the effect pages show it) | pitch SEMITONES (the placed sound transposed, its tempo kept)\n"
-                 "  write-preset ifx|afx|cfx|tfx|tak PATH (the placed object as a video-effect, audio-effect,\n"
-                 "    clip-effect or title preset file or as a take, as the program's save commands write it)\n");
+    std::fprintf(
+        stderr,
+        "usage: movanto-edit [--save OUT] [--mixdown OUT.wav] [--frame POS OUT.png]... [--transitions DIR] "
+        "INPUT SCRIPT\n"
+        "  INPUT   a WAVE file, a movie file (.OVQ), or new:TRACKS[:RATE] for a new arrangement\n"
+        "  SCRIPT  a file of operations, one a line ('-': standard input); # starts a comment\n"
+        "  --save  where the result goes (default: INPUT; required for new:)\n"
+        "  --frame the arrangement's picture at POS as the video engine renders it (repeatable)\n"
+        "  --transitions the transitions folder DIR (its 3D series in DIR/3dSeries)\n"
+        "Operations (POS: samples, or seconds with the suffix s):\n"
+        "  range FROM TO | cursor POS | source FROM TO (the placed object's span of its file; a video's "
+        "sound\n"
+        "    takes the same)\n"
+        "  place FILE TRACK POS | import FILE TRACK POS (the same: as the program's import and drop\n"
+        "    place a file, a video with its sound on the track below, a sound at the movie's rate)\n"
+        "  select TRACK INDEX | select-all | deselect-all | dump\n"
+        "  marker TYPE POS NAME (a marker of the type with its name) | track-name TRACK NAME\n"
+        "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
+        "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
+        "  reverse | normalize (processed copies beside the saved file)\n"
+        "  tempo BPM (objects keep their musical positions)\n"
+        "  save-as PATH (a wave project as a hard-disk project; the edits go on there)\n"
+        "  volume DB | insert-tracks COUNT | delete-tracks FIRST LAST | undo | redo\n"
+        "  command ID [NUMBER] (a command of the arrangement's document; NUMBER answers its\n"
+        "    number requester) | mixdown-hdp PATH.HDP (the hard-disk mixdown, its WAVE beside)\n"
+        "  volume-popup POSITION (the movie's volume popup, its slider at 0 .. 600)\n"
+        "  object-properties [NAME] (the current object's properties: the information page's\n"
+        "    texts as \"field ID TEXT\" lines; NAME renames the object through the dialog)\n"
+        "  place-picture PICTURE.bmp TRACK POS | size-pos LEFT TOP RIGHT BOTTOM (the placed object's\n"
+        "    rectangle in percent of the frame, as the effect pages set it)\n"
+        "  rubber-curve TRACK INDEX PARAMETER KIND SCALE SHAPE PERIOD LOW HIGH FIRST SECOND PHASE\n"
+        "    (the object's curve filled through the curve creation dialogs)\n"
+        "  transition OBJECT MENU-INDEX [LENGTH] (the transition menu's item on the object, OBJECT as\n"
+        "    TRACK:INDEX of its clips, with '<' the transition at its start)\n"
+        "  series FROM TO NAME (the 3D transition series NAME over the cuts from FROM to TO)\n"
+        "  beats OBJECT FILE (the beat times of FILE as the sound object's markers, every fourth a\n"
+        "    bar, and the cuts of the first track moved onto them)\n"
+        "  video-effect ID VALUE (the placed object's effect parameter ID switched on at VALUE, as\n"
+        "    the effect pages show it) | pitch SEMITONES (the placed sound transposed, its tempo kept)\n"
+        "  write-preset ifx|afx|cfx|tfx|tak PATH (the placed object as a video-effect, audio-effect,\n"
+        "    clip-effect or title preset file or as a take, as the program's save commands write it)\n");
 }
 
 bool HasExtension(const std::string& path, const char* ext) {
@@ -308,10 +312,13 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         return true;
     }
     static const char* const kKnown[] = {
-        "place",  "import", "source",        "select",        "deselect-all", "group",     "ungroup", "split",  "paste",
-        "volume", "insert-tracks", "delete-tracks", "reverse",      "normalize", "tempo",   "save-as",
-        "command", "mixdown-hdp", "volume-popup", "object-properties", "rubber-curve", "place-picture", "size-pos",
-        "transition", "series", "beats", "video-effect", "pitch", "write-preset"};
+        "place",         "import",        "source",      "select",       "deselect-all",
+        "group",         "ungroup",       "split",       "paste",        "volume",
+        "insert-tracks", "delete-tracks", "reverse",     "normalize",    "tempo",
+        "save-as",       "command",       "mixdown-hdp", "volume-popup", "object-properties",
+        "rubber-curve",  "place-picture", "size-pos",    "transition",   "series",
+        "beats",         "video-effect",  "pitch",       "write-preset", "marker",
+        "track-name"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
         op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
@@ -530,6 +537,32 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
             return false;
         }
         o->ple_Flags |= PLE_SELECTED;
+        return true;
+    }
+    if (op == "marker") {
+        // A marker of a type with its name, as a style arrangement carries its descriptors.
+        int32_t type, position;
+        if (!args(3))
+            return false;
+        if (!ParseInt(w[1], &type) || type < 0 || !ParsePosition(w[2], s.rate, &position)) {
+            *why = "marker: not a marker type and a position";
+            return false;
+        }
+        const MarkerDescriptor d{position, position, 0x7FFF, -0x8000, w[3].c_str()};
+        return NewCursorEntry(p, type, &d, nullptr) != nullptr;
+    }
+    if (op == "track-name") {
+        int32_t track;
+        if (!args(2))
+            return false;
+        SampleInfo* t = ParseInt(w[1], &track) && track >= 0 ? modelwalk::FirstTrack(p) : nullptr;
+        for (int32_t i = 0; t && i < track; ++i)
+            t = modelwalk::NextTrack(t);
+        if (!t) {
+            *why = "track-name: no such track";
+            return false;
+        }
+        std::snprintf(t->si_Name, sizeof t->si_Name, "%s", w[2].c_str());
         return true;
     }
     if (op == "deselect-all") {

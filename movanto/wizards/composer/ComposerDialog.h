@@ -1,7 +1,8 @@
 // The composer's dialog: modeless, at most one open, on the current arrangement. It lists the
-// installed styles and the emotions of the chosen one; creating and keeping music waits for the
-// rendering of the style's loops, so those commands stay greyed with a line saying so, and
-// "Annuler" closes the dialog leaving the arrangement as it was. GUI thread only.
+// installed styles and the emotions of the chosen one, places emotions at the START marker,
+// creates the music through the engine and its bridge, plays an emotion's preview; "Appliquer"
+// keeps the music as one step of the undo history, "Annuler" leaves the arrangement as it was.
+// GUI thread only.
 #pragma once
 
 #include "WOXRuviBeautyDialog.h"
@@ -12,6 +13,7 @@
 #include <vector>
 
 struct SStyleInfo;
+class CECAWrapper;
 
 #define IDD_COMPOSER 6351
 #define IDC_ECA_STYLES 1002
@@ -40,16 +42,46 @@ public:
     void FillStyleList();
     // The combo box's change: the emotions of the chosen style in the user's language.
     void OnStyleChanged();
+    // The commands of the dialog's buttons.
+    void OnAddEmotion();
+    void OnRemoveEmotion();
+    void OnCreate();
+    void OnPreview();
+    void OnAutoPreview();
+    void OnEmotionChanged();
+    bool PreviewPlaying() const { return m_previewPlaying; }
+    void OnBetweenMarkers();
+    void OnVarySelected();
+    CECAWrapper* Bridge() const { return m_bridge; }
+    bool Composed() const { return m_composed; }
 
 protected:
     BOOL OnInitDialog() override;
+    void OnDestroy();
     void OnOK() override;
     void OnCancel() override;
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
+    const SStyleInfo* ChosenStyle() const;
+    int SelectedEmotion() const;
+    void ApplySelectedStyle();
+    void UpdateRange();
+    // The limits of the selected emotion in the arrangement's samples, -1 where none.
+    void EmotionLimits(int32_t* minimum, int32_t* maximum) const;
+    void AutomaticPlacement();
+    bool HasEmotions() const;
+    void StopPreviewIfPlaying();
+
     ProjektInfo* m_arrangement;
+    CECAWrapper* m_bridge = nullptr;
+    bool m_previewPlaying = false;
+    bool m_autoPreview = false;
+    bool m_emotionAdded = false;
+    bool m_composed = false;
+    int32_t m_rangeStart = 0;
+    int32_t m_rangeEnd = 0;
     std::vector<SStyleInfo*> m_styles;
     int m_languageIndex = 0;
 };

@@ -1,11 +1,13 @@
 // The composer's dialog over styles written by configparser: the style list and the emotions of
-// the chosen style in French, one dialog at most, the commands that wait greyed, the question
-// text without styles, and "Annuler" leaving the arrangement as it was.
+// the chosen style in French, one dialog at most, emotions added and removed at the START marker,
+// the question text without styles, and "Annuler" leaving the arrangement as it was.
 #include "wizards/composer/ComposerDialog.h"
 
 #include "../StyleFixture.h"
 #include "TestSupport.h"
 #include "core/AppServices.h"
+#include "model/MarkerListEntry.h"
+#include "model/Markers.h"
 #include "wizards/composer/ComposerStyles.h"
 
 #include <algorithm>
@@ -78,11 +80,53 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
             EXPECT_EQ(emotions, (std::vector<std::string>{"Un", "Deux"}));
         EXPECT_EQ(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCURSEL, 0, 0), emotions.empty() ? LB_ERR : 0);
     }
-    // What would change the arrangement waits, greyed.
-    for (int id : {IDOK, IDC_ECA_CREATE, IDC_ECA_ADD_EMOTION, IDC_ECA_REMOVE_EMOTION, IDC_ECA_PREVIEW})
-        EXPECT_FALSE(::IsWindowEnabled(Item(id))) << id;
-    EXPECT_TRUE(::IsWindowEnabled(Item(IDCANCEL)));
+    for (int id :
+         {IDOK, IDCANCEL, IDC_ECA_CREATE, IDC_ECA_ADD_EMOTION, IDC_ECA_REMOVE_EMOTION, IDC_ECA_PREVIEW})
+        EXPECT_TRUE(::IsWindowEnabled(Item(id))) << id;
+    // Varying one emotion makes sense once music exists.
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_ECA_VARY_SELECTED)));
+
+    // « Ajouter une ambiance » places the selected emotion at the START marker with the end of
+    // the emotions after it and selects the next emotion; « Suppr. une ambiance » takes it away.
+    const auto alpha = std::find(styles.begin(), styles.end(), "Alpha F") - styles.begin();
+    ::SendMessageA(Item(IDC_ECA_STYLES), CB_SETCURSEL, alpha, 0);
+    GetComposerDialog()->OnStyleChanged();
+    auto emotionMarkers = [&] {
+        std::vector<std::string> names;
+        for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m))
+            if (m->mle_Type == MT_EMOTION)
+                names.push_back(m->mle_Name);
+        return names;
+    };
+    // « Préécouter » plays the selected emotion's preview and stops it; a missing file plays nothing.
+    auto click = [&](int id) {
+        ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(Item(id)));
+    };
+    ::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_SETCURSEL, 1, 0); // "Joie": its "joy.wav" is missing
+    click(IDC_ECA_PREVIEW);
+    EXPECT_FALSE(GetComposerDialog()->PreviewPlaying());
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 48000 -c 2 '" + root + "/alpha/calm.wav' synth 1 sine 440"),
+              0);
+    ::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_SETCURSEL, 0, 0);
+    click(IDC_ECA_PREVIEW);
+    EXPECT_TRUE(GetComposerDialog()->PreviewPlaying());
+    click(IDC_ECA_PREVIEW);
+    EXPECT_FALSE(GetComposerDialog()->PreviewPlaying());
+
+    ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND,
+                   MAKEWPARAM(IDC_ECA_ADD_EMOTION, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(IDC_ECA_ADD_EMOTION)));
+    EXPECT_EQ(emotionMarkers(), (std::vector<std::string>{"0", "-1"}));
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCURSEL, 0, 0), 1);
+    ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND,
+                   MAKEWPARAM(IDC_ECA_REMOVE_EMOTION, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(IDC_ECA_REMOVE_EMOTION)));
+    EXPECT_TRUE(emotionMarkers().empty());
+    ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND,
+                   MAKEWPARAM(IDC_ECA_ADD_EMOTION, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(Item(IDC_ECA_ADD_EMOTION)));
+    EXPECT_FALSE(emotionMarkers().empty());
 
     ::SendMessageA(GetComposerDialog()->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                    reinterpret_cast<LPARAM>(Item(IDCANCEL)));
@@ -90,6 +134,7 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
     EXPECT_EQ(o->ple_StartZeit, 0);
     EXPECT_EQ(o->ple_EndZeit, styletest::kRate * 30);
     EXPECT_EQ(a->pi_Size, styletest::kRate * 600);
+    EXPECT_TRUE(emotionMarkers().empty());
     EXPECT_FALSE(CloseComposerForProject(a));
 }
 

@@ -142,3 +142,25 @@ TEST_F(ComposerUserSideTest, LengthQuestion) {
 }
 
 } // namespace
+
+// A START linked to its END drags the END along to the right and stops where the END meets the
+// arrangement's end (the range keeps its width); the composer's own moves leave the END alone
+// and reach any place of the arrangement.
+TEST_F(ComposerUserSideTest, TheStartMarkerPassesTheLinkedRangeOnlyWithoutItsEnd) {
+    ASSERT_EQ(SetRangeMarkers(a, 0, 500 * kRate), 1);
+    ASSERT_EQ(GetEndOfStart(a, GetRangeStartMarker(a)), FindCursorEntry(a, MT_END, nullptr));
+    struct Move {
+        int32_t to;
+        uint32_t flags;
+        int32_t start, end; // seconds after the move
+    } moves[] = {{50, 0, 50, 550},
+                 {300, 0, 100, 600},
+                 {300, MCE_NO_LINKED, 300, 600},
+                 {599, MCE_NO_LINKED, 599, 600},
+                 {20, MCE_NO_LINKED, 20, 600}};
+    for (const Move& m : moves) {
+        ASSERT_EQ(MoveRangeStartMarker(a, m.to * kRate, 10, m.flags), 1);
+        EXPECT_EQ(GetRangeStartPos(a), m.start * kRate) << m.to << " " << m.flags;
+        EXPECT_EQ(GetRangeEndPos(a), m.end * kRate) << m.to << " " << m.flags;
+    }
+}

@@ -1,0 +1,165 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own with one composable style ("Delta", made by
+make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
+movie of pictures made by movanto-edit, one cut of them between beats. On the editing screen Shift+M opens "Cadenzo" with
+the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
+creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
+the cut between beats moved onto one), soxi and sox read the emotion's WAV file (the movie's rate and
+channels, the pictures' length within one pattern, not silent); no pattern file is left.
+
+Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT  (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
+from xvfb_support import report, start_display
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert")
+HERE = os.path.dirname(os.path.abspath(__file__))
+RATE = 48000
+PATTERN = 4.0  # seconds: 8 beats at 120 beats per minute
+
+
+def composer_windows(env):
+    out = subprocess.run(["xdotool", "search", "--name", "^Cadenzo$"], env=env, capture_output=True, text=True)
+    return [w for w in out.stdout.split() if w]
+
+
+def wait_for(env, count, timeout=15):
+    end = time.time() + timeout
+    while time.time() < end:
+        if len(composer_windows(env)) == count:
+            return True
+        time.sleep(0.3)
+    return False
+
+
+def dump(edit, film, env):
+    """movanto-edit's dump of the movie: per track its objects as (start, end)."""
+    out = subprocess.run([edit, film, "-", "--save", film + ".dumped.OVQ"], input="dump\n", text=True,
+                         capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
+    tracks = {}
+    for line in out.stdout.splitlines():
+        m = re.match(r"track (\d+): (\d+)-(\d+)", line)
+        if m:
+            tracks.setdefault(int(m.group(1)), []).append((int(m.group(2)), int(m.group(3))))
+    return tracks
+
+
+def geometry(env, window):
+    """The window's absolute left, top, width and height by xwininfo."""
+    out = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout
+    value = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
+    return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+
+def soxi(flag, path):
+    return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
+
+
+def main(program, edit):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        own_folders(env, root)
+        styles = os.path.join(root, "shared", "ORVEL", "movanto", "Cadenzo Styles")
+        subprocess.run([sys.executable, os.path.join(HERE, "..", "movanto", "wizards", "composer", "make_style.py"),
+                        styles, edit, os.path.join(root, "loops")], check=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=180)
+        picture = os.path.join(root, "picture.bmp")
+        subprocess.run(["convert", "-size", "64x48", "gradient:red-blue", "BMP3:" + picture], check=True)
+        film = os.path.join(root, "Souvenir.OVQ")
+        # Three pictures, the first split at 3.3 s: one cut between the music's beats (every 0.5 s).
+        script = "".join(f"place-picture {picture} 0 {at}s\n" for at in (0, 10, 20))
+        script += "cursor 3.3s\ndeselect-all\nselect 0 0\nsplit\ndeselect-all\n"
+        made = subprocess.run([edit, "--save", film, "new:5:48000", "-"], input=script, text=True,
+                              capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
+        before = dump(edit, film, env)
+        if made.returncode != 0 or len(before.get(0, [])) != 4:
+            return report([f"movanto-edit made no movie of four pictures: {made.stderr} {before}"])
+        pictures_end = max(e for _, e in before[0])
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env, [film])
+            if not frame:
+                return report(["xdotool found no main frame within 60 s"])
+            focus(env, frame)
+            subprocess.run(["xdotool", "key", "shift+m"], env=env)
+            if not wait_for(env, 1):
+                failures.append("Shift+M opened no window Cadenzo")
+            else:
+                dialog = composer_windows(env)[0]
+                subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                # Return: the default button « Créer une piste sonore ».
+                subprocess.run(["xdotool", "key", "Return"], env=env)
+                time.sleep(8)
+                # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
+                x, y, width, height = geometry(env, dialog)
+                subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
+                                "click", "1"], env=env)
+                if not wait_for(env, 0, timeout=120):
+                    failures.append("Appliquer left the composer open")
+                focus(env, frame)
+                stamp = os.stat(film).st_mtime_ns
+                subprocess.run(["xdotool", "key", "ctrl+s"], env=env)
+                end = time.time() + 20
+                while time.time() < end and os.stat(film).st_mtime_ns == stamp:
+                    time.sleep(0.3)
+                if os.stat(film).st_mtime_ns == stamp:
+                    failures.append("Ctrl+S did not write the movie")
+            close_with_alt_f4(env, demo, frame, failures, "the program")
+        finally:
+            if demo and demo.poll() is None:
+                demo.stop()
+            xvfb.terminate()
+            xvfb.wait()
+        if failures:
+            return report(failures)
+        after = dump(edit, film, env)
+        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »).
+        cuts = [start for start, _ in after.get(0, [])[1:]]
+        if len(cuts) != 3 or cuts[0] % (RATE // 2) or cuts[0] == before[0][1][0]:
+            failures.append(f"the picture cut at {before[0][1][0]} did not move onto a beat: cuts {cuts}")
+        music = after.get(4, [])
+        if len(music) != 1:
+            failures.append(f"the fifth track holds {music}, not one piece of music")
+        emotions = glob.glob(os.path.join(root, "**", "Emotion *.wav"), recursive=True)
+        patterns = glob.glob(os.path.join(root, "**", "PatternNr*.wav"), recursive=True)
+        if patterns:
+            failures.append(f"pattern files were left: {patterns}")
+        if len(emotions) != 1:
+            failures.append(f"emotion files: {emotions}, not one")
+        else:
+            wav = emotions[0]
+            seconds = float(soxi("-D", wav))
+            if soxi("-r", wav) != str(RATE) or soxi("-c", wav) != "2":
+                failures.append(f"{wav}: {soxi('-r', wav)} Hz, {soxi('-c', wav)} channels, not the movie's")
+            if abs(seconds - pictures_end / RATE) > PATTERN:
+                failures.append(f"{wav} lasts {seconds} s for {pictures_end / RATE} s of pictures")
+            stat = subprocess.run(["sox", wav, "-n", "stat"], capture_output=True, text=True).stderr
+            rms = float(re.search(r"RMS\s+amplitude:\s+([0-9.]+)", stat).group(1))
+            if rms < 0.1:
+                failures.append(f"{wav} is silent (RMS {rms})")
+            if music and abs((music[0][1] - music[0][0]) - int(seconds * RATE)) > RATE // 10:
+                failures.append(f"the music object {music[0]} does not play the file's {seconds} s")
+            if not failures:
+                print(f"the fifth track holds the music {music[0]}; {os.path.basename(wav)}: {seconds} s at "
+                      f"{RATE} Hz stereo, RMS {rms}, for {pictures_end / RATE} s of pictures")
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
