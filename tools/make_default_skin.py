@@ -1883,8 +1883,9 @@ def project_dialog_texts():
 
 # ---- The main window's tool bars ----
 # The bar's skin bitmap: a dark gradient whose left and right bands (and top and bottom edges)
-# carry a fine pattern, so that a band drawn scaled shows at once.
-TOOLBAR_BANDS = (6, 6, 20, 20)  # top, bottom, left, right
+# carry a fine pattern, so that a band drawn scaled shows at once. The right band is narrow: at the
+# main window's first size the editing screen's last button stands just left of it.
+TOOLBAR_BANDS = (6, 6, 20, 5)  # top, bottom, left, right
 
 
 def menu_strip():
@@ -1914,9 +1915,10 @@ def toolbar_background():
 
 # The editing screen's tool bar in groups: name, text, id (0: the main screen's name gives it),
 # width. Each width is its text's with the button's bevel, no more, and the buttons of a group
-# stand side by side: the whole bar, the news button at its end, has to stand between the bitmap's
-# bands at the main window's first size (1024 pixels wide, the smallest screen the program runs
-# on), whose client area is 1012 pixels wide.
+# stand a pixel apart (what a reader needs to tell their texts apart): the whole bar, the news
+# button at its end, has to stand between the bitmap's bands at the main window's first size
+# (1024 pixels wide, the smallest screen the program runs on), whose client area is 1012 pixels
+# wide.
 TOOLBAR_GROUPS = [
     [("ID_EDIT2_UNDO", "Annuler", 0, 48), ("ID_EDIT2_REDO", "Rétablir", 0, 48)],
     [("ID_TOOLS_CUT_OBJECT", "Couper", 0, 45), ("ID_TOOLS_COPY_OBJECT", "Copier", 0, 41),
@@ -1930,16 +1932,17 @@ TOOLBAR_GROUPS = [
     # "Astuces"), as wide as its longest.
     [("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 56), ("ID_MAIN_LED", "Nouveautés", 0, 71)],
 ]
-TOOLBAR_BUTTON_GAP = 0  # between the buttons of a group
-TOOLBAR_GROUP_GAP = 4  # between groups, and after the screen tabs
+TOOLBAR_BUTTON_GAP = 1  # between the buttons of a group
+TOOLBAR_GROUP_GAP = 1  # between groups, and after the screen tabs
 TOOLBAR_LEFT = 22  # the bitmap's left band (20 pixels) stays in sight
 
 
 # The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
 # screen and the disc screen; the tab of the screen shown stands pressed.
-SCREEN_TABS = [("IDC_VELNET_TAB1", "Importer", 51), ("IDC_VELNET_TAB2", "Montage", 54),
-               ("IDC_VELNET_TAB3", "Graver", 41)]
-SCREEN_TAB_GAP = 1
+# Their texts keep three pixels from the bevel on each side, which a reader needs on their light face.
+SCREEN_TABS = [("IDC_VELNET_TAB1", "Importer", 57), ("IDC_VELNET_TAB2", "Montage", 60),
+               ("IDC_VELNET_TAB3", "Graver", 47)]
+SCREEN_TAB_GAP = 2
 
 
 def toolbar_ini(comment, groups):
