@@ -1883,8 +1883,9 @@ def project_dialog_texts():
 
 # ---- The main window's tool bars ----
 # The bar's skin bitmap: a dark gradient whose left and right bands (and top and bottom edges)
-# carry a fine pattern, so that a band drawn scaled shows at once.
-TOOLBAR_BANDS = (6, 6, 20, 20)  # top, bottom, left, right
+# carry a fine pattern, so that a band drawn scaled shows at once. The right band is narrow: at the
+# main window's first size the editing screen's last button stands just left of it.
+TOOLBAR_BANDS = (6, 6, 20, 5)  # top, bottom, left, right
 
 
 def menu_strip():
@@ -1912,41 +1913,56 @@ def toolbar_background():
     return img
 
 
-TOOLBAR_BUTTONS = [  # name, text, id (0: the main screen's name gives it), width wider than the default
-    ("ID_EDIT2_UNDO", "Annuler", 0), ("ID_EDIT2_REDO", "Rétablir", 0),
-    ("ID_TOOLS_CUT_OBJECT", "Couper", 0), ("ID_TOOLS_COPY_OBJECT", "Copier", 0),
-    ("ID_TOOLS_PASTE_OBJECT", "Coller", 0), ("ID_DELETE_OBJECTS", "Supprimer", 0, 64),
-    ("ID_OBJECTS_BUILDGROUP", "Grouper", 0, 52), ("ID_DRAWMODE_ARRANGER", "Timeline", 0, 54),
-    ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 68), ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0),
-    ("IDC_TOOLBAR_PLAY", "Lecture", 52373), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0),
-    ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0), ("ID_VIEW_MIXER", "Mixer", 0),
-    ("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 60),
+# The editing screen's tool bar in groups: name, text, id (0: the main screen's name gives it),
+# width. Each width is its text's with the button's bevel, no more, and the buttons of a group
+# stand a pixel apart (what a reader needs to tell their texts apart): the whole bar, the news
+# button at its end, has to stand between the bitmap's bands at the main window's first size
+# (1024 pixels wide, the smallest screen the program runs on), whose client area is 1012 pixels
+# wide.
+TOOLBAR_GROUPS = [
+    [("ID_EDIT2_UNDO", "Annuler", 0, 48), ("ID_EDIT2_REDO", "Rétablir", 0, 48)],
+    [("ID_TOOLS_CUT_OBJECT", "Couper", 0, 45), ("ID_TOOLS_COPY_OBJECT", "Copier", 0, 41),
+     ("ID_TOOLS_PASTE_OBJECT", "Coller", 0, 37), ("ID_DELETE_OBJECTS", "Supprimer", 0, 63),
+     ("ID_OBJECTS_BUILDGROUP", "Grouper", 0, 50)],
+    [("ID_DRAWMODE_ARRANGER", "Timeline", 0, 52), ("ID_DRAWMODE_STORYBOARD", "Storyboard", 0, 67),
+     ("ID_DRAWMODE_MLSTORYBOARD", "Scènes", 0, 48)],
+    [("IDC_TOOLBAR_PLAY", "Lecture", 52373, 47), ("ID_VIEW_HOR_ZOOM_OUT", "Zoom -", 0, 44),
+     ("ID_VIEW_HOR_ZOOM_IN", "Zoom +", 0, 48), ("ID_VIEW_MIXER", "Mixer", 0, 36)],
+    # The news button shows the newest message's label or its category's ("Assistance", "Offres",
+    # "Astuces"), as wide as its longest.
+    [("ID_VIDEO_STYLE_WIZARD", "Reelvana", 0, 56), ("ID_MAIN_LED", "Nouveautés", 0, 71)],
 ]
-TOOLBAR_BUTTON_WIDTH = 48  # fits the short labels inside the bevel; a longer one gives its own width
+TOOLBAR_BUTTON_GAP = 1  # between the buttons of a group
+TOOLBAR_GROUP_GAP = 1  # between groups, and after the screen tabs
+TOOLBAR_LEFT = 22  # the bitmap's left band (20 pixels) stays in sight
 
 
 # The main screen's tabs, at the left of every screen's tool bar: the import screen, the editing
 # screen and the disc screen; the tab of the screen shown stands pressed.
-SCREEN_TABS = [("IDC_VELNET_TAB1", "Importer"), ("IDC_VELNET_TAB2", "Montage"), ("IDC_VELNET_TAB3", "Graver")]
-SCREEN_TAB_WIDTH = 60
+# Their texts keep three pixels from the bevel on each side, which a reader needs on their light face.
+SCREEN_TABS = [("IDC_VELNET_TAB1", "Importer", 57), ("IDC_VELNET_TAB2", "Montage", 60),
+               ("IDC_VELNET_TAB3", "Graver", 47)]
+SCREEN_TAB_GAP = 2
 
 
-def toolbar_ini(comment, buttons):
+def toolbar_ini(comment, groups):
     lines = [f"; {comment}", "[dialog]", "controlTemplateFile=woxgui_templates.ini", "template=dlgDefault",
              "position=0,0,800,48"]
-    x = 24
-    for name, text in SCREEN_TABS:
+    x = TOOLBAR_LEFT
+    for i, (name, text, cx) in enumerate(SCREEN_TABS):
+        x += SCREEN_TAB_GAP if i else 0
         lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnTab", "style=WS_VISIBLE",
-                  f"text={text}", f"rect={x},12,{x + SCREEN_TAB_WIDTH},36"]
-        x += SCREEN_TAB_WIDTH + 2
-    x += 6
-    for name, text, ident, *width in buttons:
-        cx = width[0] if width else TOOLBAR_BUTTON_WIDTH
-        lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
                   f"text={text}", f"rect={x},12,{x + cx},36"]
-        if ident:
-            lines.append(f"id={ident}")
-        x += cx + 2
+        x += cx
+    for group in groups:
+        x += TOOLBAR_GROUP_GAP
+        for i, (name, text, ident, cx) in enumerate(group):
+            x += TOOLBAR_BUTTON_GAP if i else 0
+            lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
+                      f"text={text}", f"rect={x},12,{x + cx},36"]
+            if ident:
+                lines.append(f"id={ident}")
+            x += cx
     return "\n".join(lines) + "\n"
 
 
@@ -1962,13 +1978,13 @@ def toolbar_skin_ini():
 
 
 def toolbar_texts():
-    edit = [b for b in TOOLBAR_BUTTONS]
-    import_screen = [b for b in TOOLBAR_BUTTONS if b[0] in ("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "ID_DELETE_OBJECTS",
-                                                             "IDC_TOOLBAR_PLAY")]
-    burn = [b for b in TOOLBAR_BUTTONS if b[0] in ("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "IDC_TOOLBAR_PLAY",
-                                                    "ID_VIEW_HOR_ZOOM_OUT", "ID_VIEW_HOR_ZOOM_IN")]
+    def keep(names):
+        return [[b for b in group if b[0] in names] for group in TOOLBAR_GROUPS
+                if any(b[0] in names for b in group)]
+    import_screen = keep(("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "ID_DELETE_OBJECTS", "IDC_TOOLBAR_PLAY"))
+    burn = keep(("ID_EDIT2_UNDO", "ID_EDIT2_REDO", "IDC_TOOLBAR_PLAY", "ID_VIEW_HOR_ZOOM_OUT", "ID_VIEW_HOR_ZOOM_IN"))
     return {
-        os.path.join("mainscreen", "TopToolbar.ini"): toolbar_ini("The editing screen's tool bar.", edit),
+        os.path.join("mainscreen", "TopToolbar.ini"): toolbar_ini("The editing screen's tool bar.", TOOLBAR_GROUPS),
         os.path.join("mainscreen", "TopToolbarImport.ini"): toolbar_ini("The import screen's tool bar.",
                                                                          import_screen),
         os.path.join("mainscreen", "TopToolbarBurn.ini"): toolbar_ini("The burn screen's tool bar.", burn),

@@ -42,8 +42,7 @@ void (*g_openVideoMonitor)(bool) = nullptr;      // GUI thread only
 std::atomic<int> g_busy{0};
 
 constexpr const char* kPlacementSection = "MainFrame";
-// The frame's first size, before a placement was saved.
-constexpr RECT kFirstRect{40, 30, 1064, 770};
+constexpr RECT kFirstRect = kMainFrameFirstRect;
 
 bool ShowsWindows() {
     return win32::GetPresenterMode() == win32::PresenterMode::Display;

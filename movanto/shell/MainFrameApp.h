@@ -30,6 +30,10 @@ void ServeCheckRequestsInModalLoop();
 void InstallApplicationHooks(CApplicationLifeCycle* lifeCycle);
 void RemoveApplicationHooks();
 
+// The main frame's first place, before a placement was saved: as wide as the smallest screen the
+// program runs on (1024 x 768), which the tool bars' descriptions fit.
+constexpr RECT kMainFrameFirstRect{40, 30, 1064, 770};
+
 // The main frame's placement in the settings file (section "MainFrame"): read at start-up,
 // written at close unless "SaveLayout"/"SaveLayout" is 0.
 struct TMainFramePlacement {

@@ -131,21 +131,25 @@ def shows_menu(env, frame, root, name, click):
 
 def find_tool_bar(shot, skin):
     """Where the tool bar's left and right bands show in the frame's screenshot, each equal to the
-    skin bitmap's bands (20 pixels wide, the bar as high as the bitmap) pixel for pixel; None when
-    one is not found."""
+    skin bitmap's bands (as wide as the skin's "ToolbarSkin.ini" gives them beside the bitmap, the
+    bar as high as the bitmap) pixel for pixel; None when one is not found."""
+    import configparser
     from PIL import Image
     shown, bitmap = Image.open(shot).convert("RGB"), Image.open(skin).convert("RGB")
-    band, height = 20, bitmap.size[1]
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(os.path.dirname(skin), "ToolbarSkin.ini"), encoding="utf-8")
+    _, _, band, right_width = (int(v) for v in ini["MAINFRAME"]["BANDS"].split(","))
+    height = bitmap.size[1]
     left_band = bitmap.crop((0, 0, band, height)).tobytes()
-    right_band = bitmap.crop((bitmap.size[0] - band, 0, bitmap.size[0], height)).tobytes()
+    right_band = bitmap.crop((bitmap.size[0] - right_width, 0, bitmap.size[0], height)).tobytes()
     width = shown.size[0]
     for y in range(0, min(160, shown.size[1] - height)):
         for x in range(0, 16):
             if shown.crop((x, y, x + band, y + height)).tobytes() != left_band:
                 continue
-            for right in range(width - band, x + band, -1):
-                if shown.crop((right, y, right + band, y + height)).tobytes() == right_band:
-                    return (x, y, right + band)
+            for right in range(width - right_width, x + band, -1):
+                if shown.crop((right, y, right + right_width, y + height)).tobytes() == right_band:
+                    return (x, y, right + right_width)
             return None
     return None
 

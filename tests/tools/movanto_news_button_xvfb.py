@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own on a movie that movanto-edit made from an ffmpeg testsrc
-picture. The editing screen's tool bar shows the news button "Nouveautés" where the bar's
-description puts it (its text pixels in the screenshot); a click on it drops the news centre down
+picture, on the smallest screen it runs on (1024 x 768) with the main frame at its first size.
+The editing screen's tool bar shows the news button "Nouveautés" where the bar's description
+puts it, inside the frame (its text pixels in the screenshot); a click on it drops the news centre down
 under the button (xdotool finds its new window and its place, kept on the screen), and Escape closes it.
 
 Usage: movanto_news_button_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is
@@ -33,13 +34,13 @@ def main():
         if problem:
             failures.append(problem)
             return report(failures)
-        xvfb, env = start_display(screen="1280x1024x24")
+        # The smallest screen the program runs on, the main frame at its first size.
+        xvfb, env = start_display(screen="1024x768x24")
         if not env:
             return 0
         own_folders(env, root)
         try:
-            # A frame wide enough for the whole bar.
-            demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1240, 900))
+            demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1024, 740))
             if not frame:
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
@@ -55,7 +56,9 @@ def main():
             ini = configparser.ConfigParser(interpolation=None)
             ini.read(os.path.join(folder, "TopToolbar.ini"), encoding="latin-1")
             left, top, right, bottom = (int(v) for v in ini["ID_MAIN_LED"]["rect"].split(","))
-            if text_pixels(shot, bar, (left, top, right, bottom)) == 0:
+            if bar[0] + right > 1024:
+                failures.append(f"the news button ends at x {bar[0] + right}, past the screen's edge")
+            elif text_pixels(shot, bar, (left, top, right, bottom)) == 0:
                 failures.append("the news button shows no enabled text")
             xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
             before = set(windows(env, "."))
@@ -74,7 +77,7 @@ def main():
                 x = [int(w.split(",")[0]) for w in place.split() if "," in w and w.split(",")[0].isdigit()]
                 if y and y[0] < bar[1] + bottom - 2:
                     failures.append(f"the news centre stands above the button's lower edge: {place!r}")
-                if x and size and x[0] + size[0] > 1280:
+                if x and size and x[0] + size[0] > 1024:
                     failures.append(f"the news centre leaves the screen: {place!r}")
                 xdo(env, "key", "--window", found[0], "Escape")
                 time.sleep(1.0)

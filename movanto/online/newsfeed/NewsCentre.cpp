@@ -166,10 +166,10 @@ struct NewsCommand {
     const char* name;
     unsigned id;
 };
-// The only program commands a message may name.
+// The only program commands a message may name: of the program's own, those it answers (it has no
+// help finder, so "ID_HELP_FINDER" is refused rather than asked for and then left undone).
 constexpr NewsCommand kNewsCommands[] = {
     {"ID_VIDEO_STYLE_WIZARD", 34178},
-    {"ID_HELP_FINDER", 57667},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -286,12 +287,34 @@ RealFont::~RealFont() {
 std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
     static std::mutex cacheMutex;
     static std::map<std::string, std::shared_ptr<RealFont>> cache;
+    // The last requests by their very bytes: text drawn with a font made for each piece asks for
+    // the same few again and again, and a hit there spares making and looking up the key. The
+    // cache never lets a font go, so what these hold stays the answer for their bytes.
+    struct Recent {
+        LOGFONTA lf;
+        std::shared_ptr<RealFont> font;
+    };
+    static std::array<Recent, 8> recent; // guarded by cacheMutex, as nextRecent
+    static size_t nextRecent = 0;        // guarded by cacheMutex
+    const auto remember = [&](const std::shared_ptr<RealFont>& font) {
+        Recent& r = recent[nextRecent++ % recent.size()];
+        r.lf = lf;
+        r.font = font;
+    };
+    {
+        std::lock_guard<std::mutex> g(cacheMutex);
+        for (const Recent& r : recent)
+            if (r.font && std::memcmp(&r.lf, &lf, sizeof lf) == 0)
+                return r.font;
+    }
     std::string key = KeyOf(lf);
     {
         std::lock_guard<std::mutex> g(cacheMutex);
         auto it = cache.find(key);
-        if (it != cache.end())
+        if (it != cache.end()) {
+            remember(it->second);
             return it->second;
+        }
     }
     char faceName[LF_FACESIZE + 1] = {};
     std::memcpy(faceName, lf.lfFaceName, LF_FACESIZE);
@@ -342,6 +365,7 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
         FinishStrikeFont(*f, face, lf);
         std::lock_guard<std::mutex> cg(cacheMutex);
         auto [it, inserted] = cache.emplace(key, f);
+        remember(it->second);
         return it->second;
     }
     int upem = face->units_per_EM ? face->units_per_EM : 2048;
@@ -422,6 +446,7 @@ std::shared_ptr<RealFont> Realise(const LOGFONTA& lf) {
 
     std::lock_guard<std::mutex> cg(cacheMutex);
     auto [it, inserted] = cache.emplace(key, f);
+    remember(it->second);
     return it->second;
 }
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace win32::gdi {
 
 void BuildGlyphSpans(Glyph& g) {
@@ -111,6 +115,53 @@ inline uint32_t Blend(uint32_t d, uint32_t c, unsigned a) {
     return ch(16) | ch(8) | ch(0);
 }
 
+#if defined(__SSE2__)
+// Blend for each pixel of a row, four at a time, to the same values: per channel, with the
+// difference k = |c - d|, Blend adds or takes floor((k * a + 127) / 255) (k * a + 127 stays below
+// 65536, and the multiply by 0x8081 and shift by 23 divide exactly in that range); a coverage of
+// 255 writes the colour itself, one of 0 leaves the pixel as it is. So a glyph's whole rows can be
+// written at once, as its spans would write them.
+void BlendPixels(uint32_t* row, const uint8_t* cov, int count, uint32_t color) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i c16 = _mm_unpacklo_epi8(colour, zero);
+    const __m128i half = _mm_set1_epi16(127), divide = _mm_set1_epi16(static_cast<short>(0x8081));
+    const __m128i full = _mm_set1_epi32(-1), noAlpha = _mm_set1_epi32(0x00FFFFFF);
+    // Two pixels in sixteen-bit lanes, their coverages spread over their channels.
+    const auto blendTwo = [&](__m128i d16, __m128i a16) {
+        const __m128i k = _mm_or_si128(_mm_subs_epu16(c16, d16), _mm_subs_epu16(d16, c16));
+        const __m128i q =
+            _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(k, a16), half), divide), 7);
+        const __m128i down = _mm_cmpgt_epi16(d16, c16); // the colour below the pixel: take q
+        return _mm_add_epi16(d16, _mm_sub_epi16(_mm_xor_si128(q, down), down));
+    };
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, cov + x, sizeof four);
+        const __m128i a8 = _mm_cvtsi32_si128(static_cast<int>(four));
+        const __m128i a32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(a8, a8), _mm_unpacklo_epi8(a8, a8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i lo = blendTwo(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a32, zero));
+        const __m128i hi = blendTwo(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a32, zero));
+        const __m128i blended = _mm_and_si128(_mm_packus_epi16(lo, hi), noAlpha);
+        const __m128i solid = _mm_cmpeq_epi32(a32, full), none = _mm_cmpeq_epi32(a32, zero);
+        const __m128i out = _mm_or_si128(_mm_and_si128(solid, colour), _mm_andnot_si128(solid, blended));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out)));
+    }
+    for (; x < count; ++x)
+        if (const unsigned a = cov[x])
+            row[x] = a == 255 ? color : Blend(row[x], color, a);
+}
+#else
+void BlendPixels(uint32_t* row, const uint8_t* cov, int count, uint32_t color) {
+    for (int x = 0; x < count; ++x)
+        if (const unsigned a = cov[x])
+            row[x] = a == 255 ? color : Blend(row[x], color, a);
+}
+#endif
+
 // Every pixel of the bitmap: what the spans must paint the same way.
 void BlitGlyphPixels(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool aa,
                      const pixman_box32_t& box) {
@@ -146,10 +197,7 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
             return;
         }
         const uint8_t* cov = g.coverage.data() + static_cast<size_t>(span.y) * static_cast<size_t>(g.width);
-        for (int x = x0; x < x1; ++x) {
-            const unsigned a = cov[x];
-            row[x] = a == 255 ? color : Blend(row[x], color, a);
-        }
+        BlendPixels(row + x0, cov + x0, x1 - x0, color);
     };
     if (bx0 <= 0 && by0 <= 0 && bx1 >= g.width && by1 >= g.rows && !g.spans.empty()) {
         // All of the bitmap inside the box (most glyphs): the spans need no cutting, and the
@@ -157,6 +205,14 @@ void BlitGlyph(Surface& s, const Glyph& g, int gx, int gy, uint32_t color, bool 
         const int firstY = g.spans.front().y;
         uint8_t* rowBytes = reinterpret_cast<uint8_t*>(s.row(gy + firstY) + gx);
         const ptrdiff_t stride = s.stride();
+        if (aa) {
+            // Antialiased: the bitmap's rows from the first covered to the last, whole.
+            for (int y = firstY; y <= g.spans.back().y; ++y, rowBytes += stride)
+                BlendPixels(reinterpret_cast<uint32_t*>(rowBytes),
+                            g.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g.width),
+                            g.width, color);
+            return;
+        }
         int y = firstY;
         for (const GlyphSpan& span : g.spans) {
             rowBytes += static_cast<ptrdiff_t>(span.y - y) * stride;

@@ -8,6 +8,9 @@
 #include "views/ToolDialogNames.h"
 
 #include "core/AppServices.h"
+#include "shell/MainFrameApp.h"
+
+#include "WOXUniButton.h"
 
 #include "win32/present.h"
 #include "win32/userinject.h"
@@ -18,6 +21,7 @@
 #include <afxpriv.h>
 #include <afxwin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,8 +59,10 @@ struct FrameWithBar {
     CWOXGUIToolBar bar;
     BOOL made = FALSE;
     explicit FrameWithBar(const char* description, UINT style = WS_VISIBLE | CBRS_TOP) {
-        // Wide enough for the editing bar's buttons and the right band beside them.
-        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CRect(0, 0, 1130, 400));
+        // The main frame's first size, which every screen's bar fits.
+        const CRect first(kMainFrameFirstRect);
+        frame->Create(nullptr, "Movanto", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      CRect(0, 0, first.Width(), 400));
         pane.Create(nullptr, "pane", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame, AFX_IDW_PANE_FIRST);
         made = bar.CreateBar(frame, style, description);
         frame->RecalcLayout();
@@ -132,6 +138,52 @@ TEST(ToolDialogBar, TopBarCarriesTheDescribedButtonsAndSendsTheirCommandsToTheFr
     EXPECT_TRUE(dialog->GetDlgItem(33070)->IsWindowEnabled());
     EXPECT_FALSE(dialog->GetDlgItem(33120)->IsWindowEnabled());
     EXPECT_FALSE(dialog->GetDlgItem(52373)->IsWindowEnabled());
+}
+
+// At the main frame's first size every button of every screen's bar stands whole inside the bar,
+// none covering another: the editing screen's news button, the bar's last, included.
+TEST(ToolDialogBar, EveryScreensButtonsStandWholeInsideTheFirstFrameSize) {
+    const struct {
+        int mode;
+        UINT last; // the bar's right-most button
+    } screens[] = {{0, 52373}, {1, 7055}, {2, 34596}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(GetToolDialogDescription(screen.mode));
+        FrameWithBar f(GetToolDialogDescription(screen.mode));
+        ASSERT_TRUE(f.made);
+        CToolDialogBase* dialog = f.bar.GetToolDialog();
+        CRect bar, frame;
+        dialog->GetClientRect(&bar);
+        f.frame->GetClientRect(&frame);
+        EXPECT_EQ(bar.Width(), frame.Width());
+        std::vector<std::pair<UINT, CRect>> buttons;
+        for (HWND child = ::GetWindow(dialog->m_hWnd, GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(child)) ||
+                !(::GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            CRect r;
+            ::GetWindowRect(child, &r);
+            dialog->ScreenToClient(&r);
+            buttons.emplace_back(static_cast<UINT>(::GetDlgCtrlID(child)), r);
+        }
+        ASSERT_GE(buttons.size(), 7u);
+        const auto last = std::max_element(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
+            return a.second.right < b.second.right;
+        });
+        EXPECT_EQ(last->first, screen.last);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const CRect& r = buttons[i].second;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= bar.right && r.bottom <= bar.bottom)
+                << "button " << buttons[i].first << " at " << r.left << "," << r.top << "," << r.right << ","
+                << r.bottom << " leaves the bar of " << bar.Width() << "x" << bar.Height();
+            for (size_t j = i + 1; j < buttons.size(); ++j) {
+                CRect both;
+                EXPECT_FALSE(both.IntersectRect(r, buttons[j].second))
+                    << "buttons " << buttons[i].first << " and " << buttons[j].first << " cover each other";
+            }
+        }
+    }
 }
 
 TEST(ToolDialogBar, CaptureShowsTheSkinBitmapsCornerBandsAndTheWorkText) {

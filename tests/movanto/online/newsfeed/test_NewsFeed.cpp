@@ -612,6 +612,8 @@ TEST(NewsCentre, LinksRunOnlyTheProgramsOwnCommandsAfterAsking) {
         {2, "ID_VIDEO_STYLE_WIZARD", false, true, false, false},
         {2, "ID_VIDEO_STYLE_WIZARD", true, true, true, false},
         {2, "rm -rf /", true, false, false, false},
+        // A command of the class library the program has no handler for.
+        {2, "ID_HELP_FINDER", true, false, false, false},
         {2, "https://example.org/a", true, false, false, false},
         {0, "https://example.org/a", true, false, false, false},
     };
