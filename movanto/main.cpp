@@ -34,6 +34,7 @@
 #include "television/GuideFolder.h"
 #include "television/EPGDlg.h"
 #include "television/TimerRecordings.h"
+#include "television/VideoRecorder.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -385,9 +386,14 @@ void ConnectMovieFileExport() {
     SetDocumentNeighbourServices(&n);
 }
 
-// "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
-// the program yet, so its own mode ("-rec") stays unavailable.
+// "-rec"/"-mc" start the program as TV recorder: the recorder opens in the video monitor's place
+// and its close ends the program. "--screen vcr" shows the recorder screen's explorer at start.
 TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
+    if (app.GetCommandLine().recorderMode) {
+        SetRecorderStartMode(true);
+        OpenRecorder();
+        return IsRecorderObjectActive() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
+    }
     const std::string& screen = app.GetCommandLine().screen;
     if (screen != "vcr") {
         if (!screen.empty())
@@ -429,6 +435,9 @@ void RegisterCaptureEngine() {
     RegisterTelevisionChannelStore();
     // A BDA tuner gets the DVB receiver's controller.
     RegisterBdaCaptureController();
+    // The TV recorder: the main frame's toggle, the due timer recordings, the active-recorder
+    // queries.
+    RegisterVideoRecorder();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
     // The timer-recording list lives from start-up to exit (one step name for both); the main
