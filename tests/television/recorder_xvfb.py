@@ -79,6 +79,56 @@ def button_word(env, root, box, wanted, name):
     return None, read
 
 
+def close_by_keyboard(env, window, pattern):
+    """Alt+F4 on the window as a person presses it; whether it went within 10 s."""
+    xdo(env, "windowactivate", window)
+    xdo(env, "key", "alt+F4")
+    deadline = time.monotonic() + 10
+    while rs.new_window(env, pattern, 0.2) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    return not rs.new_window(env, pattern, 0.2)
+
+
+def channel_list(env, root, recorder, box, failures):
+    """The recorder's "Timer" opens the timer dialog, whose "Liste des chaînes..." opens the
+    station list over the recorder; both closed again."""
+    timer_button, read = button_word(env, root, box, "Timer", "timer")
+    if not timer_button:
+        failures.append(f"no \"Timer\" in the recorder window: {rs.shown(read)}")
+        return
+    click(env, *centre(timer_button))
+    dialog = rs.new_window(env, "^Timer$", 15)
+    if not dialog:
+        failures.append("the recorder's \"Timer\" opened no timer dialog within 15 s")
+        return
+    time.sleep(1.0)
+    listed, read = rs.find_word(env, root, rs.window_rect(env, dialog), "chaînes...", "timer-dialog")
+    if not listed:
+        failures.append(f"no \"Liste des chaînes...\" in the timer dialog: {rs.shown(read)}")
+    else:
+        click(env, *centre(listed))
+        stations = rs.new_window(env, "^Liste des stations", 15)
+        if not stations:
+            failures.append("\"Liste des chaînes...\" opened no station list over the recorder within 15 s")
+        elif not close_by_keyboard(env, stations, "^Liste des stations"):
+            failures.append("Alt+F4 did not close the station list")
+    # The recorder, the station list's parent, comes to the front when the list goes: a click on
+    # the timer dialog's caption where the recorder leaves it free brings it back.
+    left, top, right, bottom = rs.window_rect(env, dialog)
+    click(env, right - 40, top + 8)
+    time.sleep(1.0)
+    cancel, read = rs.find_word(env, root, rs.window_rect(env, dialog), "Annuler", "timer-cancel")
+    if not cancel:
+        failures.append(f"no \"Annuler\" in the timer dialog: {rs.shown(read)}")
+        return
+    click(env, *centre(cancel))
+    deadline = time.monotonic() + 10
+    while rs.new_window(env, "^Timer$", 0.2) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    if rs.new_window(env, "^Timer$", 0.2):
+        failures.append("« Annuler » did not close the timer dialog")
+
+
 def probe(path, *args):
     return subprocess.run(["ffprobe", "-v", "error", *args, path], capture_output=True, text=True).stdout
 
@@ -156,6 +206,10 @@ def run(program, archive_tool, root, env, control, failures):
             failures.append(f"ffprobe reads the recording as {fmt.get('format_name')} {codecs}")
         if not (RECORD_SECONDS - 2 <= duration <= RECORD_SECONDS + 4):
             failures.append(f"the recording lasts {duration:.2f} s for about {RECORD_SECONDS} s recorded")
+    channel_list(env, root, recorder, box, failures)
+    # The recorder taken to the front by a click on its caption, as a person does.
+    click(env, box[0] + 60, box[1] + 8)
+    time.sleep(0.5)
     xdo(env, "windowactivate", recorder)
     # Through the keyboard, as a person presses it: the keys' releases then reach the window that
     # has the focus once the recorder is gone.
