@@ -32,6 +32,7 @@ from movanto_video_drop_xvfb import screen  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "tesseract")
 IMPORT = 0x80  # the layout's import window
+MONITOR = 0x2  # the layout's video monitor
 DEVICE = "Tuner DVB-T (fichiers TS)"
 RECORD_SECONDS = 6
 
@@ -164,6 +165,7 @@ def run(program, archive_tool, root, env, control, failures):
         failures.append(f"a fresh start does not show the import screen: {answer}")
         return demo
     panel = answer[0][IMPORT][1]
+    monitor = answer[0].get(MONITOR)
     button, read = recorder_button(env, root, panel)
     if not button:
         failures.append(f"tesseract finds no \"Magnétoscope\" on the import screen: {[t for t, _ in read]}")
@@ -219,6 +221,13 @@ def run(program, archive_tool, root, env, control, failures):
         time.sleep(0.3)
     if rs.new_window(env, "^ORVEL", 0.2):
         failures.append("Alt+F4 did not close the recorder")
+    if demo.process.poll() is None:
+        # The video monitor is back where the layout had it before the recorder.
+        time.sleep(1.0)
+        again = layout_windows(env, control, frame)
+        back = again[0].get(MONITOR) if again else None
+        if not back or back[:2] != monitor[:2]:
+            failures.append(f"after the recorder the monitor is {back}, before it was {monitor}")
     if demo.process.poll() is not None:
         failures.append(f"the program ended with the recorder ({demo.process.returncode}): {demo.err()[-1500:]}")
         return demo
