@@ -386,14 +386,10 @@ void ConnectMovieFileExport() {
     SetDocumentNeighbourServices(&n);
 }
 
-// "-rec"/"-mc" start the program as TV recorder: the recorder opens in the video monitor's place
-// and its close ends the program. "--screen vcr" shows the recorder screen's explorer at start.
+// "--screen vcr" shows the recorder screen's explorer at start. The recorder opens from the
+// import screen and the monitor; as the program's start mode ("-rec") it stays unavailable: at
+// this step the layout has not made the video monitor yet, so the recorder would stand beside it.
 TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
-    if (app.GetCommandLine().recorderMode) {
-        SetRecorderStartMode(true);
-        OpenRecorder();
-        return IsRecorderObjectActive() ? LIFECYCLE_DONE : LIFECYCLE_NOT_AVAILABLE;
-    }
     const std::string& screen = app.GetCommandLine().screen;
     if (screen != "vcr") {
         if (!screen.empty())
