@@ -34,6 +34,7 @@
 #include "television/GuideFolder.h"
 #include "television/EPGDlg.h"
 #include "television/TimerRecordings.h"
+#include "television/VideoRecorder.h"
 #include "core/ProgramOptionBits.h"
 #include "core/TextHelpers.h"
 #include "core/Logger.h"
@@ -385,8 +386,9 @@ void ConnectMovieFileExport() {
     SetDocumentNeighbourServices(&n);
 }
 
-// "--screen vcr" shows the recorder screen's explorer at start; the recorder itself is not part of
-// the program yet, so its own mode ("-rec") stays unavailable.
+// "--screen vcr" shows the recorder screen's explorer at start. The recorder opens from the
+// import screen and the monitor; as the program's start mode ("-rec") it stays unavailable: at
+// this step the layout has not made the video monitor yet, so the recorder would stand beside it.
 TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
     const std::string& screen = app.GetCommandLine().screen;
     if (screen != "vcr") {
@@ -429,6 +431,9 @@ void RegisterCaptureEngine() {
     RegisterTelevisionChannelStore();
     // A BDA tuner gets the DVB receiver's controller.
     RegisterBdaCaptureController();
+    // The TV recorder: the main frame's toggle, the due timer recordings, the active-recorder
+    // queries.
+    RegisterVideoRecorder();
     CApplicationLifeCycle::SetStepFunction("TV norm", &TvNormStep);
     SetMainFrameRecorderStepHook(&RestartRecorderTimers);
     // The timer-recording list lives from start-up to exit (one step name for both); the main

@@ -33,9 +33,6 @@ constexpr TextEntry kButtons[] = {
     {ID_RECDEC, 5721},      {ID_IMPORT_MEDIA, 5723},          {ID_RECORD_AV, 9236},
     {ID_DISCCOPYDEC, 5725}, {ID_VIDEO_RECORDER_LAYOUT, 5727},
 };
-// The button whose work (the recorder) this program does not do yet: greyed, the text beside it
-// still saying what it is for.
-constexpr UINT kWithoutCapability[] = {ID_VIDEO_RECORDER_LAYOUT};
 // The statics and their texts.
 constexpr TextEntry kStatics[] = {
     {IDC_STC_DESCRIPTION, IDS_IMPORT_DESCRIPTION_NONE},
@@ -136,9 +133,6 @@ BOOL CImportWindow::OnInitDialog() {
             button->SetWindowText(LoadResText(b.text).c_str());
             button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
         }
-    for (UINT id : kWithoutCapability)
-        if (auto* button = ControlOf<CWOX_UniButton>(*this, id))
-            button->EnableWindow(FALSE);
     for (const TextEntry& s : kStatics)
         if (auto* text = ControlOf<CWOX_Static>(*this, s.id))
             text->SetWindowText(LoadResText(s.text).c_str());

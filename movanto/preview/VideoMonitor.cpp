@@ -696,6 +696,12 @@ BOOL CGraphics::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 1072:
     case 1073:
         return TRUE;
+    case 1099:
+        // The recorder button: the main frame's recorder command opens the TV recorder in the
+        // monitor's place.
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+            ::PostMessageA(main->m_hWnd, WM_COMMAND, MAKEWPARAM(34377, 0), 0);
+        return TRUE;
     case 1094:
         // The import itself is the disc host's; the views take the draw mode again after it.
         if (g_viewHooks.importFiles)

@@ -1,5 +1,7 @@
 #include "project/ProjectFileHelpers.h"
 
+#include "core/ServiceSeams.h"
+
 #include "audio/samples/StatusProgress.h"
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
@@ -271,6 +273,7 @@ void SetProgramOptionQuery(uint32_t (*query)()) {
 }
 
 void SetRecorderActiveQuery(bool (*query)()) {
+    NoteServiceSeam("SetRecorderActiveQuery", query != nullptr);
     g_recorderQuery = query;
 }
 

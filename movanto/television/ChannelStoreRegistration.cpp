@@ -26,6 +26,7 @@ public:
         for (auto& [entry, analog] : m_analogOf)
             linkMirror(analog, entry);
     }
+    ChannelStore& Store() { return m_store; }
     ~CStoreOfChannels() override {
         follow();
         m_store.SaveChannelMap();
@@ -217,6 +218,11 @@ IWOXChannelStore* CreateStoreOfChannels(const char* fileName) {
     if (store)
         store->AddRef();
     return store;
+}
+
+ChannelStore* StoreOfChannels(IWOXChannelStore* store) {
+    auto* own = dynamic_cast<CStoreOfChannels*>(store);
+    return own ? &own->Store() : nullptr;
 }
 
 void RegisterTelevisionChannelStore() {

@@ -3,8 +3,11 @@
 #pragma once
 
 struct IWOXChannelStore;
+class ChannelStore;
 
 // A store over the file (the user's "devicemanager.dat" when null), with one reference.
 IWOXChannelStore* CreateStoreOfChannels(const char* fileName);
+// The channel store behind a store this file made (the capture engine's), or null.
+ChannelStore* StoreOfChannels(IWOXChannelStore* store);
 void RegisterTelevisionChannelStore();
 void UnregisterTelevisionChannelStore();

@@ -1,5 +1,8 @@
 #include "television/EPGDlg.h"
 
+#include "capture/CaptureEngine.h"
+#include "television/ChannelStoreRegistration.h"
+
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
@@ -634,8 +637,7 @@ BOOL CEPGDlg::OnInitDialog() {
         w->EnableWindow(m_guide != nullptr);
     // The channel list opens over the recorder screen with its channel store.
     if (CWnd* w = GetDlgItem(kChannelList))
-        w->EnableWindow(m_store && TelevisionRecorder().recorderWindow &&
-                        TelevisionRecorder().recorderWindow());
+        w->EnableWindow(ChannelListStore() != nullptr);
     m_day = 0;
     FillProgrammeList();
     BackupRecordList();
@@ -898,8 +900,8 @@ BOOL CEPGDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             OnAdvancedOptions();
             return TRUE;
         case kChannelList:
-            if (m_store && TelevisionRecorder().recorderWindow)
-                ShowChannelListDialog(m_store, 1, TelevisionRecorder().recorderWindow());
+            if (ChannelStore* store = ChannelListStore())
+                ShowChannelListDialog(store, 1, TelevisionRecorder().recorderWindow());
             return TRUE;
         default:
             if (id >= kDayFirst && id <= kDayLast) {
@@ -941,6 +943,17 @@ void CEPGDlg::CloseDialog() {
 }
 
 // ---- the program's object ---------------------------------------------------------------------
+
+ChannelStore* CEPGDlg::ChannelListStore() const {
+    const TelevisionRecorderServices& recorder = TelevisionRecorder();
+    if (!recorder.recorderWindow || !recorder.recorderWindow())
+        return nullptr;
+    if (m_store)
+        return m_store;
+    // The open recorder's own store, asked each time: it goes with the recorder.
+    CCaptureEngine* engine = recorder.captureEngine ? recorder.captureEngine() : nullptr;
+    return engine ? StoreOfChannels(engine->ChannelStore()) : nullptr;
+}
 
 CEPGDlg* EPGDialog() {
     return g_epgDialog;

@@ -98,6 +98,9 @@ public:
     void SetGuide(CWOXEPG* guide) { m_guide = guide; }
     // The recorder screen's channel store (null: none, and a manual entry asks for a channel).
     void SetChannelStore(ChannelStore* store) { m_store = store; }
+    // The store the channel list shows: the one set, else the open recorder's; null without a
+    // recorder window.
+    ChannelStore* ChannelListStore() const;
     bool ListChanged() const { return m_listChanged; }
 
     // The commands of the dialog's buttons, callable while its window exists.

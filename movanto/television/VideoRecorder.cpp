@@ -9,6 +9,8 @@
 #include "dialogs/FlexReq.h"
 #include "dialogs/RequesterHost.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "layout/LayoutAccess.h"
+#include "layout/ScreenLayoutManager.h"
 #include "preview/DockedMonitor.h"
 #include "core/TextHelpers.h"
 #include "model/SearchServices.h"
@@ -596,7 +598,13 @@ LRESULT CRecorder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     case WM_CLOSE:
-        RequestClose();
+        // Alt+F4 and the caption's close arrive inside the dialog's own system-command handling:
+        // the recorder is deleted when it closes, so the close runs from the queue.
+        PostCloseRequest();
+        return 0;
+    case WM_RECORDER_CLOSE_REQUEST:
+        m_bClosePosted = false;
+        RequestClose(); // the recorder may be gone now
         return 0;
     default:
         break;
@@ -623,7 +631,7 @@ BOOL CRecorder::OnCommand(WPARAM wParam, LPARAM lParam) {
             ::PostMessageA(main->m_hWnd, WM_COMMAND, MAKEWPARAM(34379, 0), 0);
         return TRUE;
     case IDCANCEL:
-        RequestClose();
+        PostCloseRequest();
         return TRUE;
     default:
         break;
@@ -658,6 +666,12 @@ int CRecorder::Shutdown() {
     SetCurrentFileName("");
     CloseCaptureDevice();
     return 1;
+}
+
+void CRecorder::PostCloseRequest() {
+    if (m_bClosing || m_bClosePosted || !GetSafeHwnd())
+        return;
+    m_bClosePosted = ::PostMessageA(m_hWnd, WM_RECORDER_CLOSE_REQUEST, 0, 0) != FALSE;
 }
 
 void CRecorder::RequestClose() {
@@ -716,8 +730,10 @@ void CloseRecorder(int closeProgram) {
     CloseGraphicsWindow();
     FreeResourceModule();
     // The video monitor comes back in the recorder's place.
-    if (!endsProgram && AfxGetMainWnd())
-        CTheNewZavirGraphics::OpenGraphics(true);
+    if (!endsProgram && AfxGetMainWnd() && CTheNewZavirGraphics::OpenGraphics(true) &&
+        GetScreenLayoutManager())
+        // The layout docks the new monitor where the old one stood.
+        ApplyLayoutState(GetActiveLayoutWindows(), GetActiveLayoutOptions(), LAYOUT_APPLY_FORCE, 0, 0);
     if (endsProgram)
         if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
             ::PostMessageA(main->m_hWnd, WM_CLOSE, 0, 0);
@@ -763,5 +779,7 @@ void RegisterVideoRecorder() {
         if (CRecorder* r = GetActiveRecorderObject())
             r->SetRecordMode(mode, 0, 1, 1);
     };
+    // The channel list opens over the recorder's window.
+    services.recorderWindow = []() -> CWnd* { return GetActiveRecorderObject(); };
     SetTelevisionRecorderServices(&services);
 }

@@ -32,6 +32,9 @@ constexpr UINT kRecorderTunerWaitTimer = 2050, kRecorderTimeshiftStopTimer = 206
                kRecorderSupervisionTimer = 34394;
 // A capture-graph event reached the recorder.
 #define WM_RECORDER_GRAPH_EVENT 1601
+// A close asked for (the window's close, Escape): run from the message loop, where nothing of the
+// recorder's own handlers is still running when it is deleted.
+#define WM_RECORDER_CLOSE_REQUEST (WM_APP + 0x152)
 
 struct struct_ExtendedRecordList;
 
@@ -74,6 +77,8 @@ public:
     // Closing: 0 when the user keeps the recorder open.
     int Shutdown();
     void RequestClose();
+    // Posts the close to the recorder's own queue (once while one waits).
+    void PostCloseRequest();
 
     // What the last recording wrote (its first file), empty before one.
     const CString& LastRecordingFile() const { return m_lastRecordingFile; }
@@ -117,6 +122,7 @@ private:
     bool m_bDiskNoticeShown = false;
     bool m_bTakeWasTimer = false;
     bool m_bClosing = false;
+    bool m_bClosePosted = false;
     CString m_lastRecordingFile;
     CString m_statusText;
 };

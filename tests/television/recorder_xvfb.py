@@ -25,13 +25,14 @@ sys.path.insert(0, os.path.join(TESTS, "tools"))
 sys.path.insert(0, os.path.join(TESTS, "road"))
 
 import road_screen as rs  # noqa: E402
-from effect_pages_xvfb import centre, click, find_by_text, on_own_display, words  # noqa: E402
+from effect_pages_xvfb import centre, click, folded, on_own_display, words  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import crudini, settings_file, start, xdo  # noqa: E402
+from movanto_mainframe_xvfb import crudini, print_program_windows, print_stacks, settings_file, start, windows, xdo  # noqa: E402
 from movanto_video_drop_xvfb import screen  # noqa: E402
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "tesseract")
 IMPORT = 0x80  # the layout's import window
+MONITOR = 0x2  # the layout's video monitor
 DEVICE = "Tuner DVB-T (fichiers TS)"
 RECORD_SECONDS = 6
 
@@ -51,6 +52,82 @@ def shadow_program_folder(root):
     mirror(real, shadow, ["Bitmaps", "Default", "SatFiles"])
     os.makedirs(os.path.join(shadow, "Bitmaps", "Default", "SatFiles"), exist_ok=True)
     return shadow
+
+
+def recorder_button(env, root, panel):
+    """The import screen's "Magnétoscope" button: the leftmost word that reads so, since the
+    description beside the buttons ("...sur le magnétoscope numérique du PC") holds it too."""
+    read = []
+    for _ in range(3):
+        read = words(screen(env, root, "import.png"), panel, root, "import", light_text=False)
+        found = [rect for text, rect in read if folded(text) == folded("Magnétoscope")]
+        if found:
+            return min(found), read
+        time.sleep(0.5)
+    return None, read
+
+
+def button_word(env, root, box, wanted, name):
+    """The recorder's push button that reads as wanted: black text on its light face, read at a
+    dark cut since the window's ground around the buttons is a dark grey."""
+    read = []
+    for attempt in range(3):
+        read = rs.find_words(env, root, box, f"{name}-{attempt}", False, 40)
+        found = [rect for text, rect in read if rs.loose(text) == rs.loose(wanted)]
+        if found:
+            return found[0], read
+        time.sleep(0.7)
+    return None, read
+
+
+def close_by_keyboard(env, window, pattern):
+    """Alt+F4 on the window as a person presses it; whether it went within 10 s."""
+    xdo(env, "windowactivate", window)
+    xdo(env, "key", "alt+F4")
+    deadline = time.monotonic() + 10
+    while rs.new_window(env, pattern, 0.2) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    return not rs.new_window(env, pattern, 0.2)
+
+
+def channel_list(env, root, recorder, box, failures):
+    """The recorder's "Timer" opens the timer dialog, whose "Liste des chaînes..." opens the
+    station list over the recorder; both closed again."""
+    timer_button, read = button_word(env, root, box, "Timer", "timer")
+    if not timer_button:
+        failures.append(f"no \"Timer\" in the recorder window: {rs.shown(read)}")
+        return
+    click(env, *centre(timer_button))
+    dialog = rs.new_window(env, "^Timer$", 15)
+    if not dialog:
+        failures.append("the recorder's \"Timer\" opened no timer dialog within 15 s")
+        return
+    time.sleep(1.0)
+    listed, read = rs.find_word(env, root, rs.window_rect(env, dialog), "chaînes...", "timer-dialog")
+    if not listed:
+        failures.append(f"no \"Liste des chaînes...\" in the timer dialog: {rs.shown(read)}")
+    else:
+        click(env, *centre(listed))
+        stations = rs.new_window(env, "^Liste des stations", 15)
+        if not stations:
+            failures.append("\"Liste des chaînes...\" opened no station list over the recorder within 15 s")
+        elif not close_by_keyboard(env, stations, "^Liste des stations"):
+            failures.append("Alt+F4 did not close the station list")
+    # The recorder, the station list's parent, comes to the front when the list goes: a click on
+    # the timer dialog's caption where the recorder leaves it free brings it back.
+    left, top, right, bottom = rs.window_rect(env, dialog)
+    click(env, right - 40, top + 8)
+    time.sleep(1.0)
+    cancel, read = rs.find_word(env, root, rs.window_rect(env, dialog), "Annuler", "timer-cancel")
+    if not cancel:
+        failures.append(f"no \"Annuler\" in the timer dialog: {rs.shown(read)}")
+        return
+    click(env, *centre(cancel))
+    deadline = time.monotonic() + 10
+    while rs.new_window(env, "^Timer$", 0.2) and time.monotonic() < deadline:
+        time.sleep(0.3)
+    if rs.new_window(env, "^Timer$", 0.2):
+        failures.append("« Annuler » did not close the timer dialog")
 
 
 def probe(path, *args):
@@ -88,8 +165,8 @@ def run(program, archive_tool, root, env, control, failures):
         failures.append(f"a fresh start does not show the import screen: {answer}")
         return demo
     panel = answer[0][IMPORT][1]
-    button, read = find_by_text(lambda: words(screen(env, root, "import.png"), panel, root, "import",
-                                              light_text=False), "Magnétoscope", 3)
+    monitor = answer[0].get(MONITOR)
+    button, read = recorder_button(env, root, panel)
     if not button:
         failures.append(f"tesseract finds no \"Magnétoscope\" on the import screen: {[t for t, _ in read]}")
         return demo
@@ -97,17 +174,21 @@ def run(program, archive_tool, root, env, control, failures):
     recorder = rs.new_window(env, "^ORVEL", 30)
     if not recorder:
         failures.append("\"Magnétoscope\" opened no recorder window within 30 s")
+        shown = [f"{w} {xdo(env, 'getwindowname', w).stdout.strip()!r}" for w in windows(env, ".*")[:30]]
+        print("the windows shown instead:", shown)
+        print("its standard error ends:", demo.err()[-3000:])
+        print_program_windows(env, "no recorder")
         return demo
     box = rs.window_rect(env, recorder)
-    record = rs.find_word(env, root, box, "Enregistrer", "record", light=False)[0]
+    record, read = button_word(env, root, box, "Enregistrer", "record")
     if not record:
-        failures.append("no \"Enregistrer\" in the recorder window")
+        failures.append(f"no \"Enregistrer\" in the recorder window: {rs.shown(read)}")
         return demo
     click(env, *centre(record))
     time.sleep(RECORD_SECONDS)
-    stop = rs.find_word(env, root, box, "Arrêter", "stop", light=False)[0]
+    stop, read = button_word(env, root, box, "Arrêter", "stop")
     if not stop:
-        failures.append("\"Enregistrer\" did not become \"Arrêter\": no recording runs")
+        failures.append(f"\"Enregistrer\" did not become \"Arrêter\": no recording runs ({rs.shown(read)})")
         return demo
     click(env, *centre(stop))
     time.sleep(2.0)
@@ -122,26 +203,45 @@ def run(program, archive_tool, root, env, control, failures):
         fmt = streams.get("format", {})
         duration = float(fmt.get("duration", 0) or 0)
         print(f"the recording {mpg}: {fmt.get('format_name')} {codecs} {duration:.2f} s")
-        if fmt.get("format_name") != "mpeg" or codecs != ["mp2", "mpeg2video"]:
+        # The program stream's DVD navigation packs show as a stream of their own.
+        if fmt.get("format_name") != "mpeg" or [c for c in codecs if c != "dvd_nav_packet"] != ["mp2", "mpeg2video"]:
             failures.append(f"ffprobe reads the recording as {fmt.get('format_name')} {codecs}")
         if not (RECORD_SECONDS - 2 <= duration <= RECORD_SECONDS + 4):
             failures.append(f"the recording lasts {duration:.2f} s for about {RECORD_SECONDS} s recorded")
+    channel_list(env, root, recorder, box, failures)
+    # The recorder taken to the front by a click on its caption, as a person does.
+    click(env, box[0] + 60, box[1] + 8)
+    time.sleep(0.5)
     xdo(env, "windowactivate", recorder)
-    xdo(env, "key", "--window", recorder, "alt+F4")
+    # Through the keyboard, as a person presses it: the keys' releases then reach the window that
+    # has the focus once the recorder is gone.
+    xdo(env, "key", "alt+F4")
     deadline = time.monotonic() + 20
     while rs.new_window(env, "^ORVEL", 0.2) and time.monotonic() < deadline:
         time.sleep(0.3)
     if rs.new_window(env, "^ORVEL", 0.2):
         failures.append("Alt+F4 did not close the recorder")
+    if demo.process.poll() is None:
+        # The video monitor is back where the layout had it before the recorder.
+        time.sleep(1.0)
+        again = layout_windows(env, control, frame)
+        back = again[0].get(MONITOR) if again else None
+        if not back or back[:2] != monitor[:2]:
+            failures.append(f"after the recorder the monitor is {back}, before it was {monitor}")
     if demo.process.poll() is not None:
-        failures.append(f"the program ended with the recorder ({demo.process.returncode})")
+        failures.append(f"the program ended with the recorder ({demo.process.returncode}): {demo.err()[-1500:]}")
         return demo
     xdo(env, "windowactivate", frame)
     xdo(env, "key", "--window", frame, "alt+F4")
     try:
-        demo.wait(timeout=60)
+        code = demo.wait(timeout=60)
+        if code != 0:
+            failures.append(f"the program ended with {code}: {demo.err()[-1500:]}")
     except subprocess.TimeoutExpired:
         failures.append("Alt+F4 did not end the program within 60 s")
+        shown = [f"{w} {xdo(env, 'getwindowname', w).stdout.strip()!r}" for w in windows(env, ".*")[:30]]
+        print("the windows shown:", shown)
+        print_stacks(demo, "no end")
         return demo
     after = {k: crudini(ini, s, k) for s, k in (("Video", "DDrawStretchForMaximized"),
                                                 ("Video Settings", "Realtime Precision"),

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,35 +35,35 @@ std::string Probe(const std::string& args) {
     return out;
 }
 
-// Lets the running tuner deliver what its file holds up to the hand-set clock's next step, then
-// moves the clock on; a graph being rebuilt delivers nothing and the clock simply goes on.
-void Step(CRecorder& r, const dshow::MuxTimeline& timeline, long long* first, int* ms, int stepMs) {
-    static IBaseFilter* seen = nullptr; // a new graph's tuner counts from its own start
+// Lets the running tuner deliver what it owes up to the hand-set clock's time (it has once its
+// count of delivered packets stays still for some milliseconds), then moves the clock on; a
+// graph being rebuilt or retuned simply goes on from where the clock is.
+void Step(CRecorder& r, int stepMs) {
     auto* c = dynamic_cast<CBDACaptureCtrl*>(r.Controller());
     dshow::IDvbMuxTuning* tuning = nullptr;
     if (c && c->IsRunning() && c->TunerFilter() &&
         c->TunerFilter()->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)) ==
             S_OK) {
-        if (*first < 0 || seen != c->TunerFilter()) {
-            seen = c->TunerFilter();
-            *first = tuning->PacketsDelivered();
-            *ms = 0;
-        }
-        const long long due = *first + dvbrecord::PacketsDue(timeline, *ms);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (tuning->PacketsDelivered() < due && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
+        long long seen = tuning->PacketsDelivered();
+        auto still = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < until &&
+               std::chrono::steady_clock::now() - still < std::chrono::milliseconds(8)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const long long now = tuning->PacketsDelivered();
+            if (now != seen) {
+                seen = now;
+                still = std::chrono::steady_clock::now();
+            }
+        }
         tuning->Release();
-    } else {
-        *first = -1;
     }
-    *ms += stepMs;
     win32::AdvanceTickCount(stepMs);
 }
 
 } // namespace
 
-TEST(VideoRecorder, DISABLED_ATimerRecordingStartsEightSecondsEarlyAndStopsAtTheFirstTickAfterItsEnd) {
+TEST(VideoRecorder, ATimerRecordingStartsEightSecondsEarlyAndStopsAtTheFirstTickAfterItsEnd) {
     testsupport::ScopedTempDir dir;
     const std::string folder = dir.file("muxes");
     ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + TELEVISION_TESTS +
@@ -122,16 +121,11 @@ TEST(VideoRecorder, DISABLED_ATimerRecordingStartsEightSecondsEarlyAndStopsAtThe
     ASSERT_EQ(r->PrepareNextTimerRecording(), 1);
     ASSERT_TRUE(r->HasTimerTake());
 
-    const dshow::MuxTimeline timeline = dshow::ReadMuxTimeline(
-        folder + "/" + dshow::DvbMuxFileName({dshow::DvbDelivery::Terrestrial, 522000, 0, 0}));
-    ASSERT_GT(timeline.durationMs, 0);
-    long long first = -1;
-    int ms = 0;
     int64_t started = 0, stopped = 0;
     for (int tick = 0; tick < 250 && !stopped; ++tick) {
         // The timer's ticks, 280 ms apart here: seven steps of the tuner's 40 ms.
         for (int i = 0; i < 7; ++i)
-            Step(*r, timeline, &first, &ms, 40);
+            Step(*r, 40);
         r->SupervisionTick();
         r->RecordingProgress();
         const bool runs = r->IsCaptureRunning();
