@@ -8,6 +8,7 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/EqResponseView.h"
 #include "DspNew/dialogs/GaterDlg.h"
 #include "DspNew/dialogs/LoopFinderDlg.h"
 #include "capture/CaptureCommands.h"
@@ -648,6 +649,8 @@ int main(int argc, char** argv) {
     ConnectTransitionsToPluginHost();
     // The cleaning compound's spectral processing (denoiser, dehisser, FFT filter) in the effects.
     spectral::RegisterSpectralEngineServices();
+    // The parametric equaliser's response display draws through the dialogs library.
+    spectral::RegisterEqResponseView();
     // The tempo-pitch effect's grain time-stretch engine.
     stretch::RegisterStretchEngineServices();
     // A wave project's time stretch runs the tempo module's order of algorithms.
