@@ -11,6 +11,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -328,6 +329,22 @@ struct DesignBuffer {
     float* data;
 };
 
+// 10 log10 of a positive finite power, within 1e-4 dB: the exponent from the bits and the
+// mantissa's logarithm by a polynomial (the response pass takes 2049 of them a band).
+float PowerDb(float power) {
+    uint32_t bits;
+    std::memcpy(&bits, &power, sizeof bits);
+    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127;
+    bits = (bits & 0x007FFFFFu) | 0x3F800000u; // mantissa in [1, 2)
+    float m;
+    std::memcpy(&m, &bits, sizeof m);
+    // log2 (m) = 2 atanh ((m - 1) / (m + 1)) / ln 2, the series to the ninth power
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float series = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
+    const float log2m = 2.0f * series * 1.4426950409f;
+    return 3.0102999566f * (float(exponent) + log2m);
+}
+
 float Magnitude(const float* spectrum, int32_t bin, int32_t n) {
     return std::hypot(spectrum[2 * bin], spectrum[2 * bin + 1]) / float(n);
 }
@@ -457,25 +474,27 @@ void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRat
 void RunEqBandImpulse(const EqDesign& design, int32_t band, float* out, int32_t n) {
     const EqBandRecord& b = design.bands[band];
     EqSectionState s;
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = i == 0 ? kImpulse : 0.0f;
-        switch (design.types[band]) {
-        case EqLowShelf:
-            out[i] = s.LowShelfSection(i, x, 1, b.c1, b.c2);
-            break;
-        case EqHighShelf:
-            out[i] = s.HighShelfSection(i, x, 1, b.c1, b.c2);
-            break;
-        case EqLowPass:
-        case EqHighPass: {
-            const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
-            out[i] = s.BiquadSection(i, x, p.b0, p.b1, p.b2, p.a1, p.a2);
-            break;
-        }
-        default:
-            out[i] = PeakBlend(x, s.AllpassSection2(i, x, 1, b.c1, b.c2), b.mix);
-            break;
-        }
+    // One loop a section kind, so that the kind is not asked at every sample.
+    const auto run = [&](auto step) {
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = step(i, i == 0 ? kImpulse : 0.0f);
+    };
+    switch (design.types[band]) {
+    case EqLowShelf:
+        run([&](int32_t i, float x) { return s.LowShelfSection(i, x, 1, b.c1, b.c2); });
+        break;
+    case EqHighShelf:
+        run([&](int32_t i, float x) { return s.HighShelfSection(i, x, 1, b.c1, b.c2); });
+        break;
+    case EqLowPass:
+    case EqHighPass: {
+        const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
+        run([&](int32_t i, float x) { return s.BiquadSection(i, x, p.b0, p.b1, p.b2, p.a1, p.a2); });
+        break;
+    }
+    default:
+        run([&](int32_t i, float x) { return PeakBlend(x, s.AllpassSection2(i, x, 1, b.c1, b.c2), b.mix); });
+        break;
     }
 }
 
@@ -526,21 +545,31 @@ bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
         if (!(reference > 0) || !std::isfinite(s))
             s = 1.0f;
         b.norm = s;
+        // In powers: value = |X| / n * s raised to 0.01, level = 20 log10 (value / unit).
+        const float scale = s / float(kResponseLength);
+        const float floor = 0.01f * 0.01f;
+        const float unitPower = unit * unit;
+        const float* x = work.data;
+        const auto ratioAt = [&](int32_t j) {
+            const float power = (x[2 * j] * x[2 * j] + x[2 * j + 1] * x[2 * j + 1]) * scale * scale;
+            return (power < floor ? floor : power) / unitPower;
+        };
+        // A branch-free pass first; the points that are not a number are mended after it.
+        bool bad = false;
         for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j) {
-            float value = Magnitude(work.data, j, kResponseLength) * s;
-            if (value < 0.01f)
-                value = 0.01f;
-            const float ratio = value / unit;
-            if (!(ratio > 0) || !std::isfinite(ratio)) {
-                // Reported once a pass (not once a point), and counted as the floor.
-                if (!reported)
-                    LogAudioEngine("Float");
-                reported = true;
-                total[j] += 20.0f * std::log10(0.01f / unit);
-                continue;
-            }
-            total[j] += 20.0f * std::log10(ratio);
+            const float ratio = ratioAt(j);
+            bad |= !(ratio <= std::numeric_limits<float>::max());
+            total[j] += PowerDb(ratio);
         }
+        if (!bad)
+            continue;
+        // Reported once a pass (not once a point); such a point counts at the floor.
+        if (!reported)
+            LogAudioEngine("Float");
+        reported = true;
+        for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j)
+            if (const float ratio = ratioAt(j); !(ratio <= std::numeric_limits<float>::max()))
+                total[j] += PowerDb(floor / unitPower) - PowerDb(ratio);
     }
     return true;
 }

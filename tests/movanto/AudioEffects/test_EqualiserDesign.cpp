@@ -252,12 +252,17 @@ TEST(EqualiserDesign, TrackBandsAtTheArrangementRate) {
     }
 }
 
-// A band that is not a number leaves the summed levels finite (counted at the floor).
+// A band that is not a number counts at the floor: the sum is the other band's levels and the
+// floor's.
 TEST(EqualiserDesign, NotANumberInTheResponseIsClamped) {
     EqDesign d = DesignOf({{EqPeakExp, 1000, 1, 6}, {EqPeakExp, 2000, 1, 6}});
     d.bands[1].gainDb = std::nanf("");
     std::vector<float> total(EQ_RESPONSE_POINTS);
     ASSERT_TRUE(ComputeEqResponse(&d, 44100, total.data()));
-    for (float t : total)
-        ASSERT_TRUE(std::isfinite(t));
+    EqDesign alone = DesignOf({{EqPeakExp, 1000, 1, 6}});
+    std::vector<float> single(EQ_RESPONSE_POINTS);
+    ASSERT_TRUE(ComputeEqResponse(&alone, 44100, single.data()));
+    const float floorDb = float(20 * std::log10(0.01 / (10000.0 / 4096)));
+    for (size_t j = 0; j < total.size(); ++j)
+        ASSERT_NEAR(total[j], single[j] + floorDb, 1e-3) << j;
 }
