@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEngineLog.h"
 #include "RuViCore/CoreMemory.h"
 #include "audio/samples/PlaybackState.h"
+#include "core/ServiceSeams.h"
 #include "model/records/ProjektInfo.h"
 #include "imaging/RealFft.h"
 
@@ -650,5 +651,6 @@ void RecomputeTrackEq(const EqBandInput* inputs, EqFilterRecord* records) {
 }
 
 void SetEqResponseDrawer(EqResponseDrawer drawer) {
+    NoteServiceSeam("SetEqResponseDrawer", drawer != nullptr);
     g_drawer = drawer;
 }
