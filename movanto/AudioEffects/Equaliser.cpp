@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -332,13 +333,10 @@ struct DesignBuffer {
 
 // 10 log10 of a positive finite power, within 1e-4 dB: the exponent from the bits and the
 // mantissa's logarithm by a polynomial (the response pass takes 2049 of them a band).
-float PowerDb(float power) {
-    uint32_t bits;
-    std::memcpy(&bits, &power, sizeof bits);
+[[gnu::always_inline]] inline float PowerDb(float power) {
+    const uint32_t bits = std::bit_cast<uint32_t>(power);
     const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127;
-    bits = (bits & 0x007FFFFFu) | 0x3F800000u; // mantissa in [1, 2)
-    float m;
-    std::memcpy(&m, &bits, sizeof m);
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u); // in [1, 2)
     // log2 (m) = 2 atanh ((m - 1) / (m + 1)) / ln 2, the series to the ninth power
     const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
     const float series = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
@@ -472,31 +470,40 @@ void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRat
     }
 }
 
+void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, float* const* out, int32_t n) {
+    EqSectionState s[EQ_DESIGN_BANDS];
+    count = std::clamp(count, 0, EQ_DESIGN_BANDS - std::clamp(first, 0, int32_t(EQ_DESIGN_BANDS)));
+    // The bands run side by side, sample by sample: their recursions do not wait for each other.
+    for (int32_t i = 0; i < n; ++i) {
+        const float x = i == 0 ? kImpulse : 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t band = first + k;
+            const EqBandRecord& b = design.bands[band];
+            float y;
+            switch (design.types[band]) {
+            case EqLowShelf:
+                y = s[k].LowShelfSection(i, x, 1, b.c1, b.c2);
+                break;
+            case EqHighShelf:
+                y = s[k].HighShelfSection(i, x, 1, b.c1, b.c2);
+                break;
+            case EqLowPass:
+            case EqHighPass: {
+                const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
+                y = s[k].BiquadSection(i, x, p.b0, p.b1, p.b2, p.a1, p.a2);
+                break;
+            }
+            default:
+                y = PeakBlend(x, s[k].AllpassSection2(i, x, 1, b.c1, b.c2), b.mix);
+                break;
+            }
+            out[k][i] = y;
+        }
+    }
+}
+
 void RunEqBandImpulse(const EqDesign& design, int32_t band, float* out, int32_t n) {
-    const EqBandRecord& b = design.bands[band];
-    EqSectionState s;
-    // One loop a section kind, so that the kind is not asked at every sample.
-    const auto run = [&](auto step) {
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = step(i, i == 0 ? kImpulse : 0.0f);
-    };
-    switch (design.types[band]) {
-    case EqLowShelf:
-        run([&](int32_t i, float x) { return s.LowShelfSection(i, x, 1, b.c1, b.c2); });
-        break;
-    case EqHighShelf:
-        run([&](int32_t i, float x) { return s.HighShelfSection(i, x, 1, b.c1, b.c2); });
-        break;
-    case EqLowPass:
-    case EqHighPass: {
-        const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
-        run([&](int32_t i, float x) { return s.BiquadSection(i, x, p.b0, p.b1, p.b2, p.a1, p.a2); });
-        break;
-    }
-    default:
-        run([&](int32_t i, float x) { return PeakBlend(x, s.AllpassSection2(i, x, 1, b.c1, b.c2), b.mix); });
-        break;
-    }
+    RunEqBandImpulses(design, band, 1, &out, n);
 }
 
 int32_t DesignEqBands(EqDesign* design, int32_t sampleRate, EqViewRecord* display) {
@@ -529,19 +536,28 @@ bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
     if (!design || !total || design->bandCount < 1 || design->bandCount > EQ_DESIGN_BANDS)
         return false;
     const int32_t fs = EqualiserSampleRate(sampleRate);
-    DesignBuffer work(kResponseLength);
-    if (!work.data)
-        return false;
+    const int32_t count = design->bandCount;
+    DesignBuffer work[EQ_DESIGN_BANDS] = {DesignBuffer(kResponseLength), DesignBuffer(kResponseLength),
+                                          DesignBuffer(kResponseLength), DesignBuffer(kResponseLength),
+                                          DesignBuffer(kResponseLength)};
+    float* buffers[EQ_DESIGN_BANDS];
+    for (int32_t i = 0; i < count; ++i) {
+        if (!work[i].data)
+            return false;
+        buffers[i] = work[i].data;
+        ComputeEqBandCoefficients(design, i, fs);
+    }
+    RunEqBandImpulses(*design, 0, count, buffers, kResponseLength);
     std::fill(total, total + EQ_RESPONSE_POINTS, 0.0f);
     const float unit = kImpulse / float(kResponseLength);
     bool reported = false;
-    for (int32_t i = 0; i < design->bandCount; ++i) {
-        if (!MeasureBand(design, i, fs, work.data, kResponseLength))
+    for (int32_t i = 0; i < count; ++i) {
+        if (RealFftInPlace(buffers[i], kResponseLength) != 0)
             continue;
         EqBandRecord& b = design->bands[i];
         float reference = 2.5f;
         if (IsPeakType(design->types[i]))
-            reference = Magnitude(work.data, float(fs) / 8 > b.frequency ? 2047 : 0, kResponseLength);
+            reference = Magnitude(buffers[i], float(fs) / 8 > b.frequency ? 2047 : 0, kResponseLength);
         float s = kImpulse / reference / float(kResponseLength);
         if (!(reference > 0) || !std::isfinite(s))
             s = 1.0f;
@@ -550,16 +566,16 @@ bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
         const float scale = s / float(kResponseLength);
         const float floor = 0.01f * 0.01f;
         const float unitPower = unit * unit;
-        const float* x = work.data;
+        const float* x = buffers[i];
         const auto ratioAt = [&](int32_t j) {
             const float power = (x[2 * j] * x[2 * j] + x[2 * j + 1] * x[2 * j + 1]) * scale * scale;
             return (power < floor ? floor : power) / unitPower;
         };
         // A branch-free pass first; the points that are not a number are mended after it.
-        bool bad = false;
+        int32_t bad = 0;
         for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j) {
             const float ratio = ratioAt(j);
-            bad |= !(ratio <= std::numeric_limits<float>::max());
+            bad += !(ratio <= std::numeric_limits<float>::max());
             total[j] += PowerDb(ratio);
         }
         if (!bad)

@@ -180,8 +180,10 @@ inline float PeakBlend(float x, float a, float mix) {
 // Band i's coefficients into the design's band record (c1, c2, mix; a peak or shelf frequency
 // limited to 0.45 fs and written back) and, for the passes, into its pass set.
 void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRate);
-// The band's response to the impulse of 10000, n samples, through its coefficients.
+// The band's response to the impulse of 10000, n samples, through its coefficients; the second
+// form runs count bands from first side by side, band k into out[k].
 void RunEqBandImpulse(const EqDesign& design, int32_t band, float* out, int32_t n);
+void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, float* const* out, int32_t n);
 
 // Coefficient pass (256-sample measurement of each band's norm); then, with a display that has a
 // window, the response pass and the drawing. 0, or -1 for a null design or a band count out of
