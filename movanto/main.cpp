@@ -10,6 +10,7 @@
 #include "DspNew/dialogs/AudioCleaningDlg.h"
 #include "DspNew/dialogs/EqResponseView.h"
 #include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/SpectralFilterDlg.h"
 #include "DspNew/dialogs/LoopFinderDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
@@ -609,6 +610,9 @@ int main(int argc, char** argv) {
     RegisterAudioCleaningServices();
     // The step gater's preview (kind 13) and its processing of the selected objects (33147).
     RegisterStepGater();
+    // The freehand spectral filter: the document's question before 33268 and its processing of
+    // the selected objects (33268, 33269).
+    RegisterSpectralFilter();
     // The loop finder follows the play position of the wave project it plays.
     RegisterLoopFinder();
     // The BPM tools' preview with clicks: preview kind 39.
