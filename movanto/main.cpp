@@ -8,7 +8,9 @@
 #include "DspNew/StretchEngine.h"
 #include "DspNew/BeatPreview.h"
 #include "DspNew/dialogs/AudioCleaningDlg.h"
+#include "DspNew/dialogs/EqResponseView.h"
 #include "DspNew/dialogs/GaterDlg.h"
+#include "DspNew/dialogs/SpectralFilterDlg.h"
 #include "DspNew/dialogs/LoopFinderDlg.h"
 #include "capture/CaptureCommands.h"
 #include "DspNew/TempoModule.h"
@@ -613,6 +615,9 @@ int main(int argc, char** argv) {
     RegisterAudioCleaningServices();
     // The step gater's preview (kind 13) and its processing of the selected objects (33147).
     RegisterStepGater();
+    // The freehand spectral filter: the document's question before 33268 and its processing of
+    // the selected objects (33268, 33269).
+    RegisterSpectralFilter();
     // The loop finder follows the play position of the wave project it plays.
     RegisterLoopFinder();
     // The BPM tools' preview with clicks: preview kind 39.
@@ -653,6 +658,8 @@ int main(int argc, char** argv) {
     ConnectTransitionsToPluginHost();
     // The cleaning compound's spectral processing (denoiser, dehisser, FFT filter) in the effects.
     spectral::RegisterSpectralEngineServices();
+    // The parametric equaliser's response display draws through the dialogs library.
+    spectral::RegisterEqResponseView();
     // The tempo-pitch effect's grain time-stretch engine.
     stretch::RegisterStretchEngineServices();
     // A wave project's time stretch runs the tempo module's order of algorithms.

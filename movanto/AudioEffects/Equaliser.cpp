@@ -1,13 +1,19 @@
 #include "AudioEffects/Equaliser.h"
 
+#include "AudioEffects/AudioEngineLog.h"
 #include "RuViCore/CoreMemory.h"
+#include "audio/samples/PlaybackState.h"
+#include "core/ServiceSeams.h"
+#include "model/records/ProjektInfo.h"
 #include "imaging/RealFft.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -279,4 +285,388 @@ int32_t DesignEqualiserResponse(const EqualiserResponse* response, int32_t, int3
     }
     curve->points = points;
     return 0;
+}
+
+// ---- Parametric design ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kTwoPi = 6.28318f;
+constexpr float kPi = 3.14159f;
+constexpr float kImpulse = 10000.0f;
+constexpr TMemoryType kDesignBuffers = 12;
+constexpr int32_t kCoefficientLength = 256;
+constexpr int32_t kResponseLength = 4096;
+
+// Set at start-up, read-only after.
+EqResponseDrawer g_drawer = nullptr;
+
+float Stored(float y) {
+    return std::fabs(y) >= 1e-34f ? y : 0.0f;
+}
+
+bool IsPeakType(int32_t type) {
+    return type == EqPeakExp || type == EqPeak;
+}
+
+// A Q at or below 0 (or not a number) would give an infinite bandwidth: the smallest Q the band
+// editors offer stands in.
+float BandwidthFor(const EqBandInput& in) {
+    const float q = std::isfinite(in.eb_Q) && in.eb_Q >= 0.01f ? in.eb_Q : 0.01f;
+    return (in.eb_GainDb > 0 ? in.eb_Frequency : 2.0f * in.eb_Frequency) / q;
+}
+
+// A work buffer of the design allocator, n floats and the transform's two extra words.
+struct DesignBuffer {
+    explicit DesignBuffer(int32_t n)
+        : bytes((n + 2) * int32_t(sizeof(float))),
+          data(static_cast<float*>(CoreAlloc(bytes, kDesignBuffers))) {}
+    ~DesignBuffer() {
+        if (data)
+            CoreFree(data, bytes, kDesignBuffers);
+    }
+    DesignBuffer(const DesignBuffer&) = delete;
+    DesignBuffer& operator=(const DesignBuffer&) = delete;
+    int32_t bytes;
+    float* data;
+};
+
+// 10 log10 of a positive finite power, within 1e-4 dB: the exponent from the bits and the
+// mantissa's logarithm by a polynomial (the response pass takes 2049 of them a band).
+[[gnu::always_inline]] inline float PowerDb(float power) {
+    const uint32_t bits = std::bit_cast<uint32_t>(power);
+    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127;
+    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u); // in [1, 2)
+    // log2 (m) = 2 atanh ((m - 1) / (m + 1)) / ln 2, the series to the ninth power
+    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+    const float series = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
+    const float log2m = 2.0f * series * 1.4426950409f;
+    return 3.0102999566f * (float(exponent) + log2m);
+}
+
+float Magnitude(const float* spectrum, int32_t bin, int32_t n) {
+    return std::hypot(spectrum[2 * bin], spectrum[2 * bin + 1]) / float(n);
+}
+
+// The band's impulse response of n samples, transformed in place (n + 2 floats).
+bool MeasureBand(EqDesign* design, int32_t band, int32_t fs, float* buffer, int32_t n) {
+    ComputeEqBandCoefficients(design, band, fs);
+    RunEqBandImpulse(*design, band, buffer, n);
+    return RealFftInPlace(buffer, n) == 0;
+}
+
+} // namespace
+
+float EqSectionState::AllpassSection2(int32_t n, float x, float g, float c1, float k) {
+    if (n == 0)
+        *this = {};
+    const float xs = x * g;
+    const float y = k * xs + (1 + k) * c1 * x1 + x2 - (1 + k) * c1 * y1 - k * y2;
+    x2 = x1;
+    x1 = xs;
+    y2 = y1;
+    y1 = Stored(y);
+    return y;
+}
+
+float EqSectionState::BiquadSection(int32_t n, float x, float b0, float b1, float b2, float a1, float a2) {
+    if (n == 0)
+        *this = {};
+    const float w = x - a1 * x1 - a2 * x2;
+    const float y = b0 * w + b1 * x1 + b2 * x2;
+    x2 = x1;
+    x1 = w;
+    y2 = y1;
+    y1 = Stored(y);
+    return y;
+}
+
+float EqSectionState::LowShelfSection(int32_t n, float x, float g, float c, float h0) {
+    if (n == 0)
+        *this = {};
+    const float xs = x * g;
+    const float y = (1 + h0 * (1 + c) / 2) * xs + (c + h0 * (1 + c) / 2) * x1 - c * y1;
+    x1 = xs;
+    y1 = Stored(y);
+    return y;
+}
+
+float EqSectionState::HighShelfSection(int32_t n, float x, float g, float c, float h0) {
+    if (n == 0)
+        *this = {};
+    const float xs = x * g;
+    const float y = (1 + h0 * (1 - c) / 2) * xs + (c + h0 * (c - 1) / 2) * x1 - c * y1;
+    x1 = xs;
+    y1 = Stored(y);
+    return y;
+}
+
+void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRate) {
+    EqBandRecord& b = design->bands[band];
+    const int32_t type = design->types[band];
+    const float fs = float(sampleRate);
+    const float v = std::pow(10.0f, 0.05f * b.gainDb);
+    b.mix = 1.0f / (v + 1.0f);
+    const auto limit = [&] { b.frequency = std::min(b.frequency, fs * 0.5f - fs * 0.05f); };
+    switch (type) {
+    case EqPeak: {
+        limit();
+        b.c1 = -std::cos(kTwoPi * b.frequency / fs);
+        // A bandwidth whose tangent passes a quarter turn would make the all-pass unstable (a
+        // pole radius above 1): the angle stays below 0.45 pi.
+        const float width = std::min(b.bandwidth, b.gainDb > 0 ? 0.45f * fs : 0.9f * fs);
+        float k;
+        if (b.gainDb > 0) {
+            const float t = std::tan(kPi * width / fs);
+            k = (1 - t) / (1 + t);
+        } else {
+            const float t = std::tan(kPi * width / (2 * fs));
+            k = (v - t) / (v + t);
+        }
+        b.c2 = k;
+        break;
+    }
+    case EqHighShelf:
+    case EqLowShelf: {
+        limit();
+        const float t = std::tan(kPi * b.frequency / fs);
+        float c;
+        if (b.gainDb > 0)
+            c = (t - 1) / (t + 1);
+        else if (type == EqHighShelf)
+            c = (v * t - 1) / (v * t + 1);
+        else
+            c = (t - v) / (t + v);
+        b.c1 = c;
+        b.c2 = v - 1;
+        break;
+    }
+    case EqLowPass:
+    case EqHighPass: {
+        const float k = std::tan(kPi * b.frequency / fs);
+        const float root2 = std::numbers::sqrt2_v<float>;
+        const float d = k * k + root2 * k + 1;
+        EqPassSet& set = type == EqLowPass ? design->lowPass : design->highPass;
+        if (type == EqLowPass) {
+            set.b0 = k * k / d;
+            set.b1 = 2 * k * k / d;
+            set.b2 = k * k / d;
+        } else {
+            set.b0 = 1 / d;
+            set.b1 = -2 / d;
+            set.b2 = 1 / d;
+        }
+        set.a1 = 2 * (k * k - 1) / d;
+        set.a2 = (k * k - root2 * k + 1) / d;
+        break;
+    }
+    default: {
+        // The exponential peak is the one the track and parametric sections share.
+        const PeakingCoefficients c = PeakingCoefficientsFor(b.frequency, b.bandwidth, b.gainDb, sampleRate);
+        b.c1 = float(c.k1);
+        b.c2 = float(c.k2);
+        break;
+    }
+    }
+}
+
+void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, float* const* out, int32_t n) {
+    EqSectionState s[EQ_DESIGN_BANDS];
+    count = std::clamp(count, 0, EQ_DESIGN_BANDS - std::clamp(first, 0, int32_t(EQ_DESIGN_BANDS)));
+    // The bands run side by side, sample by sample: their recursions do not wait for each other.
+    for (int32_t i = 0; i < n; ++i) {
+        const float x = i == 0 ? kImpulse : 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t band = first + k;
+            const EqBandRecord& b = design.bands[band];
+            float y;
+            switch (design.types[band]) {
+            case EqLowShelf:
+                y = s[k].LowShelfSection(i, x, 1, b.c1, b.c2);
+                break;
+            case EqHighShelf:
+                y = s[k].HighShelfSection(i, x, 1, b.c1, b.c2);
+                break;
+            case EqLowPass:
+            case EqHighPass: {
+                const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
+                y = s[k].BiquadSection(i, x, p.b0, p.b1, p.b2, p.a1, p.a2);
+                break;
+            }
+            default:
+                y = PeakBlend(x, s[k].AllpassSection2(i, x, 1, b.c1, b.c2), b.mix);
+                break;
+            }
+            out[k][i] = y;
+        }
+    }
+}
+
+void RunEqBandImpulse(const EqDesign& design, int32_t band, float* out, int32_t n) {
+    RunEqBandImpulses(design, band, 1, &out, n);
+}
+
+int32_t DesignEqBands(EqDesign* design, int32_t sampleRate, EqViewRecord* display) {
+    if (!design || design->bandCount < 1 || design->bandCount > EQ_DESIGN_BANDS)
+        return -1;
+    const int32_t fs = EqualiserSampleRate(sampleRate);
+    DesignBuffer work(kCoefficientLength);
+    if (work.data) {
+        for (int32_t i = 0; i < design->bandCount; ++i) {
+            if (!MeasureBand(design, i, fs, work.data, kCoefficientLength))
+                continue;
+            EqBandRecord& b = design->bands[i];
+            float reference = 40.0f;
+            if (IsPeakType(design->types[i]))
+                reference = Magnitude(work.data, float(fs) / 8 > b.frequency ? 127 : 0, kCoefficientLength);
+            const float norm = kImpulse / reference / float(kCoefficientLength);
+            // A band whose reference vanished (or is not a number) passes at unit gain.
+            b.norm = reference > 0 && std::isfinite(norm) ? norm : 1.0f;
+        }
+    }
+    if (!display || !display->window)
+        return 0;
+    std::array<float, EQ_RESPONSE_POINTS> total;
+    if (ComputeEqResponse(design, fs, total.data()) && g_drawer)
+        g_drawer(design, total.data(), EQ_RESPONSE_POINTS - 1, 20.0f, fs, display);
+    return 0;
+}
+
+bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
+    if (!design || !total || design->bandCount < 1 || design->bandCount > EQ_DESIGN_BANDS)
+        return false;
+    const int32_t fs = EqualiserSampleRate(sampleRate);
+    const int32_t count = design->bandCount;
+    DesignBuffer work[EQ_DESIGN_BANDS] = {DesignBuffer(kResponseLength), DesignBuffer(kResponseLength),
+                                          DesignBuffer(kResponseLength), DesignBuffer(kResponseLength),
+                                          DesignBuffer(kResponseLength)};
+    float* buffers[EQ_DESIGN_BANDS];
+    for (int32_t i = 0; i < count; ++i) {
+        if (!work[i].data)
+            return false;
+        buffers[i] = work[i].data;
+        ComputeEqBandCoefficients(design, i, fs);
+    }
+    RunEqBandImpulses(*design, 0, count, buffers, kResponseLength);
+    std::fill(total, total + EQ_RESPONSE_POINTS, 0.0f);
+    const float unit = kImpulse / float(kResponseLength);
+    bool reported = false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (RealFftInPlace(buffers[i], kResponseLength) != 0)
+            continue;
+        EqBandRecord& b = design->bands[i];
+        float reference = 2.5f;
+        if (IsPeakType(design->types[i]))
+            reference = Magnitude(buffers[i], float(fs) / 8 > b.frequency ? 2047 : 0, kResponseLength);
+        float s = kImpulse / reference / float(kResponseLength);
+        if (!(reference > 0) || !std::isfinite(s))
+            s = 1.0f;
+        b.norm = s;
+        // In powers: value = |X| / n * s raised to 0.01, level = 20 log10 (value / unit).
+        const float scale = s / float(kResponseLength);
+        const float floor = 0.01f * 0.01f;
+        const float unitPower = unit * unit;
+        const float* x = buffers[i];
+        const auto ratioAt = [&](int32_t j) {
+            const float power = (x[2 * j] * x[2 * j] + x[2 * j + 1] * x[2 * j + 1]) * scale * scale;
+            return (power < floor ? floor : power) / unitPower;
+        };
+        // A branch-free pass first; the points that are not a number are mended after it.
+        int32_t bad = 0;
+        for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j) {
+            const float ratio = ratioAt(j);
+            bad += !(ratio <= std::numeric_limits<float>::max());
+            total[j] += PowerDb(ratio);
+        }
+        if (!bad)
+            continue;
+        // Reported once a pass (not once a point); such a point counts at the floor.
+        if (!reported)
+            LogAudioEngine("Float");
+        reported = true;
+        for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j)
+            if (const float ratio = ratioAt(j); !(ratio <= std::numeric_limits<float>::max()))
+                total[j] += PowerDb(floor / unitPower) - PowerDb(ratio);
+    }
+    return true;
+}
+
+void FillEqFilterRecords(EqDesign* design, bool clear) {
+    if (!design)
+        return;
+    for (int32_t i = 0; i < std::clamp(design->bandCount, 0, int32_t(EQ_DESIGN_BANDS)); ++i) {
+        const EqBandRecord& b = design->bands[i];
+        float* w = design->records[i].fc_Words;
+        w[0] = b.norm;
+        w[1] = b.c1;
+        w[2] = b.c2;
+        w[4] = b.mix;
+        if (clear)
+            std::fill(w + eqword::X1, w + eqword::StateEnd, 0.0f);
+        w[3] = (b.c2 + 1) * b.c1;
+        if (design->types[i] == EqHighPass || design->types[i] == EqLowPass) {
+            const EqPassSet& p = design->types[i] == EqHighPass ? design->highPass : design->lowPass;
+            w[0] = p.b0;
+            w[1] = p.b1;
+            w[2] = p.b2;
+            w[4] = p.a1;
+            w[5] = p.a2;
+        } else {
+            w[5] = 1 - b.mix;
+        }
+    }
+}
+
+int32_t CurrentEqSampleRate() {
+    const ProjektInfo* vip = GetCurrentVIP();
+    return vip && vip->pi_Periods > 0 ? vip->pi_Periods : 44100;
+}
+
+void UpdateEqFilters(const EqBandInput* inputs, EqFilterRecord* records, int32_t count) {
+    if (!inputs || !records || count < 1)
+        return;
+    const int32_t fs = CurrentEqSampleRate();
+    const int32_t fullGroups = count > EQ_DESIGN_BANDS ? (count - 1) / EQ_DESIGN_BANDS : 0;
+    for (int32_t start = 0; start < count;) {
+        const int32_t size = start / EQ_DESIGN_BANDS < fullGroups ? EQ_DESIGN_BANDS : count - start;
+        EqDesign design{};
+        for (int32_t i = 0; i < size; ++i) {
+            const EqBandInput& in = inputs[start + i];
+            design.records[i] = records[start + i];
+            design.bands[i] = {in.eb_Frequency, BandwidthFor(in), in.eb_GainDb, 1.0f, 0, 0, 0};
+            design.types[i] = in.eb_Type;
+        }
+        design.bandCount = size;
+        DesignEqBands(&design, fs, nullptr);
+        FillEqFilterRecords(&design, false);
+        std::copy(design.records, design.records + size, records + start);
+        start += size;
+    }
+}
+
+void RecomputeTrackEq(const EqBandInput* inputs, EqFilterRecord* records) {
+    const ProjektInfo* vip = GetCurrentVIP();
+    if (!inputs || !records || !vip)
+        return;
+    const int32_t fs = vip->pi_Periods > 0 ? vip->pi_Periods : 44100;
+    for (int32_t i = 0; i < 3; ++i) {
+        const float f = inputs[i].eb_Frequency;
+        const PeakingCoefficients c =
+            PeakingCoefficientsFor(f, BandwidthFor(inputs[i]), inputs[i].eb_GainDb, fs);
+        double norm = 1.0;
+        if (!MeasurePeakingNormalisation(c, f, fs, &norm, nullptr))
+            continue;
+        float* w = records[i].fc_Words;
+        w[0] = float(norm);
+        w[1] = float(c.k1);
+        w[2] = float(c.k2);
+        w[3] = float((c.k2 + 1) * c.k1);
+        w[4] = float(c.d);
+        w[5] = float(1 - c.d);
+    }
+}
+
+void SetEqResponseDrawer(EqResponseDrawer drawer) {
+    NoteServiceSeam("SetEqResponseDrawer", drawer != nullptr);
+    g_drawer = drawer;
 }

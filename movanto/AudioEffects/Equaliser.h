@@ -102,6 +102,113 @@ int32_t DesignEqualiserResponse(const EqualiserResponse* response, int32_t flag,
 // angular frequency omega (radians per sample).
 double SectionMagnitude(const FilterCoeffState& section, int32_t function, double omega);
 
+// ---- Parametric design: band types, coefficient and response passes -----------------------------
+
+// The band types of the parametric design. The shelf and pass codes equal EQ_TYPE_... above.
+enum EqBandType : int32_t {
+    EqPeakExp = 0,   // peak, pole radius from the bandwidth
+    EqLowShelf = 1,  // first order
+    EqHighShelf = 2, // first order
+    EqPeak = 3,      // peak, tangent form
+    EqLowPass = 4,   // second-order Butterworth
+    EqHighPass = 5,  // second-order Butterworth
+};
+
+// A band as the effects keep it (gain dB, frequency Hz, Q, type) and its 15-word record (words 0
+// to 5: norm, c1, c2, (c2 + 1) c1, mix, 1 - mix; or b0, b1, b2, -, a1, a2 for the passes).
+using EqBandInput = EQBandParams;
+using EqFilterRecord = FilterCoeffState;
+
+struct EqBandRecord {
+    float frequency; // Hz (a limited peak or shelf frequency is written back)
+    float bandwidth; // Hz
+    float gainDb;
+    float norm;
+    float c1;
+    float c2;
+    float mix;
+};
+
+struct EqPassSet {
+    float a2, a1, b0, b1, b2;
+};
+
+enum : int32_t { EQ_DESIGN_BANDS = 5, EQ_RESPONSE_POINTS = 2049 };
+
+// One design of up to five bands. Two bands of one pass type share the set of the later band.
+struct EqDesign {
+    EqFilterRecord records[EQ_DESIGN_BANDS];
+    EqPassSet lowPass;
+    EqPassSet highPass;
+    int32_t bandCount; // 1 to 5
+    EqBandRecord bands[EQ_DESIGN_BANDS];
+    int32_t types[EQ_DESIGN_BANDS]; // EqBandType
+    float outputDb;                 // shifts the drawn curve only
+};
+
+// The response display of an effect: the axes it gives, the colours and client size the drawing
+// sets. window, dc and font are the platform's handles (null: none).
+struct EqViewRecord {
+    int16_t left, top, width, height;
+    int16_t zero;
+    int16_t bottomMargin;
+    float lowestFrequency, highestFrequency;
+    float lowLevel, highLevel;
+    float pixelsPerDecade;
+    float binsPerHertz;
+    uint32_t brushColour, textColour, curveColour;
+    int32_t sampleRate;
+    void* dc;
+    uint8_t curveOff;
+    void* window;
+    void* font;
+};
+
+// The per-sample sections the design measures with: state cleared at n = 0; the stored y1 is 0
+// when |y| < 1e-34.
+struct EqSectionState {
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float AllpassSection2(int32_t n, float x, float g, float c1, float k);
+    float BiquadSection(int32_t n, float x, float b0, float b1, float b2, float a1, float a2);
+    float LowShelfSection(int32_t n, float x, float g, float c, float h0);
+    float HighShelfSection(int32_t n, float x, float g, float c, float h0);
+};
+inline float PeakBlend(float x, float a, float mix) {
+    return (x - a) * (1.0f - mix) + (x + a) * mix;
+}
+
+// Band i's coefficients into the design's band record (c1, c2, mix; a peak or shelf frequency
+// limited to 0.45 fs and written back) and, for the passes, into its pass set.
+void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRate);
+// The band's response to the impulse of 10000, n samples, through its coefficients; the second
+// form runs count bands from first side by side, band k into out[k].
+void RunEqBandImpulse(const EqDesign& design, int32_t band, float* out, int32_t n);
+void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, float* const* out, int32_t n);
+
+// Coefficient pass (256-sample measurement of each band's norm); then, with a display that has a
+// window, the response pass and the drawing. 0, or -1 for a null design or a band count out of
+// 1 to 5.
+int32_t DesignEqBands(EqDesign* design, int32_t sampleRate, EqViewRecord* display);
+// The response pass alone: the summed levels of the bands in dB at 2049 points (0 to fs / 2),
+// each band normalised by its 4096-point measurement (written as its norm). A level that is not a
+// number is logged once a pass and counted as the floor. false when the buffers cannot be had.
+bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total);
+// Writes the band values into the design's records (clear: state words 6 to 13 zeroed).
+void FillEqFilterRecords(EqDesign* design, bool clear);
+// Designs count bands in place (groups of five) at the current arrangement's rate, 44100 without
+// one; the filter state is kept.
+void UpdateEqFilters(const EqBandInput* inputs, EqFilterRecord* records, int32_t count);
+// A track's three peak bands redesigned at the current arrangement's rate, state kept; nothing
+// without a current arrangement.
+void RecomputeTrackEq(const EqBandInput* inputs, EqFilterRecord* records);
+
+// The response drawing of the dialogs library, handed in at start-up; DesignEqBands calls it
+// after the response pass (design, levels, points, full scale, rate, display). Null: not drawn.
+using EqResponseDrawer = int32_t (*)(EqDesign*, const float*, int32_t, float, int32_t, EqViewRecord*);
+void SetEqResponseDrawer(EqResponseDrawer drawer);
+// The sample rate the parametric designs use: the current arrangement's, else 44100.
+int32_t CurrentEqSampleRate();
+
 // ---- Band kernels ------------------------------------------------------------------------------
 
 // (state, buffer, frames, channels, layout): channels 2 an interleaved stereo buffer; channels 1 one

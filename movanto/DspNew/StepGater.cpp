@@ -490,6 +490,13 @@ bool ReadProjectValues16(ProjektInfo* project, std::vector<int16_t>* out, int32_
     return ReadValues16(s, std::min<int64_t>(s->si_Size, int64_t(project->pi_Size) * ch), out);
 }
 
+bool WriteProjectValues16(ProjektInfo* project, int64_t from, const int16_t* values, int64_t count) {
+    SampleInfo* s = project ? modelwalk::FirstTrack(project) : nullptr;
+    if (!s || s->si_Bits != 16 || from < 0 || from + count > s->si_Size)
+        return false;
+    return WriteValues16(s, from, values, count);
+}
+
 bool ApplyGaterToProject(ProjektInfo* copy, ProjektInfo* source, int32_t start, int32_t end,
                          const GaterPattern& pattern) {
     if (!copy || !source || copy->pi_Size <= 0 || source->pi_Size <= 0)

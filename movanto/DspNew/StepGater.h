@@ -150,6 +150,8 @@ int32_t FillGaterPreview(PlayUnit* unit, char* buffer, int32_t bytes);
 // The first track of a 16-bit project as interleaved values (its channels into *channels);
 // false for another kind or an empty project.
 bool ReadProjectValues16(ProjektInfo* project, std::vector<int16_t>* out, int32_t* channels);
+// Writes count interleaved values into the first track of a 16-bit project from value `from` on.
+bool WriteProjectValues16(ProjektInfo* project, int64_t from, const int16_t* values, int64_t count);
 
 // Renders the pattern into the copy's samples from the source's, over frames [start, end) of
 // the source (clamped to the copy's length). False for a missing or empty project.

@@ -1,5 +1,6 @@
 #include "project/ProjectTrackChunks.h"
 
+#include "AudioEffects/Equaliser.h"
 #include "audio/samples/ElementPools.h"
 #include "audio/samples/SbGlobals.h"
 #include "audio/samples/StatusProgress.h"
@@ -234,6 +235,29 @@ static uint32_t LegacyTrackChunkSize(FOURCC id) {
     return id == CKID_tcmp ? FILE_TCMP_SIZE : 0;
 }
 
+// The track's three bands take frequency and Q from the kept "teq1" to "teq3" records (the gains
+// came with "trci"); when a gain is set their sections are designed again, as the file holds
+// none.
+static void RedesignTrackEqualiser(ProjektInfo* a, SampleInfo* t) {
+    static const FOURCC kBands[3] = {CKID_teq1, CKID_teq2, CKID_teq3};
+    TrackFXParamBlock& block = t->si_MixerBlock;
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (const std::vector<uint8_t>* kept = FindKeptChunk(a, {kBands[i], TrackKeyIndex(a, t)});
+            kept && kept->size() >= FILE_TEQ_BAND_SIZE) {
+            float words[4];
+            std::memcpy(words, kept->data(), sizeof words);
+            if (std::isfinite(words[1]) && words[1] > 0)
+                block.tf_Bands[i].eb_Frequency = words[1];
+            if (std::isfinite(words[2]) && words[2] > 0)
+                block.tf_Bands[i].eb_Q = words[2];
+        }
+        any = any || block.tf_Bands[i].eb_GainDb != 0.0f;
+    }
+    if (any)
+        RecomputeTrackEq(block.tf_Bands, block.tf_Coeffs);
+}
+
 int WriteTrackInfoChunks(ProjektInfo* a, SampleInfo* t, const char* fileName, HMMIO file, uint32_t flags,
                          const ObjectFileContext* context) {
     CFileRecord r(FILE_TRACK_INFO_SIZE);
@@ -293,8 +317,10 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
     if (!file || !parent || !track || !a)
         return 0;
     std::vector<uint8_t> payload;
-    return ForEachChunk(file, parent, [&](MMCKINFO& ck) {
+    bool infoRead = false;
+    const int walked = ForEachChunk(file, parent, [&](MMCKINFO& ck) {
         if (ck.ckid == CKID_trci) {
+            infoRead = true;
             CFileRecord r(FILE_TRACK_INFO_SIZE);
             PresetTrackInfoPan(track, r);
             if (!projectread::ReadChunkRecord(file, ck, r, fileName, 1))
@@ -319,6 +345,9 @@ int ReadTrackInfoChunks(const char* fileName, HMMIO file, const MMCKINFO* parent
         }
         return true;
     });
+    if (walked && infoRead)
+        RedesignTrackEqualiser(a, track);
+    return walked;
 }
 
 // ---- Ranges ---------------------------------------------------------------------------------

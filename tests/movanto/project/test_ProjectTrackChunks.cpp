@@ -1,9 +1,12 @@
 #include "ProjectWriteFixture.h"
 #include "TestSupport.h"
 
+#include "AudioEffects/Equaliser.h"
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/StatusProgress.h"
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
+#include "model/records/RealTimeEffectBlocks.h"
 #include "project/KeptChunks.h"
 #include "project/ObjectKeptChunks.h"
 #include "project/FileChecksum.h"
@@ -609,4 +612,73 @@ TEST_F(ProjectTrackChunksTest, SizesBeyondTheirListFailTheRead) {
     SampleInfo* t = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
     EXPECT_EQ(ReadTrackInfoChunks(path.c_str(), file, &trck, t, a, 0, nullptr, nullptr), 0);
     CoreFileClose(file);
+}
+
+// A track whose "trci" sets a band gain gets its three sections designed on reading, at the
+// current arrangement's rate, with frequency and Q from its "teq" records (the defaults without
+// one); a track without a gain keeps its sections as they were.
+TEST_F(ProjectTrackChunksTest, ATrackWithABandGainGetsItsSectionsOnReading) {
+    ProjektInfo* a = Make(2);
+    ASSERT_NE(a, nullptr);
+    SampleInfo* first = CountedListFirst<SampleInfo>(a->pi_SampleInfoList);
+    first->si_MixerBlock.tf_Bands[0].eb_GainDb = 6;
+    first->si_MixerBlock.tf_Bands[1].eb_GainDb = -4;
+    const std::string path =
+        WriteForm("eq.bin", [&](HMMIO f, const char* n) { EXPECT_EQ(WriteTrackList(a, n, f, 0), 1); });
+    // A "teq2" after the first track's "trci": 2500 Hz, Q 2 (its gain word is not read).
+    Bytes b = ReadBytes(path);
+    RiffNode root;
+    ASSERT_TRUE(ParseRiff(b, root));
+    const RiffNode& firstTrci = root.Find("trks")->children[0].children[0];
+    Bytes legacy;
+    rifffixture::PutFourCC(legacy, "teq2");
+    rifffixture::Put32(legacy, 16);
+    const float words[4] = {99.0f, 2500.0f, 2.0f, 0.0f};
+    legacy.insert(legacy.end(), reinterpret_cast<const uint8_t*>(words),
+                  reinterpret_cast<const uint8_t*>(words) + 16);
+    const size_t at = firstTrci.data + firstTrci.size;
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), legacy.begin(), legacy.end());
+    for (size_t sizeAt : {size_t(4), root.Find("trks")->data - 4, root.Find("trks")->children[0].data - 4}) {
+        uint32_t v = 0;
+        std::memcpy(&v, &b[sizeAt], 4);
+        v += static_cast<uint32_t>(legacy.size());
+        std::memcpy(&b[sizeAt], &v, 4);
+    }
+    const std::string edited = Path("eq2.bin");
+    std::ofstream(edited, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+
+    ProjektInfo* back = Make(2);
+    back->pi_Periods = 48000;
+    SetCurrentVIP(back);
+    ASSERT_EQ(GetCurrentVIP(), back);
+    MMCKINFO form, list = {}, trck;
+    HMMIO file = OpenForm(edited, &form);
+    list.fccType = CKID_trks;
+    ASSERT_EQ(mmioDescend(file, &list, &form, MMIO_FINDLIST), MMSYSERR_NOERROR);
+    for (SampleInfo* t = CountedListFirst<SampleInfo>(back->pi_SampleInfoList); t; t = CountedListNext(t)) {
+        trck = {};
+        ASSERT_EQ(mmioDescend(file, &trck, &list, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(ReadTrackInfoChunks(edited.c_str(), file, &trck, t, back, 0, nullptr, nullptr), 1);
+        ASSERT_EQ(mmioAscend(file, &trck, 0), MMSYSERR_NOERROR);
+    }
+    CoreFileClose(file);
+    SampleInfo* u = CountedListFirst<SampleInfo>(back->pi_SampleInfoList);
+    const TrackFXParamBlock& fx = u->si_MixerBlock;
+    EXPECT_EQ(fx.tf_Bands[0].eb_GainDb, 6.0f);
+    EXPECT_EQ(fx.tf_Bands[1].eb_GainDb, -4.0f);
+    EXPECT_EQ(fx.tf_Bands[1].eb_Frequency, 2500.0f);
+    EXPECT_EQ(fx.tf_Bands[1].eb_Q, 2.0f);
+    // The sections as the design makes them at 48000 Hz.
+    EqFilterRecord expect[3]{};
+    RecomputeTrackEq(fx.tf_Bands, expect);
+    for (int i = 0; i < 3; ++i)
+        for (int w = 0; w < 6; ++w)
+            EXPECT_EQ(fx.tf_Coeffs[i].fc_Words[w], expect[i].fc_Words[w]) << i << " " << w;
+    EXPECT_NEAR(fx.tf_Coeffs[1].fc_Words[1], -std::cos(6.28318 * 2500 / 48000), 1e-6);
+    EXPECT_NEAR(fx.tf_Coeffs[1].fc_Words[2], std::exp(-6.28318 * 2 * 2500 / 2.0 / 48000), 1e-6);
+    // The second track has no gain: its sections stay as the template made them.
+    const TrackFXParamBlock& plain = CountedListNext(u)->si_MixerBlock;
+    const TrackFXParamBlock tmpl = TrackFXTemplate();
+    EXPECT_EQ(std::memcmp(plain.tf_Coeffs, tmpl.tf_Coeffs, sizeof plain.tf_Coeffs), 0);
+    SetCurrentVIP(nullptr);
 }

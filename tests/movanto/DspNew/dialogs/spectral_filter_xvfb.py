@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""Runs movanto on an X server of its own (openbox when installed), as a person notches white noise:
+- a 4 s sox white noise dropped from the desktop (xdnd_source.py) onto the movie becomes an object,
+  which a click selects;
+- the menu bar's "Effets" > "Filtre" (33268) opens the freehand filter; a screenshot finds its view
+  (the background it paints) and the flat gain curve, which must lie on the 0-dB row of the gain
+  axis (+30 dB at the top, -114 dB at the bottom);
+- the mouse draws (mousedown, mousemove, mouseup) the gain at -40 dB from 900 to 1100 Hz on the
+  logarithmic frequency axis (bin 1 at the left edge, bin N/2 of N = 1024 at the right);
+- OK, Ctrl+S: the processed copy (soxi) is, against the import's copy it came from (numpy Welch PSD),
+  30 dB or more down from 930 to 1070 Hz and within 1 dB from 100 to 700 Hz and 1400 to 15000 Hz;
+- File > "Charger film..." loads the saved movie again: the copy is unchanged (sha256).
+
+Usage: spectral_filter_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
+"""
+
+import glob
+import hashlib
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+sys.path.insert(0, os.path.join(TESTS, "tools"))
+sys.path.insert(0, os.path.join(TESTS, "menus"))
+sys.path.insert(0, os.path.join(TESTS, "road"))
+
+import road_screen as rs  # noqa: E402
+import road_test as rt  # noqa: E402
+from menu_sweep_xvfb import choose_menu_entry  # noqa: E402
+from movanto_layout_start_xvfb import layout_windows, program_folders  # noqa: E402
+from movanto_mainframe_xvfb import focus, start_on_edit_screen, xdo  # noqa: E402
+from movanto_pitch_shift_xvfb import Screen, menus  # noqa: E402
+from movanto_stretch_tool_xvfb import DialogRoad, drop_lines, wait_box  # noqa: E402
+from xvfb_support import report, start_display  # noqa: E402
+
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "sox", "soxi", "import")
+RATE, SECONDS = 44100, 4.0
+FILTER_COMMAND = 33268
+FILTER = "^Filtre$"
+N = 1024                    # the filter's default FFT length
+TOP_DB, BOTTOM_DB = 30, -114  # the gain axis's defaults
+BACKGROUND, GRID, GAIN = (24, 28, 44), (60, 70, 100), (255, 200, 0)
+
+
+def run(*args):
+    return subprocess.run(list(args), check=True, capture_output=True, text=True, timeout=120)
+
+
+def shot(env, root, name):
+    from PIL import Image
+    path = os.path.join(root, name + ".png")
+    subprocess.run(["import", "-window", "root", path], env=env, timeout=30, check=True)
+    keep = os.environ.get("MOVANTO_KEEP_CAPTURES")
+    if keep:
+        shutil.copy(path, os.path.join(keep, "spectral-filter-" + name + ".png"))
+    return np.asarray(Image.open(path).convert("RGB")).astype(int)
+
+
+def colour_mask(rgb, colour, tolerance=4):
+    return np.all(np.abs(rgb - np.array(colour)) <= tolerance, axis=2)
+
+
+def find_view(rgb, box):
+    """(left, top, right, bottom) of the painted view inside the dialog's box, or None."""
+    x0, y0, x1, y1 = box
+    part = rgb[y0:y1, x0:x1]
+    inside = colour_mask(part, BACKGROUND) | colour_mask(part, GRID) | colour_mask(part, GAIN)
+    if not inside.any():
+        return None
+    rows = np.flatnonzero(inside.sum(axis=1) > inside.shape[1] // 3)
+    cols = np.flatnonzero(inside.sum(axis=0) > inside.shape[0] // 3)
+    if len(rows) < 50 or len(cols) < 100:
+        return None
+    return x0 + int(cols[0]), y0 + int(rows[0]), x0 + int(cols[-1]), y0 + int(rows[-1])
+
+
+def gain_row(rgb, view):
+    left, top, right, bottom = view
+    mask = colour_mask(rgb[top:bottom + 1, left:right + 1], GAIN)
+    counts = mask.sum(axis=1)
+    return top + int(np.argmax(counts)) if counts.max() > (right - left) // 2 else None
+
+
+def x_of(view, f, rate):
+    left, _, right, _ = view
+    return left + (right - left) * math.log(f * N / rate) / math.log(N / 2)
+
+
+def wave(path):
+    x, rate = rs.read_wave(path)
+    return np.asarray(x, dtype=float), rate
+
+
+def welch_db(x, rate):
+    """The Welch PSD in dB (Hann segments of 4096, half overlapping) and its frequencies."""
+    seg, hop = 4096, 2048
+    w = np.hanning(seg)
+    frames = [x[i:i + seg] * w for i in range(0, len(x) - seg, hop)]
+    psd = np.mean([np.abs(np.fft.rfft(f)) ** 2 for f in frames], axis=0)
+    return np.fft.rfftfreq(seg, 1 / rate), 10 * np.log10(psd + 1e-12)
+
+
+def judge_copy(copy, source, root, failures):
+    """The copy's drop against the source (resampled by sox when its rate differs), per Welch bin."""
+    rate = int(run("soxi", "-r", copy).stdout.strip())
+    channels = int(run("soxi", "-c", copy).stdout.strip())
+    reference = source
+    if int(run("soxi", "-r", source).stdout.strip()) != rate:
+        reference = os.path.join(root, "reference.wav")
+        run("sox", source, "-r", str(rate), reference)
+    got, _ = wave(copy)
+    want, _ = wave(reference)
+    if channels > 1:
+        got = got[::channels]
+    length = min(len(got), len(want))
+    f, a = welch_db(got[:length], rate)
+    _, b = welch_db(want[:length], rate)
+    drop = b - a
+    notch = (f >= 930) & (f <= 1070)
+    outside = ((f >= 100) & (f <= 700)) | ((f >= 1400) & (f <= 15000))
+    print(f"the copy at {rate} Hz: least drop in the notch {drop[notch].min():.1f} dB, "
+          f"largest change outside {np.abs(drop[outside]).max():.2f} dB")
+    if drop[notch].min() < 30:
+        failures.append(f"the copy is only {drop[notch].min():.1f} dB down between 930 and 1070 Hz")
+    if np.abs(drop[outside]).max() > 1.0:
+        failures.append(f"the copy changes by {np.abs(drop[outside]).max():.2f} dB outside the notch")
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def main(program):
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        base, control = program_folders(root)
+        source = os.path.join(root, "noise.wav")
+        run("sox", "-R", "-r", str(RATE), "-c", "1", "-n", "-b", "16", source, "synth", str(SECONDS), "whitenoise",
+            "vol", "0.3")
+        before = set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True))
+        xvfb, env = start_display(screen="1280x1024x24")
+        if not env:
+            return 0
+        wm = None
+        if shutil.which("openbox"):
+            wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        demo = None
+        try:
+            demo, frame = start_on_edit_screen(program, env)
+            if not frame:
+                return report(["xdotool found no main frame within 60 s"])
+            answer, deadline = None, time.monotonic() + 20
+            while time.monotonic() < deadline and not (answer and len(answer[1]) == 1):
+                answer = layout_windows(env, control, frame)
+                time.sleep(0.3)
+            if not answer or len(answer[1]) != 1:
+                return report([f"the program did not start with one movie window: {answer}"])
+            left, top, right, bottom = answer[1][0][1]
+            point = (left + (right - left) // 5, top + (bottom - top) // 4)
+            drop = subprocess.run(["/usr/bin/python3", os.path.join(TESTS, "tools", "xdnd_source.py"),
+                                   str(point[0]), str(point[1]), source], env=env, capture_output=True, text=True,
+                                  timeout=60)
+            if drop.returncode != 0 or len(drop_lines(root, 1)) != 1:
+                return report([f"the noise's drop did not make an object: {drop.stderr[-400:]}"])
+            box = wait_box(env, control, frame, root, "dropped")
+            if not box:
+                return report(["the dropped object is not drawn"])
+            x0, x1, y0, y1 = box
+            xdo(env, "mousemove", str(left + (x0 + x1) // 2), str(top + (y0 + y1) // 2), "click", "1")
+            wait_box(env, control, frame, root, "selected", timeout=5)
+
+            bars, entries = menus(env, control, frame)
+            entry = next((e for e in entries if e["id"] == FILTER_COMMAND), None)
+            if not entry or entry["grey"]:
+                return report([f"no usable freehand filter entry in the menus: {entry}"])
+            print(f"\"{entry['text']}\" stands in menu {entry['button']} at {entry['path']}")
+            if entry["text"].replace("&", "") != "Filtre":
+                failures.append(f"the entry reads {entry['text']!r}, not \"Filtre\"")
+            if not choose_menu_entry(Screen(env, frame), bars, entries, entry):
+                return report(["the menu did not open to its entry"])
+            dialog = rs.new_window(env, FILTER, 20)
+            if not dialog:
+                return report(["the entry opened no \"Filtre\" within 20 s"])
+            xdo(env, "windowactivate", dialog)
+            time.sleep(1.0)
+            dialog_box = rs.window_rect(env, dialog)
+            rgb = shot(env, root, "opened")
+            view = find_view(rgb, dialog_box)
+            if not view:
+                return report(failures + [f"no filter view painted in the dialog at {dialog_box}"])
+            vl, vt, vr, vb = view
+            height = vb - vt
+            zero = gain_row(rgb, view)
+            wanted = vt + height * TOP_DB / (TOP_DB - BOTTOM_DB)
+            print(f"view {view}, flat gain curve on row {zero}, the axis's 0-dB row {wanted:.1f}")
+            if zero is None or abs(zero - wanted) > 3:
+                failures.append(f"the flat gain curve lies on row {zero}, not on the 0-dB row {wanted:.1f}")
+                zero = round(wanted)
+            y = round(zero + 40 * height / (TOP_DB - BOTTOM_DB))
+            # The object plays the import's copy at the movie's rate: the axis is that rate's.
+            imported = sorted(set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True)) - before)
+            rate = int(run("soxi", "-r", imported[0]).stdout.strip()) if imported else RATE
+            start_x = math.floor(x_of(view, 900, rate))
+            end_x = math.ceil(x_of(view, 1100, rate))
+            print(f"the notch at {rate} Hz: columns {start_x} to {end_x}, row {y}")
+            xdo(env, "mousemove", str(start_x - 3), str(y))
+            xdo(env, "mousedown", "1")
+            for x in range(start_x - 3, end_x + 4):
+                xdo(env, "mousemove", str(x), str(y))
+            xdo(env, "mouseup", "1")
+            time.sleep(0.5)
+            drawn = shot(env, root, "drawn")
+            notch = colour_mask(drawn[y - 2:y + 3, start_x:end_x + 1], GAIN).any(axis=0)
+            if not notch.all():
+                failures.append("the drawn notch is not shown on the gain curve")
+
+            xdo(env, "windowactivate", dialog)
+            xdo(env, "windowfocus", dialog)
+            xdo(env, "key", "Return")
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and rs.new_window(env, FILTER, 0.2):
+                time.sleep(0.3)
+            if rs.new_window(env, FILTER, 0.2):
+                shot(env, root, "not-closed")
+                return report(failures + ["Enter did not close the filter"])
+            time.sleep(1.0)
+            movie = os.path.join(root, "notched.OVQ")
+            focus(env, frame)
+            xdo(env, "key", "ctrl+s")
+            if rt.type_into_file_dialog(DialogRoad(env, root), "^Enregistrer", movie, failures, "Ctrl+S"):
+                deadline = time.monotonic() + 30
+                while not os.path.exists(movie) and time.monotonic() < deadline:
+                    time.sleep(0.3)
+            if not os.path.exists(movie):
+                return report(failures + ["Ctrl+S wrote no movie"])
+            time.sleep(1.0)
+            after = set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True))
+            made = sorted(p for p in after - before)
+            copies = [p for p in made if re.search(r"\d{3}\.wav$", p, re.I)]
+            print("new sound files:", made)
+            if len(copies) != 1:
+                return report(failures + [f"not one processed copy beside the movie: {copies}"])
+            # The import's copy at the movie's rate is what the filter was given.
+            judge_copy(copies[0], imported[0] if imported else source, root, failures)
+            with open(movie, "rb") as f:
+                if os.path.splitext(os.path.basename(copies[0]))[0].encode("latin-1") not in f.read():
+                    failures.append("the saved movie does not name the processed copy")
+            kept = sha256(copies[0])
+            if rs.choose(env, root, frame, "Fichier", "Charger", failures, "File > Charger film..."):
+                # The movie on screen holds objects: the program asks to close it first ("Fermer").
+                if not rs.new_window(env, "^Charger", 3):
+                    xdo(env, "key", "Return")
+                opened = rt.type_into_file_dialog(DialogRoad(env, root), "^Charger", movie, failures,
+                                                  "File > Charger film...")
+                if not opened:
+                    shot(env, root, "load")
+                else:
+                    time.sleep(5.0)
+                    if sha256(copies[0]) != kept:
+                        failures.append("loading the saved movie changed the processed copy")
+                    else:
+                        print("the copy is unchanged after the load")
+        finally:
+            if demo:
+                demo.stop()
+            if wm:
+                wm.terminate()
+            xvfb.terminate()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
