@@ -921,7 +921,7 @@ void OnWaveOutDone(HWAVEOUT device, WAVEHDR* header) {
         SendOneBuffer(header);
         int32_t done = 0;
         for (auto* h : unit->pu_Headers)
-            if (h && (std::atomic_ref<DWORD>(h->dwFlags).load(std::memory_order_acquire) & WHDR_DONE))
+            if (h && win32::IsWaveHeaderDone(*h))
                 ++done;
         g_drained.store(1 + done, std::memory_order_relaxed);
     }

@@ -78,9 +78,10 @@ bool CDVLivePlayer::OpenSegment(Segment* segment) const {
         return false;
     // The filler's format: a frame of another size cannot follow it.
     std::vector<uint8_t> probe;
+    const size_t fillerBytes = m_fillerBytes.load(std::memory_order_acquire);
     if (FAILED(segment->file->ReadFrame(std::max<int64_t>(segment->range.start, 0), &probe)) ||
-        (!m_filler.empty() && probe.size() != m_filler.size()) ||
-        (m_filler.empty() && probe.size() != size_t(dshow::kDvPalFrameBytes) &&
+        (fillerBytes != 0 && probe.size() != fillerBytes) ||
+        (fillerBytes == 0 && probe.size() != size_t(dshow::kDvPalFrameBytes) &&
          probe.size() != size_t(dshow::kDvNtscFrameBytes))) {
         segment->file.reset();
         return false;
@@ -229,6 +230,7 @@ HRESULT CDVLivePlayer::RunReader(const char* defaultFile) {
     }
     filler.reset();
     m_pal = m_filler.size() == size_t(dshow::kDvPalFrameBytes);
+    m_fillerBytes.store(m_filler.size(), std::memory_order_release);
     {
         std::lock_guard<std::mutex> guard(m_queueLock);
         m_buffers.assign(kQueueBuffers, Buffer{});

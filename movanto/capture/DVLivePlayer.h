@@ -101,7 +101,10 @@ private:
     std::atomic<bool> m_recordOnDevice{false};
     bool m_recordingStarted = false; // sender thread only
 
-    std::vector<uint8_t> m_filler; // set before the start event, read-only after
+    std::vector<uint8_t> m_filler; // reader thread; set before the start event, read-only after
+    // The filler frame's size for other threads (a sequence may be loaded while the reader
+    // starts): 0 until the reader has its filler.
+    std::atomic<size_t> m_fillerBytes{0};
     bool m_pal = true;
 
     // The queue: buffers made before the start event; indexes in m_filled in order.

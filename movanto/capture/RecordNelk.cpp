@@ -296,7 +296,7 @@ void OnWaveInData(HWAVEIN wave, WAVEHDR* header) {
     }
     int done = 0;
     for (int i = 0; i < unit->bufferCount; ++i)
-        if (unit->headers[i].dwFlags & WHDR_DONE)
+        if (win32::IsWaveHeaderDone(unit->headers[i]))
             ++done;
     QueueRecordBuffer(header, unit->bufferBytes, slot->kind);
     if (slot->kind == kRecordBuffer)

@@ -374,7 +374,7 @@ void PcmStreamPlayer::Run() {
         for (size_t i = 0; i < kBuffers && !m_stop; ++i) {
             WAVEHDR& h = headers[i];
             if (queued[i]) {
-                if (!(std::atomic_ref<DWORD>(h.dwFlags).load(std::memory_order_acquire) & WHDR_DONE)) {
+                if (!win32::IsWaveHeaderDone(h)) {
                     anyQueued = true;
                     continue;
                 }

@@ -62,7 +62,7 @@ void Play(WaveSound sound) {
         waveOutWrite(device, &header, sizeof header) == MMSYSERR_NOERROR) {
         // The sound lasts its length; a device that stops answering is given up after it.
         const DWORD length = static_cast<DWORD>(1000.0 * sound.data.size() / sound.format.nAvgBytesPerSec) + 2000;
-        for (DWORD waited = 0; !(header.dwFlags & WHDR_DONE) && waited < length; waited += 5)
+        for (DWORD waited = 0; !win32::IsWaveHeaderDone(header) && waited < length; waited += 5)
             Sleep(5);
         waveOutReset(device);
         waveOutUnprepareHeader(device, &header, sizeof header);

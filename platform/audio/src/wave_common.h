@@ -47,10 +47,9 @@ private:
 };
 
 // A header's flags are the hand-over between the device's thread and the caller, who may poll
-// WHDR_DONE on any thread: the device stores them after the data with release, and every read of
-// them here acquires, so that a caller seeing WHDR_DONE also sees the data and the byte count.
+// WHDR_DONE on any thread (see win32::LoadWaveHeaderFlags): the device stores them with release.
 inline DWORD LoadHeaderFlags(const WAVEHDR* header) {
-    return std::atomic_ref<DWORD>(const_cast<DWORD&>(header->dwFlags)).load(std::memory_order_acquire);
+    return win32::LoadWaveHeaderFlags(*header);
 }
 inline void StoreHeaderFlags(WAVEHDR* header, DWORD flags) {
     std::atomic_ref<DWORD>(header->dwFlags).store(flags, std::memory_order_release);

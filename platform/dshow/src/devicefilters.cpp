@@ -381,7 +381,7 @@ private:
         size_t next = 0;
         while (!Stopping()) {
             WaitForSingleObject(done, 50);
-            while (!Stopping() && (headers[next].dwFlags & WHDR_DONE)) {
+            while (!Stopping() && win32::IsWaveHeaderDone(headers[next])) {
                 WAVEHDR& h = headers[next];
                 const long long frames = h.dwBytesRecorded / wf.nBlockAlign;
                 const REFERENCE_TIME start = delivered * 10000000LL / wf.nSamplesPerSec;

@@ -1,7 +1,9 @@
 // The DirectSound Renderer: 16-bit PCM played through the audio library's wave output. Samples
 // are copied into a ring of output buffers made when the filter starts; a sample that finds every
 // buffer still playing waits a little for one and is dropped after that, so that a live graph
-// never stalls on its sound.
+// never stalls on its sound. The filter stops before the source upstream does: a sample the
+// streaming thread is still handing in when the output closes finishes first (the receive lock),
+// its wait for a buffer cut short.
 #include "CaptureSource.h"
 #include "uuids.h"
 #include "win32/handles.h"
@@ -9,6 +11,7 @@
 #include "win32/synch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -44,7 +47,9 @@ public:
 
     // Opens the output in the pin's format with its buffers of a tenth of a second each.
     HRESULT Open(const WAVEFORMATEX& wf) {
-        Close();
+        CAutoLock receiving(&m_receiveLock);
+        CloseLocked();
+        m_closing.store(false);
         m_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         if (waveOutOpen(&m_out, WAVE_MAPPER, &wf, reinterpret_cast<DWORD_PTR>(m_done), 0, CALLBACK_EVENT) !=
             MMSYSERR_NOERROR) {
@@ -67,28 +72,23 @@ public:
         return S_OK;
     }
     void Close() {
-        if (m_out) {
-            waveOutReset(m_out);
-            for (WAVEHDR& h : m_headers)
-                waveOutUnprepareHeader(m_out, &h, sizeof(WAVEHDR));
-            waveOutClose(m_out);
-            m_out = nullptr;
-        }
-        if (m_done) {
-            CloseHandle(m_done);
-            m_done = nullptr;
-        }
+        m_closing.store(true);
+        if (m_done)
+            SetEvent(m_done); // a sample waiting for a buffer gives up now
+        CAutoLock receiving(&m_receiveLock);
+        CloseLocked();
     }
     // The sample's bytes into the free buffers, in order; what finds none is dropped.
     HRESULT Play(const BYTE* data, long length) {
-        if (!m_out)
+        CAutoLock receiving(&m_receiveLock);
+        if (!m_out || m_closing.load())
             return S_OK;
         while (length > 0) {
             WAVEHDR& h = m_headers[m_next];
-            if (!(h.dwFlags & WHDR_DONE)) {
+            if (!win32::IsWaveHeaderDone(h)) {
                 WaitForSingleObject(m_done, kWaitForBuffer);
-                if (!(h.dwFlags & WHDR_DONE))
-                    return S_OK; // the output is behind: this sound goes
+                if (m_closing.load() || !win32::IsWaveHeaderDone(h))
+                    return S_OK; // the output is behind or closing: this sound goes
             }
             const long n = std::min<long>(length, static_cast<long>(m_blocks[m_next].size()));
             std::memcpy(h.lpData, data, static_cast<size_t>(n));
@@ -106,6 +106,19 @@ public:
     }
 
 private:
+    void CloseLocked() {
+        if (m_out) {
+            waveOutReset(m_out);
+            for (WAVEHDR& h : m_headers)
+                waveOutUnprepareHeader(m_out, &h, sizeof(WAVEHDR));
+            waveOutClose(m_out);
+            m_out = nullptr;
+        }
+        if (m_done) {
+            CloseHandle(m_done);
+            m_done = nullptr;
+        }
+    }
     CCritSec m_lockOwn;
     HRESULT m_hr = S_OK;
     CSoundInputPin m_pin;
@@ -113,7 +126,9 @@ private:
     HANDLE m_done = nullptr;
     std::vector<std::vector<char>> m_blocks;
     std::vector<WAVEHDR> m_headers;
-    size_t m_next = 0; // streaming thread only
+    size_t m_next = 0;      // under m_receiveLock
+    CCritSec m_receiveLock; // held while a sample is played, and to open and close
+    std::atomic<bool> m_closing{false};
 };
 
 CSoundInputPin::CSoundInputPin(CSoundRenderer* filter, CCritSec* lock, HRESULT* result)

@@ -83,15 +83,17 @@ public:
         }
     }
 
-    // Waits until the request is done or the time-out passed on the clock.
+    // Waits until the request is done or the time-out passed on the clock. The clock is read
+    // without the core's lock: it takes the filter's lock, which a disconnect holds while it
+    // restarts the core.
     template <typename Clock>
     bool Wait(const std::shared_ptr<Request>& request, DWORD timeout, Clock&& nowMs) {
         const ULONGLONG start = nowMs();
-        std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
+            const ULONGLONG now = nowMs();
+            std::unique_lock<std::mutex> lock(m_mutex);
             if (request->done)
                 return true;
-            const ULONGLONG now = nowMs();
             if (now - start >= timeout)
                 return false;
             // The clock may be one that tests move by hand: look at it again now and then.

@@ -307,43 +307,46 @@ TEST_F(CaptureDevices, ARunDeliversNumberedFramesSquaresAndBeepsOnTheGraphClock)
         });
     }
     control->Stop();
-    std::lock_guard<std::mutex> lv(video->pin.lock);
-    std::lock_guard<std::mutex> la(sound->pin.lock);
-    ASSERT_GE(video->pin.samples.size(), 26u);
-    for (size_t n = 0; n < 26; ++n) {
-        const std::vector<BYTE>& f = video->pin.samples[n];
-        ASSERT_EQ(720u * 576 * 2, f.size());
-        EXPECT_EQ(static_cast<REFERENCE_TIME>(n) * 400000, video->pin.starts[n]);
-        // Bars on row 8, one per 30 pixels, the lowest bit last; luma at the bar's middle.
-        long long number = 0;
-        for (int bar = 0; bar < 24; ++bar)
-            number = number * 2 + (f[(8 * 720 + bar * 30 + 15) * 2] > 128 ? 1 : 0);
-        EXPECT_EQ(static_cast<long long>(n), number);
-        const bool square = f[(288 * 720 + 360) * 2] > 200;
-        EXPECT_EQ(n == 0 || n == 25, square) << n;
+    {
+        // The sinks' locks go before the sinks do.
+        std::lock_guard<std::mutex> lv(video->pin.lock);
+        std::lock_guard<std::mutex> la(sound->pin.lock);
+        ASSERT_GE(video->pin.samples.size(), 26u);
+        for (size_t n = 0; n < 26; ++n) {
+            const std::vector<BYTE>& f = video->pin.samples[n];
+            ASSERT_EQ(720u * 576 * 2, f.size());
+            EXPECT_EQ(static_cast<REFERENCE_TIME>(n) * 400000, video->pin.starts[n]);
+            // Bars on row 8, one per 30 pixels, the lowest bit last; luma at the bar's middle.
+            long long number = 0;
+            for (int bar = 0; bar < 24; ++bar)
+                number = number * 2 + (f[(8 * 720 + bar * 30 + 15) * 2] > 128 ? 1 : 0);
+            EXPECT_EQ(static_cast<long long>(n), number);
+            const bool square = f[(288 * 720 + 360) * 2] > 200;
+            EXPECT_EQ(n == 0 || n == 25, square) << n;
+        }
+        // 20 ms pieces: 52 of them hold floor(k * 0.02 * 48000 * 1.005) samples in all.
+        long long total = 0;
+        for (const auto& s : sound->pin.samples)
+            total += static_cast<long long>(s.size() / 4);
+        const size_t pieces = sound->pin.samples.size();
+        EXPECT_EQ(static_cast<long long>(std::floor(pieces * 0.02 * 48000 * 1.005)), total);
+        EXPECT_EQ(static_cast<REFERENCE_TIME>(200000), sound->pin.starts.at(1));
+        // The beep: sound over the first 40 ms of each graph second, silence after.
+        std::vector<int16_t> left;
+        for (const auto& s : sound->pin.samples)
+            for (size_t i = 0; i + 3 < s.size(); i += 4)
+                left.push_back(static_cast<int16_t>(s[i] | (s[i + 1] << 8)));
+        auto peak = [&](double from, double to) {
+            int p = 0;
+            for (size_t i = static_cast<size_t>(from * 48000 * 1.005);
+                 i < static_cast<size_t>(to * 48000 * 1.005) && i < left.size(); ++i)
+                p = std::max(p, std::abs(static_cast<int>(left[i])));
+            return p;
+        };
+        EXPECT_GT(peak(0.0, 0.039), 16000);
+        EXPECT_EQ(0, peak(0.041, 0.99));
+        EXPECT_GT(peak(1.0, 1.039), 16000);
     }
-    // 20 ms pieces: 52 of them hold floor(k * 0.02 * 48000 * 1.005) samples in all.
-    long long total = 0;
-    for (const auto& s : sound->pin.samples)
-        total += static_cast<long long>(s.size() / 4);
-    const size_t pieces = sound->pin.samples.size();
-    EXPECT_EQ(static_cast<long long>(std::floor(pieces * 0.02 * 48000 * 1.005)), total);
-    EXPECT_EQ(static_cast<REFERENCE_TIME>(200000), sound->pin.starts.at(1));
-    // The beep: sound over the first 40 ms of each graph second, silence after.
-    std::vector<int16_t> left;
-    for (const auto& s : sound->pin.samples)
-        for (size_t i = 0; i + 3 < s.size(); i += 4)
-            left.push_back(static_cast<int16_t>(s[i] | (s[i + 1] << 8)));
-    auto peak = [&](double from, double to) {
-        int p = 0;
-        for (size_t i = static_cast<size_t>(from * 48000 * 1.005);
-             i < static_cast<size_t>(to * 48000 * 1.005) && i < left.size(); ++i)
-            p = std::max(p, std::abs(static_cast<int>(left[i])));
-        return p;
-    };
-    EXPECT_GT(peak(0.0, 0.039), 16000);
-    EXPECT_EQ(0, peak(0.041, 0.99));
-    EXPECT_GT(peak(1.0, 1.039), 16000);
     control->Release();
     capture->Release();
     audio->Release();

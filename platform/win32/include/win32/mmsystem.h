@@ -6,6 +6,8 @@
 #include "win32/types.h"
 #include "win32/timeapi.h"
 
+#include <atomic>
+
 MOVANTO_DECLARE_HANDLE(HWAVEOUT);
 MOVANTO_DECLARE_HANDLE(HWAVEIN);
 MOVANTO_DECLARE_HANDLE(HMIXER);
@@ -103,6 +105,18 @@ typedef struct wavehdr_tag {
 #define WHDR_BEGINLOOP 0x00000004u
 #define WHDR_ENDLOOP 0x00000008u
 #define WHDR_INQUEUE 0x00000010u
+
+namespace win32 {
+// A header's flags are the hand-over between the device's thread and the caller: the device
+// stores them after the data and the byte count, with release. A caller that polls WHDR_DONE
+// from another thread reads them through this, so that seeing it done also sees the data.
+inline DWORD LoadWaveHeaderFlags(const WAVEHDR& header) {
+    return std::atomic_ref<DWORD>(const_cast<DWORD&>(header.dwFlags)).load(std::memory_order_acquire);
+}
+inline bool IsWaveHeaderDone(const WAVEHDR& header) {
+    return (LoadWaveHeaderFlags(header) & WHDR_DONE) != 0;
+}
+} // namespace win32
 
 // Positions.
 #define TIME_MS 0x0001u
