@@ -1,6 +1,7 @@
 // "FrameGrab.ax": the frame grabber. Video passes through in place; the next sample after a
 // snapshot callback was registered goes to it, once, and the callback is let go.
 #include "framegrab/FrameGrab.h"
+#include "com/comutil.h"
 #include "dshow/ModuleServer.h"
 #include "dshow/streams.h"
 
@@ -74,16 +75,8 @@ public:
             const HRESULT hr = callback->SetFormats(&mt, &m_header);
             if (FAILED(hr))
                 return hr;
-            callback->AddRef();
         }
-        ISnapShot* old = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_callbackLock);
-            old = m_callback;
-            m_callback = callback;
-        }
-        if (old)
-            old->Release();
+        SwapHeldInterface(m_callbackLock, m_callback, callback);
         return S_OK;
     }
 

@@ -1,5 +1,7 @@
 #include "qzexport/QzExport.h"
 
+#include "com/comutil.h"
+
 #include "dshow/DvFilters.h"
 #include "dshow/DvTape.h"
 #include "dshow/streams.h"
@@ -407,16 +409,7 @@ public:
     }
     // IWOXBufferCallbackSink
     STDMETHODIMP SetBufferCallback(IQZBufferCallback* callback) override {
-        if (callback)
-            callback->AddRef();
-        IQZBufferCallback* old = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_countLock);
-            old = m_callback;
-            m_callback = callback;
-        }
-        if (old)
-            old->Release();
+        SwapHeldInterface(m_countLock, m_callback, callback);
         return S_OK;
     }
     // IWOXStatus: the statistics record (40 bytes) out; the host information kept.
@@ -473,16 +466,7 @@ public:
         return S_OK;
     }
     STDMETHODIMP SetSceneReceiver(IDANotifyEvent* receiver) override {
-        if (receiver)
-            receiver->AddRef();
-        IDANotifyEvent* old = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(m_countLock);
-            old = m_scenes;
-            m_scenes = receiver;
-        }
-        if (old)
-            old->Release();
+        SwapHeldInterface(m_countLock, m_scenes, receiver);
         return S_OK;
     }
     // IWOXCaptureControl
