@@ -12,7 +12,7 @@
 - Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
   the first-opening bit 0x8 and the recorder's place and size;
 - "-rec" starts the program as the recorder: its window stands at the remembered place, the
-  video monitor is not beside it, and Alt+F4 on it ends the program with 0.
+  video monitor is not beside it, and its close button "X" ends the program with 0.
 
 Usage: recorder_xvfb.py MOVANTO DVB_CHANNEL_ARCHIVE   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -143,11 +143,14 @@ def recorder_frame(env, root, recorder, failures):
 
 def started_as_recorder(program, env, control, ini, placed, failures):
     """"-rec": the recorder where it was left, no video monitor beside it, its close the end."""
+    # The last run's Alt+F4 may still be held at the server (its releases lost): let them go.
+    xdo(env, "keyup", "alt+F4")
     demo, frame = start(program, env, ("-rec",))
     if not frame:
         failures.append("with -rec xdotool found no main frame within 60 s")
         return demo
-    recorder = rs.new_window(env, "^ORVEL Magnétoscope", 30)
+    # The name's accent reaches X as the server's text encoding makes it: the plain part is sought.
+    recorder = rs.new_window(env, "^ORVEL Magn.+toscope$", 30)
     if not recorder:
         failures.append("-rec opened no window \"ORVEL Magnétoscope\" within 30 s")
         print_program_windows(env, "no recorder with -rec")
@@ -161,14 +164,19 @@ def started_as_recorder(program, env, control, ini, placed, failures):
     monitor = answer[0].get(MONITOR) if answer else None
     if monitor and monitor[0]:
         failures.append(f"-rec: the video monitor shows beside the recorder at {monitor[1]}")
-    xdo(env, "windowactivate", recorder)
-    xdo(env, "key", "alt+F4")
+    # Its close button "X" at the right end of the band above the picture (the frame's 4 pixels,
+    # the inset of 7, the button's 26 x 24 at 8 pixels from the top).
+    if g:
+        click(env, g[0] + g[2] - FRAME - 7 - 13, g[1] + FRAME + 8 + 12)
     try:
         code = demo.wait(timeout=60)
         if code != 0:
             failures.append(f"-rec: the program ended with {code}: {demo.err()[-1500:]}")
     except subprocess.TimeoutExpired:
-        failures.append("-rec: Alt+F4 on the recorder did not end the program within 60 s")
+        still = rs.new_window(env, "^ORVEL", 0.2)
+        failures.append(f"-rec: the recorder's \"X\" did not end the program within 60 s "
+                        f"(the recorder {'is still there' if still else 'went'})")
+        print_program_windows(env, "no end with -rec")
         return demo
     return None
 
