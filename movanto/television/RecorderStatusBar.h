@@ -66,7 +66,6 @@ public:
     // Made as a child of parent; false when the window could not be made.
     bool Create(CWnd* parent);
     void SetText(std::string text, int zone, int flags);
-    const StatusBarTexts& Texts() const { return m_texts; }
 
 protected:
     BOOL OnInitDialog() override;

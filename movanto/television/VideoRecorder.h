@@ -93,8 +93,6 @@ public:
     // What the last recording wrote (its first file), empty before one.
     const CString& LastRecordingFile() const { return m_lastRecordingFile; }
     const CString& StatusText() const { return m_statusText; }
-    // The status bar (null before the window is made or when it could not be).
-    CVCRStatusBarCtrl* StatusBar() const { return m_statusBar.get(); }
     // The shuttle's rate in the status bar's right zone ("%2.0f X"; empty for 0); 0 without bar.
     int ShowPlaybackRate(double rate);
     // The close runs: further close requests of the window are ignored.
@@ -121,9 +119,6 @@ public:
     bool IsMaximised() const;
     // The right-button menu at a point of the client area.
     void ShowContextMenu(POINT client);
-    // Placement tracking: while on, every move and size change is remembered.
-    void SetTrackWindowPlacement(bool on) { m_bTrackPlacement = on; }
-    bool IsTrackWindowPlacement() const { return m_bTrackPlacement; }
 
 protected:
     BOOL OnInitDialog() override;

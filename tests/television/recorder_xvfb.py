@@ -9,6 +9,8 @@
 - the recorder's window is at least 845 x 738 (xwininfo), also after xdotool sizes it to
   400 x 300; its frame (import, convert ... txt:) is a one-pixel RGB(120,120,120) line around
   bands of RGB(20,20,20) at the corners and mid-edges; moved by xdotool, its place is remembered;
+- "Plein écran" covers the screen, the right-button menu's "Mode Plein écran" brings the window
+  back to its place;
 - Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
   the first-opening bit 0x8 and the recorder's place and size;
 - "-rec" starts the program as the recorder: its window stands at the remembered place, the
@@ -139,6 +141,44 @@ def recorder_frame(env, root, recorder, failures):
         if a != (120, 120, 120) or b != (20, 20, 20):
             failures.append(f"the frame at its {name}: line {a}, band {b} (wanted (120, 120, 120), (20, 20, 20))")
     return g
+
+
+def full_screen_and_back(env, root, recorder, placed, failures):
+    """"Plein écran" (4951) covers the screen; the right-button menu's "Mode Plein écran" brings
+    the recorder back to its place."""
+    box = rs.window_rect(env, recorder)
+    # The window buttons stand in the band above the picture.
+    button, read = rs.find_word(env, root, (box[0], box[1], box[2], box[1] + 50), "écran", "fullscreen",
+                                light=False)
+    if not button:
+        failures.append(f"no \"Plein écran\" in the recorder window: {rs.shown(read)}")
+        return None
+    click(env, *centre(button))
+    time.sleep(1.5)
+    # A window hidden and shown again gets a new X window: it is found by its name again.
+    recorder = rs.new_window(env, "^ORVEL", 10)
+    g = geometry(env, recorder, size=True) if recorder else None
+    print(f"full screen: the recorder at {g}")
+    if not g or tuple(g) != (0, 0, 1280, 1024):
+        failures.append(f"\"Plein écran\" left the recorder at {g}, not over the screen")
+        return None
+    xdo(env, "mousemove", "640", "500")
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    entry, read = button_word(env, root, (640, 500, 1100, 900), "Mode", "menu")
+    if not entry:
+        failures.append(f"the right-button menu shows no \"Mode Plein écran\": {rs.shown(read)}")
+        xdo(env, "key", "Escape")
+        return None
+    click(env, *centre(entry))
+    time.sleep(1.5)
+    recorder = rs.new_window(env, "^ORVEL", 10)
+    g = geometry(env, recorder, size=True) if recorder else None
+    print(f"back from full screen: the recorder at {g}")
+    if not g or tuple(g) != tuple(placed):
+        failures.append(f"\"Mode Plein écran\" brought the recorder back at {g}, not at {placed}")
+        return None
+    return recorder
 
 
 def started_as_recorder(program, env, control, ini, placed, failures):
@@ -280,7 +320,11 @@ def run(program, archive_tool, root, env, control, failures):
         print("its standard error ends:", demo.err()[-3000:])
         print_program_windows(env, "no recorder")
         return demo
-    if not recorder_frame(env, root, recorder, failures):
+    placed = recorder_frame(env, root, recorder, failures)
+    if not placed:
+        return demo
+    recorder = full_screen_and_back(env, root, recorder, placed, failures)
+    if not recorder:
         return demo
     box = rs.window_rect(env, recorder)
     record, read = button_word(env, root, box, "Enregistrer", "record")
