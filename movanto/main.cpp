@@ -388,10 +388,14 @@ void ConnectMovieFileExport() {
     SetDocumentNeighbourServices(&n);
 }
 
-// "--screen vcr" shows the recorder screen's explorer at start. The recorder opens from the
-// import screen and the monitor; as the program's start mode ("-rec") it stays unavailable: at
-// this step the layout has not made the video monitor yet, so the recorder would stand beside it.
+// The start switches "-rec"/"-mc" run the program as the recorder: it opens once the start has
+// ended (the layout makes the video monitor last, and the recorder takes its place). "--screen
+// vcr" shows the recorder screen's explorer at start.
 TLifeCycleResult RecorderScreenStep(CApplicationLifeCycle& app) {
+    if (app.GetCommandLine().recorderMode) {
+        SetRecorderStartMode(true);
+        return LIFECYCLE_DONE;
+    }
     const std::string& screen = app.GetCommandLine().screen;
     if (screen != "vcr") {
         if (!screen.empty())

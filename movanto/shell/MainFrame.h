@@ -144,6 +144,7 @@ public:
     bool CloseMainFrame();
     // The start-up has ended: a close asked during it now runs (once).
     void StartUpDone();
+    bool IsStartUpDone() const { return m_startUpDone; }
     bool IsClosing() const { return m_closing; }
 
     // The screen shown: 0 import and recording, 1 editing, 2 disc.

@@ -9,6 +9,7 @@
 #include "dialogs/FlexReq.h"
 #include "dialogs/RequesterHost.h"
 #include "dialogs/SkinnedRequesters.h"
+#include "frames/DisplayGeometry.h"
 #include "layout/LayoutAccess.h"
 #include "layout/ScreenLayoutManager.h"
 #include "preview/DockedMonitor.h"
@@ -16,9 +17,12 @@
 #include "model/SearchServices.h"
 #include "project/ProjectFileHelpers.h"
 #include "RuViCore/CoreFile.h"
+#include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/ProgramSettings.h"
 #include "television/DvbCaptureController.h"
+#include "television/RecorderGeometry.h"
+#include "television/RecorderMenu.h"
 #include "television/RecorderResourceModule.h"
 #include "television/TelevisionRecorderServices.h"
 #include "television/TimerRecordings.h"
@@ -123,7 +127,16 @@ void CRecorder::RegisterRecorderTemplate() {
     t.AddItem("Button", "Enregistrer", kPush, IDC_RECORDER_RECORD, 4, 254, 70, 14);
     t.AddItem("Button", "Timeshift", kPush, IDC_RECORDER_TIMESHIFT, 80, 254, 70, 14);
     t.AddItem("Button", "Timer", kPush, IDC_RECORDER_TIMER_LIST, 156, 254, 70, 14);
-    t.AddItem("Static", "", WS_VISIBLE, IDC_RECORDER_STATUS, 4, 274, 364, 12);
+    // The window buttons above the picture.
+    t.AddItem("Static", "Magnétoscope", WS_VISIBLE, IDC_RECORDER_TITLE, 4, 6, 120, 10);
+    t.AddItem("Button", "Plein écran", kPush, IDC_RECORDER_FULL_SCREEN, 200, 4, 50, 12);
+    t.AddItem("Button", "?", kPush, IDC_RECORDER_HELP, 254, 4, 14, 12);
+    t.AddItem("Button", "_", kPush, IDC_RECORDER_MINIMISE, 270, 4, 14, 12);
+    t.AddItem("Button", "[ ]", kPush, IDC_RECORDER_MAXIMISE, 286, 4, 14, 12);
+    t.AddItem("Button", "[=]", WS_TABSTOP | BS_PUSHBUTTON, IDC_RECORDER_RESTORE, 286, 4, 14, 12);
+    t.AddItem("Button", "X", kPush, IDC_RECORDER_CLOSE, 302, 4, 14, 12);
+    // The bar's area: the recorder's controls stand in it, below the picture.
+    t.AddItem("Static", "", 0, IDC_RECORDER_BAR_AREA, 0, 236, 372, 54);
     win32::RegisterDialogTemplate(IDD_VIDEO_RECORDER, t);
 }
 
@@ -142,9 +155,17 @@ void CRecorder::UpdateCaption() {
 
 BOOL CRecorder::OnInitDialog() {
     CRemoteControlDialog<CGraphics>::OnInitDialog();
-    // The borders around the picture leave the recorder's controls below it.
-    SetBorders(MonitorBorders{6, 3, 6, 64});
-    SetNormalBorders(MonitorBorders{6, 3, 6, 64});
+    // The frame around the picture leaves the recorder's bar below it.
+    const RecorderInsets insets;
+    SetBorders(MonitorBorders{insets.left, insets.top, insets.right, insets.bottom});
+    SetNormalBorders(MonitorBorders{insets.left, insets.top, insets.right, insets.bottom});
+    // The status bar below the controls.
+    auto bar = std::make_unique<CVCRStatusBarCtrl>();
+    if (bar->Create(this))
+        m_statusBar = std::move(bar);
+    else
+        GlobalLogPrintf(3, "recorder: no status bar");
+    ApplyWindowPlacement();
     SetRecordMode(kRecorderLiveAnalog, 0, 1, 1);
     PrepareNextTimerRecording();
     RefreshControls();
@@ -157,8 +178,18 @@ void CRecorder::PostNcDestroy() {
 
 void CRecorder::ShowStatus(const char* text) {
     m_statusText = text ? text : "";
-    if (GetSafeHwnd())
-        ::SetDlgItemTextA(m_hWnd, IDC_RECORDER_STATUS, m_statusText);
+    if (m_statusBar && m_statusBar->GetSafeHwnd())
+        m_statusBar->SetText(static_cast<const char*>(m_statusText), kStatusMain, kStatusLasting);
+}
+
+int CRecorder::ShowPlaybackRate(double rate) {
+    if (!m_statusBar || !m_statusBar->GetSafeHwnd())
+        return 0;
+    char text[32] = "";
+    if (rate != 0)
+        std::snprintf(text, sizeof text, "%2.0f X", rate);
+    m_statusBar->SetText(text, kStatusRight, 0);
+    return 1;
 }
 
 void CRecorder::RefreshControls() {
@@ -180,6 +211,306 @@ void CRecorder::RefreshControls() {
             channel = p->name;
     }
     ::SetDlgItemTextA(m_hWnd, IDC_RECORDER_CHANNEL, channel);
+}
+
+// ---- Geometry ----
+
+int CRecorder::BarAreaHeight() const {
+    HWND bar = m_hWnd ? ::GetDlgItem(m_hWnd, IDC_RECORDER_BAR_AREA) : nullptr;
+    RECT r{};
+    if (!bar || !::GetWindowRect(bar, &r))
+        return 0;
+    return r.bottom - r.top;
+}
+
+void CRecorder::GetVideoRect(RECT* out, const RECT* rect) const {
+    if (!out)
+        return;
+    RECT client{};
+    if (rect)
+        client = *rect;
+    else if (m_hWnd)
+        ::GetClientRect(m_hWnd, &client);
+    RECT v = RecorderVideoRect(client, BarAreaHeight(), IsFullScreen());
+    v.right = std::max(v.right, v.left);
+    v.bottom = std::max(v.bottom, v.top);
+    *out = v;
+}
+
+namespace {
+
+RecorderFrame WindowFrame(HWND hwnd) {
+    RECT window{}, client{};
+    ::GetWindowRect(hwnd, &window);
+    ::GetClientRect(hwnd, &client);
+    ::MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return FrameOf(window, client);
+}
+
+} // namespace
+
+void CRecorder::WindowRectToVideoRect(RECT* rect) const {
+    if (!rect || !m_hWnd || !::GetDlgItem(m_hWnd, IDC_RECORDER_BAR_AREA))
+        return;
+    *rect = RecorderWindowToVideo(*rect, WindowFrame(m_hWnd), BarAreaHeight(), IsFullScreen());
+}
+
+void CRecorder::VideoRectToWindowRect(RECT* rect) const {
+    if (!rect || !m_hWnd || !::GetDlgItem(m_hWnd, IDC_RECORDER_BAR_AREA))
+        return;
+    *rect = RecorderVideoToWindow(*rect, WindowFrame(m_hWnd), BarAreaHeight(), IsFullScreen());
+}
+
+BOOL CRecorder::ResizeToVideoSize(SIZE size) {
+    if (!m_hWnd)
+        return FALSE;
+    // A size of the user's choice leaves the maximised state.
+    ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() & ~kVidRecMaximised);
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    const RECT r =
+        RecorderResizeToVideo(window, WindowFrame(m_hWnd), BarAreaHeight(), IsFullScreen(), size.cx, size.cy);
+    ::SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+SIZE CRecorder::MinimumTrackSize() const {
+    RecorderMinimumParts parts;
+    parts.video = RecorderVideoSize(GetDefaultVideoStandard());
+    parts.frameWidth = ::GetSystemMetrics(SM_CXSIZEFRAME);
+    parts.borderWidth = ::GetSystemMetrics(SM_CXBORDER);
+    parts.captionHeight = ::GetSystemMetrics(SM_CYCAPTION);
+    const RecorderInsets insets;
+    parts.marginsX = insets.left + insets.right;
+    parts.marginsY = insets.top + insets.bottom;
+    return RecorderMinimumSize(parts);
+}
+
+void CRecorder::ApplyWindowPlacement() {
+    if (!m_hWnd)
+        return;
+    m_bTrackPlacement = false;
+    // The frame is the recorder's own: no caption, a sizing border.
+    ModifyStyle(WS_CAPTION, WS_THICKFRAME);
+    std::vector<RECT> monitors;
+    MonitorList list{};
+    if (EnumerateMonitors(&list) == 0)
+        for (int i = 0; i < list.count; ++i)
+            monitors.push_back(list.workRect[i]);
+    const RecorderRememberedPlacement remembered{
+        ProgramValues.pv_VidRecVideoMonitorXPos, ProgramValues.pv_VidRecVideoMonitorYPos,
+        ProgramValues.pv_VidRecVideoMonitorWidth, ProgramValues.pv_VidRecVideoMonitorHeight};
+    const RECT r = RecorderPlacement(remembered, MinimumTrackSize(), monitors);
+    ::SetWindowPos(m_hWnd, (VidRecFlags() & kVidRecTopmost) ? HWND_TOPMOST : HWND_TOP, r.left, r.top,
+                   r.right - r.left, r.bottom - r.top, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    LayoutRecorderControls();
+    m_bTrackPlacement = true;
+    RememberPlacement();
+}
+
+void CRecorder::RememberPlacement() {
+    if (!m_hWnd || !m_bTrackPlacement || IsFullScreen() || ::IsIconic(m_hWnd))
+        return;
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    ProgramValues.pv_VidRecVideoMonitorXPos = r.left;
+    ProgramValues.pv_VidRecVideoMonitorYPos = r.top;
+    ProgramValues.pv_VidRecVideoMonitorWidth = r.right - r.left;
+    ProgramValues.pv_VidRecVideoMonitorHeight = r.bottom - r.top;
+}
+
+// The bar's area fills the band below the picture; the recorder's controls stand in it.
+void CRecorder::LayoutRecorderControls() {
+    if (!m_hWnd)
+        return;
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    const RecorderInsets insets;
+    const int top = client.bottom - insets.bottom;
+    auto place = [this](int id, int x, int y, int w, int h) {
+        if (HWND c = ::GetDlgItem(m_hWnd, id))
+            ::MoveWindow(c, x, y, w, h, TRUE);
+    };
+    place(IDC_RECORDER_BAR_AREA, client.left, top, client.right - client.left, insets.bottom);
+    // The window buttons from the right edge of the band above the picture.
+    int right = client.right - insets.right;
+    for (const auto& [id, width] : {std::pair{IDC_RECORDER_CLOSE, 26}, std::pair{IDC_RECORDER_MAXIMISE, 32},
+                                    std::pair{IDC_RECORDER_MINIMISE, 26}, std::pair{IDC_RECORDER_HELP, 26},
+                                    std::pair{IDC_RECORDER_FULL_SCREEN, 96}}) {
+        right -= width;
+        place(id, right, 8, width, 24);
+        if (id == IDC_RECORDER_MAXIMISE)
+            place(IDC_RECORDER_RESTORE, right, 8, width, 24);
+        right -= 4;
+    }
+    place(IDC_RECORDER_TITLE, insets.left + 4, 12, 300, 18);
+    const int x = client.left + insets.left;
+    place(IDC_RECORDER_CHANNEL, x, top + 6, 400, 18);
+    place(IDC_RECORDER_RECORD, x, top + 28, 110, 26);
+    place(IDC_RECORDER_TIMESHIFT, x + 116, top + 28, 110, 26);
+    place(IDC_RECORDER_TIMER_LIST, x + 232, top + 28, 110, 26);
+    if (m_statusBar && m_statusBar->GetSafeHwnd())
+        ::MoveWindow(m_statusBar->m_hWnd, x, top + 62,
+                     client.right - client.left - insets.left - insets.right, 22, TRUE);
+    RECT video{};
+    GetVideoRect(&video, nullptr);
+    // Full screen, the picture covers the window.
+    if (IsFullScreen())
+        video = client;
+    if (HWND area = ::GetDlgItem(m_hWnd, IDC_VIDEO_MONITOR_AREA))
+        ::MoveWindow(area, video.left, video.top, video.right - video.left, video.bottom - video.top, TRUE);
+    if (CGraphicsPreviewMonitor* preview = GetPreviewMonitor(); preview && preview->GetSafeHwnd())
+        ::MoveWindow(preview->m_hWnd, video.left, video.top, video.right - video.left,
+                     video.bottom - video.top, TRUE);
+}
+
+bool CRecorder::IsMaximised() const {
+    return (VidRecFlags() & kVidRecMaximised) != 0;
+}
+
+// The window buttons and the controls below the picture show outside full screen; of maximise
+// and restore the one that applies.
+void CRecorder::UpdateCaptionButtons(bool show) {
+    if (!m_hWnd)
+        return;
+    const int state = show ? SW_SHOW : SW_HIDE;
+    for (int id : {IDC_RECORDER_CLOSE, IDC_RECORDER_MINIMISE, IDC_RECORDER_HELP, IDC_RECORDER_FULL_SCREEN,
+                   IDC_RECORDER_TITLE, IDC_RECORDER_CHANNEL, IDC_RECORDER_RECORD, IDC_RECORDER_TIMESHIFT,
+                   IDC_RECORDER_TIMER_LIST})
+        if (HWND c = ::GetDlgItem(m_hWnd, id))
+            ::ShowWindow(c, state);
+    if (HWND c = ::GetDlgItem(m_hWnd, IDC_RECORDER_MAXIMISE))
+        ::ShowWindow(c, show && !IsMaximised() ? SW_SHOW : SW_HIDE);
+    if (HWND c = ::GetDlgItem(m_hWnd, IDC_RECORDER_RESTORE))
+        ::ShowWindow(c, show && IsMaximised() ? SW_SHOW : SW_HIDE);
+    if (m_statusBar && m_statusBar->GetSafeHwnd())
+        m_statusBar->ShowWindow(state);
+}
+
+void CRecorder::SetFullScreen(bool on) {
+    if (!m_hWnd || on == IsFullScreen())
+        return;
+    m_bTrackPlacement = false;
+    UpdateCaptionButtons(!on);
+    CRemoteControlDialog<CGraphics>::SetFullScreen(on);
+    if (on) {
+        ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() | kVidRecFullScreen);
+        LayoutRecorderControls();
+    } else {
+        ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() & ~kVidRecFullScreen);
+        // Back to the maximised or the remembered placement.
+        if (IsMaximised())
+            Maximise();
+        else
+            Restore();
+    }
+    m_bTrackPlacement = !on && !IsMaximised();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
+void CRecorder::Maximise() {
+    if (!m_hWnd)
+        return;
+    ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() | kVidRecMaximised);
+    m_bTrackPlacement = false;
+    ModifyStyle(WS_CAPTION, WS_THICKFRAME);
+    RECT window{}, area{};
+    ::GetWindowRect(m_hWnd, &window);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!::GetMonitorInfoA(::MonitorFromRect(&window, MONITOR_DEFAULTTONEAREST), &info))
+        return;
+    area = info.rcWork;
+    ::SetWindowPos(m_hWnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   SWP_FRAMECHANGED | SWP_NOACTIVATE);
+    UpdateCaptionButtons(!IsFullScreen());
+}
+
+void CRecorder::Restore() {
+    ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() & ~kVidRecMaximised);
+    ApplyWindowPlacement();
+    UpdateCaptionButtons(!IsFullScreen());
+}
+
+void CRecorder::ShowContextMenu(POINT client) {
+    RecorderMenuState state;
+    state.fullScreen = IsFullScreen();
+    state.ntsc = GetDefaultVideoStandard() == kRecorderStandardNtsc;
+    state.hasTuner = IsDigitalSource();
+    state.capturing = IsCaptureRunning();
+    const std::vector<RecorderMenuItem> items = PruneRecorderMenu(RecorderMenuItems(), state);
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu)
+        return;
+    for (const RecorderMenuItem& item : items) {
+        if (!item.id) {
+            ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        UINT flags = MF_STRING;
+        // What the recorder cannot do yet stays greyed.
+        if (item.id == ID_RECORDER_CURRENT_PROGRAMME || item.id == ID_RECORDER_SHOW_CONTROLS ||
+            item.id == ID_RECORDER_WIDESCREEN || item.id == ID_RECORDER_EDGE_FILTER ||
+            item.id == ID_RECORDER_RECORD_SIZE)
+            flags |= MF_GRAYED;
+        if (item.id == ID_RECORDER_FULL_SCREEN && IsFullScreen())
+            flags |= MF_CHECKED;
+        ::AppendMenuA(menu, flags, item.id, item.text.c_str());
+    }
+    POINT at{client.x + 10, client.y + 10};
+    ::ClientToScreen(m_hWnd, &at);
+    const UINT command = static_cast<UINT>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);
+    if (command)
+        RunMenuCommand(command);
+}
+
+bool CRecorder::RunMenuCommand(UINT id) {
+    switch (id) {
+    case ID_RECORDER_FULL_SCREEN:
+        SetFullScreen(!IsFullScreen());
+        return true;
+    case ID_RECORDER_STANDARD_SIZE:
+        // The placement forgotten: the window fills its monitor again.
+        ProgramValues.pv_VidRecVideoMonitorXPos = ProgramValues.pv_VidRecVideoMonitorYPos = -1;
+        ProgramValues.pv_VidRecVideoMonitorWidth = ProgramValues.pv_VidRecVideoMonitorHeight = -1;
+        Restore();
+        return true;
+    case ID_RECORDER_SIZE_NTSC:
+    case ID_RECORDER_SIZE_PAL:
+        ResizeToVideoSize(
+            RecorderVideoSize(id == ID_RECORDER_SIZE_NTSC ? kRecorderStandardNtsc : kRecorderStandardPal));
+        return true;
+    case ID_RECORDER_CLOSE_TOGGLE:
+        PostCloseRequest();
+        return true;
+    default:
+        GlobalLogPrintfOwnLevel("recorder: command %u is not available yet", id);
+        return false;
+    }
+}
+
+// The bands between window and client rectangle in dark grey inside a one-pixel lighter line.
+void CRecorder::PaintRecorderFrame() {
+    HDC dc = ::GetWindowDC(m_hWnd);
+    if (!dc)
+        return;
+    RECT window{}, client{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    ::OffsetRect(&client, -window.left, -window.top);
+    ::OffsetRect(&window, -window.left, -window.top);
+    ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    HBRUSH band = ::CreateSolidBrush(RGB(20, 20, 20));
+    ::FillRect(dc, &window, band);
+    ::DeleteObject(band);
+    HBRUSH line = ::CreateSolidBrush(RGB(120, 120, 120));
+    ::FrameRect(dc, &window, line);
+    ::DeleteObject(line);
+    ::ReleaseDC(m_hWnd, dc);
 }
 
 // ---- Record modes ----
@@ -586,6 +917,45 @@ void CRecorder::OnRecorderTimer(UINT id) {
 
 LRESULT CRecorder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_NCPAINT:
+        if (IsFullScreen())
+            break;
+        PaintRecorderFrame();
+        return 0;
+    case WM_NCHITTEST: {
+        // The band above the picture moves the window.
+        const LRESULT hit = CRemoteControlDialog<CGraphics>::WindowProc(message, wParam, lParam);
+        if (hit == HTCLIENT && !IsFullScreen()) {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ScreenToClient(m_hWnd, &p);
+            if (p.y < RecorderInsets{}.top)
+                return HTCAPTION;
+        }
+        return hit;
+    }
+    case WM_RBUTTONDOWN:
+        ShowContextMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_GETMINMAXINFO: {
+        const LRESULT r = CRemoteControlDialog<CGraphics>::WindowProc(message, wParam, lParam);
+        if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
+            const SIZE least = MinimumTrackSize();
+            info->ptMinTrackSize.x = least.cx;
+            info->ptMinTrackSize.y = least.cy;
+        }
+        return r;
+    }
+    case WM_SIZE: {
+        const LRESULT r = CRemoteControlDialog<CGraphics>::WindowProc(message, wParam, lParam);
+        LayoutRecorderControls();
+        RememberPlacement();
+        return r;
+    }
+    case WM_MOVE: {
+        const LRESULT r = CRemoteControlDialog<CGraphics>::WindowProc(message, wParam, lParam);
+        RememberPlacement();
+        return r;
+    }
     case WM_TIMER:
         OnRecorderTimer(static_cast<UINT>(wParam));
         return 0;
@@ -631,7 +1001,35 @@ BOOL CRecorder::OnCommand(WPARAM wParam, LPARAM lParam) {
             ::PostMessageA(main->m_hWnd, WM_COMMAND, MAKEWPARAM(34379, 0), 0);
         return TRUE;
     case IDCANCEL:
+        // Escape leaves full screen first.
+        if (IsFullScreen())
+            SetFullScreen(false);
+        else
+            PostCloseRequest();
+        return TRUE;
+    case IDC_RECORDER_CLOSE:
         PostCloseRequest();
+        return TRUE;
+    case IDC_RECORDER_MINIMISE:
+        ShowWindow(SW_MINIMIZE);
+        return TRUE;
+    case IDC_RECORDER_MAXIMISE:
+        Maximise();
+        return TRUE;
+    case IDC_RECORDER_RESTORE:
+        Restore();
+        return TRUE;
+    case IDC_RECORDER_FULL_SCREEN:
+        SetFullScreen(true);
+        return TRUE;
+    case IDC_RECORDER_HELP:
+        GlobalLogPrintfOwnLevel("recorder: its help topic is not available");
+        return TRUE;
+    case ID_RECORDER_FULL_SCREEN:
+    case ID_RECORDER_STANDARD_SIZE:
+    case ID_RECORDER_SIZE_NTSC:
+    case ID_RECORDER_SIZE_PAL:
+        RunMenuCommand(LOWORD(wParam));
         return TRUE;
     default:
         break;
@@ -690,8 +1088,28 @@ bool IsRecorderObjectActive() {
     return GetActiveRecorderObject() != nullptr;
 }
 
+namespace {
+
+UINT_PTR g_startOpenTimer = 0; // GUI thread only
+
+// The start switches' opening waits until the start has ended: the layout has made the video
+// monitor then, and the recorder takes its place instead of standing beside it.
+void CALLBACK OpenRecorderOnceStarted(HWND, UINT, UINT_PTR id, DWORD) {
+    CMainFrame* frame = GetMainFrameWindow();
+    if (frame && !frame->IsStartUpDone() && !frame->IsClosing())
+        return;
+    ::KillTimer(nullptr, id);
+    g_startOpenTimer = 0;
+    if (frame && !frame->IsClosing() && g_startMode)
+        OpenRecorder();
+}
+
+} // namespace
+
 void SetRecorderStartMode(bool on) {
     g_startMode = on;
+    if (on && !g_startOpenTimer)
+        g_startOpenTimer = ::SetTimer(nullptr, 0, 50, &OpenRecorderOnceStarted);
 }
 
 void OpenRecorder() {

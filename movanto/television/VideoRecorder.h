@@ -13,6 +13,7 @@
 #include "preview/VideoMonitor.h"
 #include "television/RecorderRules.h"
 #include "television/RecorderSettingsKeeper.h"
+#include "television/RecorderStatusBar.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,16 @@
 #define IDC_RECORDER_RECORD 4185
 #define IDC_RECORDER_CHANNEL 4165
 #define IDC_RECORDER_TIMER_LIST 4173
-#define IDC_RECORDER_STATUS 4203
+// The bar's area below the picture (the controls container's place).
+#define IDC_RECORDER_BAR_AREA 7341
+// The window buttons in the band above the picture.
+#define IDC_RECORDER_MINIMISE 4855
+#define IDC_RECORDER_MAXIMISE 4856
+#define IDC_RECORDER_RESTORE 4857
+#define IDC_RECORDER_FULL_SCREEN 4951
+#define IDC_RECORDER_CLOSE 6618
+#define IDC_RECORDER_HELP 7221
+#define IDC_RECORDER_TITLE 5831
 // The recorder's timers.
 constexpr UINT kRecorderTunerWaitTimer = 2050, kRecorderTimeshiftStopTimer = 2063,
                kRecorderSupervisionTimer = 34394;
@@ -83,8 +93,32 @@ public:
     // What the last recording wrote (its first file), empty before one.
     const CString& LastRecordingFile() const { return m_lastRecordingFile; }
     const CString& StatusText() const { return m_statusText; }
+    // The shuttle's rate in the status bar's right zone ("%2.0f X"; empty for 0); 0 without bar.
+    int ShowPlaybackRate(double rate);
     // The close runs: further close requests of the window are ignored.
     void MarkClosing() { m_bClosing = true; }
+
+    // Geometry: the video rectangle inside the frame and the bar's band, in client coordinates of
+    // rect (the client rectangle when null); window rectangles to video rectangles and back.
+    void GetVideoRect(RECT* out, const RECT* rect) const override;
+    void WindowRectToVideoRect(RECT* rect) const override;
+    void VideoRectToWindowRect(RECT* rect) const override;
+    // Resizes the window so that the video gets the size, its top-left corner kept.
+    BOOL ResizeToVideoSize(SIZE size);
+    // Places and sizes the window from the remembered placement (at least the minimum size, on a
+    // monitor) and remembers where it stands.
+    void ApplyWindowPlacement();
+    // The least window size of the TV standard.
+    SIZE MinimumTrackSize() const;
+    // Full screen on the monitor that holds the window, and back to the maximised or the
+    // remembered placement.
+    void SetFullScreen(bool on) override;
+    // Maximised on its monitor; back at the remembered placement.
+    void Maximise();
+    void Restore();
+    bool IsMaximised() const;
+    // The right-button menu at a point of the client area.
+    void ShowContextMenu(POINT client);
 
 protected:
     BOOL OnInitDialog() override;
@@ -108,6 +142,12 @@ private:
     void StartTimerCapture();
     void CountMinutesOfMode(int32_t oldMode, int32_t newMode);
     bool CaptureOnSystemDrive() const;
+    int BarAreaHeight() const;
+    void LayoutRecorderControls();
+    void PaintRecorderFrame();
+    void RememberPlacement();
+    void UpdateCaptionButtons(bool show);
+    bool RunMenuCommand(UINT id);
 
     CRecorderOriginalSettingsKeeper m_SavedSettings;
     std::recursive_mutex m_Lock;
@@ -123,8 +163,10 @@ private:
     bool m_bTakeWasTimer = false;
     bool m_bClosing = false;
     bool m_bClosePosted = false;
+    bool m_bTrackPlacement = false;
     CString m_lastRecordingFile;
     CString m_statusText;
+    std::unique_ptr<CVCRStatusBarCtrl> m_statusBar;
 };
 
 // The recorder the program's video monitor is, or null.
@@ -134,7 +176,8 @@ bool IsRecorderObjectActive();
 void OpenRecorder();
 // Closes it; closeProgram asks the main frame to close the program afterwards.
 void CloseRecorder(int closeProgram);
-// The start switches "-rec"/"-mc": the program runs as recorder (its close ends the program).
+// The start switches "-rec"/"-mc": the program runs as recorder (its close ends the program);
+// the recorder opens as soon as the start has ended and the layout has made the video monitor.
 void SetRecorderStartMode(bool on);
 
 // Connects the recorder to the program: the main frame's toggle 34377, the video monitor's

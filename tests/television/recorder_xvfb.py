@@ -6,8 +6,15 @@
 - on the import screen "Magnétoscope" (found by tesseract) opens the recorder window "ORVEL ...";
 - "Enregistrer", some seconds, "Arrêter": ffprobe reads the recording as an MPEG program stream
   of MPEG-2 video and MP2 sound lasting those seconds;
+- the recorder's window is at least 845 x 738 (xwininfo), also after xdotool sizes it to
+  400 x 300; its frame (import, convert ... txt:) is a one-pixel RGB(120,120,120) line around
+  bands of RGB(20,20,20) at the corners and mid-edges; moved by xdotool, its place is remembered;
+- "Plein écran" covers the screen, the right-button menu's "Mode Plein écran" brings the window
+  back to its place;
 - Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
-  the first-opening bit 0x8.
+  the first-opening bit 0x8 and the recorder's place and size;
+- "-rec" starts the program as the recorder: its window stands at the remembered place, the
+  video monitor is not beside it, and its close button "X" ends the program with 0.
 
 Usage: recorder_xvfb.py MOVANTO DVB_CHANNEL_ARCHIVE   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -15,6 +22,7 @@ Usage: recorder_xvfb.py MOVANTO DVB_CHANNEL_ARCHIVE   (exits 0 with "SKIP" when 
 import glob
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -27,10 +35,10 @@ sys.path.insert(0, os.path.join(TESTS, "road"))
 import road_screen as rs  # noqa: E402
 from effect_pages_xvfb import centre, click, folded, on_own_display, words  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
-from movanto_mainframe_xvfb import crudini, print_program_windows, print_stacks, settings_file, start, windows, xdo  # noqa: E402
+from movanto_mainframe_xvfb import crudini, geometry, print_program_windows, print_stacks, settings_file, start, windows, xdo  # noqa: E402
 from movanto_video_drop_xvfb import screen  # noqa: E402
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "tesseract")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "convert", "tesseract")
 IMPORT = 0x80  # the layout's import window
 MONITOR = 0x2  # the layout's video monitor
 DEVICE = "Tuner DVB-T (fichiers TS)"
@@ -78,6 +86,139 @@ def button_word(env, root, box, wanted, name):
             return found[0], read
         time.sleep(0.7)
     return None, read
+
+
+MIN_W, MIN_H = 845, 738
+FRAME = 4  # the sizing border of the platform's frame
+MOVED_TO = (100, 60)
+
+
+def pixel(path, x, y):
+    """ImageMagick's reading of one pixel of a capture, as (r, g, b)."""
+    out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8", "txt:"],
+                         capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1] if out else "")
+    return tuple(int(v) for v in m.groups()) if m else None
+
+
+def recorder_frame(env, root, recorder, failures):
+    """The least size held against xdotool, the frame's line and bands, the place remembered."""
+    g = geometry(env, recorder, size=True)
+    print(f"the recorder opens at {g}")
+    if not g or g[2] < MIN_W or g[3] < MIN_H:
+        failures.append(f"the recorder opens at {g}, less than {MIN_W} x {MIN_H}")
+    xdo(env, "windowsize", recorder, "400", "300")
+    time.sleep(1.5)
+    g = geometry(env, recorder, size=True)
+    print(f"sized to 400 x 300 by xdotool, the recorder is {g}")
+    if not g or g[2] < MIN_W or g[3] < MIN_H:
+        failures.append(f"xdotool's 400 x 300 left the recorder at {g}, less than {MIN_W} x {MIN_H}")
+        return
+    xdo(env, "windowmove", recorder, str(MOVED_TO[0]), str(MOVED_TO[1]))
+    time.sleep(1.5)
+    g = geometry(env, recorder, size=True)
+    if not g or tuple(g[:2]) != MOVED_TO:
+        failures.append(f"moved to {MOVED_TO} by xdotool, the recorder stands at {g}")
+        return
+    path = os.path.join(root, "recorder-frame.png")
+    subprocess.run(["import", "-window", "root", path], env=env, check=True, timeout=30)
+    left, top, w, h = g
+    right, bottom = left + w - 1, top + h - 1
+    mid_x, mid_y = left + w // 2, top + h // 2
+    # (outer pixel, a pixel of the band inside it) at each corner and mid-edge.
+    spots = {
+        "top-left": ((left, top), (left + 2, top + 2)),
+        "top": ((mid_x, top), (mid_x, top + 2)),
+        "top-right": ((right, top), (right - 2, top + 2)),
+        "right": ((right, mid_y), (right - 2, mid_y)),
+        "bottom-right": ((right, bottom), (right - 2, bottom - 2)),
+        "bottom": ((mid_x, bottom), (mid_x, bottom - 2)),
+        "bottom-left": ((left, bottom), (left + 2, bottom - 2)),
+        "left": ((left, mid_y), (left + 2, mid_y)),
+    }
+    for name, (line, band) in spots.items():
+        a, b = pixel(path, *line), pixel(path, *band)
+        if a != (120, 120, 120) or b != (20, 20, 20):
+            failures.append(f"the frame at its {name}: line {a}, band {b} (wanted (120, 120, 120), (20, 20, 20))")
+    return g
+
+
+def full_screen_and_back(env, root, recorder, placed, failures):
+    """"Plein écran" (4951) covers the screen; the right-button menu's "Mode Plein écran" brings
+    the recorder back to its place."""
+    box = rs.window_rect(env, recorder)
+    # The window buttons stand in the band above the picture.
+    button, read = rs.find_word(env, root, (box[0], box[1], box[2], box[1] + 50), "écran", "fullscreen",
+                                light=False)
+    if not button:
+        failures.append(f"no \"Plein écran\" in the recorder window: {rs.shown(read)}")
+        return None
+    click(env, *centre(button))
+    time.sleep(1.5)
+    # A window hidden and shown again gets a new X window: it is found by its name again.
+    recorder = rs.new_window(env, "^ORVEL", 10)
+    g = geometry(env, recorder, size=True) if recorder else None
+    print(f"full screen: the recorder at {g}")
+    if not g or tuple(g) != (0, 0, 1280, 1024):
+        failures.append(f"\"Plein écran\" left the recorder at {g}, not over the screen")
+        return None
+    xdo(env, "mousemove", "640", "500")
+    xdo(env, "click", "3")
+    time.sleep(1.0)
+    entry, read = button_word(env, root, (640, 500, 1100, 900), "Mode", "menu")
+    if not entry:
+        failures.append(f"the right-button menu shows no \"Mode Plein écran\": {rs.shown(read)}")
+        xdo(env, "key", "Escape")
+        return None
+    click(env, *centre(entry))
+    time.sleep(1.5)
+    recorder = rs.new_window(env, "^ORVEL", 10)
+    g = geometry(env, recorder, size=True) if recorder else None
+    print(f"back from full screen: the recorder at {g}")
+    if not g or tuple(g) != tuple(placed):
+        failures.append(f"\"Mode Plein écran\" brought the recorder back at {g}, not at {placed}")
+        return None
+    return recorder
+
+
+def started_as_recorder(program, env, control, ini, placed, failures):
+    """"-rec": the recorder where it was left, no video monitor beside it, its close the end."""
+    # The last run's Alt+F4 may still be held at the server (its releases lost): let them go.
+    xdo(env, "keyup", "alt+F4")
+    demo, frame = start(program, env, ("-rec",))
+    if not frame:
+        failures.append("with -rec xdotool found no main frame within 60 s")
+        return demo
+    # The name's accent reaches X as the server's text encoding makes it: the plain part is sought.
+    recorder = rs.new_window(env, "^ORVEL Magn.+toscope$", 30)
+    if not recorder:
+        failures.append("-rec opened no window \"ORVEL Magnétoscope\" within 30 s")
+        print_program_windows(env, "no recorder with -rec")
+        return demo
+    time.sleep(1.5)
+    g = geometry(env, recorder, size=True)
+    print(f"-rec: the recorder at {g}, remembered {placed}")
+    if placed and (not g or tuple(g) != tuple(placed)):
+        failures.append(f"-rec: the recorder stands at {g}, the settings remember {placed}")
+    answer = layout_windows(env, control, frame)
+    monitor = answer[0].get(MONITOR) if answer else None
+    if monitor and monitor[0]:
+        failures.append(f"-rec: the video monitor shows beside the recorder at {monitor[1]}")
+    # Its close button "X" at the right end of the band above the picture (the frame's 4 pixels,
+    # the inset of 7, the button's 26 x 24 at 8 pixels from the top).
+    if g:
+        click(env, g[0] + g[2] - FRAME - 7 - 13, g[1] + FRAME + 8 + 12)
+    try:
+        code = demo.wait(timeout=60)
+        if code != 0:
+            failures.append(f"-rec: the program ended with {code}: {demo.err()[-1500:]}")
+    except subprocess.TimeoutExpired:
+        still = rs.new_window(env, "^ORVEL", 0.2)
+        failures.append(f"-rec: the recorder's \"X\" did not end the program within 60 s "
+                        f"(the recorder {'is still there' if still else 'went'})")
+        print_program_windows(env, "no end with -rec")
+        return demo
+    return None
 
 
 def close_by_keyboard(env, window, pattern):
@@ -179,6 +320,12 @@ def run(program, archive_tool, root, env, control, failures):
         print("its standard error ends:", demo.err()[-3000:])
         print_program_windows(env, "no recorder")
         return demo
+    placed = recorder_frame(env, root, recorder, failures)
+    if not placed:
+        return demo
+    recorder = full_screen_and_back(env, root, recorder, placed, failures)
+    if not recorder:
+        return demo
     box = rs.window_rect(env, recorder)
     record, read = button_word(env, root, box, "Enregistrer", "record")
     if not record:
@@ -252,7 +399,16 @@ def run(program, archive_tool, root, env, control, failures):
     print(f"VidRecFlags after the first opening: {flags}")
     if flags is None or not int(flags, 0) & 0x8:
         failures.append(f"\"VidRecFlags\" is {flags}: the first opening is not kept")
-    return None
+    placed = [crudini(ini, "VideoCapture", f"VidRecVideoMonitor{k}") for k in ("XPos", "YPos", "Width", "Height")]
+    print(f"the recorder's remembered placement: {placed}")
+    try:
+        placed = [int(v) for v in placed]
+    except (TypeError, ValueError):
+        failures.append(f"the recorder's placement is not remembered: {placed}")
+        placed = None
+    if placed and (tuple(placed[:2]) != MOVED_TO or placed[2] < MIN_W or placed[3] < MIN_H):
+        failures.append(f"the remembered placement {placed} is not where the recorder was left")
+    return started_as_recorder(program, env, control, ini, placed, failures)
 
 
 if __name__ == "__main__":

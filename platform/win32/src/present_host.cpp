@@ -154,6 +154,8 @@ struct ShownWindow {
         Uint32 ticks;
     };
     std::vector<Asked> asked;
+    // The sizes given to the display's window lately (as points: width, height).
+    std::vector<Asked> askedSizes;
     // A place the window manager gave, until the window takes it: the window's place before then
     // (from) is not given back to the display.
     bool hostPlaced = false;
@@ -291,6 +293,8 @@ private:
     // The display's window went to the place (a move of ours coming back, or the window
     // manager's, which the window then takes).
     void DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at);
+    void DisplaySized(HWND hwnd, ShownWindow& shown, POINT size);
+    static void AskSize(ShownWindow& shown, int width, int height);
     // SDL's key-up for a key the X server still holds, made as its window lost the focus.
     bool ReleasedByFocusLoss(const SDL_Event& e, UINT vk);
     // Releases the kept keys the server has let go meanwhile.
@@ -607,7 +611,7 @@ void Presenter::SyncWindow(HWND hwnd) {
     }
     OffsetRect(&rect, place.x - rect.left, place.y - rect.top);
     if (width != shown.rect.right - shown.rect.left || height != shown.rect.bottom - shown.rect.top)
-        SDL_SetWindowSize(shown.window, width, height);
+        AskSize(shown, width, height);
     if (shown.title != text) {
         SDL_SetWindowTitle(shown.window, text);
         shown.title = text;
@@ -670,7 +674,7 @@ void Presenter::Refresh() {
         int w = 0, h = 0;
         SDL_GetWindowSize(shown.window, &w, &h);
         if (w != image->width() || h != image->height())
-            SDL_SetWindowSize(shown.window, image->width(), image->height());
+            AskSize(shown, image->width(), image->height());
         SDL_Surface* target = SDL_GetWindowSurface(shown.window);
         if (!target)
             continue;
@@ -719,6 +723,35 @@ void Presenter::DisplayMoved(HWND hwnd, ShownWindow& shown, POINT at) {
     shown.hostTo = at;
     OffsetRect(&shown.rect, at.x - was.x, at.y - was.y);
     InjectWindowPlace(hwnd, at.x, at.y);
+}
+
+void Presenter::AskSize(ShownWindow& shown, int width, int height) {
+    const Uint32 now = SDL_GetTicks();
+    std::erase_if(shown.askedSizes, [now](const ShownWindow::Asked& a) { return now - a.ticks > 1000; });
+    if (shown.askedSizes.size() >= 16)
+        shown.askedSizes.erase(shown.askedSizes.begin());
+    shown.askedSizes.push_back({POINT{width, height}, now});
+    SDL_SetWindowSize(shown.window, width, height);
+}
+
+// A size the window manager gave (xdotool, a drag of its frame): the window takes it within its
+// tracking limits, and the display's window is given the window's size again at the next show.
+void Presenter::DisplaySized(HWND hwnd, ShownWindow& shown, POINT size) {
+    auto asked = std::find_if(shown.askedSizes.begin(), shown.askedSizes.end(),
+                              [size](const ShownWindow::Asked& a) { return SamePoint(a.at, size); });
+    if (asked != shown.askedSizes.end()) {
+        shown.askedSizes.erase(shown.askedSizes.begin(), asked + 1);
+        return;
+    }
+    if (size.x == shown.rect.right - shown.rect.left && size.y == shown.rect.bottom - shown.rect.top)
+        return;
+    // Only a window the user may size takes it; the others keep their size as before.
+    const auto style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    if (!(style & WS_THICKFRAME) || (style & (WS_MAXIMIZE | WS_MINIMIZE)))
+        return;
+    shown.askedSizes.clear();
+    shown.signature = 0;
+    InjectWindowSize(hwnd, size.x, size.y);
 }
 
 HWND Presenter::WindowOfId(Uint32 id) const {
@@ -993,6 +1026,10 @@ void Presenter::HandleEvent(const SDL_Event& e) {
             auto it = shown_.find(hwnd);
             if (it != shown_.end())
                 DisplayMoved(hwnd, it->second, POINT{e.window.data1, e.window.data2});
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            auto it = shown_.find(hwnd);
+            if (it != shown_.end())
+                DisplaySized(hwnd, it->second, POINT{e.window.data1, e.window.data2});
         }
         break;
     }

@@ -727,6 +727,10 @@ void InjectWindowPlace(HWND hwnd, int left, int top) {
     PlaceWindowForHost(hwnd, left, top);
 }
 
+void InjectWindowSize(HWND hwnd, int width, int height) {
+    SizeWindowForHost(hwnd, width, height);
+}
+
 void InjectMouseWheel(int delta, int x, int y, bool horizontal) {
     {
         Lock l(UserLock());

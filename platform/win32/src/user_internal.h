@@ -392,6 +392,8 @@ bool RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& call, LRESULT* 
 // Has the top-level window take the place the display's window manager gave it, on its own
 // thread, without waiting for it.
 void PlaceWindowForHost(HWND hwnd, int left, int top);
+// The same for a size: the window's tracking limits hold it.
+void SizeWindowForHost(HWND hwnd, int width, int height);
 
 // Hooks (user_hook.cpp).
 bool HasHooks(const ThreadQueue& q, int kind);

@@ -16,6 +16,8 @@ constexpr UINT kRunOnOwner = 0x03FD;
 // A place the display's window manager gave a top-level window, taken on the window's thread
 // (never shown to procedures).
 constexpr UINT kHostPlace = 0x03FC;
+// A size the display's window manager gave a top-level window (never shown to procedures).
+constexpr UINT kHostSize = 0x03FB;
 
 LPARAM PackPlace(int x, int y) {
     return static_cast<LPARAM>(static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 |
@@ -29,6 +31,11 @@ POINT UnpackPlace(LPARAM packed) {
 
 void TakeHostPlace(HWND hwnd, POINT at) {
     SetWindowPos(hwnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window's tracking limits hold the size as they hold a size the user drags.
+void TakeHostSize(HWND hwnd, POINT size) {
+    SetWindowPos(hwnd, nullptr, 0, 0, size.x, size.y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Complete(const std::shared_ptr<SentMessage>& sm, LRESULT result) {
@@ -166,6 +173,10 @@ LRESULT SendToOwnThread(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         TakeHostPlace(hwnd, UnpackPlace(lParam));
         return 0;
     }
+    if (msg == kHostSize && wParam == reinterpret_cast<WPARAM>(&TakeHostSize)) {
+        TakeHostSize(hwnd, UnpackPlace(lParam));
+        return 0;
+    }
     ThreadQueue& q = CurrentQueue();
     if (HasHooks(q, WH_CALLWNDPROC)) {
         CWPSTRUCT cwp{lParam, wParam, msg, hwnd};
@@ -221,6 +232,21 @@ void PlaceWindowForHost(HWND hwnd, int left, int top) {
     case Route::Other:
         SendAcross(receiver, hwnd, kHostPlace, reinterpret_cast<WPARAM>(&TakeHostPlace), PackPlace(left, top),
                    false, 0, nullptr, 0, nullptr);
+        break;
+    case Route::Bad:
+        break;
+    }
+}
+
+void SizeWindowForHost(HWND hwnd, int width, int height) {
+    std::shared_ptr<ThreadQueue> receiver;
+    switch (RouteOf(hwnd, &receiver)) {
+    case Route::Own:
+        TakeHostSize(hwnd, POINT{width, height});
+        break;
+    case Route::Other:
+        SendAcross(receiver, hwnd, kHostSize, reinterpret_cast<WPARAM>(&TakeHostSize),
+                   PackPlace(width, height), false, 0, nullptr, 0, nullptr);
         break;
     case Route::Bad:
         break;

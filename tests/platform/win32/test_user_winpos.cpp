@@ -4,6 +4,8 @@
 
 #include "win32/commctrl.h"
 
+#include <thread>
+
 using namespace usertest;
 
 namespace {
@@ -263,3 +265,47 @@ TEST_F(UserWinPos, WindowFromPointLooksThroughTransparentHitTests) {
     EXPECT_EQ(WindowFromPoint(POINT{190, 110}), top) << "nothing but see-through windows: the parent";
     EXPECT_EQ(ChildWindowFromPoint(top, POINT{10, 10}), plain) << "the child search does no hit test";
 }
+
+namespace {
+
+using UserHostSize = UserTest;
+
+// A size the display's window manager gives a sizable window is taken as the user's sizing: the
+// window's least tracking size holds it, from another thread as from its own.
+TEST_F(UserHostSize, AWindowManagersSizeIsHeldByTheTrackingLimits) {
+    HWND h = MakeTop(10, 20, 900, 800, WS_POPUP | WS_THICKFRAME | WS_VISIBLE);
+    ASSERT_TRUE(h);
+    Rec().handlers[h] = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT* r) {
+        if (m != WM_GETMINMAXINFO)
+            return false;
+        DefWindowProcA(nullptr, m, 0, l);
+        auto* info = reinterpret_cast<MINMAXINFO*>(l);
+        info->ptMinTrackSize = POINT{845, 739};
+        *r = 0;
+        return true;
+    };
+    const struct {
+        int w, h;
+        SIZE taken;
+    } cases[] = {
+        {400, 300, {845, 739}},   // below the least size: held
+        {1000, 760, {1000, 760}}, // above it: taken
+        {500, 900, {845, 900}},   // each side on its own
+    };
+    for (const auto& c : cases) {
+        std::thread host([&] { win32::InjectWindowSize(h, c.w, c.h); });
+        host.join();
+        win32::PumpPendingMessages();
+        RECT r{};
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.right - r.left, c.taken.cx) << c.w << " x " << c.h;
+        EXPECT_EQ(r.bottom - r.top, c.taken.cy) << c.w << " x " << c.h;
+        // The place stays.
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.top, 20);
+    }
+    Rec().handlers.erase(h);
+    DestroyWindow(h);
+}
+
+} // namespace

@@ -37,6 +37,9 @@ void InjectAppCommand(short command);
 // window takes it as by SetWindowPos without a size, z-order or activation change, on its own
 // thread, the caller not waiting for that.
 void InjectWindowPlace(HWND hwnd, int left, int top);
+// The window manager gave it a new size: taken as the user's sizing is (the window's tracking
+// limits hold it), on its own thread; the display's window then follows the window's size.
+void InjectWindowSize(HWND hwnd, int width, int height);
 
 // Convenience for tests: a click (down and up) at a point of a window's client area.
 void InjectClick(HWND hwnd, int clientX, int clientY, MouseButton button = MouseButton::Left);
