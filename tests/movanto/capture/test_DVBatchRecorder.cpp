@@ -78,6 +78,9 @@ public:
             Log("capture " + std::to_string(from) + "-" + std::to_string(to) +
                 (words[0] && block->notify == this && block->eight == 8 && block->one == 1 ? ""
                                                                                            : " (bad block)"));
+            // As the camcorder's controller does: the take is recording before anything fails.
+            if (words[0])
+                static_cast<IWOXRecordItem*>(words[0])->StartRecording();
             return failCapture ? E_FAIL : S_OK;
         }
         case 5: {
@@ -282,6 +285,22 @@ TEST_F(BatchFixture, AFailedCaptureGivesUpThatTakeAloneAndFinishingLetsTheWaitGo
               std::vector<std::string>(commands.end() - 6, commands.end()));
     EXPECT_EQ(1, std::count_if(commands.begin(), commands.end(),
                                [](const std::string& c) { return c.rfind("capture", 0) == 0; }));
+}
+
+// A take whose capture failed holds no file: it stays complete and the next « Enregistrer »
+// records it.
+TEST_F(BatchFixture, ATakeThatFailedStaysMarkedForTheNextBatch) {
+    Mark(2000, 2600, Take("a.AVI"));
+    device.failCapture = true;
+    recorder.RunBatch(0);
+    RecordItem* take = recorder.MarkedTakes()[0];
+    EXPECT_EQ(kTakeMarkedComplete, take->Info().state);
+    EXPECT_TRUE(recorder.HasTakeToRecord());
+    EXPECT_EQ(0, recorder.CountRecordedTakes());
+    device.failCapture = false;
+    recorder.RunBatch(0);
+    const std::vector<std::string> commands = device.Commands();
+    EXPECT_EQ(2, std::count(commands.begin(), commands.end(), std::string("capture 2000-2600")));
 }
 
 TEST_F(BatchFixture, RemovingTheOpenTakeAllowsANewStartAndDeletesATakesFiles) {

@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Runs movanto as a person starts it with a DV camcorder whose tape is 20 s of PAL DV from ffmpeg
+(two recordings of 10 s), and sets up timed takes through the record dialog's lists and dialogs:
+in "Enregistrement DV", with "Aperçu vidéo" off and "Enregistrement audio" ticked,
+"Indiquer un départ / une fin" opens "Indiquer départ / fin de l'enregistrement", where the start
+is typed as a time code (the "Timecode" radio, 2 s) and the end as a track number (1200, 4 s);
+OK shows "Liste d'enregistrements" with the take's line. Two more takes are marked by the start
+and stop buttons (8 to 13 s, 15 to 17 s); the last is clicked in the list and removed with
+"annuler les sélections", answered "Oui" in the question that asks first. « Enregistrer »: the
+batch records the two takes left.
+
+On disk then exactly two takes, each a type-1 DV AVI holding exactly the tape's frames between its
+marks (the RIFF walker, ffprobe, frame by frame; dv_type1_check.py); the removed take left no
+file. On the screen (ImageMagick's import, PIL): the list's lines are white with no picture while
+planned, and after the batch each recorded line's thumbnail cell holds a picture (not white, not
+flat); the third line is gone.
+
+Usage: dv_record_list_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from dv_batch_xvfb import make_tape, program_log, seek  # noqa: E402
+from dv_record_xvfb import AUDIO, RECORD, TOOLS, dv_display, open_record_dialog  # noqa: E402
+from capture_dialog_xvfb import click_rect, dialog_controls, window_named  # noqa: E402
+from movanto_mainframe_xvfb import xdo  # noqa: E402
+from xvfb_support import key_to_closing_window, report  # noqa: E402
+
+MARK_START, MARK_END, PREVIEW_VIDEO, TYPE_TIMES, RECORD_LIST = 834, 835, 962, 8554, 837
+START_TC_RADIO, START_SECONDS, END_ATN = 8557, 8539, 8535
+REMOVE = 1253
+LINE = 57
+TAKES = ((2, 4), (8, 13))  # seconds on the tape, recorded
+REMOVED = (15, 17)
+
+
+def type_into(env, rect, text, erase=12):
+    click_rect(env, rect)
+    xdo(env, "key", "End", *(["BackSpace"] * erase))
+    xdo(env, "type", text)
+    time.sleep(0.3)
+
+
+def list_lines(env, control, window):
+    """The tree-list's rectangle in the list window: the largest control there."""
+    controls = dialog_controls(env, control, window)
+    boxes = [rect for ident, (shown, rect) in controls.items() if shown and ident != REMOVE]
+    return max(boxes, key=lambda r: (r[2] - r[0]) * (r[3] - r[1])) if boxes else None
+
+
+def thumbnail_cells(env, root, tree, count, name):
+    """The screen's thumbnail cells of the first count lines: (mean, spread) of each."""
+    import numpy as np
+    from PIL import Image
+    shot = os.path.join(root, name)
+    subprocess.run(["import", "-window", "root", shot], env=env, capture_output=True, timeout=60)
+    picture = np.asarray(Image.open(shot).convert("RGB")).astype(float)
+    cells = []
+    for line in range(count):
+        left, top = tree[0] + 3, tree[1] + line * LINE + 18
+        cell = picture[top:top + 36, left:left + 48]
+        cells.append((float(cell.mean()), float(cell.std())))
+    return cells
+
+
+def main():
+    program = sys.argv[1]
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print("SKIP:", tool, "is not installed")
+            return 0
+    failures = []
+    with tempfile.TemporaryDirectory() as root:
+        tape = make_tape(root)
+        xvfb, env, control = dv_display(root, tape)
+        if not env:
+            return 0
+        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        demo = None
+        try:
+            demo, dialog, controls = open_record_dialog(program, env, control, failures)
+            if not dialog:
+                return report(failures)
+            for needed in (TYPE_TIMES, RECORD_LIST, MARK_START, MARK_END):
+                if needed not in controls or not controls[needed][0]:
+                    failures.append("the dialog shows no control %d" % needed)
+            if failures:
+                return report(failures)
+            click_rect(env, controls[PREVIEW_VIDEO][1])
+            click_rect(env, controls[AUDIO][1])
+            # The first take typed: its start as a time code, its end as a track number.
+            click_rect(env, controls[TYPE_TIMES][1])
+            times = window_named(env, "^Indiquer d", 15)
+            if not times:
+                failures.append("\"Indiquer un départ / une fin\" opened no dialog")
+                return report(failures)
+            typed = dialog_controls(env, control, times)
+            click_rect(env, typed[START_TC_RADIO][1])
+            type_into(env, typed[START_SECONDS][1], "2", 3)
+            type_into(env, typed[END_ATN][1], "1200")
+            click_rect(env, typed[1][1])
+            listed = window_named(env, "^Liste d'enregistrements", 15)
+            if not listed:
+                failures.append("no \"Liste d'enregistrements\" after the typed take")
+                return report(failures)
+            # Two takes by the marks; the second of them is to go again.
+            for first, last in (TAKES[1], REMOVED):
+                seek(env, control, dialog, first)
+                click_rect(env, dialog_controls(env, control, dialog)[MARK_START][1])
+                time.sleep(0.5)
+                seek(env, control, dialog, last)
+                click_rect(env, dialog_controls(env, control, dialog)[MARK_END][1])
+                time.sleep(0.5)
+            tree = list_lines(env, control, listed)
+            if not tree:
+                failures.append("the record list shows no list")
+                return report(failures)
+            print("the list's lines at", tree)
+            planned = thumbnail_cells(env, root, tree, 3, "planned.png")
+            print("thumbnail cells while planned (mean, spread):", planned)
+            if any(mean < 250 for mean, _ in planned):
+                failures.append("a planned line shows something in its picture cell: %r" % (planned,))
+            # The third line clicked, removed, the question answered "Oui".
+            xdo(env, "mousemove", str(tree[0] + 100), str(tree[1] + 2 * LINE + LINE // 2), "click", "1")
+            time.sleep(0.5)
+            click_rect(env, dialog_controls(env, control, listed)[REMOVE][1])
+            question = window_named(env, "^movanto$", 15)
+            if not question:
+                failures.append("removing a take asked nothing")
+                return report(failures)
+            key_to_closing_window(env, question, "Return")
+            time.sleep(1.0)
+            click_rect(env, dialog_controls(env, control, dialog)[RECORD][1])
+            deadline, log = time.monotonic() + 120, ""
+            while time.monotonic() < deadline and log.count("DV timed take recorded") < 2:
+                log = program_log(env)
+                time.sleep(0.5)
+            recorded = [line for line in log.splitlines() if "DV timed take recorded" in line]
+            print("\n".join(recorded))
+            if len(recorded) != 2:
+                failures.append("the batch recorded %d takes, not 2" % len(recorded))
+            time.sleep(2.0)
+            after = thumbnail_cells(env, root, tree, 3, "recorded.png")
+            print("thumbnail cells after the batch (mean, spread):", after)
+            for line, (mean, spread) in enumerate(after[:2]):
+                if mean > 245 or spread < 20:
+                    failures.append("recorded line %d shows no picture: mean %.1f spread %.1f" % (line, mean, spread))
+            if after[2][0] < 250:
+                failures.append("the removed take's line is still drawn: %r" % (after[2],))
+            controls = dialog_controls(env, control, dialog)
+            if 1 in controls:
+                click_rect(env, controls[1][1])
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and window_named(env, "^Enregistrement DV", 0.5):
+                time.sleep(0.2)
+            takes = sorted(glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True))
+            print("takes on disk:", takes)
+            if len(takes) != 2:
+                failures.append("%d take files, not 2" % len(takes))
+                return report(failures)
+            for take, (first, last) in zip(takes, TAKES):
+                r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), take, tape,
+                                    str(first * 25), "=%d" % ((last - first) * 25)],
+                                   capture_output=True, text=True, timeout=300)
+                print(os.path.basename(take), r.stdout.strip() or "holds exactly the tape's frames %d..%d" %
+                      (first * 25, last * 25 - 1))
+                if r.returncode != 0:
+                    failures.append("%s against the tape: %s" % (take, r.stdout.strip()))
+        finally:
+            if demo and demo.process.poll() is None:
+                demo.process.kill()
+            wm.kill()
+            xvfb.kill()
+    return report(failures)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
