@@ -174,16 +174,13 @@ int CDVBatchRecorder::EditTakeTimes(uint32_t flags, const std::string& path, con
     dialog.SetFrameRate(frameRate);
     if (dialog.DoModal() != IDOK)
         return 0;
+    RecordItem* made = nullptr;
     if (!open) {
-        RecordItem* take = CreateRecordItem();
-        if (!take)
+        made = CreateRecordItem();
+        if (!made)
             return 0;
-        take->Info().state = kTakeMarkedStart;
-        take->Info().flags = flags;
-        AddTake(take);
-        take->Release();
-        open = take;
-        NotifyTakes(m_callback, 0, take);
+        made->Info().flags = flags;
+        open = made;
     }
     RecordItemBaseInfo& info = open->Info();
     info.start = uint32_t(dialog.GetStart());
@@ -193,6 +190,12 @@ int CDVBatchRecorder::EditTakeTimes(uint32_t flags, const std::string& path, con
     CopyText(info.name, sizeof info.name, FileTitle(path));
     CopyText(info.secondPath, sizeof info.secondPath, (flags & kTakeFlagSound) ? soundPath : std::string());
     info.state = kTakeMarkedComplete;
+    if (made) {
+        // A new take joins the list (and the record list its line) with its name.
+        AddTake(made);
+        made->Release();
+        NotifyTakes(m_callback, 0, made);
+    }
     NotifyTakes(m_callback, 0, nullptr);
     m_readyForStart = true;
     GlobalLogPrintfOwnLevel("DV timed take: tracks %u to %u typed for %s", unsigned(info.start),

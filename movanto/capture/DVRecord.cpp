@@ -659,6 +659,17 @@ LRESULT CDVRecord::OnRedrawList(WPARAM, LPARAM) {
     return 0;
 }
 
+LRESULT CDVRecord::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A dialog over this one (the typed start and end, a question) idles in its own loop: the
+    // main window's idle work runs there too.
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->GetSafeHwnd() != GetSafeHwnd())
+            main->SendMessage(WM_ENTERIDLE, wParam, lParam);
+        return 0;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
 void CDVRecord::OnDestroy() {
     if (m_list) {
         if (m_list->GetSafeHwnd())

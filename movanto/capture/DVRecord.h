@@ -119,6 +119,7 @@ public:
     CDVRecordList* RecordList() const { return m_list; }
 
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:

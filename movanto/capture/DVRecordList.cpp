@@ -2,6 +2,7 @@
 
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXTreeListBase.h"
+#include "WOXGuiLibraries/woxgui/Source/WOXTreeListCtrl.h"
 #include "WOXGuiLibraries/woxgui/Source/WOXTreeListManager.h"
 #include "capture/CaptureSystemUtilities.h"
 #include "capture/RecordItem.h"
@@ -13,13 +14,18 @@
 
 #include "win32/dialog.h"
 
+#include <dshow/MediaFile.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
 
+// 'iavs'
+constexpr uint32_t kInterleavedStream = 0x73766169;
 // The tree-list's look: owner-drawn lines, a vertical bar shown when needed, its keys, no dragging.
 constexpr DWORD kTreeStyle = 8425796;
 constexpr DWORD kTreeExStyle = 9437184;
@@ -108,9 +114,74 @@ void CQZDVListBox::SetOwner(IWOXUserInterfaceCallback* owner, double frameRate) 
     m_frameRate = frameRate > 0 ? frameRate : 25.0;
 }
 
+namespace {
+
+// Draws the picture (bottom-up 24-bit rows of width x height) into a new 48 x 36 bitmap at the
+// placement; null when no bitmap could be made.
+HBITMAP CellBitmap(const BITMAPINFOHEADER& header, const void* bits, const dvlist::ThumbnailPlacement& at) {
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP picture = ::CreateCompatibleBitmap(screen, dvlist::kThumbWidth, dvlist::kThumbHeight);
+    ::ReleaseDC(nullptr, screen);
+    if (dc && picture) {
+        HGDIOBJ old = ::SelectObject(dc, picture);
+        const RECT cell{0, 0, dvlist::kThumbWidth, dvlist::kThumbHeight};
+        ::FillRect(dc, &cell, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        // The picture centred in the cell; what lies outside it is cut.
+        const int rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+        ::StretchDIBits(dc, at.x, at.y, at.width, at.height, 0, 0, header.biWidth, rows, bits,
+                        reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+        ::SelectObject(dc, old);
+    } else if (picture) {
+        ::DeleteObject(picture);
+        picture = nullptr;
+    }
+    if (dc)
+        ::DeleteDC(dc);
+    return picture;
+}
+
+// The picture of a video file: its frame 120 (or its last, for a shorter take) decoded at the
+// size its cell shows it.
+HBITMAP VideoCell(const char* path) {
+    std::unique_ptr<dshow::MediaFile> file = dshow::MediaFile::Open(path);
+    if (!file)
+        return nullptr;
+    for (int stream = 0; stream < file->StreamCount(); ++stream) {
+        // A picture stream, or a type-1 DV file's one interleaved stream (no size of its own).
+        const int64_t frames = file->FrameCount(stream);
+        const dshow::MediaStreamInfo& info = file->Stream(stream);
+        if (frames <= 0 || (info.width <= 0 && info.type != kInterleavedStream))
+            continue;
+        const dvlist::ThumbnailPlacement at = dvlist::PlaceThumbnail(kThumbnailNoAspect);
+        const int32_t pitch = dshow::MediaMinimumPitch(dshow::MediaPixelFormat::Bgr24, at.width);
+        std::vector<uint8_t> rows(
+            size_t(dshow::MediaPictureBytes(dshow::MediaPixelFormat::Bgr24, at.width, at.height, pitch)));
+        if (FAILED(file->GetVideoFrame(stream, std::min<int64_t>(120, frames - 1),
+                                       dshow::MediaPixelFormat::Bgr24, rows.data(), pitch, at.width,
+                                       at.height)))
+            continue;
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = at.width;
+        header.biHeight = at.height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        header.biCompression = BI_RGB;
+        header.biSizeImage = DWORD(rows.size());
+        return CellBitmap(header, rows.data(), {0, 0, at.width, at.height});
+    }
+    return nullptr;
+}
+
+} // namespace
+
 HBITMAP CQZDVListBox::MakeThumbnail(const char* path) const {
     if (!Readable(path))
         return nullptr;
+    if (HBITMAP video = VideoCell(path))
+        return video;
+    // A still picture (or a file the media core does not read) through the thumbnail loaders.
     double aspect = kThumbnailNoAspect;
     int32_t length = 0;
     BITMAPINFOHEADER* frame = LoadVideoThumbnail(path, &length, 0, nullptr, &aspect);
@@ -121,27 +192,8 @@ HBITMAP CQZDVListBox::MakeThumbnail(const char* path) const {
             FreeThumbnailDIB(frame, length);
         return nullptr;
     }
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HBITMAP picture = ::CreateCompatibleBitmap(screen, dvlist::kThumbWidth, dvlist::kThumbHeight);
-    ::ReleaseDC(nullptr, screen);
-    if (dc && picture) {
-        HGDIOBJ old = ::SelectObject(dc, picture);
-        const RECT cell{0, 0, dvlist::kThumbWidth, dvlist::kThumbHeight};
-        ::FillRect(dc, &cell, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
-        // The picture centred in the cell; what lies outside it is cut.
-        const dvlist::ThumbnailPlacement at = dvlist::PlaceThumbnail(aspect);
-        const auto* bits = reinterpret_cast<const uint8_t*>(frame) + frame->biSize;
-        const int rows = frame->biHeight < 0 ? -frame->biHeight : frame->biHeight;
-        ::StretchDIBits(dc, at.x, at.y, at.width, at.height, 0, 0, frame->biWidth, rows, bits,
-                        reinterpret_cast<const BITMAPINFO*>(frame), DIB_RGB_COLORS, SRCCOPY);
-        ::SelectObject(dc, old);
-    } else if (picture) {
-        ::DeleteObject(picture);
-        picture = nullptr;
-    }
-    if (dc)
-        ::DeleteDC(dc);
+    HBITMAP picture = CellBitmap(*frame, reinterpret_cast<const uint8_t*>(frame) + frame->biSize,
+                                 dvlist::PlaceThumbnail(aspect));
     FreeThumbnailDIB(frame, length);
     return picture;
 }
@@ -190,8 +242,10 @@ int CQZDVListBox::RefreshThumbnail(const char* path, RecordItem* take) {
     if (!take || entry == m_entries.end())
         return -1;
     HBITMAP picture = MakeThumbnail(path);
-    if (!picture)
+    if (!picture) {
+        GlobalLogPrintfOwnLevel("DV record list: no picture of %s", path ? path : "(none)");
         return -1;
+    }
     m_images.push_back(picture);
     entry->image = int(m_images.size()) - 1;
     const int line = LineOfEntry(&*entry);
@@ -244,6 +298,8 @@ bool CQZDVListBox::RemoveLine(int line) {
     const int count = GetCount();
     if (count > 0)
         SetCaretIndex(std::min(line, count - 1));
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_DVLIST_LINES_CHANGED);
     return true;
 }
 
@@ -320,6 +376,7 @@ void CQZDVListBox::DrawLine(const DRAWITEMSTRUCT* item) {
 BEGIN_MESSAGE_MAP(CDVRecordList, CWOXRuvi_BeautyDialog)
 ON_WM_DESTROY()
 ON_MESSAGE(WM_DVLIST_TREE_NOTIFY, &CDVRecordList::OnTreeNotify)
+ON_MESSAGE(WM_DVLIST_LINES_CHANGED, &CDVRecordList::OnLinesChanged)
 END_MESSAGE_MAP()
 
 CDVRecordList::CDVRecordList(IWOXUserInterfaceCallback* owner, CWnd* parent, double frameRate)
@@ -355,9 +412,11 @@ BOOL CDVRecordList::OnInitDialog() {
             DestroyWOXTreeListCtrl(made);
         return TRUE;
     }
-    m_tree->SetStyle(kTreeStyle);
+    // Its background is ours too (white behind the lines): a line that went leaves nothing.
+    m_tree->SetStyle(kTreeStyle | TLS_OWNERBACKGROUND);
     m_tree->SetExStyle(kTreeExStyle);
     m_tree->SetItemHeight(SHORT(dvlist::kLineHeight));
+    m_tree->SetBkColor(RGB(255, 255, 255));
     m_tree->SetNotifyTarget(WM_DVLIST_TREE_NOTIFY, GetSafeHwnd());
     return TRUE;
 }
@@ -402,6 +461,12 @@ LRESULT CDVRecordList::OnTreeNotify(WPARAM code, LPARAM value) {
         m_lines.DrawLine(&item);
         return 1;
     }
+    if (code == TLCN_DRAWBACKGROUND) {
+        const auto* record = reinterpret_cast<const tagsTLCNDrawData*>(value);
+        if (record && record->hdc)
+            ::FillRect(record->hdc, &record->rect, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        return 1;
+    }
     if (code == TLCN_DELETEKEY) {
         RemoveSelectedTake();
         return 0;
@@ -437,18 +502,36 @@ void CDVRecordList::RemoveSelectedTake() {
     const ULONG_PTR data = m_tree->GetItemData(selected);
     for (int line = 0; line < m_lines.GetCount(); ++line)
         if (ULONG_PTR(m_lines.GetItemDataPtr(line)) == data) {
-            if (m_lines.RemoveLine(line)) {
-                m_tree->DeleteItem(selected);
-                Redraw();
-            }
+            m_lines.RemoveLine(line); // the visible line follows (SyncTree)
             return;
         }
 }
 
+void CDVRecordList::SyncTree() {
+    if (!m_tree)
+        return;
+    std::vector<TreeElement*> gone;
+    for (TreeElement* e = m_tree->GetFirstVisibleItem(); e; e = m_tree->GetNextVisibleItem(e)) {
+        const ULONG_PTR data = m_tree->GetItemData(e);
+        bool kept = false;
+        for (int line = 0; line < m_lines.GetCount() && !kept; ++line)
+            kept = ULONG_PTR(m_lines.GetItemDataPtr(line)) == data;
+        if (!kept)
+            gone.push_back(e);
+    }
+    for (TreeElement* e : gone)
+        m_tree->DeleteItem(e);
+    Redraw();
+}
+
+LRESULT CDVRecordList::OnLinesChanged(WPARAM, LPARAM) {
+    SyncTree();
+    return 0;
+}
+
 void CDVRecordList::Redraw() {
-    if (m_tree)
-        if (auto* window = dynamic_cast<CWnd*>(static_cast<CWOXTreeListBase*>(m_tree)))
-            window->Invalidate(FALSE);
+    if (m_tree && m_tree->GetSafeHwnd())
+        m_tree->Invalidate(TRUE);
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }

@@ -25,6 +25,8 @@ struct TreeElement;
 #define IDC_DVLIST_CLOSE 4283
 // The tree-list's notices to the window (wParam: the notice, lParam: its record).
 #define WM_DVLIST_TREE_NOTIFY 1799
+// The list box's lines changed (a take left): the visible list follows.
+#define WM_DVLIST_LINES_CHANGED (WM_USER + 40)
 
 namespace dvlist {
 // A take line's height and its thumbnail cell.
@@ -103,6 +105,9 @@ public:
     // The take selected in the visible list removed (asked first).
     void RemoveSelectedTake();
     void Redraw();
+    // The visible list's lines whose take has left the list box go too.
+    void SyncTree();
+    afx_msg LRESULT OnLinesChanged(WPARAM, LPARAM);
 
     CQZDVListBox& Lines() { return m_lines; }
     CWOXTreeListBaseV1_16* Tree() const { return m_tree; }

@@ -48,10 +48,41 @@ def type_into(env, rect, text, erase=12):
     time.sleep(0.3)
 
 
-def list_lines(env, control, window):
+def activate(env, window):
+    """A click into the window's top left, where its title text stands: it becomes the active one."""
+    shape = dict(line.split("=", 1) for line in xdo(env, "getwindowgeometry", "--shell", window).stdout.split()
+                 if "=" in line)
+    if "X" in shape and "Y" in shape:
+        xdo(env, "mousemove", str(int(shape["X"]) + 40), str(int(shape["Y"]) + 8), "click", "1")
+    time.sleep(0.4)
+
+
+def dialog_named(env, control, pattern, needed, seconds=15):
+    """The dialog whose title matches (not a control showing the same text), made the active one,
+    and its controls once those needed are there: (window, controls), or (None, {})."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for window in xdo(env, "search", "--onlyvisible", "--name", pattern).stdout.split():
+            activate(env, window)
+            found = dialog_controls(env, control, window)
+            if all(c in found for c in needed):
+                return window, found
+        time.sleep(0.3)
+    return None, {}
+
+
+def show_windows(env, control):
+    """What is on the screen when a step failed (and the screen kept where asked)."""
+    for w in xdo(env, "search", "--onlyvisible", "--name", ".").stdout.split():
+        print("window", w, repr(xdo(env, "getwindowname", w).stdout.strip()), sorted(dialog_controls(env, control, w))[:8])
+    if os.environ.get("MOVANTO_KEEP_SCREEN"):
+        subprocess.run(["import", "-window", "root", os.environ["MOVANTO_KEEP_SCREEN"]], env=env)
+
+
+def list_lines(controls):
     """The tree-list's rectangle in the list window: the largest control there."""
-    controls = dialog_controls(env, control, window)
-    boxes = [rect for ident, (shown, rect) in controls.items() if shown and ident != REMOVE]
+    boxes = [rect for ident, (shown, rect) in controls.items() if shown and ident != REMOVE and ident != 4283
+             and rect[3] - rect[1] > 100]
     return max(boxes, key=lambda r: (r[2] - r[0]) * (r[3] - r[1])) if boxes else None
 
 
@@ -68,6 +99,17 @@ def thumbnail_cells(env, root, tree, count, name):
         cell = picture[top:top + 36, left:left + 48]
         cells.append((float(cell.mean()), float(cell.std())))
     return cells
+
+
+def row_spread(env, root, tree, line):
+    """How much the screen varies over a line of the list (0: nothing drawn there)."""
+    import numpy as np
+    from PIL import Image
+    shot = os.path.join(root, "row.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, capture_output=True, timeout=60)
+    picture = np.asarray(Image.open(shot).convert("RGB")).astype(float)
+    top = tree[1] + line * LINE
+    return float(picture[top + 2:top + LINE - 2, tree[0] + 2:tree[2] - 20].std())
 
 
 def main():
@@ -97,19 +139,24 @@ def main():
             click_rect(env, controls[AUDIO][1])
             # The first take typed: its start as a time code, its end as a track number.
             click_rect(env, controls[TYPE_TIMES][1])
-            times = window_named(env, "^Indiquer d", 15)
+            times, typed = dialog_named(env, control, "^Indiquer d", (START_TC_RADIO, START_SECONDS, END_ATN, 1))
             if not times:
-                failures.append("\"Indiquer un départ / une fin\" opened no dialog")
+                failures.append("\"Indiquer un départ / une fin\" opened no dialog with its controls")
+                show_windows(env, control)
                 return report(failures)
-            typed = dialog_controls(env, control, times)
             click_rect(env, typed[START_TC_RADIO][1])
             type_into(env, typed[START_SECONDS][1], "2", 3)
             type_into(env, typed[END_ATN][1], "1200")
             click_rect(env, typed[1][1])
-            listed = window_named(env, "^Liste d'enregistrements", 15)
+            listed, shown = dialog_named(env, control, "^Liste d'enregistrements", (REMOVE,))
             if not listed:
                 failures.append("no \"Liste d'enregistrements\" after the typed take")
+                show_windows(env, control)
+                print("its log ends:", "\n".join(program_log(env).splitlines()[-15:]))
                 return report(failures)
+            tree = list_lines(shown)
+            remove = shown[REMOVE][1]
+            activate(env, dialog)
             # Two takes by the marks; the second of them is to go again.
             for first, last in (TAKES[1], REMOVED):
                 seek(env, control, dialog, first)
@@ -118,7 +165,6 @@ def main():
                 seek(env, control, dialog, last)
                 click_rect(env, dialog_controls(env, control, dialog)[MARK_END][1])
                 time.sleep(0.5)
-            tree = list_lines(env, control, listed)
             if not tree:
                 failures.append("the record list shows no list")
                 return report(failures)
@@ -130,13 +176,14 @@ def main():
             # The third line clicked, removed, the question answered "Oui".
             xdo(env, "mousemove", str(tree[0] + 100), str(tree[1] + 2 * LINE + LINE // 2), "click", "1")
             time.sleep(0.5)
-            click_rect(env, dialog_controls(env, control, listed)[REMOVE][1])
+            click_rect(env, remove)
             question = window_named(env, "^movanto$", 15)
             if not question:
                 failures.append("removing a take asked nothing")
                 return report(failures)
             key_to_closing_window(env, question, "Return")
             time.sleep(1.0)
+            activate(env, dialog)
             click_rect(env, dialog_controls(env, control, dialog)[RECORD][1])
             deadline, log = time.monotonic() + 120, ""
             while time.monotonic() < deadline and log.count("DV timed take recorded") < 2:
@@ -149,11 +196,14 @@ def main():
             time.sleep(2.0)
             after = thumbnail_cells(env, root, tree, 3, "recorded.png")
             print("thumbnail cells after the batch (mean, spread):", after)
+            print("\n".join(line for line in program_log(env).splitlines() if "DV record list" in line))
+            if os.environ.get("MOVANTO_KEEP_SCREEN"):
+                shutil.copy(os.path.join(root, "recorded.png"), os.environ["MOVANTO_KEEP_SCREEN"])
             for line, (mean, spread) in enumerate(after[:2]):
                 if mean > 245 or spread < 20:
                     failures.append("recorded line %d shows no picture: mean %.1f spread %.1f" % (line, mean, spread))
-            if after[2][0] < 250:
-                failures.append("the removed take's line is still drawn: %r" % (after[2],))
+            if row_spread(env, root, tree, 2) > 0:
+                failures.append("the removed take's line is still drawn")
             controls = dialog_controls(env, control, dialog)
             if 1 in controls:
                 click_rect(env, controls[1][1])
@@ -162,6 +212,8 @@ def main():
                 time.sleep(0.2)
             takes = sorted(glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True))
             print("takes on disk:", takes)
+            if takes and os.environ.get("MOVANTO_KEEP_TAKE"):
+                shutil.copy(takes[0], os.environ["MOVANTO_KEEP_TAKE"])
             if len(takes) != 2:
                 failures.append("%d take files, not 2" % len(takes))
                 return report(failures)

@@ -248,6 +248,9 @@ TEST(DvRecordList, RemovingATakeAsksFirstAndTellsTheDialog) {
         takes.push_back(take);
     }
     EXPECT_EQ(-1, list.AddTakeEntry(dir.file("missing.AVI").c_str(), takes[0], 4));
+    std::FILE* empty = std::fopen(dir.file("empty.AVI").c_str(), "wb");
+    std::fclose(empty);
+    EXPECT_EQ(-1, list.AddTakeEntry(dir.file("empty.AVI").c_str(), takes[0], 4));
     EXPECT_EQ(0, list.Lines().GetCount());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(i, list.AddTakeEntry(takes[size_t(i)]->Info().basePath, takes[size_t(i)], 1));
@@ -270,6 +273,21 @@ TEST(DvRecordList, RemovingATakeAsksFirstAndTellsTheDialog) {
     ASSERT_EQ(2, list.Lines().GetCount());
     EXPECT_EQ(takes[2], list.Lines().TakeOfLine(1));
     EXPECT_EQ(1, list.Lines().EntryOfLine(1)->line);
+    // Through the visible list: the tree-list's selected line and "annuler les sélections".
+    EXPECT_EQ(2, list.Tree()->GetCount());
+    TreeElement* last = list.Tree()->GetFirstVisibleItem();
+    ASSERT_NE(nullptr, last);
+    last = list.Tree()->GetNextVisibleItem(last);
+    ASSERT_NE(nullptr, last);
+    list.Tree()->SelectItem(last);
+    list.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DVLIST_REMOVE, BN_CLICKED), 0);
+    EXPECT_EQ((std::vector<RecordItem*>{takes[1], takes[2]}), owner.removed);
+    EXPECT_EQ(1, list.Lines().GetCount());
+    EXPECT_EQ(1, list.Tree()->GetCount());
+    RecordItem* third = CreateRecordItem();
+    std::strcpy(third->Info().basePath, dir.file("Neige.AVI").c_str());
+    EXPECT_EQ(1, list.AddTakeEntry(third->Info().basePath, third, 1));
+    takes.push_back(third);
     // The dialog keeps a take (a batch runs): its line stays.
     owner.refuse = true;
     list.Lines().HandleKey(VK_DELETE);
@@ -284,6 +302,49 @@ TEST(DvRecordList, RemovingATakeAsksFirstAndTellsTheDialog) {
     list.DestroyWindow();
     for (RecordItem* take : takes)
         take->Release();
+}
+
+// A recorded take's line gets the picture of its file: ffmpeg's DV file of red frames gives a red
+// cell.
+TEST(DvRecordList, ARecordedTakesLineShowsItsFilesPicture) {
+    if (!testsupport::HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is needed";
+    testsupport::ScopedTempDir dir;
+    const std::string file = dir.file("Rouge.avi");
+    ASSERT_EQ(0, testsupport::RunCommand(
+                     "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=720x576:r=25 "
+                     "-t 6 -c:v dvvideo -pix_fmt yuv420p " +
+                     file));
+    Answers answers([](HWND) { return int(IDCANCEL); });
+    ListOwner owner;
+    CDVRecordList list(&owner, nullptr, 25.0);
+    ASSERT_TRUE(list.Create(IDD_DV_RECORD_LIST, nullptr));
+    RecordItem* take = CreateRecordItem();
+    std::strcpy(take->Info().basePath, file.c_str());
+    ASSERT_EQ(0, list.AddTakeEntry(file.c_str(), take, 4));
+    // The line drawn into a bitmap as the visible list asks for it.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 240, dvlist::kLineHeight);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.itemID = 0;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 240, dvlist::kLineHeight};
+    list.Lines().DrawLine(&item);
+    const COLORREF inCell = GetPixel(dc, 3 + 24, 18 + 18), background = GetPixel(dc, 230, 5);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    EXPECT_GT(GetRValue(inCell), 200) << std::hex << inCell;
+    EXPECT_LT(GetGValue(inCell), 60) << std::hex << inCell;
+    EXPECT_LT(GetBValue(inCell), 60) << std::hex << inCell;
+    EXPECT_EQ(RGB(255, 255, 255), background);
+    list.DestroyWindow();
+    take->Release();
 }
 
 } // namespace
