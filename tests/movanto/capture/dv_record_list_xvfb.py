@@ -12,8 +12,9 @@ batch records the two takes left.
 On disk then exactly two takes, each a type-1 DV AVI holding exactly the tape's frames between its
 marks (the RIFF walker, ffprobe, frame by frame; dv_type1_check.py); the removed take left no
 file. On the screen (ImageMagick's import, PIL): the list's lines are white with no picture while
-planned, and after the batch each recorded line's thumbnail cell holds a picture (not white, not
-flat); the third line is gone.
+planned, and after the batch each recorded line's thumbnail cell is its take's frame 120 (the
+last of a shorter take) as ffmpeg decodes and scales it to 48x36 (mean difference at most 12 of
+255); the third line is gone.
 
 Usage: dv_record_list_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
 import glob
@@ -99,6 +100,29 @@ def thumbnail_cells(env, root, tree, count, name):
         cell = picture[top:top + 36, left:left + 48]
         cells.append((float(cell.mean()), float(cell.std())))
     return cells
+
+
+def ffmpeg_cell(take, frame):
+    """ffmpeg's picture of the take's frame at the cell's size (RGB, 36 rows of 48)."""
+    import numpy as np
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-i", take, "-vf",
+                          "select=eq(n\\,%d),scale=48:36" % frame, "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, timeout=120).stdout
+    return np.frombuffer(raw, dtype=np.uint8).reshape(36, 48, 3).astype(float) if len(raw) == 48 * 36 * 3 else None
+
+
+def screen_cell(shot, tree, line, dx=0, dy=0):
+    import numpy as np
+    from PIL import Image
+    picture = np.asarray(Image.open(shot).convert("RGB")).astype(float)
+    left, top = tree[0] + 3 + dx, tree[1] + line * LINE + 18 + dy
+    return picture[top:top + 36, left:left + 48]
+
+
+def best_offset(shot, tree, line, want):
+    """Where on the screen, near the line's cell, ffmpeg's picture fits best: (dx, dy, difference)."""
+    return min(((dx, dy, float(abs(screen_cell(shot, tree, line, dx, dy) - want).mean()))
+                for dx in range(-6, 7) for dy in range(-6, 7)), key=lambda t: t[2])
 
 
 def row_spread(env, root, tree, line):
@@ -204,6 +228,7 @@ def main():
                     failures.append("recorded line %d shows no picture: mean %.1f spread %.1f" % (line, mean, spread))
             if row_spread(env, root, tree, 2) > 0:
                 failures.append("the removed take's line is still drawn")
+            shot = os.path.join(root, "recorded.png")
             controls = dialog_controls(env, control, dialog)
             if 1 in controls:
                 click_rect(env, controls[1][1])
@@ -217,6 +242,26 @@ def main():
             if len(takes) != 2:
                 failures.append("%d take files, not 2" % len(takes))
                 return report(failures)
+            # Each line's picture is its take's frame 120 (the last of a shorter take), as ffmpeg
+            # decodes and scales it.
+            for line, (take, (first, last)) in enumerate(zip(takes, TAKES)):
+                frame = min(120, (last - first) * 25 - 1)
+                want = ffmpeg_cell(take, frame)
+                got = screen_cell(shot, tree, line)
+                if want is None:
+                    failures.append("ffmpeg gave no frame %d of %s" % (frame, take))
+                    continue
+                difference = float(abs(got - want).mean())
+                print("line %d's picture beside ffmpeg's frame %d: mean difference %.1f" % (line, frame, difference))
+                if os.environ.get("MOVANTO_KEEP_SCREEN"):
+                    from PIL import Image
+                    import numpy as np
+                    both = np.concatenate([got, want], axis=1).astype(np.uint8)
+                    Image.fromarray(both).resize((384, 144)).save(os.environ["MOVANTO_KEEP_SCREEN"] + ".%d.png" % line)
+                if difference > 12:
+                    dx, dy, near = best_offset(shot, tree, line, want)
+                    failures.append("line %d's picture is not the take's frame %d (%.1f; it fits best %d, %d px "
+                                    "away: %.1f)" % (line, frame, difference, dx, dy, near))
             for take, (first, last) in zip(takes, TAKES):
                 r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), take, tape,
                                     str(first * 25), "=%d" % ((last - first) * 25)],
