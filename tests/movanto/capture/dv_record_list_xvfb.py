@@ -6,8 +6,9 @@ in "Enregistrement DV", with "Aperçu vidéo" off and "Enregistrement audio" tic
 is typed as a time code (the "Timecode" radio, 2 s) and the end as a track number (1200, 4 s);
 OK shows "Liste d'enregistrements" with the take's line. Two more takes are marked by the start
 and stop buttons (8 to 13 s, 15 to 17 s); the last is clicked in the list and removed with
-"annuler les sélections", answered "Oui" in the question that asks first. « Enregistrer »: the
-batch records the two takes left.
+"annuler les sélections", answered "Oui" in the question that asks first; "Liste
+d'enregistrements..." hides the list and shows it again. « Enregistrer »: the batch records the
+two takes left.
 
 On disk then exactly two takes, each a type-1 DV AVI holding exactly the tape's frames between its
 marks (the RIFF walker, ffprobe, frame by frame; dv_type1_check.py); the removed take left no
@@ -208,6 +209,16 @@ def main():
             key_to_closing_window(env, question, "Return")
             time.sleep(1.0)
             activate(env, dialog)
+            # "Liste d'enregistrements..." hides the list and shows it again.
+            for wanted in (False, True):
+                click_rect(env, dialog_controls(env, control, dialog)[RECORD_LIST][1])
+                deadline, there = time.monotonic() + 10, not wanted
+                while time.monotonic() < deadline and there != wanted:
+                    there = bool(xdo(env, "search", "--onlyvisible", "--name", "^Liste d'enregistrements").stdout.split())
+                    time.sleep(0.2)
+                if there != wanted:
+                    failures.append("\"Liste d'enregistrements...\" did not %s the list" % ("show" if wanted else "hide"))
+            time.sleep(0.5)
             click_rect(env, dialog_controls(env, control, dialog)[RECORD][1])
             deadline, log = time.monotonic() + 120, ""
             while time.monotonic() < deadline and log.count("DV timed take recorded") < 2:
