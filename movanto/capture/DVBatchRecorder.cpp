@@ -2,6 +2,7 @@
 
 #include "RuViCore/CoreFile.h"
 #include "capture/DVController.h"
+#include "capture/DVRecordTime.h"
 #include "capture/RecordItem.h"
 #include "capture/RecordingCommands.h"
 #include "core/AppServices.h"
@@ -155,6 +156,50 @@ int CDVBatchRecorder::MarkTakeEnd(uint32_t flags, const std::string& path, const
     m_readyForStart = true;
     GlobalLogPrintfOwnLevel("DV timed take: stop point at track %u for %s", atn, path.c_str());
     NotifyTakes(m_callback, 0, nullptr);
+    return 1;
+}
+
+int CDVBatchRecorder::EditTakeTimes(uint32_t flags, const std::string& path, const std::string& soundPath,
+                                    const std::string& tapeLabel, uint32_t defaultPosition, double frameRate,
+                                    CWnd* parent) {
+    RecordItem* open = nullptr;
+    if (!m_readyForStart) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (!m_takes.empty())
+            open = m_takes.front();
+    }
+    CDVRecordTime dialog(parent);
+    dialog.SetStart(int32_t(open ? uint32_t(open->Info().start) : defaultPosition));
+    dialog.SetEnd(int32_t(defaultPosition));
+    dialog.SetFrameRate(frameRate);
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    RecordItem* made = nullptr;
+    if (!open) {
+        made = CreateRecordItem();
+        if (!made)
+            return 0;
+        made->Info().flags = flags;
+        open = made;
+    }
+    RecordItemBaseInfo& info = open->Info();
+    info.start = uint32_t(dialog.GetStart());
+    info.plannedOrEnd = uint32_t(dialog.GetEnd());
+    CopyText(info.text1, sizeof info.text1, tapeLabel);
+    CopyText(info.basePath, sizeof info.basePath, path);
+    CopyText(info.name, sizeof info.name, FileTitle(path));
+    CopyText(info.secondPath, sizeof info.secondPath, (flags & kTakeFlagSound) ? soundPath : std::string());
+    info.state = kTakeMarkedComplete;
+    if (made) {
+        // A new take joins the list (and the record list its line) with its name.
+        AddTake(made);
+        made->Release();
+        NotifyTakes(m_callback, 0, made);
+    }
+    NotifyTakes(m_callback, 0, nullptr);
+    m_readyForStart = true;
+    GlobalLogPrintfOwnLevel("DV timed take: tracks %u to %u typed for %s", unsigned(info.start),
+                            unsigned(info.plannedOrEnd), path.c_str());
     return 1;
 }
 
@@ -354,6 +399,10 @@ bool CDVBatchRecorder::RecordOneTake(RecordItem* take, uint32_t recordOptions) {
         }
     }
     transport->Release();
+    // A take that holds no file (its capture failed or never began) stays marked for the next
+    // batch: starting the capture took its complete state.
+    if (!(info.state & kTakeHasFiles))
+        info.state = kTakeMarkedComplete;
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CWnd;
 class RecordItem;
 struct IWOXUserInterfaceCallback;
 
@@ -62,6 +63,10 @@ public:
     // refused with 148 (no start), 125 (a split name in use) or 147 (not after the start).
     int MarkTakeEnd(uint32_t flags, const std::string& path, const std::string& soundPath,
                     const std::string& tapeLabel);
+    // The start and end typed in the record time dialog, for the open take (its start shown) or a
+    // new one (defaultPosition shown as both): 1 when the user confirmed, the take complete.
+    int EditTakeTimes(uint32_t flags, const std::string& path, const std::string& soundPath,
+                      const std::string& tapeLabel, uint32_t defaultPosition, double frameRate, CWnd* parent);
     // The take joins the list as the newest, with a reference of the list.
     void AddTake(RecordItem* take);
     // The take's files are deleted, it leaves the list; an open take's removal allows a new start.

@@ -604,7 +604,7 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
             limiter->Release();
     }
     if (FAILED(hr))
-        return hr;
+        return AbandonCapture(item, false, false, hr);
     // The device's video standard from its format.
     IAMStreamConfig* config = nullptr;
     m_videoStandard = 16;
@@ -625,8 +625,7 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     }
     DeleteFileA(m_capturePath.c_str());
     hr = dshow::SetFileSinkName(m_aviWriter, m_capturePath.c_str());
-    if (SUCCEEDED(hr))
-        item->AddPhysFile(m_capturePath.c_str(), 0);
+    const bool fileAdded = SUCCEEDED(hr) && SUCCEEDED(item->AddPhysFile(m_capturePath.c_str(), 0));
     // The preview's picture leaves the Smart Tee's second output to the take's sound.
     RemovePreviewFilters();
     IPin* in = nullptr;
@@ -679,10 +678,11 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
             hr = dshow::ConnectFilters(m_graph, m_waveWriter, m_waveFileWriter);
     }
     if (FAILED(hr))
-        return hr;
+        return AbandonCapture(item, false, fileAdded, hr);
     // The peak file beside the sound (the wave file, or the take's file), fed by the audio
     // statistics filter.
     hr = m_peaks.OpenSubFile(m_wavePath.empty() ? m_capturePath.c_str() : m_wavePath.c_str());
+    const bool peaksOpen = SUCCEEDED(hr);
     if (SUCCEEDED(hr)) {
         IPin* statsIn = nullptr;
         AM_MEDIA_TYPE sound{};
@@ -709,8 +709,45 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     (m_recordItem = item)->AddRef();
     dshow::DumpGraph(m_graph, "DV RECORD graph:\n", nullptr);
     hr = RunGraph();
-    if (SUCCEEDED(hr))
-        m_capturing = true;
+    if (FAILED(hr))
+        return AbandonCapture(item, peaksOpen, fileAdded, hr);
+    m_capturing = true;
+    return hr;
+}
+
+void CDVController::RemoveCaptureChain() {
+    // The preview and the capture chain go; the device stays in the graph.
+    RemovePreviewFilters();
+    for (IBaseFilter** f : {&m_atnLimiter, &m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
+                            &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
+        if (*f) {
+            if (m_graph)
+                m_graph->RemoveFilter(*f);
+            Drop(*f);
+        }
+    Drop(m_videoStatistics);
+    Drop(m_audioStatistics);
+    Drop(m_droppedFrames);
+}
+
+HRESULT CDVController::AbandonCapture(IWOXRecordItem* item, bool peaksOpen, bool fileAdded, HRESULT hr) {
+    // A take that did not start leaves nothing behind: no filter of its chain (the next start
+    // builds its own), no peak file, no file entry the take would be taken to hold.
+    StopGraph();
+    if (IWOXBufferCallbackSink* sink = nullptr;
+        m_audioStatisticsFilter && SUCCEEDED(m_audioStatisticsFilter->QueryInterface(
+                                       IID_IWOXBufferCallbackSink, reinterpret_cast<void**>(&sink)))) {
+        sink->SetBufferCallback(nullptr);
+        sink->Release();
+    }
+    if (peaksOpen)
+        m_peaks.CloseSubFile(0);
+    RemoveCaptureChain();
+    if (fileAdded && item)
+        item->ClearPhysFiles();
+    if (m_recordItem == item)
+        Drop(m_recordItem);
+    GlobalLogPrintfOwnLevel("DV capture did not start (0x%08x): its filters removed", unsigned(hr));
     return hr;
 }
 
@@ -740,18 +777,7 @@ HRESULT CDVController::EndCapture() {
         sink->Release();
     }
     m_peaks.CloseSubFile(m_wavePath.empty() ? int64_t(sound.qts_Bytes / 4) : -1);
-    // The preview and the capture chain go; the device stays in the graph.
-    RemovePreviewFilters();
-    for (IBaseFilter** f : {&m_atnLimiter, &m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
-                            &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
-        if (*f) {
-            if (m_graph)
-                m_graph->RemoveFilter(*f);
-            Drop(*f);
-        }
-    Drop(m_videoStatistics);
-    Drop(m_audioStatistics);
-    Drop(m_droppedFrames);
+    RemoveCaptureChain();
     if (m_recordItem) {
         m_recordItem->UpdateTakeState();
         Drop(m_recordItem);

@@ -200,6 +200,10 @@ protected:
 
     // What StopCapture does, for the controller's own callers.
     HRESULT EndCapture();
+    // The capture chain's filters out of the graph (the device stays).
+    void RemoveCaptureChain();
+    // A start that failed undone: the chain, the peak file, the take's file entry; hr back.
+    HRESULT AbandonCapture(IWOXRecordItem* item, bool peaksOpen, bool fileAdded, HRESULT hr);
     // The picture of a DV splitter's video output decoded into the display mode, through the
     // frame grabber unless flags has bit 2; the decoder at full size with bit 4, else at half.
     HRESULT ConnectPreviewPicture(IBaseFilter* splitter, DWORD flags);

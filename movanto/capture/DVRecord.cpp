@@ -3,6 +3,7 @@
 #include "WOXGuiLibraries/woxgui/Source/WOXDialogItemHelpers.h"
 #include "capture/DVController.h"
 #include "capture/RecordItem.h"
+#include "capture/RecordingCommands.h"
 #include "core/AppServices.h"
 #include "core/ConfiguredDirectories.h"
 #include "core/Logger.h"
@@ -31,9 +32,9 @@ const DWORD kEdit = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE;
 
 const int kTransportButtons[] = {IDC_DVREC_PLAY,      IDC_DVREC_STOP, IDC_DVREC_REWIND, IDC_DVREC_WIND,
                                  IDC_DVREC_STEP_BACK, IDC_DVREC_STEP, IDC_DVREC_PAUSE};
-const int kPositionControls[] = {IDC_DVREC_HOURS,      IDC_DVREC_MINUTES, IDC_DVREC_SECONDS,
-                                 IDC_DVREC_FRAMES,     IDC_DVREC_SEEK,    IDC_DVREC_ATN,
-                                 IDC_DVREC_MARK_START, IDC_DVREC_MARK_END};
+const int kPositionControls[] = {
+    IDC_DVREC_HOURS, IDC_DVREC_MINUTES,    IDC_DVREC_SECONDS,  IDC_DVREC_FRAMES,      IDC_DVREC_SEEK,
+    IDC_DVREC_ATN,   IDC_DVREC_MARK_START, IDC_DVREC_MARK_END, IDC_DVREC_RECORD_LIST, IDC_DVREC_TYPE_TIMES};
 
 void RegisterDvRecordTemplate() {
     if (win32::FindDialogTemplate(MAKEINTRESOURCE(IDD_DV_RECORD)))
@@ -84,6 +85,8 @@ void RegisterDvRecordTemplate() {
     t.AddItem("Button", "Aperçu audio", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, IDC_DVREC_PREVIEW_AUDIO,
               90, 158, 80, 10);
     t.AddItem("Button", "Instantané !", kButton, IDC_DVREC_SNAPSHOT, 175, 155, 70, 14);
+    t.AddItem("Button", "Indiquer un départ / une fin", kButton, IDC_DVREC_TYPE_TIMES, 7, 182, 120, 14);
+    t.AddItem("Button", "Liste d'enregistrements...", kButton, IDC_DVREC_RECORD_LIST, 132, 182, 110, 14);
     t.AddItem("Button", "OK", kButton | BS_DEFPUSHBUTTON, IDOK, 520, 182, 57, 14);
     win32::RegisterDialogTemplate(IDD_DV_RECORD, t);
 }
@@ -145,6 +148,9 @@ ON_MESSAGE(WM_DV_SEEK_ATN, &CDVRecord::OnDvSeekAtn)
 ON_MESSAGE(WM_DV_COMMAND, &CDVRecord::OnDvCommand)
 ON_MESSAGE(WM_DVREC_ENGINE_CODE, &CDVRecord::OnEngineCode)
 ON_MESSAGE(WM_DVREC_TAKE_RECORDED, &CDVRecord::OnTakeRecorded)
+ON_MESSAGE(WM_DVREC_REMOVE_TAKE, &CDVRecord::OnRemoveTake)
+ON_MESSAGE(WM_DVREC_REDRAW_LIST, &CDVRecord::OnRedrawList)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 STDMETHODIMP CDVRecord::Callback::QueryInterface(REFIID riid, void** object) {
@@ -170,13 +176,32 @@ STDMETHODIMP CDVRecord::Callback::SetMode(uint32_t code, void* data, int32_t siz
         int32_t mode, result;
         RecordItem* take;
     };
-    // A recorded take (mode other than 0) gets its scenes on the dialog's thread, before the
-    // batch goes on.
-    if (code == 2 && data && size >= int32_t(sizeof(Notice)) && owner && owner->GetSafeHwnd()) {
-        const Notice* notice = static_cast<const Notice*>(data);
-        if (notice->mode != 0 && notice->take)
-            ::SendMessageA(owner->GetSafeHwnd(), WM_DVREC_TAKE_RECORDED, 0,
-                           reinterpret_cast<LPARAM>(notice->take));
+    if (!owner || !owner->GetSafeHwnd())
+        return S_OK;
+    // Take notices are handled on the dialog's thread: a recorded take gets its scenes there
+    // before the batch goes on.
+    if (code == 2) {
+        if (!data) {
+            ::PostMessageA(owner->GetSafeHwnd(), WM_DVREC_REDRAW_LIST, 0, 0);
+            return S_OK;
+        }
+        if (size >= int32_t(sizeof(Notice))) {
+            const Notice* notice = static_cast<const Notice*>(data);
+            if (notice->take)
+                ::SendMessageA(owner->GetSafeHwnd(), WM_DVREC_TAKE_RECORDED, WPARAM(notice->mode),
+                               reinterpret_cast<LPARAM>(notice->take));
+        }
+        return S_OK;
+    }
+    // The record list lets a take go.
+    if (code == 4 && data && size >= int32_t(sizeof(int32_t) + sizeof(void*))) {
+        struct Removal {
+            int32_t one;
+            RecordItem* take;
+        };
+        const Removal* removal = static_cast<const Removal*>(data);
+        return HRESULT(::SendMessageA(owner->GetSafeHwnd(), WM_DVREC_REMOVE_TAKE, 0,
+                                      reinterpret_cast<LPARAM>(removal->take)));
     }
     return S_OK;
 }
@@ -229,6 +254,14 @@ BOOL CDVRecord::OnInitDialog() {
     m_controller->AddRef();
     SetDevice(static_cast<IWOXDVController*>(m_controller));
     SetCallback(&m_callback);
+    // The record list beside the dialog, hidden until a take is marked or it is asked for.
+    m_list = new CDVRecordList(&m_callback, this, 25.0);
+    if (!m_list->Create(IDD_DV_RECORD_LIST, this)) {
+        delete m_list;
+        m_list = nullptr;
+    } else {
+        m_list->ShowWindow(SW_HIDE);
+    }
     int count = 0;
     m_controller->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
     if (!FillDvDeviceList(this, IDC_DVREC_DEVICE, count, [this](int index, WOXVideoDevice* device) {
@@ -264,10 +297,16 @@ void CDVRecord::OpenCamcorder(int index) {
         SafeShowDlgItem(this, id, show);
     SafeSetDlgItemText(this, IDC_DVREC_NORM,
                        LoadResText(m_controller->MillisecondsPerFrame() == 40 ? 3652 : 3653).c_str());
+    if (m_list)
+        m_list->Lines().SetOwner(&m_callback, FrameRate());
     m_shownAtn = -1;
     ShowPosition();
     StartPreview();
     UpdateControls();
+}
+
+double CDVRecord::FrameRate() const {
+    return m_controller && m_controller->MillisecondsPerFrame() == 40 ? 25.0 : 29.97;
 }
 
 void CDVRecord::StartPreview() {
@@ -342,6 +381,7 @@ void CDVRecord::UpdateControls() {
     const bool transport = m_controller && m_controller->HasTransport();
     SafeEnableDlgItem(this, IDC_DVREC_MARK_START, transport && !busy && ReadyForStart());
     SafeEnableDlgItem(this, IDC_DVREC_MARK_END, transport && !busy && !ReadyForStart());
+    SafeEnableDlgItem(this, IDC_DVREC_TYPE_TIMES, transport && !busy);
     SafeEnableDlgItem(this, IDOK, !m_batchRunning);
     SafeEnableDlgItem(this, IDC_DVREC_DEVICE, !busy);
     SafeEnableDlgItem(this, IDC_DVREC_NAME, !busy);
@@ -477,7 +517,57 @@ void CDVRecord::MarkStart() {
         return;
     MarkTakeStart(CurrentRecordOptions() | kTakeFlagTimed, video, sound);
     NextCaptureName(false);
+    ShowRecordList(kShowRecordList);
     UpdateControls();
+}
+
+void CDVRecord::TypeTakeTimes() {
+    std::string video, sound;
+    if (!TakePaths(&video, &sound))
+        return;
+    int32_t atn = 0;
+    if (FAILED(m_controller->GetATN(&atn)) || atn < 0)
+        atn = 0;
+    if (EditTakeTimes(CurrentRecordOptions() | kTakeFlagTimed, video, sound, std::string(), uint32_t(atn),
+                      FrameRate(), this)) {
+        NextCaptureName(true);
+        ShowRecordList(kShowRecordList);
+    }
+    UpdateControls();
+}
+
+DvRecordListPlace PlaceDvRecordList(const RECT& dialog, int listWidth, int listHeight, int screenWidth) {
+    DvRecordListPlace place{dialog.left,
+                            {dialog.right, dialog.top, dialog.right + listWidth, dialog.top + listHeight}};
+    const int together = int(dialog.right - dialog.left) + listWidth;
+    if (together <= screenWidth && place.list.right > screenWidth) {
+        const int shift = int(place.list.right) - screenWidth;
+        place.dialogLeft -= shift;
+        place.list.left -= shift;
+        place.list.right -= shift;
+    }
+    return place;
+}
+
+void CDVRecord::ShowRecordList(int mode) {
+    if (!m_list || !m_list->GetSafeHwnd())
+        return;
+    const bool visible = m_list->IsWindowVisible() != FALSE;
+    if ((mode & (kShowRecordList | kToggleRecordList)) && !visible) {
+        RECT dialog{}, list{};
+        GetWindowRect(&dialog);
+        m_list->GetWindowRect(&list);
+        const DvRecordListPlace place =
+            PlaceDvRecordList(dialog, int(list.right - list.left), int(list.bottom - list.top),
+                              ::GetSystemMetrics(SM_CXSCREEN));
+        if (place.dialogLeft != dialog.left)
+            SetWindowPos(nullptr, place.dialogLeft, dialog.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_list->SetWindowPos(nullptr, place.list.left, place.list.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_list->ShowWindow(SW_SHOWNOACTIVATE);
+        m_list->Redraw();
+    } else if ((mode & (kHideRecordList | kToggleRecordList)) && visible) {
+        m_list->ShowWindow(SW_HIDE);
+    }
 }
 
 void CDVRecord::MarkEnd() {
@@ -518,11 +608,21 @@ LRESULT CDVRecord::OnDvCommand(WPARAM, LPARAM call) {
     return 0;
 }
 
-LRESULT CDVRecord::OnTakeRecorded(WPARAM, LPARAM take) {
+LRESULT CDVRecord::OnTakeRecorded(WPARAM mode, LPARAM take) {
     auto* recorded = reinterpret_cast<RecordItem*>(take);
-    if (!recorded || recorded->PhysFiles().empty())
+    if (!recorded)
+        return 0;
+    if (mode == 0) {
+        // A take marked: its line, without a picture yet.
+        if (m_list)
+            m_list->AddTakeEntry(recorded->Info().basePath, recorded, 1);
+        return 0;
+    }
+    if (recorded->PhysFiles().empty())
         return 0;
     DistributeSceneEvents(recorded);
+    if (m_list)
+        m_list->AddTakeEntry(recorded->PhysFiles().front()->path.c_str(), recorded, 2);
     for (const CPhysFile* file : recorded->PhysFiles()) {
         std::string scenes;
         for (const SceneMarkerInfo* marker : file->markers)
@@ -531,6 +631,53 @@ LRESULT CDVRecord::OnTakeRecorded(WPARAM, LPARAM take) {
                                 scenes.empty() ? " none" : scenes.c_str());
     }
     return 0;
+}
+
+LRESULT CDVRecord::OnRemoveTake(WPARAM, LPARAM item) {
+    auto* take = reinterpret_cast<RecordItem*>(item);
+    // Nothing leaves while a take is being recorded.
+    if (!take || m_recording || m_batchRunning || BatchRunning())
+        return LRESULT(E_FAIL);
+    const auto own = std::find(m_takes.begin(), m_takes.end(), take);
+    if (own != m_takes.end()) {
+        m_takes.erase(own);
+        DeleteTakeFiles(take);
+        take->Release();
+    } else {
+        const std::vector<RecordItem*> marked = MarkedTakes();
+        if (std::find(marked.begin(), marked.end(), take) == marked.end())
+            return LRESULT(E_FAIL);
+        RemoveTake(take);
+    }
+    UpdateControls();
+    return LRESULT(S_OK);
+}
+
+LRESULT CDVRecord::OnRedrawList(WPARAM, LPARAM) {
+    if (m_list)
+        m_list->Redraw();
+    return 0;
+}
+
+LRESULT CDVRecord::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A dialog over this one (the typed start and end, a question) idles in its own loop: the
+    // main window's idle work runs there too.
+    if (message == WM_ENTERIDLE && wParam == MSGF_DIALOGBOX) {
+        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->GetSafeHwnd() != GetSafeHwnd())
+            main->SendMessage(WM_ENTERIDLE, wParam, lParam);
+        return 0;
+    }
+    return CWOXRuvi_BeautyDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDVRecord::OnDestroy() {
+    if (m_list) {
+        if (m_list->GetSafeHwnd())
+            m_list->DestroyWindow();
+        delete m_list;
+        m_list = nullptr;
+    }
+    CWOXRuvi_BeautyDialog::OnDestroy();
 }
 
 LRESULT CDVRecord::OnEngineCode(WPARAM code, LPARAM) {
@@ -619,6 +766,9 @@ void CDVRecord::StopRecording() {
             m_takes.back()->Info().plannedOrEnd = uint64_t(atn);
         for (const CPhysFile* file : m_takes.back()->PhysFiles())
             GlobalLogPrintfOwnLevel("DV take recorded: %s", file->path.c_str());
+        RecordItem* take = m_takes.back();
+        if (m_list && !(take->Info().flags & 0x10u) && !take->PhysFiles().empty())
+            m_list->AddTakeEntry(take->PhysFiles().front()->path.c_str(), take, 4);
     }
     // The take took the preview with it.
     StartPreview();
@@ -664,6 +814,12 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
         case IDC_DVREC_MARK_END:
             MarkEnd();
             return TRUE;
+        case IDC_DVREC_TYPE_TIMES:
+            TypeTakeTimes();
+            return TRUE;
+        case IDC_DVREC_RECORD_LIST:
+            ShowRecordList(kToggleRecordList);
+            return TRUE;
         default:
             break;
         }
@@ -673,9 +829,7 @@ BOOL CDVRecord::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CDVRecord::OnOK() {
     // Timed takes not recorded yet are lost with the dialog: the user says so first.
-    const std::vector<RecordItem*> marked = MarkedTakes();
-    if (std::any_of(marked.begin(), marked.end(), [](RecordItem* take) { return !IsTakeRecorded(take); }) &&
-        !AskQuestionByID(8549, 1638, 1940))
+    if (int(MarkedTakes().size()) > CountRecordedTakes() && !AskQuestionByID(8549, 1638, 1940))
         return;
     KillTimer(kTimerStatus);
     EndBatch();

@@ -6,6 +6,7 @@
 
 #include "WOXGuiLibraries/woxgui/Source/WOXRuviBeautyDialog.h"
 #include "capture/DVBatchRecorder.h"
+#include "capture/DVRecordList.h"
 #include "core/UserInterfaceCallback.h"
 
 #include <windows.h>
@@ -51,12 +52,31 @@ struct ProjektInfo;
 #define IDC_DVREC_PREVIEW_AREA 1250
 #define IDC_DVREC_MARK_START 834
 #define IDC_DVREC_MARK_END 835
+#define IDC_DVREC_RECORD_LIST 837
+#define IDC_DVREC_TYPE_TIMES 8554
 
 // What the dialog hears from the batch and the engine (wParam: the code; 1021 the batch ended).
 #define WM_DVREC_ENGINE_CODE 2061
-// A take the batch recorded (lParam: the take), sent so its scenes are handed over before the
-// next take starts.
+// A take notice (wParam: 0 a take marked, else recorded; lParam: the take), sent so a recorded
+// take's scenes are handed over before the batch's next take starts.
 #define WM_DVREC_TAKE_RECORDED (WM_USER + 5)
+// A take the record list lets go (lParam: the take): S_OK when it and its files are gone.
+#define WM_DVREC_REMOVE_TAKE (WM_USER + 6)
+// The record list is drawn again.
+#define WM_DVREC_REDRAW_LIST (WM_USER + 7)
+
+// How the record list is shown: 0x1 shown, 0x2 hidden, 0x4 the other of the two.
+constexpr int kShowRecordList = 0x1;
+constexpr int kHideRecordList = 0x2;
+constexpr int kToggleRecordList = 0x4;
+// Where the record list stands beside the dialog: against its right edge at its top; a dialog
+// whose list would run past the screen moves left first, unless both are wider than the screen.
+// The dialog's new left edge and the list's rectangle.
+struct DvRecordListPlace {
+    int dialogLeft;
+    RECT list;
+};
+DvRecordListPlace PlaceDvRecordList(const RECT& dialog, int listWidth, int listHeight, int screenWidth);
 
 // The preview's size in the dialog, in pixels, from the top left of its area.
 #define DV_PREVIEW_WIDTH 360
@@ -90,11 +110,16 @@ public:
     afx_msg LRESULT OnDvSeekAtn(WPARAM atn, LPARAM);
     afx_msg LRESULT OnDvCommand(WPARAM, LPARAM call);
     afx_msg LRESULT OnEngineCode(WPARAM code, LPARAM);
-    afx_msg LRESULT OnTakeRecorded(WPARAM, LPARAM take);
+    afx_msg LRESULT OnTakeRecorded(WPARAM mode, LPARAM take);
+    afx_msg LRESULT OnRemoveTake(WPARAM, LPARAM take);
+    afx_msg LRESULT OnRedrawList(WPARAM, LPARAM);
+    afx_msg void OnDestroy();
 
     const std::vector<RecordItem*>& Takes() const { return m_takes; }
+    CDVRecordList* RecordList() const { return m_list; }
 
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -120,6 +145,9 @@ private:
     bool TakePaths(std::string* video, std::string* sound);
     void MarkStart();
     void MarkEnd();
+    void TypeTakeTimes();
+    void ShowRecordList(int mode);
+    double FrameRate() const;
     // The name edit's next free name (the number at its end counted up).
     void NextCaptureName(bool skipFirst);
     // The batch ends (if one runs) and its thread is waited for.
@@ -141,6 +169,7 @@ private:
     bool m_batchRunning = false;
     int m_shownAtn = -1;
     Callback m_callback;
+    CDVRecordList* m_list = nullptr;
 };
 
 // Runs the dialog over the program's own DV controller: 1 when it ran.

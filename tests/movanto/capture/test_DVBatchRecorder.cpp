@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "capture/DVBatchRecorder.h"
 #include "capture/DVController.h"
+#include "capture/DVRecordTime.h"
 #include "capture/RecordItem.h"
 #include "core/TextHelpers.h"
 
@@ -78,6 +79,9 @@ public:
             Log("capture " + std::to_string(from) + "-" + std::to_string(to) +
                 (words[0] && block->notify == this && block->eight == 8 && block->one == 1 ? ""
                                                                                            : " (bad block)"));
+            // As the camcorder's controller does: the take is recording before anything fails.
+            if (words[0])
+                static_cast<IWOXRecordItem*>(words[0])->StartRecording();
             return failCapture ? E_FAIL : S_OK;
         }
         case 5: {
@@ -284,6 +288,22 @@ TEST_F(BatchFixture, AFailedCaptureGivesUpThatTakeAloneAndFinishingLetsTheWaitGo
                                [](const std::string& c) { return c.rfind("capture", 0) == 0; }));
 }
 
+// A take whose capture failed holds no file: it stays complete and the next « Enregistrer »
+// records it.
+TEST_F(BatchFixture, ATakeThatFailedStaysMarkedForTheNextBatch) {
+    Mark(2000, 2600, Take("a.AVI"));
+    device.failCapture = true;
+    recorder.RunBatch(0);
+    RecordItem* take = recorder.MarkedTakes()[0];
+    EXPECT_EQ(kTakeMarkedComplete, take->Info().state);
+    EXPECT_TRUE(recorder.HasTakeToRecord());
+    EXPECT_EQ(0, recorder.CountRecordedTakes());
+    device.failCapture = false;
+    recorder.RunBatch(0);
+    const std::vector<std::string> commands = device.Commands();
+    EXPECT_EQ(2, std::count(commands.begin(), commands.end(), std::string("capture 2000-2600")));
+}
+
 TEST_F(BatchFixture, RemovingTheOpenTakeAllowsANewStartAndDeletesATakesFiles) {
     device.atn = 100;
     recorder.MarkTakeStart(kTakeFlagTimed, Take("open.AVI"), "");
@@ -305,6 +325,68 @@ TEST_F(BatchFixture, RemovingTheOpenTakeAllowsANewStartAndDeletesATakesFiles) {
     EXPECT_FALSE(Exists(Take("done.AVI")));
     EXPECT_FALSE(Exists(Take("done.WAV")));
     EXPECT_EQ(0, recorder.CountRecordedTakes());
+}
+
+// The typed start and end: over an open take the dialog shows its start and completes it; with
+// no open take a new one is made; a cancel changes nothing.
+TEST_F(BatchFixture, TypedTimesCompleteTheOpenTakeOrMakeANewOne) {
+    struct Shown {
+        std::string start, end;
+    };
+    std::vector<Shown> shown;
+    std::string typedEnd;
+    int answer = IDOK;
+    win32::SetAnswerHook([&](const win32::Question& q) {
+        if (q.kind.rfind("Dialog:", 0) != 0) {
+            told.push_back(q.text);
+            return q.defaultAnswer;
+        }
+        HWND dlg = FindWindowA(nullptr, q.caption.c_str());
+        if (!dlg)
+            return int(IDCANCEL);
+        char text[32] = {};
+        GetWindowTextA(GetDlgItem(dlg, IDC_DVTIME_START_ATN), text, sizeof text);
+        Shown s{text, ""};
+        GetWindowTextA(GetDlgItem(dlg, IDC_DVTIME_END_ATN), text, sizeof text);
+        s.end = text;
+        shown.push_back(s);
+        if (answer != IDOK)
+            return answer;
+        HWND end = GetDlgItem(dlg, IDC_DVTIME_END_ATN);
+        SetWindowTextA(end, typedEnd.c_str());
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_DVTIME_END_ATN, EN_CHANGE), LPARAM(end));
+        SendMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+        return 0;
+    });
+    // An open take from a start mark at 3000: its start shown, the typed end completes it.
+    device.atn = 3000;
+    recorder.MarkTakeStart(kTakeFlagTimed, Take("a.AVI"), "");
+    typedEnd = "4500";
+    EXPECT_EQ(1, recorder.EditTakeTimes(kTakeFlagTimed, Take("a.AVI"), "", "Bande", 3600, 25.0, nullptr));
+    ASSERT_EQ(1u, recorder.MarkedTakes().size());
+    RecordItem* take = recorder.MarkedTakes()[0];
+    EXPECT_EQ(kTakeMarkedComplete, take->Info().state);
+    EXPECT_EQ(3000u, take->Info().start);
+    EXPECT_EQ(4500u, take->Info().plannedOrEnd);
+    EXPECT_STREQ("Bande", take->Info().text1);
+    EXPECT_TRUE(recorder.ReadyForStart());
+    // No open take: a new one from the default position on.
+    typedEnd = "9000";
+    EXPECT_EQ(1, recorder.EditTakeTimes(kTakeFlagTimed, Take("b.AVI"), "", "", 6000, 25.0, nullptr));
+    ASSERT_EQ(2u, recorder.MarkedTakes().size());
+    EXPECT_EQ(6000u, recorder.MarkedTakes()[0]->Info().start);
+    EXPECT_EQ(9000u, recorder.MarkedTakes()[0]->Info().plannedOrEnd);
+    EXPECT_STREQ("b", recorder.MarkedTakes()[0]->Info().name);
+    // Cancelled: nothing is made.
+    answer = IDCANCEL;
+    EXPECT_EQ(0, recorder.EditTakeTimes(kTakeFlagTimed, Take("c.AVI"), "", "", 12000, 25.0, nullptr));
+    EXPECT_EQ(2u, recorder.MarkedTakes().size());
+    ASSERT_EQ(3u, shown.size());
+    EXPECT_EQ("3000", shown[0].start);
+    EXPECT_EQ("3600", shown[0].end);
+    EXPECT_EQ("6000", shown[1].start);
+    EXPECT_EQ("6000", shown[1].end);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST(SceneFinderProxy, EndOfFileNoticesSplitTheScenesBetweenTheTakesFiles) {

@@ -3,6 +3,7 @@
 // statistics, the stop rule), then the controller over the camcorder whose tape ffmpeg made:
 // opening, seeking by time code, the wind rule, and the batch thread's waits released.
 #include "TestSupport.h"
+#include "capture/DVBatchRecorder.h"
 #include "capture/DVController.h"
 #include "capture/RecordItem.h"
 
@@ -325,6 +326,57 @@ TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOne
               testsupport::RunCommand(testsupport::SystemPython() +
                                           " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
                                           path + " " + tape + " 50 50 " + wave + " 2>&1",
+                                      &out))
+        << out;
+}
+
+// A batch take whose start fails (its folder is gone) leaves nothing of its chain: the take
+// recorded next at once holds every frame of the tape, not those the failed take's track limits
+// would have let through, and the failed take names no file.
+TEST_F(DvControllerOverTape, ATakeThatFailsToStartLeavesNoFilterForTheNextTake) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    int32_t size = 4;
+    int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 2, 0}));
+    ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+    RecordItem* failed = CreateRecordItem();
+    const std::string nowhere = dir.file("gone/take.avi");
+    std::strncpy(failed->Info().basePath, nowhere.c_str(), MAX_PATH - 1);
+    // Tracks 0 to 12: a limiter left behind would pass no frame from 2 s on.
+    std::vector<uint8_t> parameters = dvbatch::CaptureParameters(0, 12);
+    uint8_t block40[40] = {};
+    DvCaptureControlBlock control{{0, 0}, 8, block40, parameters.data(), nullptr, 1};
+    EXPECT_TRUE(FAILED(controller->StartCapture(failed, nullptr, &control)));
+    EXPECT_TRUE(failed->PhysFiles().empty());
+    EXPECT_EQ(1, controller->IsIdle());
+    failed->Release();
+    RecordItem* take = CreateRecordItem();
+    const std::string path = dir.file("take.avi");
+    std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+    ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+    ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+    const auto frames = [&] {
+        QzTeeStatistics s{};
+        controller->GetCaptureStatistics(&s, nullptr);
+        return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+    };
+    for (int period = 0; period < 25; ++period) {
+        const uint64_t before = frames();
+        win32::AdvanceTickCount(40);
+        for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(25u, frames());
+    ASSERT_EQ(S_OK, controller->StopCapture());
+    win32::SetManualTickCount(false);
+    take->Release();
+    std::string out;
+    EXPECT_EQ(0,
+              testsupport::RunCommand(testsupport::SystemPython() +
+                                          " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " +
+                                          path + " " + tape + " 50 25 2>&1",
                                       &out))
         << out;
 }
