@@ -24,11 +24,19 @@ constexpr UINT kTextNoisePrint = 286; // "Analyse du bruit en cours..."
 constexpr UINT kTextNoiseTooShort = 282;        // "L'échantillon de bruit n'est pas assez long ! ..."
 constexpr UINT kTextNoiseTooShortForSize = 281; // "... ou sélectionnez une résolution plus faible."
 
-std::unique_ptr<float[]> Floats(size_t n) {
-    std::unique_ptr<float[]> p(new (std::nothrow) float[n]);
+template <typename T> std::unique_ptr<T[]> Zeroed(size_t n) {
+    std::unique_ptr<T[]> p(new (std::nothrow) T[n]);
     if (p)
-        std::fill(p.get(), p.get() + n, 0.0f);
+        std::fill(p.get(), p.get() + n, T{0});
     return p;
+}
+
+std::unique_ptr<float[]> Floats(size_t n) {
+    return Zeroed<float>(n);
+}
+
+std::unique_ptr<double[]> Doubles(size_t n) {
+    return Zeroed<double>(n);
 }
 
 bool ValidSize(int32_t n) {
@@ -341,7 +349,11 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     std::unique_ptr<float[]> power = Floats(static_cast<size_t>(half) + 2);
     std::unique_ptr<float[]> window = Floats(static_cast<size_t>(2 * h + 1));
     std::unique_ptr<float[]> work = Floats(3 * (static_cast<size_t>(half) + 1));
-    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work)
+    // The mean magnitude of the frames, over those whose window lies wholly inside the range
+    // (over all of them when none does).
+    std::unique_ptr<double[]> whole = Doubles(static_cast<size_t>(half)),
+                              every = Doubles(static_cast<size_t>(half));
+    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work || !whole || !every)
         return ANALYSIS_NO_MEMORY;
     double sum = 0;
     for (int32_t k = -h; k <= h; ++k)
@@ -357,7 +369,7 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
         EndStatusProgress();
         return ANALYSIS_NO_POINTER;
     }
-    int64_t read = 0, divisor = 0, hops = 0;
+    int64_t read = 0, divisor = 0, hops = 0, wholeHops = 0;
     for (int64_t t = -h; t < L / 2 + l && MayGoOn(); t += hop) {
         if ((hops & 15) == 0)
             UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
@@ -384,6 +396,14 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
             }
         }
         FrameFloorPower(x, n, power.get(), work.get(), scratch.get());
+        const bool inside = t - h >= 0 && t + h < l;
+        for (int32_t b = 0; b < half; ++b) {
+            const double magnitude = work[static_cast<size_t>(b)]; // the frame's magnitudes
+            every[static_cast<size_t>(b)] += magnitude;
+            if (inside)
+                whole[static_cast<size_t>(b)] += magnitude;
+        }
+        wholeHops += inside ? 1 : 0;
         ++hops;
         if (divisor == 0 && l < t + h + 1 + 3)
             divisor = hops;
@@ -396,6 +416,15 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     if (divisor > 0)
         for (int32_t b = 0; b < half; ++b)
             result[b] = std::sqrt(result[b] / static_cast<float>(divisor) * 3.0f);
+    // What stands out above the floor keeps its raised level; everywhere else the print is the
+    // noise's own mean spectrum, which the denoiser subtracts. (The floor is set a dozen times
+    // above the valleys between the frame's peaks, so broadband noise leaves only about a quarter
+    // of its level above it: a print of that alone would take such noise down by a few dB.)
+    const double* mean = wholeHops > 0 ? whole.get() : every.get();
+    const double frames = static_cast<double>(wholeHops > 0 ? wholeHops : hops);
+    if (frames > 0)
+        for (int32_t b = 0; b < half; ++b)
+            result[b] = std::max(result[b], static_cast<float>(mean[static_cast<size_t>(b)] / frames));
     EndStatusProgress();
     return ANALYSIS_DONE;
 }
