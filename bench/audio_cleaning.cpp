@@ -182,17 +182,19 @@ int main(int argc, char** argv) {
         PrepareFrameTransforms(n);
         float* f = AllocFrameBuffer(n + 2);
         float* sc = AllocFrameBuffer(n + 2);
-        std::vector<float> work(3 * 1025), power(1025);
+        std::vector<float> work(3 * 1025), power(1025), noise(n);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
+        for (float& v : noise)
+            v = spread(random);
         auto t0 = Clock::now();
         for (int k = 0; k < 2000; ++k) {
-            for (int i = 0; i < n; ++i)
-                f[i] = std::sin(float(i) * 0.1f + float(k));
+            std::memcpy(f, noise.data(), sizeof(float) * n);
             FrameForward(f, sc, n);
         }
         auto t1 = Clock::now();
         for (int k = 0; k < 2000; ++k) {
-            for (int i = 0; i < n; ++i)
-                f[i] = std::sin(float(i) * 0.1f + float(k));
+            std::memcpy(f, noise.data(), sizeof(float) * n);
             FrameFloorPower(f, n, power.data(), work.data(), sc);
         }
         auto t2 = Clock::now();

@@ -1,8 +1,8 @@
 // The overlap frame engine's geometry, windows and gain: a precision mode chooses the window
 // length L (N - 1 to 4N) and the overlap factor; windows longer than N are folded into the
 // N-point frame by absolute position modulo N and the synthesis side reads the frame
-// periodically. The combined gain of the chain is measured once per geometry on a constant
-// signal and divided out per phase of the hop.
+// periodically, through a synthesis window reshaped so that the fold's aliasing cancels. The combined gain of
+// the chain is measured once per geometry on a constant signal and divided out per phase of the hop.
 #include "DspNew/SpectralEngine.h"
 
 #include "DspNew/FftLayer.h"
@@ -26,6 +26,84 @@ double Hamming(int32_t k, int32_t h) {
 double Sinc(int32_t k, int32_t period) {
     constexpr double pi = 3.14159;
     return k == 0 ? 1.0 : period * std::sin(k * pi / period) / (k * pi);
+}
+
+// Weighted overlap-add with a window longer than N folds each frame's far samples onto the bins
+// of its near ones; the Part's synthesis window leaves those time-aliased terms in the output
+// (about 30 dB under the signal with a 2N window). For each phase p of the hop, the synthesis
+// taps s[p + l*hop] meet the analysis taps a[p + l*hop + m*N] of every fold m: the output at a
+// position takes the input m*N away with weight sum_l s[p + l*hop] * a[p + l*hop + m*N], which
+// should be 1 for m = 0 and 0 otherwise. The taps are reshaped by relative amounts z (s = s0 *
+// (1 + z)) found by ridge-regularised least squares: exact where the folds leave freedom
+// (2N windows), bounded growth where they nearly do not (4N windows, 1.5N at a 0.75N hop).
+// Fixed-size scratch on the stack: no allocation.
+void MakeFoldedSynthesisIdentity(const Geometry& g, const float* analysis, float* synthesis) {
+    constexpr int32_t kMax = 16;
+    constexpr double kRidge = 1e-9;
+    const int32_t n = g.n, s = g.hop, span = g.spanSynthesis, spanA = g.spanAnalysis;
+    const int32_t folds = span / n + 1;
+    if (s <= 0 || span != spanA || 2 * folds + 1 > kMax || (span + s - 1) / s > kMax)
+        return;
+    for (int32_t p = 0; p < s; ++p) {
+        double v[kMax], b[kMax][kMax], r[kMax], m[kMax][kMax + 1];
+        int32_t taps = 0;
+        for (int32_t i = p; i < span; i += s)
+            v[taps++] = synthesis[i];
+        int32_t rows = 0;
+        for (int32_t f = -folds; f <= folds; ++f) {
+            bool any = false;
+            double residual = f == 0 ? 1.0 : 0.0;
+            for (int32_t l = 0; l < taps; ++l) {
+                const int64_t ia =
+                    static_cast<int64_t>(p) + static_cast<int64_t>(l) * s + static_cast<int64_t>(f) * n;
+                const bool inside = ia >= 0 && ia < spanA;
+                const double a = inside ? analysis[ia] : 0.0;
+                any = any || inside;
+                b[rows][l] = a * v[l];
+                residual -= a * v[l];
+            }
+            if (any)
+                r[rows++] = residual;
+        }
+        // (B^T B + ridge) z = B^T r, by Gaussian elimination with partial pivoting.
+        for (int32_t i = 0; i < taps; ++i) {
+            for (int32_t j = 0; j < taps; ++j) {
+                double sum = i == j ? kRidge : 0.0;
+                for (int32_t k = 0; k < rows; ++k)
+                    sum += b[k][i] * b[k][j];
+                m[i][j] = sum;
+            }
+            double rhs = 0;
+            for (int32_t k = 0; k < rows; ++k)
+                rhs += b[k][i] * r[k];
+            m[i][taps] = rhs;
+        }
+        for (int32_t c = 0; c < taps; ++c) {
+            int32_t pivot = c;
+            for (int32_t i = c + 1; i < taps; ++i)
+                if (std::fabs(m[i][c]) > std::fabs(m[pivot][c]))
+                    pivot = i;
+            if (std::fabs(m[pivot][c]) < 1e-300)
+                return;
+            if (pivot != c)
+                for (int32_t j = c; j <= taps; ++j)
+                    std::swap(m[c][j], m[pivot][j]);
+            for (int32_t i = c + 1; i < taps; ++i) {
+                const double q = m[i][c] / m[c][c];
+                for (int32_t j = c; j <= taps; ++j)
+                    m[i][j] -= q * m[c][j];
+            }
+        }
+        double z[kMax];
+        for (int32_t i = taps - 1; i >= 0; --i) {
+            double sum = m[i][taps];
+            for (int32_t j = i + 1; j < taps; ++j)
+                sum -= m[i][j] * z[j];
+            z[i] = sum / m[i][i];
+        }
+        for (int32_t l = 0; l < taps; ++l)
+            synthesis[p + l * s] = static_cast<float>(v[l] * (1.0 + z[l]));
+    }
 }
 
 } // namespace
@@ -199,6 +277,9 @@ void MakeWindows(const Geometry& g, int32_t kind, float* analysis, float* synthe
             const int32_t k = std::abs(i - hs);
             synthesis[i] = static_cast<float>(Hamming(k, hs) * Sinc(k, g.hop) * back);
         }
+        // Windows longer than the frame: a synthesis that cancels the fold's aliasing.
+        if (g.spanAnalysis > n)
+            MakeFoldedSynthesisIdentity(g, analysis, synthesis);
     }
     // The chain's gain on a constant signal, per phase of the hop: every frame covering the
     // position adds its synthesis weight times the folded analysis weights.

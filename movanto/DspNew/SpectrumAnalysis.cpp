@@ -14,6 +14,8 @@
 #include <memory>
 #include <new>
 
+#include <xmmintrin.h>
+
 namespace spectral {
 
 namespace {
@@ -24,11 +26,19 @@ constexpr UINT kTextNoisePrint = 286; // "Analyse du bruit en cours..."
 constexpr UINT kTextNoiseTooShort = 282;        // "L'échantillon de bruit n'est pas assez long ! ..."
 constexpr UINT kTextNoiseTooShortForSize = 281; // "... ou sélectionnez une résolution plus faible."
 
-std::unique_ptr<float[]> Floats(size_t n) {
-    std::unique_ptr<float[]> p(new (std::nothrow) float[n]);
+template <typename T> std::unique_ptr<T[]> Zeroed(size_t n) {
+    std::unique_ptr<T[]> p(new (std::nothrow) T[n]);
     if (p)
-        std::fill(p.get(), p.get() + n, 0.0f);
+        std::fill(p.get(), p.get() + n, T{0});
     return p;
+}
+
+std::unique_ptr<float[]> Floats(size_t n) {
+    return Zeroed<float>(n);
+}
+
+std::unique_ptr<double[]> Doubles(size_t n) {
+    return Zeroed<double>(n);
 }
 
 bool ValidSize(int32_t n) {
@@ -253,19 +263,46 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
     float* floorValue = work + 2 * (half + 1);
     if (!scratch || !FrameForward(frame, scratch, n))
         RealFftForward(frame, n);
-    for (int32_t b = 0; b <= half; ++b) {
-        a[b] = std::sqrt(frame[2 * b] * frame[2 * b] + frame[2 * b + 1] * frame[2 * b + 1]);
-        valley[b] = -1.0f;
-        floorValue[b] = 0.0f;
+    // Powers first (into `power`, which the last step overwrites), four bins a step, then their
+    // roots.
+    int32_t b4 = 0;
+    for (; b4 + 4 <= half; b4 += 4) {
+        const __m128 lo = _mm_loadu_ps(frame + 2 * b4), hi = _mm_loadu_ps(frame + 2 * b4 + 4);
+        const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        _mm_storeu_ps(power + b4, p);
+        _mm_storeu_ps(a + b4, _mm_sqrt_ps(p));
     }
+    for (; b4 <= half; ++b4) {
+        power[b4] = frame[2 * b4] * frame[2 * b4] + frame[2 * b4 + 1] * frame[2 * b4 + 1];
+        a[b4] = std::sqrt(power[b4]);
+    }
+    std::fill(valley, valley + half + 1, -1.0f);
+    std::fill(floorValue, floorValue + half + 1, 0.0f);
     // Peaks (marked in the floor array until the floor is made), and the smallest magnitude
     // between each and the next.
     int32_t previousPeak = -1;
+    auto isPeak = [a](int32_t b) {
+        return a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] &&
+               a[b] > 2.5f * a[b + 2];
+    };
+    // The peaks' marks, four bins a step (the same products and comparisons as isPeak).
+    int32_t p4 = 130;
+    const __m128 wide = _mm_set1_ps(2.5f), near = _mm_set1_ps(1.01f);
+    for (; p4 + 4 + 2 <= half; p4 += 4) {
+        const __m128 v = _mm_loadu_ps(a + p4);
+        const __m128 m = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(v, _mm_mul_ps(wide, _mm_loadu_ps(a + p4 - 2))),
+                                               _mm_cmpgt_ps(v, _mm_mul_ps(near, _mm_loadu_ps(a + p4 - 1)))),
+                                    _mm_and_ps(_mm_cmpgt_ps(v, _mm_mul_ps(near, _mm_loadu_ps(a + p4 + 1))),
+                                               _mm_cmpgt_ps(v, _mm_mul_ps(wide, _mm_loadu_ps(a + p4 + 2)))));
+        _mm_storeu_ps(floorValue + p4, _mm_and_ps(m, _mm_set1_ps(-1.0f)));
+    }
+    for (; p4 + 2 < half; ++p4)
+        floorValue[p4] = isPeak(p4) ? -1.0f : 0.0f;
     for (int32_t b = 130; b + 2 < half; ++b) {
-        if (!(a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] &&
-              a[b] > 2.5f * a[b + 2]))
+        if (!(floorValue[b] < 0))
             continue;
-        floorValue[b] = -1.0f;
         if (previousPeak >= 0 && b > previousPeak + 1) {
             float smallest = 1e15f;
             int32_t at = -1;
@@ -287,9 +324,12 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
     bool wrote = false;
     floorValue[0] = 0.1f;
     auto segment = [&](int32_t p0, float v0, int32_t p1, float v1) {
-        for (int32_t b = p1 - 1; b > p0; --b) {
-            floorValue[b] = v0 + (v1 - v0) * static_cast<float>(b - p0) / static_cast<float>(p1 - p0);
-            lastWritten = floorValue[b];
+        const float slope = (v1 - v0) / static_cast<float>(p1 - p0);
+        for (int32_t b = p0 + 1; b < p1; ++b)
+            floorValue[b] = v0 + slope * static_cast<float>(b - p0);
+        if (p1 - 1 > p0) {
+            // Written from the top down: the value at the segment's first bin is the last one.
+            lastWritten = floorValue[p0 + 1];
             wrote = true;
         }
         floorValue[p1] = v1;
@@ -310,12 +350,17 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
     // From the last floor point on, the value the interpolation wrote last.
     for (int32_t b = points[0]; b <= half; ++b)
         floorValue[b] = wrote ? lastWritten : 0.0f;
-    for (int32_t b = 0; b <= half; ++b)
-        floorValue[b] *= 12.0f;
     floorValue[half] = 0;
     // p (1 - floor / |X|) = |X| (|X| - floor), never below 0.
-    for (int32_t b = 0; b <= half; ++b)
-        power[b] = a[b] > floorValue[b] ? a[b] * (a[b] - floorValue[b]) : 0.0f;
+    int32_t q4 = 0;
+    const __m128 twelve = _mm_set1_ps(12.0f), zero = _mm_setzero_ps();
+    for (; q4 + 4 <= half + 1; q4 += 4) {
+        const __m128 v = _mm_loadu_ps(a + q4);
+        const __m128 above = _mm_sub_ps(v, _mm_mul_ps(twelve, _mm_loadu_ps(floorValue + q4)));
+        _mm_storeu_ps(power + q4, _mm_mul_ps(v, _mm_max_ps(above, zero)));
+    }
+    for (; q4 <= half; ++q4)
+        power[q4] = a[q4] * std::max(a[q4] - 12.0f * floorValue[q4], 0.0f);
 }
 
 int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t second, int64_t l,
@@ -341,7 +386,11 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     std::unique_ptr<float[]> power = Floats(static_cast<size_t>(half) + 2);
     std::unique_ptr<float[]> window = Floats(static_cast<size_t>(2 * h + 1));
     std::unique_ptr<float[]> work = Floats(3 * (static_cast<size_t>(half) + 1));
-    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work)
+    // The mean magnitude of the frames, over those whose window lies wholly inside the range
+    // (over the others when none does).
+    std::unique_ptr<double[]> whole = Doubles(static_cast<size_t>(half)),
+                              edge = Doubles(static_cast<size_t>(half));
+    if (!ring || !frame || (prepared && !scratch) || !power || !window || !work || !whole || !edge)
         return ANALYSIS_NO_MEMORY;
     double sum = 0;
     for (int32_t k = -h; k <= h; ++k)
@@ -357,33 +406,53 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
         EndStatusProgress();
         return ANALYSIS_NO_POINTER;
     }
-    int64_t read = 0, divisor = 0, hops = 0;
+    int64_t read = 0, divisor = 0, hops = 0, wholeHops = 0, edgeHops = 0;
+    int32_t writeSlot = 0;
     for (int64_t t = -h; t < L / 2 + l && MayGoOn(); t += hop) {
         if ((hops & 15) == 0)
             UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
         while (read <= t + h && read < l) {
             const float v = ReadSampleAsFloat(p);
-            ring[static_cast<size_t>(read % ringLength)] = std::isfinite(v) ? v * scale : 0.0f;
+            ring[static_cast<size_t>(writeSlot)] = std::isfinite(v) ? v * scale : 0.0f;
+            if (++writeSlot == ringLength)
+                writeSlot = 0;
             for (int32_t k = 1; k < interleave && read + 1 < l; ++k)
                 SkipSample(p);
             ++read;
         }
         float* x = frame.get();
         std::fill(x, x + n + 2, 0.0f);
-        // The window's positions that hold samples, folded by absolute position modulo N.
+        // The window's positions that hold samples, folded by absolute position modulo N, in runs
+        // bounded by the nearer end of frame and ring.
         const int64_t first = std::max<int64_t>(t - h, 0), last = std::min<int64_t>(t + h, read - 1);
         if (first <= last) {
-            int64_t bin = first % n, slot = first % ringLength;
+            int32_t bin = static_cast<int32_t>(first % n), slot = static_cast<int32_t>(first % ringLength);
             const float* w = window.get() + (first - (t - h));
-            for (int64_t at = first; at <= last; ++at) {
-                x[bin] += *w++ * ring[static_cast<size_t>(slot)];
-                if (++bin == n)
-                    bin = 0;
-                if (++slot == ringLength)
-                    slot = 0;
+            for (int64_t left = last - first + 1; left > 0;) {
+                const int32_t run =
+                    static_cast<int32_t>(std::min<int64_t>({left, n - bin, ringLength - slot}));
+                float* __restrict to = x + bin;
+                const float* __restrict from = ring.get() + slot;
+                for (int32_t k = 0; k < run; ++k)
+                    to[k] += w[k] * from[k];
+                w += run;
+                left -= run;
+                bin = bin + run == n ? 0 : bin + run;
+                slot = slot + run == ringLength ? 0 : slot + run;
             }
         }
         FrameFloorPower(x, n, power.get(), work.get(), scratch.get());
+        // The frame's magnitudes (left in `work`) into the mean of whole frames, or of the
+        // others while no whole one has come.
+        const bool inside = t - h >= 0 && t + h < l;
+        if (inside || wholeHops == 0) {
+            double* sums = inside ? whole.get() : edge.get();
+            const float* magnitude = work.get();
+            for (int32_t b = 0; b < half; ++b)
+                sums[b] += magnitude[b];
+        }
+        wholeHops += inside ? 1 : 0;
+        edgeHops += inside ? 0 : 1;
         ++hops;
         if (divisor == 0 && l < t + h + 1 + 3)
             divisor = hops;
@@ -396,6 +465,15 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     if (divisor > 0)
         for (int32_t b = 0; b < half; ++b)
             result[b] = std::sqrt(result[b] / static_cast<float>(divisor) * 3.0f);
+    // What stands out above the floor keeps its raised level; everywhere else the print is the
+    // noise's own mean spectrum, which the denoiser subtracts. (The floor is set a dozen times
+    // above the valleys between the frame's peaks, so broadband noise leaves only about a quarter
+    // of its level above it: a print of that alone would take such noise down by a few dB.)
+    const double* mean = wholeHops > 0 ? whole.get() : edge.get();
+    const double frames = static_cast<double>(wholeHops > 0 ? wholeHops : edgeHops);
+    if (frames > 0)
+        for (int32_t b = 0; b < half; ++b)
+            result[b] = std::max(result[b], static_cast<float>(mean[static_cast<size_t>(b)] / frames));
     EndStatusProgress();
     return ANALYSIS_DONE;
 }

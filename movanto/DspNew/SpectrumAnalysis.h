@@ -1,7 +1,7 @@
 // Analyses of a stretch of sample memory: the averaged magnitude spectrum of plain frames (no
 // overlap, half or seven-eighths, optional Hann window) into a curve with the display limits, and
-// the noise print proper, whose frames are windowed as the precision mode's analysis and lose
-// their broadband floor, so that the print keeps what stands out above it.
+// the noise print proper, whose frames are windowed as the precision mode's analysis: what stands
+// out above each frame's broadband floor, and the noise's mean spectrum beneath.
 //
 // GUI thread only: the samples are read through virtual sample pointers, the status bar shows
 // the progress, and every frame loop stops when the processing-allowed flag is cleared.
@@ -78,8 +78,9 @@ PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t length, int64_
 // AllocFrameBuffer, for a frame from it too) the prepared transform runs without the lock.
 void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch = nullptr);
 
-// The noise print: N/2 values, the root of three times the mean floor-subtracted power of the
-// frames, into `result` (which it adds to: clear it first).
+// The noise print: N/2 values into `result` (clear it first), in each bin the root of three
+// times the mean floor-subtracted power of the frames, or the frames' mean magnitude where that
+// is more (broadband noise, most of which lies under the floor).
 int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t precisionMode, int64_t second,
                           int64_t length, int32_t interleave, int64_t startOffset, float* result);
 

@@ -262,6 +262,24 @@ double SnrDb(const std::vector<double>& clean, const std::vector<double>& y, siz
     return 10 * std::log10(s / e);
 }
 
+// The SNR of y brought to the clean signal's level by least squares first (a level change of a
+// fraction of a dB is no noise); `level` (may be null) receives y's level against it in dB.
+double ScaledSnrDb(const std::vector<double>& clean, const std::vector<double>& y, size_t from, size_t to,
+                   double* level = nullptr) {
+    double cy = 0, yy = 0, cc = 0;
+    for (size_t i = from; i < to; ++i) {
+        cy += clean[i] * y[i];
+        yy += y[i] * y[i];
+        cc += clean[i] * clean[i];
+    }
+    std::vector<double> scaled(y);
+    for (double& v : scaled)
+        v *= yy > 0 ? cy / yy : 1.0;
+    if (level)
+        *level = 10 * std::log10(yy / cc);
+    return SnrDb(clean, scaled, from, to);
+}
+
 TEST_F(Range, DenoiserWithItsOwnPrintBesideSoxNoisered) {
     // sox makes the fixture: white noise over 4 s, a 1 kHz tone from 1 s on. The print is taken
     // from the first second, the rest is cleaned offline; sox's noisered cleans the same with a
@@ -324,13 +342,14 @@ TEST_F(Range, DenoiserWithItsOwnPrintBesideSoxNoisered) {
         if (i < 44100 || i >= static_cast<size_t>(j.start + j.length))
             ASSERT_EQ(y16[i], x[i]) << i;
     const size_t from = 50000, to = static_cast<size_t>(j.start + j.length) - 1000;
-    const double gainOurs = SnrDb(clean, y, from, to) - SnrDb(clean, before, from, to);
-    const double gainSox = SnrDb(clean, soxY, from, to) - SnrDb(clean, before, from, to);
-    std::printf("SNR gain: ours %.1f dB, sox noisered %.1f dB\n", gainOurs, gainSox);
-    // The print keeps only what stands out above each frame's floor, so broadband noise is taken
-    // down less than by sox's profile (about 7 dB against 10 dB here).
-    EXPECT_GE(gainOurs, 6.0);
-    EXPECT_GE(gainOurs, gainSox - 4.0);
+    double level = 0;
+    const double gainOurs = ScaledSnrDb(clean, y, from, to, &level) - SnrDb(clean, before, from, to);
+    const double gainSox = ScaledSnrDb(clean, soxY, from, to) - SnrDb(clean, before, from, to);
+    std::printf("SNR gain: ours %.1f dB, sox noisered %.1f dB; the tone's level %+.2f dB\n", gainOurs,
+                gainSox, level);
+    EXPECT_GE(gainOurs, 15.0);
+    EXPECT_GE(gainOurs, gainSox - 1.0);
+    EXPECT_LE(std::fabs(level), 1.0);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "DspNew/CompoundEngineAccess.h"
 #include "DspNew/SpectralEngine.h"
 
+#include "TestSupport.h"
 #include "win32/realtime.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -417,12 +419,14 @@ namespace {
 
 // Windows longer than the FFT (folded into the frame) put the input back at the reported delay
 // too, with the fold's aliasing left at -20 dB or below.
-TEST(OverlapStream, LongWindowsKeepTheReportedDelay) {
-    const std::vector<float> x = WhiteNoise(80000, 0.5f, 3);
+// Windows longer than the frame fold into it; with nothing to do, the fold's aliasing must cancel
+// and the input come back (2N windows exactly, 4N windows to float precision but for a bounded
+// synthesis, 1.5N at a 0.75N hop as far as its three folds over two taps allow).
+void ExpectFoldedIdentity(const std::vector<float>& x, const char* what) {
     const struct {
         int32_t mode;
         double residual;
-    } rows[] = {{2, -30}, {5, -30}, {7, -45}, {8, -30}, {10, -20}};
+    } rows[] = {{2, -100}, {5, -75}, {7, -75}, {8, -100}, {10, -22}};
     for (const auto& r : rows) {
         SpectralEngine e;
         ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
@@ -439,9 +443,26 @@ TEST(OverlapStream, LongWindowsKeepTheReportedDelay) {
             if (sum > bestValue)
                 bestValue = sum, best = d;
         }
-        EXPECT_EQ(best, 0) << r.mode;
-        EXPECT_LT(ResidualDb(x, y, e.Latency(), 30000), r.residual) << r.mode;
+        EXPECT_EQ(best, 0) << what << " mode " << r.mode;
+        EXPECT_LT(ResidualDb(x, y, e.Latency(), 30000), r.residual) << what << " mode " << r.mode;
     }
+}
+
+TEST(OverlapStream, LongWindowsGiveTheInputBackAtTheReportedDelay) {
+    ExpectFoldedIdentity(WhiteNoise(80000, 0.5f, 3), "white noise");
+    // sox's tone over noise: a 1 kHz tone off the bin centres under white noise.
+    if (!testsupport::HaveTool("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    testsupport::ScopedTempDir dir;
+    const std::string raw = dir.file("mixed.f32");
+    ASSERT_EQ(testsupport::RunCommand("sox -D -R -r 48000 -c 1 -n -t raw -e floating-point -b 32 -L '" + raw +
+                                      "' synth 2 whitenoise vol 0.05 synth 2 sine mix 1000 vol 0.3"),
+              0);
+    const std::string bytes = testsupport::ReadFileText(raw);
+    std::vector<float> mixed(bytes.size() / 4);
+    std::memcpy(mixed.data(), bytes.data(), mixed.size() * 4);
+    ASSERT_EQ(mixed.size(), 96000u);
+    ExpectFoldedIdentity(mixed, "tone and noise");
 }
 
 } // namespace

@@ -8,6 +8,9 @@ the same lead for noisered 0.21. SNR = 10 log10(sum c^2 / sum (y - c)^2) against
 least squares (the program plays the object at half level):
 - offline (the compound run by the fixture tool, its reported delay removed): the gain is at least
   15 dB and no less than noisered's gain - 1 dB; the tone's RMS within 1 dB;
+- offline with the print the denoiser learns itself from the lead (as "Créer échantillon de bruit"
+  has it learned): over bins 150..1000 the learned print lies within 15 % of numpy's (median
+  ratio), and the gain again reaches 15 dB and noisered's - 1 dB, the tone's RMS within 1 dB;
 - in the program (with --program MOVANTO): the movie of one object carrying the compound, written by
   the program's project writer (fx_arrangement compound), is loaded through File > "Charger film...",
   the arrangement window clicked, space pressed, and space again once 13 s have played; the capture
@@ -82,13 +85,22 @@ def scaled_snr(y, c):
     return snr(y * np.dot(y[SPAN], c[SPAN]) / np.dot(y[SPAN], y[SPAN]), c)
 
 
-def offline(maker, work, mixed, x, c, prints):
+def offline(maker, work, mixed, x, c, prints, learned=None):
+    """The offline run with the print file, or (learned given) with the print the denoiser learns
+    from the lead, written to `learned`."""
     out = os.path.join(work, "offline.f32")
-    r = subprocess.run([maker, mixed, out, "compound-offline", prints, str(STRENGTH), str(MIX)], capture_output=True,
+    source = f"learn:2:{learned}" if learned else prints
+    r = subprocess.run([maker, mixed, out, "compound-offline", source, str(STRENGTH), str(MIX)], capture_output=True,
                        text=True, timeout=120)
-    check(r.returncode == 0, f"the compound ran offline ({r.stderr.strip()})")
+    what = "with the print it learned itself" if learned else "with numpy's print"
+    check(r.returncode == 0, f"the compound ran offline {what} ({r.stderr.strip()})")
     if r.returncode != 0:
         return None
+    if learned:
+        ours = np.fromfile(learned, "<f4")[:1024].astype(np.float64)
+        theirs = np.fromfile(prints, "<f4")[:1024].astype(np.float64)
+        ratio = float(np.median(ours[150:1000] / np.maximum(theirs[150:1000], 1e-9)))
+        check(abs(ratio - 1) <= 0.15, f"the learned print is {ratio:.3f} times numpy's mean |rfft| of the lead")
     y = np.fromfile(out, "<f4").astype(np.float64)[:len(x)]
     latency = int(r.stdout.split("latency")[1].split()[0])
     gain = scaled_snr(y, c) - snr(x, c)
@@ -97,7 +109,8 @@ def offline(maker, work, mixed, x, c, prints):
     sox(mixed, cleaned, "noisered", prof, 0.21)
     theirs = scaled_snr(read16(cleaned)[0][:, 0], c) - snr(x, c)
     level = 20 * np.log10(np.sqrt(np.mean(y[SPAN] ** 2)) / np.sqrt(np.mean(c[SPAN] ** 2)))
-    print(f"SNR {snr(x, c):.2f} dB in, {scaled_snr(y, c):.2f} dB out: gain {gain:.2f} dB; sox noisered 0.21: {theirs:.2f} dB;"
+    print(f"{what}: SNR {snr(x, c):.2f} dB in, {scaled_snr(y, c):.2f} dB out: gain {gain:.2f} dB;"
+          f" sox noisered 0.21: {theirs:.2f} dB;"
           f" tone level {level:+.2f} dB")
     check(gain >= 15, f"the offline gain {gain:.2f} dB reaches 15 dB")
     check(gain >= theirs - 1, f"the offline gain {gain:.2f} dB is no less than sox's {theirs:.2f} dB - 1")
@@ -192,6 +205,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         mixed, x, c, prints = material(work)
         result = offline(maker, work, mixed, x, c, prints)
+        offline(maker, work, mixed, x, c, prints, learned=os.path.join(work, "learned.f32"))
         if result and program:
             program_run(program, maker, work, mixed, x, c, prints, *result)
     print("FAILED:" if failures else "all checks passed", "; ".join(failures))

@@ -9,12 +9,16 @@
 //                  float magnitudes per bin, as both channels' prints)
 //   fx_arrangement <in.wav> <out.f32> compound-offline <print.f32> <strength> <mix>   (the same
 //                  compound run on the WAVE file's first channel, mono float out, delay removed)
+//   fx_arrangement <in.wav> <out.f32> compound-offline learn:<seconds>:<print.f32> <strength> <mix>
+//                  (the same with the print the denoiser learns from the file's first seconds, as
+//                  "Créer échantillon de bruit" has it learned; the print written to <print.f32>)
 // The object plays the WAVE file's first channel.
 // The file is written by the program's own project writer; the player reads and plays it.
 #include "AudioEffects/AudioEffectFactory.h"
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FxCleaning.h"
 #include "AudioEffects/FxTempoPitch.h"
+#include "AudioEffects/FxVirtualDenoiser.h"
 #include "AudioEffects/SpectralEngine.h"
 #include "DspNew/CompoundEngineAccess.h"
 #include "AudioEffects/IAudioEffect.h"
@@ -76,6 +80,10 @@ struct CompoundSettings {
     std::vector<float> print;
     float strength = 50, mix = 40;
     int32_t type = 353; // the generation whose own part is the denoiser
+    // The print learned by the denoiser from the first `learnFrames` of this sample instead.
+    SampleInfo* learnFrom = nullptr;
+    int64_t learnFrames = 0;
+    std::string learnedPrint; // where the learned print is written
 };
 CompoundSettings g_compound;
 
@@ -96,12 +104,27 @@ CCompoundDenoisDehiss* MakeCompound() {
     if (!denoiser)
         return nullptr;
     const int32_t bytes = static_cast<int32_t>(g_compound.print.size() * 4);
-    denoiser->SetDataParameter(11, g_compound.print.data(), bytes, true);
-    denoiser->SetDataParameter(12, g_compound.print.data(), bytes, true);
+    if (bytes > 0) {
+        denoiser->SetDataParameter(11, g_compound.print.data(), bytes, true);
+        denoiser->SetDataParameter(12, g_compound.print.data(), bytes, true);
+    }
     denoiser->SetParameterValueById(0, g_compound.strength, false, true);
     denoiser->SetParameterValueById(1, g_compound.mix, false, true);
     denoiser->SetParameterValueById(26, 0, false, true); // no camcorder profile
     denoiser->SetParameterValueById(27, 0, false, true); // no speech smoothing over bands
+    if (g_compound.learnFrom) {
+        auto* own = dynamic_cast<CVirtualDenoiser*>(denoiser);
+        if (!own || !own->LearnNoisePrintAt(g_compound.learnFrom, 0, g_compound.learnFrames))
+            return nullptr;
+        std::vector<float> learned(1024, 0.0f);
+        if (ReadEffectFloats(denoiser, 11, learned.data(), 1024) != 1024)
+            return nullptr;
+        std::ofstream o(g_compound.learnedPrint, std::ios::binary);
+        o.write(reinterpret_cast<const char*>(learned.data()),
+                static_cast<std::streamsize>(learned.size() * 4));
+        if (!o)
+            return nullptr;
+    }
     denoiser->SetPlayMode(0, true);
     c->SetPlayMode(0, true); // the compound itself switched on, as its dialog leaves it
     // Precision setting 2: frames of N samples every N/3, which give the input back exactly.
@@ -310,11 +333,34 @@ int main(int argc, char** argv) {
     const bool eq = argc == 16 && std::strcmp(argv[3], "eq") == 0;
     const bool compound = argc == 7 && std::strcmp(argv[3], "compound") == 0;
     const bool offline = argc == 7 && std::strcmp(argv[3], "compound-offline") == 0;
+    const bool learn = offline && std::strncmp(argv[4], "learn:", 6) == 0;
+    if ((compound || offline) && !learn && !ReadPrint(argv[4]))
+        return Fail("the noise print cannot be read (1025 floats at least)");
     if (compound || offline) {
-        if (!ReadPrint(argv[4]))
-            return Fail("the noise print cannot be read (1025 floats at least)");
         g_compound.strength = static_cast<float>(std::atof(argv[5]));
         g_compound.mix = static_cast<float>(std::atof(argv[6]));
+    }
+    if (learn) {
+        const char* spec = argv[4] + 6;
+        const char* colon = std::strchr(spec, ':');
+        if (!colon)
+            return Fail("learn:<seconds>:<print.f32> expected");
+        g_compound.learnedPrint = colon + 1;
+        if (!InitSampleBase())
+            return Fail("the sample memory could not be set up");
+        SampleBase->sb_GuiThreadId = GetCurrentThreadId();
+        RegisterProjectLoaderServices();
+        CProjectLoader loader(argv[1], nullptr, nullptr, nullptr, nullptr);
+        ProjektInfo* source = nullptr;
+        if (loader.Load(&source, 5, nullptr, 0, 0, -1, 120.0f) != S_OK || !source ||
+            source->pi_Type != PI_TYPE_WAVE || !FirstTrack(source))
+            return Fail("the WAVE file cannot be read");
+        g_compound.learnFrom = FirstTrack(source);
+        g_compound.learnFrames = static_cast<int64_t>(std::atof(spec) * GetVIPSampleRate(source));
+        const int status = RunOffline(argv[1], argv[2]);
+        DeleteAllProjekts();
+        FreeSampleBase();
+        return status;
     }
     if (offline)
         return RunOffline(argv[1], argv[2]);

@@ -9,8 +9,7 @@ bruit" at the play cursor (the lead, noise alone); the search mode's "Suivant" f
 the lead, the print is learned from it and kept with "Enregistrer échantillon de bruit sous..." as
 "Bruit_User.WAV" (soxi) with its ".nsa" (configparser) in "NoisePrintSamples"; OK; the ".nsa" beside
 the print holds the effect's values (configparser). Space plays the object before and after a drag of the denoiser's
-slider: the captured tone's SNR (numpy, against the clean tone) is better after (the gain is printed
-beside the 15 dB asked for).
+slider: the captured tone's SNR (numpy, against the clean tone) is at least 15 dB better after.
 Cancel then Ctrl+S leaves the movie as it was (the movie format's walker, its time of writing
 and the objects' selection aside).
 
@@ -259,12 +258,10 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
         failures.append(f"after the drag to its end the denoiser's value field reads {shown}, not 40.00")
     cleaned = tone_snr(play_capture(env, dialog, played, SECONDS))
     print(f"the tone's SNR in the capture: {plain} dB with the effects off, {cleaned} dB after the drag")
-    # The denoiser follows its noise print, which keeps the noise standing out above the floor:
-    # broadband noise falls by a few dB, short of the 15 dB asked for (printed as the goal line).
     if plain is not None and cleaned is not None:
         print(f"denoise heard in the program: +{cleaned - plain:.1f} dB (goal +15 dB)")
-    if plain is None or cleaned is None or cleaned < plain + 1:
-        failures.append(f"the drag of the denoiser's slider did not clean the sound: {plain} -> {cleaned}")
+    if plain is None or cleaned is None or cleaned < plain + 15:
+        failures.append(f"the drag of the denoiser's slider did not clean the sound by 15 dB: {plain} -> {cleaned}")
     # Cancel, then Ctrl+S: the movie is as it was.
     digest = without_selection(movie_chunks(film)[1])
     shutil.copy(film, film + ".before")
