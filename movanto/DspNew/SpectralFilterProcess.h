@@ -20,14 +20,18 @@ int32_t SpectralFilterFftLength(int32_t n);
 // False when n is no power of two of 4 or more.
 bool AnalyseSignalSpectrum(const float* x, int64_t frames, int32_t n, float* spectrum);
 // Filters `frames` values in place by gain[0..n/2-1] (gain i at bin i of an n-point transform).
-bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n);
+// With an end curve (a sweep) each frame's gain lies between the two by the frame's place: the
+// start curve at the first frame, the end curve at the last.
+bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n, const float* endGain = nullptr);
 
 // The 16-bit project's frames [start, start + count) analysed, channels picked as the setting
 // says (1 left, 2 right, 3 both in turn, the spectra added); false for another kind, an empty range
 // or a bad n.
 bool AnalyseProjectRange(ProjektInfo* project, int32_t start, int32_t count, int32_t channels, int32_t n,
                          float* spectrum);
-// The 16-bit project's frames [start, end) filtered in place, every channel alike.
-bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const float* gain, int32_t n);
+// The 16-bit project's frames [start, end) filtered in place, every channel alike (a sweep from
+// gain to endGain when one is given).
+bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const float* gain, int32_t n,
+                        const float* endGain = nullptr);
 
 } // namespace spectral
