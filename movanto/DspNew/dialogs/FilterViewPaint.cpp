@@ -59,7 +59,7 @@ double RowLevelDb(const SpectrumAxes& a, const SpectrumRect& v, double row) {
 // Note names on the logarithmic axis: a line every R semitones from the note under the left edge
 // (the edge's bin number taken as its frequency), each labelled with its note.
 void DrawNoteGrid(HDC dc, const FilterViewPicture& p, const SpectrumAxes& a, const SpectrumRect& v,
-                  int32_t clipLeft, int32_t clipRight) {
+                  int32_t clipLeft, int32_t clipRight, bool labels) {
     const double b0 = std::max(1e-6f, XToBin(p.block, a, v, float(v.left)));
     const double b1 = std::max(1e-6f, XToBin(p.block, a, v, float(v.right)));
     const int32_t i0 = int32_t(12.0 * std::log2(b0 / 880.0));
@@ -79,16 +79,16 @@ void DrawNoteGrid(HDC dc, const FilterViewPicture& p, const SpectrumAxes& a, con
         }
         std::snprintf(text, sizeof text, "%d.", note);
         std::string name;
-        if (!NoteName(text, &name))
+        if (!labels || !NoteName(text, &name))
             continue;
         Text(dc, v.left / 2 + (x - v.left) + 13 + (k == n ? 7 : 0), v.top - 16, name.c_str());
     }
 }
 
 void DrawFrequencyGrid(HDC dc, const FilterViewPicture& p, const SpectrumAxes& a, const SpectrumRect& v,
-                       int32_t clipLeft, int32_t clipRight) {
+                       int32_t clipLeft, int32_t clipRight, bool labels) {
     if (p.block.showNotes == 2 && p.block.frequencyAxis == 2) {
-        DrawNoteGrid(dc, p, a, v, clipLeft, clipRight);
+        DrawNoteGrid(dc, p, a, v, clipLeft, clipRight, labels);
         return;
     }
     const double step = double(v.Width()) / kFrequencyIntervals;
@@ -108,12 +108,13 @@ void DrawFrequencyGrid(HDC dc, const FilterViewPicture& p, const SpectrumAxes& a
         else
             std::snprintf(text, sizeof text, "0");
         const int at = k == 0 ? v.left : v.left / 2 + int(k * step) + (k == kFrequencyIntervals ? -10 : 10);
-        Text(dc, at, v.top - 16, text);
+        if (labels)
+            Text(dc, at, v.top - 16, text);
     }
 }
 
 void DrawLevelGrid(HDC dc, const FilterViewPicture& p, SpectrumAxes& a, const SpectrumRect& v,
-                   int32_t clipLeft, int32_t clipRight) {
+                   int32_t clipLeft, int32_t clipRight, bool labels) {
     char text[32];
     const int16_t selection = p.block.curveSelection;
     for (int32_t k = 0; k <= kLevelDivisions; ++k) {
@@ -122,6 +123,8 @@ void DrawLevelGrid(HDC dc, const FilterViewPicture& p, SpectrumAxes& a, const Sp
             ::MoveToEx(dc, clipLeft, int(row), nullptr);
             ::LineTo(dc, clipRight, int(row));
         }
+        if (!labels)
+            continue;
         const double db = RowLevelDb(a, v, row);
         if (db > -100)
             std::snprintf(text, sizeof text, "%.1f", db);
@@ -142,7 +145,9 @@ void DrawLevelGrid(HDC dc, const FilterViewPicture& p, SpectrumAxes& a, const Sp
             ::MoveToEx(dc, clipLeft, y, nullptr);
             ::LineTo(dc, k == 0 ? clipRight : clipRight + 1, y);
         }
-        if (k == 0) {
+        if (!labels) {
+            continue;
+        } else if (k == 0) {
             Text(dc, v.right + 8, int(a.zeroDbRow - 5), "0.0");
         } else if (std::abs(k) <= kGainDivisions && a.pixelsPerDb != 0) {
             const double db = k * step / a.pixelsPerDb;
@@ -212,25 +217,28 @@ bool PaintFilterView(const FilterViewPicture& p, int32_t clipLeft, int32_t clipR
     const int width = home.Width() + FILTER_VIEW_LEFT + FILTER_VIEW_RIGHT + 1;
     const int height = home.Height() + FILTER_VIEW_TOP + FILTER_VIEW_BOTTOM + 1;
     const int originX = home.left - FILTER_VIEW_LEFT, originY = home.top - FILTER_VIEW_TOP;
+    // The view in the bitmap's coordinates, the clip range with it.
+    SpectrumRect v = home;
+    v.left = FILTER_VIEW_LEFT;
+    v.top = FILTER_VIEW_TOP;
+    v.right = int16_t(home.Width() + FILTER_VIEW_LEFT);
+    v.bottom = int16_t(home.Height() + FILTER_VIEW_TOP);
+    const int32_t cl = clipLeft - originX, cr = clipRight - originX;
+    // A clipped paint's bitmap holds the clip range's columns alone, the window's pixels first:
+    // the rest of the view and its margins stay as they are.
+    const int stripLeft = full ? 0 : cl, stripWidth = full ? width : cr - cl + 1;
     bool painted = false;
     HDC window = ::GetDC(p.window);
     HDC dc = window ? ::CreateCompatibleDC(window) : nullptr;
-    HBITMAP bitmap = window ? ::CreateCompatibleBitmap(window, width, height) : nullptr;
+    HBITMAP bitmap = window ? ::CreateCompatibleBitmap(window, stripWidth, height) : nullptr;
     if (dc && bitmap) {
         HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-        // The view in the bitmap's coordinates, the clip range with it.
-        SpectrumRect v = home;
-        v.left = FILTER_VIEW_LEFT;
-        v.top = FILTER_VIEW_TOP;
-        v.right = int16_t(home.Width() + FILTER_VIEW_LEFT);
-        v.bottom = int16_t(home.Height() + FILTER_VIEW_TOP);
-        const int32_t cl = clipLeft - originX, cr = clipRight - originX;
         if (full) {
             Fill(dc, 0, 0, width, height, kMargin);
             Fill(dc, v.left, v.top, v.right + 1, v.bottom + 1, kBackground);
         } else {
-            // Only the clip range changes: the rest keeps what the window shows.
-            ::BitBlt(dc, 0, 0, width, height, window, originX, originY, SRCCOPY);
+            ::BitBlt(dc, 0, 0, stripWidth, height, window, originX + stripLeft, originY, SRCCOPY);
+            ::SetViewportOrgEx(dc, -stripLeft, 0, nullptr);
             Fill(dc, cl, v.top, cr + 1, v.bottom + 1, kBackground);
         }
         HGDIOBJ oldFont = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
@@ -247,8 +255,8 @@ bool PaintFilterView(const FilterViewPicture& p, int32_t clipLeft, int32_t clipR
             ::IntersectClipRect(dc, cl, v.top, cr + 1, v.bottom + 1);
         {
             ScopedPen grid(dc, kGrid);
-            DrawFrequencyGrid(dc, p, a, v, cl, cr);
-            DrawLevelGrid(dc, p, a, v, cl, cr);
+            DrawFrequencyGrid(dc, p, a, v, cl, cr, full);
+            DrawLevelGrid(dc, p, a, v, cl, cr, full);
         }
         // The curves stay inside the clip range and the view.
         ::IntersectClipRect(dc, cl, v.top, cr + 1, v.bottom + 1);
@@ -272,7 +280,9 @@ bool PaintFilterView(const FilterViewPicture& p, int32_t clipLeft, int32_t clipR
         }
         ::RestoreDC(dc, -1);
         ::SelectObject(dc, oldFont);
-        painted = ::BitBlt(window, originX, originY, width, height, dc, 0, 0, SRCCOPY) != FALSE;
+        ::SetViewportOrgEx(dc, 0, 0, nullptr);
+        painted =
+            ::BitBlt(window, originX + stripLeft, originY, stripWidth, height, dc, 0, 0, SRCCOPY) != FALSE;
         ::SelectObject(dc, oldBitmap);
     }
     if (bitmap)
