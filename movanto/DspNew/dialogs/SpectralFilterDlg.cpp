@@ -1,7 +1,9 @@
 #include "DspNew/dialogs/SpectralFilterDlg.h"
 
 #include "DspNew/SpectralFilterCurves.h"
+#include "DspNew/SpectralFilterPreview.h"
 #include "DspNew/SpectralFilterProcess.h"
+#include "DspNew/StepGater.h"
 #include "DspNew/dialogs/FilterViewPaint.h"
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
@@ -103,7 +105,7 @@ void RegisterSpectralFilterDialogTemplate() {
     // Buttons.
     t.AddItem("Button", "Charger", push, IDC_SPECTRAL_FILTER_LOAD, 6, 212, 44, 14);
     t.AddItem("Button", "Enregistrer", push, IDC_SPECTRAL_FILTER_SAVE, 52, 212, 50, 14);
-    t.AddItem("Button", "Lecture", push | WS_DISABLED, IDC_SPECTRAL_FILTER_PREVIEW, 104, 212, 40, 14);
+    t.AddItem("Button", "Lecture", push, IDC_SPECTRAL_FILTER_PREVIEW, 104, 212, 40, 14);
     t.AddItem("Button", "Zoom +", push, IDC_SPECTRAL_FILTER_ZOOM_IN, 150, 212, 36, 14);
     t.AddItem("Button", "Zoom -", push, IDC_SPECTRAL_FILTER_ZOOM_OUT, 188, 212, 36, 14);
     t.AddItem("Button", "Zoom max", push, IDC_SPECTRAL_FILTER_ZOOM_TOGGLE, 226, 212, 40, 14);
@@ -433,6 +435,9 @@ BOOL CDSP6_TN::OnCommand(WPARAM wParam, LPARAM lParam) {
             Redraw();
         }
         return TRUE;
+    case IDC_SPECTRAL_FILTER_PREVIEW:
+        TogglePreview();
+        return TRUE;
     case IDC_SPECTRAL_FILTER_LOAD:
         LoadPreset();
         return TRUE;
@@ -554,7 +559,41 @@ BOOL CDSP6_TN::OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+bool CDSP6_TN::IsPreviewing() const {
+    return PlayUnits[0].pu_Kind == kSpectralFilterPreviewKind && IsPlayingFlagSet();
+}
+
+void CDSP6_TN::TogglePreview() {
+    if (IsPlaying(nullptr, 0) || IsPlayingFlagSet()) {
+        AbortPlayback();
+        return;
+    }
+    SpectralFilterCurves& f = TheSpectralFilter();
+    ProjektInfo* source = m_object ? m_object->ple_PI : nullptr;
+    SpectralFilterPreviewSource s;
+    if (!source || !f.Ready() || !gater::ReadProjectValues16(source, &s.values, &s.channels)) {
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    s.sampleRate = source->pi_Periods > 0 ? source->pi_Periods : 44100;
+    s.origin = std::clamp(m_object->ple_StartSample, 0, source->pi_Size);
+    s.rangeFrames = std::max(0, std::min(source->pi_Size, m_object->ple_EndSample) - s.origin);
+    const int32_t ch = s.channels, rate = s.sampleRate, bytes = s.rangeFrames * ch * 2;
+    if (!TheSpectralFilterPreview().Prepare(std::move(s), f.Bins() * 2, f.Current().G.data()))
+        return;
+    if (m_arrangement)
+        SetPlayModeWord(m_arrangement, GetPlayModeWord(m_arrangement) | 0x40u);
+    StartWavePreview(nullptr, GetSafeHwnd(), kSpectralFilterPreviewKind, ch, 16, nullptr, 0, rate, bytes,
+                     nullptr, nullptr);
+}
+
 void CDSP6_TN::Close(UINT id) {
+    // A running preview stops first; the dialog stays while it still plays.
+    if (IsPreviewing()) {
+        TogglePreview();
+        if (IsPreviewing())
+            return;
+    }
     SavePreset();
     if (id == IDOK) {
         EndDialog(IDOK);
@@ -640,6 +679,9 @@ void CDSP6_TN::RedrawColumns(int32_t from, int32_t to) {
         p.gain = set.G.data();
         p.bins = std::min(f.Bins(), std::max(1, f.settings.displayResolution / 2));
     }
+    // A running preview takes the curve as drawn.
+    if (f.Ready() && IsPreviewing())
+        TheSpectralFilterPreview().Publish(f.Current().G.data());
     if (!PaintFilterView(p, from, to))
         return;
     m_drawn = f.settings;
@@ -757,6 +799,7 @@ bool ReapplySpectralFilter(ProjektInfo* copy, ProjektInfo*, int32_t start, int32
 }
 
 void RegisterSpectralFilter() {
+    SetPreviewSource(kSpectralFilterPreviewKind, &FillSpectralFilterPreview);
     SetObjectSampleProcessing(ID_SPECTRAL_FILTER, &ReapplySpectralFilter);
     SetObjectSampleProcessing(ID_SPECTRAL_FILTER_AGAIN, &ReapplySpectralFilter);
     g_neighbours.Take(&DocumentNeighbours::acceptsProcessing, &CheckSpectralFilterTarget);

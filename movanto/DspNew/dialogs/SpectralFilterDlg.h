@@ -110,6 +110,9 @@ private:
     void TakeScrollMembers();
     void SavePreset();
     void Close(UINT id);
+    // Button 276 and Space: the current curve heard on the object, looping; again stops it.
+    void TogglePreview();
+    bool IsPreviewing() const;
 
     ProjektInfo* m_arrangement;
     PlayListEntry* m_object;

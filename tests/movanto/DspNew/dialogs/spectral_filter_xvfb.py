@@ -7,6 +7,8 @@
   axis (+30 dB at the top, -114 dB at the bottom);
 - the mouse draws (mousedown, mousemove, mouseup) the gain at -40 dB from 900 to 1100 Hz on the
   logarithmic frequency axis (bin 1 at the left edge, bin N/2 of N = 1024 at the right);
+- Space plays the preview: the capture (MOVANTO_AUDIO) is, against the object (numpy Welch PSD),
+  30 dB or more down in the notch and within 1 dB outside; Space stops it;
 - the "Barres" radio draws the filtered spectrum as bars; OK (clicked) writes the preset pair
   "fftfilt" in "fx-preset" (configparser: the keys in order, Drawmode 2; struct: 6 x N bytes,
   the curve -40 dB at 1000 Hz, 1.0 outside); a second opening shows the bars again (the preset
@@ -197,6 +199,53 @@ def judge_preset(root, rate, failures):
         failures.append(f"the preset's curve is {notch:.1f} dB at 1000 Hz and {outside} outside")
 
 
+def judge_preview(env, dialog, played, source, failures):
+    """Space, three seconds of the capture, Space: against the stretch of the source it plays
+    (found by correlation; numpy Welch PSD, the output's own gain taken out by the median outside),
+    30 dB or more down in the notch, within 1 dB outside."""
+    xdo(env, "windowactivate", dialog)
+    start = rs.wave_data_size(played) if os.path.exists(played) else 0
+    xdo(env, "key", "space")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (
+            not os.path.exists(played) or rs.wave_data_size(played) < start + 4 * 48000 * 4):
+        time.sleep(0.3)
+    xdo(env, "key", "space")
+    time.sleep(0.5)
+    if not os.path.exists(played):
+        failures.append("the preview played nothing")
+        return
+    x, rate = rs.read_wave(played, start)
+    x = np.asarray(x, dtype=float)
+    loud = np.flatnonzero(np.abs(x) > 500)
+    if len(loud) == 0 or len(x) - loud[0] < 3 * rate:
+        failures.append(f"the preview played {len(x) / rate:.1f} s, {len(loud)} loud values")
+        return
+    x = x[loud[0] + rate // 2:loud[0] + 3 * rate]
+    want, want_rate = wave(source)
+    if want_rate != rate:
+        failures.append(f"the preview plays at {rate} Hz, the object is at {want_rate} Hz")
+        return
+    # The preview loops over the object: the stretch of it the capture holds, by correlation.
+    ext = np.concatenate([want, want[:len(x)]])
+    probe = x[:8192]
+    size = 1 << int(np.ceil(np.log2(len(ext) + len(probe))))
+    corr = np.fft.irfft(np.fft.rfft(ext, size) * np.conj(np.fft.rfft(probe, size)), size)
+    at = int(np.argmax(corr[:len(want)]))
+    f, a = welch_db(x, rate)
+    _, b = welch_db(ext[at:at + len(x)], rate)
+    drop = b - a
+    notch = (f >= 930) & (f <= 1070)
+    outside = ((f >= 100) & (f <= 700)) | ((f >= 1400) & (f <= 15000))
+    drop -= np.median(drop[outside])
+    print(f"the preview: least drop in the notch {drop[notch].min():.1f} dB, "
+          f"largest change outside {np.abs(drop[outside]).max():.2f} dB")
+    if drop[notch].min() < 30:
+        failures.append(f"the preview is only {drop[notch].min():.1f} dB down between 930 and 1070 Hz")
+    if np.abs(drop[outside]).max() > 1.0:
+        failures.append(f"the preview changes by {np.abs(drop[outside]).max():.2f} dB outside the notch")
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -221,7 +270,8 @@ def main(program):
         if shutil.which("openbox"):
             wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(1.0)
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        played = os.path.join(root, "played.wav")
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + played)
         demo = None
         try:
             demo, frame = start_on_edit_screen(program, env)
@@ -279,7 +329,8 @@ def main(program):
             per_db = (zero - vt) / TOP_DB * (1 + GAIN_ZOOM / 1000)
             y = round(zero + 40 * per_db)
             # The object plays the import's copy at the movie's rate: the axis is that rate's.
-            imported = sorted(set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True)) - before)
+            imported = sorted(p for p in set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True)) - before
+                              if os.path.abspath(p) != os.path.abspath(played))
             rate = int(run("soxi", "-r", imported[0]).stdout.strip()) if imported else RATE
             start_x = math.floor(x_of(view, 900, rate))
             end_x = math.ceil(x_of(view, 1100, rate))
@@ -294,6 +345,9 @@ def main(program):
             notch = colour_mask(drawn[y - 2:y + 3, start_x:end_x + 1], GAIN).any(axis=0)
             if not notch.all():
                 failures.append("the drawn notch is not shown on the gain curve")
+
+            # Space plays the preview: the capture holds the noise with the notch as drawn.
+            judge_preview(env, dialog, played, imported[0] if imported else source, failures)
 
             # The bars radio: the filtered spectrum is drawn as bars from the bottom.
             lines = bar_columns(drawn, view)
@@ -352,7 +406,7 @@ def main(program):
                 return report(failures + ["Ctrl+S wrote no movie"])
             time.sleep(1.0)
             after = set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True))
-            made = sorted(p for p in after - before)
+            made = sorted(p for p in after - before if os.path.abspath(p) != os.path.abspath(played))
             copies = [p for p in made if re.search(r"\d{3}\.wav$", p, re.I)]
             print("new sound files:", made)
             if len(copies) != 1:
