@@ -8,6 +8,8 @@
 #include "audio/Playback.h"
 #include "audio/samples/PlaybackState.h"
 #include "core/Logger.h"
+#include "core/ProgramOptionBits.h"
+#include "core/TextHelpers.h"
 #include "model/ObjectSearch.h"
 #include "model/PlayListEntry.h"
 #include "model/records/ProjektInfo.h"
@@ -147,7 +149,35 @@ ON_WM_HSCROLL()
 ON_WM_VSCROLL()
 ON_WM_SIZE()
 ON_MESSAGE(WM_SPECTRAL_FADER, &CDSP6_TN::OnFader)
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, &CDSP6_TN::OnToolTipNeedText)
 END_MESSAGE_MAP()
+
+UINT SpectralFilterToolTipString(UINT controlId) {
+    static constexpr UINT kTips[][2] = {
+        {IDC_SPECTRAL_FILTER_NO_CLIPPING, 1703}, {IDC_SPECTRAL_FILTER_RESET, 1704},
+        {IDC_SPECTRAL_FILTER_VOLUME, 1705},      {IDC_SPECTRAL_FILTER_SWEEP_START, 1706},
+        {IDC_SPECTRAL_FILTER_SWEEP_END, 1707},   {IDC_SPECTRAL_FILTER_SWEEP, 1708}};
+    for (const auto& t : kTips)
+        if (t[0] == controlId)
+            return t[1];
+    return 0;
+}
+
+BOOL CDSP6_TN::OnToolTipNeedText(UINT, NMHDR* header, LRESULT* result) {
+    auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+    // Tools are the controls' windows.
+    if (!(info->uFlags & TTF_IDISHWND))
+        return FALSE;
+    const UINT string =
+        SpectralFilterToolTipString(UINT(::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom))));
+    const char* text = string ? LoadResStringDefault(string, "") : nullptr;
+    if (!text || !*text)
+        return FALSE;
+    lstrcpynA(m_tipBuffer, text, sizeof m_tipBuffer);
+    info->lpszText = m_tipBuffer;
+    *result = 0;
+    return TRUE;
+}
 
 CDSP6_TN::CDSP6_TN(ProjektInfo* arrangement, CWnd* parent)
     : CWOXRuvi_BeautyDialog(IDD_SPECTRAL_FILTER, parent), m_arrangement(arrangement),
@@ -182,6 +212,9 @@ BOOL CDSP6_TN::OnInitDialog() {
         TraceLog("%s(%d) CDSP6_TN::OnInitDialog INFO no skin description, the plain look stays\n",
                  "SpectralFilterDlg", __LINE__);
     m_sweep = false;
+    // The program-wide tool-tip switch.
+    if (ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS)
+        EnableToolTips(TRUE);
     if (CWnd* area = GetDlgItem(IDC_SPECTRAL_FILTER_VIEW)) {
         CRect r;
         area->GetWindowRect(&r);

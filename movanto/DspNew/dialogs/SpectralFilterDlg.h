@@ -85,6 +85,7 @@ protected:
     afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnFader(WPARAM control, LPARAM position);
+    afx_msg BOOL OnToolTipNeedText(UINT id, NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -124,7 +125,11 @@ private:
     int32_t m_scrollX = 10000, m_levelZoom = 600, m_gainZoom = 500, m_volume = 0;
     float m_anchorBin = 1;
     float m_smin = 1, m_smax = 1;
+    char m_tipBuffer[256] = {};
 };
+
+// The string of a control's tool tip, 0 for none.
+UINT SpectralFilterToolTipString(UINT controlId);
 
 // Document command 33268: runs the dialog on the arrangement; 1 when it ended with OK.
 int32_t OpenSpectralFilterDialog(ProjektInfo* arrangement);

@@ -44,6 +44,7 @@ TEST(SpectralFilterDlg, TheQuestionPassesOtherCommandsOnAndNothingIsFilteredBefo
 #include "../../objects/ObjectsFixture.h"
 
 #include "DspNew/SpectralFilterCurves.h"
+#include "core/TextHelpers.h"
 
 #include <cmath>
 #include <filesystem>
@@ -186,6 +187,26 @@ TEST_F(SpectralFilterControls, SavedPresetLoadsBackItsSettingsAndCurves) {
     EXPECT_TRUE(Checked(IDC_SPECTRAL_FILTER_BARS));
     EXPECT_FLOAT_EQ(f.sets[0].G[40], 0.25f);
     EXPECT_NEAR(f.sets[0].R[40], 0.25f * f.sets[0].A[40], 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SpectralFilterDlg, TheControlsToolTipsAreTheirStrings) {
+    struct Case {
+        UINT control;
+        const char* text;
+    };
+    for (const Case& c : {Case{IDC_SPECTRAL_FILTER_NO_CLIPPING, "Empêcher clipping"},
+                          Case{IDC_SPECTRAL_FILTER_RESET, "Redéfinit la courbe de filtres"},
+                          Case{IDC_SPECTRAL_FILTER_VOLUME, "Correction du volume"},
+                          Case{IDC_SPECTRAL_FILTER_SWEEP, "(Dé)activer mode balayage"}}) {
+        const UINT id = SpectralFilterToolTipString(c.control);
+        ASSERT_NE(id, 0u) << c.control;
+        EXPECT_STREQ(LoadResStringDefault(id, ""), c.text) << c.control;
+    }
+    EXPECT_EQ(SpectralFilterToolTipString(IDOK), 0u);
 }
 
 } // namespace
