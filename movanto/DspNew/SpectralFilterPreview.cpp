@@ -13,7 +13,8 @@ namespace spectral {
 
 namespace {
 
-SpectralFilterPreview g_preview; // prepared and published by the GUI thread, rendered by the fill
+SpectralFilterPreview
+    g_preview; // ordered by m_middle (prepared and published by the GUI thread, rendered by the fill)
 
 } // namespace
 
@@ -29,15 +30,10 @@ void SpectralFilterPreview::Free() {
 }
 
 void SpectralFilterPreview::FinerGains(const float* gain, float* out) const {
-    // As the offline pass: the curve read between its bins by straight lines.
-    const int32_t h = m_n / 2;
-    for (int32_t k = 0; k <= m_hop; ++k) {
-        const double b = double(k) * m_n / m_p;
-        const int32_t i = std::min(int32_t(b), h - 1), j = std::min(i + 1, h - 1);
-        const double t = b - i;
-        const double v = gain ? gain[i] * (1.0 - t) + gain[j] * t : 1.0;
-        out[k] = std::isfinite(v) ? static_cast<float>(std::max(0.0, v)) : 1.0f;
-    }
+    if (gain)
+        SpectralFilterFinerGains(gain, m_n, out);
+    else
+        std::fill(out, out + m_hop + 1, 1.0f);
 }
 
 bool SpectralFilterPreview::Prepare(SpectralFilterPreviewSource source, int32_t n, const float* gain) {
@@ -54,9 +50,7 @@ bool SpectralFilterPreview::Prepare(SpectralFilterPreviewSource source, int32_t 
     m_hop = m_p / 2;
     if (!PrepareFrameTransforms(m_p))
         return false;
-    m_window.resize(size_t(m_p));
-    for (int32_t i = 0; i < m_p; ++i)
-        m_window[size_t(i)] = static_cast<float>(std::sqrt(0.5 - 0.5 * std::cos(2.0 * M_PI * i / m_p)));
+    m_window = SpectralFilterWindow(m_p);
     for (std::vector<float>& slot : m_slots)
         slot.assign(size_t(m_hop) + 1, 1.0f);
     FinerGains(gain, m_slots[0].data());

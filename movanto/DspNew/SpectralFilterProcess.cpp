@@ -53,28 +53,38 @@ bool AnalyseSignalSpectrum(const float* x, int64_t frames, int32_t n, float* spe
     return true;
 }
 
+void SpectralFilterFinerGains(const float* gain, int32_t n, float* out) {
+    // Between the curve's bins by straight lines; a point that is no number counts as 1, a
+    // negative one as 0.
+    const int32_t p = SpectralFilterFftLength(n), hop = p / 2, h = n / 2;
+    for (int32_t k = 0; k <= hop; ++k) {
+        const double b = double(k) * n / p;
+        const int32_t i = std::min(int32_t(b), h - 1), j = std::min(i + 1, h - 1);
+        const double t = b - i;
+        const double v = gain[i] * (1.0 - t) + gain[j] * t;
+        out[k] = std::isfinite(v) ? static_cast<float>(std::max(0.0, v)) : 1.0f;
+    }
+}
+
+std::vector<float> SpectralFilterWindow(int32_t n) {
+    return HannWindow(n, true);
+}
+
 bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n, const float* endGain) {
     if (!PowerOfTwo(n) || !gain || (!x && frames > 0))
         return false;
     if (frames <= 0)
         return true;
     const int32_t p = SpectralFilterFftLength(n), hop = p / 2, h = n / 2;
-    // The gain of every bin of the finer transform, between the curve's bins by straight lines.
     const auto finer = [&](const float* curve) {
         std::vector<float> g(size_t(hop) + 1);
-        for (int32_t k = 0; k <= hop; ++k) {
-            const double b = double(k) * n / p;
-            const int32_t i = std::min(int32_t(b), h - 1), j = std::min(i + 1, h - 1);
-            const double t = b - i;
-            double v = curve[i] * (1.0 - t) + curve[j] * t;
-            g[size_t(k)] = std::isfinite(v) ? static_cast<float>(std::max(0.0, v)) : 1.0f;
-        }
+        SpectralFilterFinerGains(curve, n, g.data());
         return g;
     };
     const std::vector<float> first = finer(gain);
     const std::vector<float> last = endGain ? finer(endGain) : std::vector<float>{};
     std::vector<float> g = first;
-    const std::vector<float> w = HannWindow(p, true);
+    const std::vector<float> w = SpectralFilterWindow(p);
     // Half a frame of zeros on either side: every value lies under two frames.
     const int64_t padded = frames + 2 * int64_t(hop);
     std::vector<float> in(size_t(padded + p), 0.0f), out(size_t(padded + p), 0.0f), buf(size_t(p) + 2);

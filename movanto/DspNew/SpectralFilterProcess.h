@@ -16,6 +16,12 @@ namespace spectral {
 // The transform length the filter uses for a curve of n/2 bins.
 int32_t SpectralFilterFftLength(int32_t n);
 
+// The gain of every bin 0..p/2 of the filter's transform (p = SpectralFilterFftLength(n)) for a
+// curve of n/2 bins.
+void SpectralFilterFinerGains(const float* gain, int32_t n, float* out);
+// The filter's analysis and synthesis window of n points (square-root Hann, periodic).
+std::vector<float> SpectralFilterWindow(int32_t n);
+
 // Mean magnitude of bins 0..n/2-1 over `frames` values (a shorter signal is padded with zeros).
 // False when n is no power of two of 4 or more.
 bool AnalyseSignalSpectrum(const float* x, int64_t frames, int32_t n, float* spectrum);
