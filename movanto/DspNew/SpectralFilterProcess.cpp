@@ -75,7 +75,7 @@ bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n, const 
         return false;
     if (frames <= 0)
         return true;
-    const int32_t p = SpectralFilterFftLength(n), hop = p / 2, h = n / 2;
+    const int32_t p = SpectralFilterFftLength(n), hop = p / 2;
     const auto finer = [&](const float* curve) {
         std::vector<float> g(size_t(hop) + 1);
         SpectralFilterFinerGains(curve, n, g.data());

@@ -163,36 +163,57 @@ void DrawLevelGrid(HDC dc, const FilterViewPicture& p, SpectrumAxes& a, const Sp
     ::SetTextColor(dc, kText);
 }
 
-// A curve column by column over the clip range (and one column before it, so that the line
-// reaches the clip's left edge): spectra on the level axis, gains on the gain axis.
+// A curve as a line through every visible bin (a bin at its column, one segment from each bin's
+// level to the next), or with Drawmode 2 as a bar from the bottom at each bin: spectra on the
+// level axis, gains on the gain axis. Only the bins whose segments reach the clip range are
+// walked; the device context clips the rest.
 void DrawCurve(HDC dc, const FilterViewPicture& p, const SpectrumAxes& a, const SpectrumRect& v,
                const float* values, bool isGain, int32_t clipLeft, int32_t clipRight) {
     if (!values || p.bins <= 0)
         return;
     const int32_t h = p.bins;
     const bool bars = p.block.drawMode == 2 && !isGain;
-    bool started = false;
-    for (int x = std::max<int>(v.left, clipLeft - 1); x <= std::min<int>(v.right, clipRight + 1); ++x) {
-        const int32_t bin = std::clamp(int32_t(XToBin(p.block, a, v, float(x))), 0, h - 1);
-        double y;
-        if (isGain) {
-            const float g = values[size_t(bin)];
-            const double safe = std::isfinite(g) && g > 1e-9f ? double(g) : 1e-9;
-            y = std::clamp(a.zeroDbRow - a.pixelsPerDb * 20.0 * std::log10(safe), double(v.top),
-                           double(v.bottom));
-        } else {
-            y = LevelToRow(a, v, values[size_t(bin)], true);
-        }
-        if (bars) {
+    const auto row = [&](int32_t bin) {
+        const float value = values[size_t(std::clamp(bin, 0, h - 1))];
+        if (!isGain)
+            return int(LevelToRow(a, v, value, true));
+        const double safe = std::isfinite(value) && value > 1e-9f ? double(value) : 1e-9;
+        return int(std::clamp(a.zeroDbRow - a.pixelsPerDb * 20.0 * std::log10(safe), double(v.top),
+                              double(v.bottom)));
+    };
+    const auto column = [&](int32_t bin) {
+        const double x = BinToX(p.block, a, v, float(std::max(bin, 0)));
+        return int(std::clamp(std::lround(x), long(v.left) - 1, long(v.right) + 1));
+    };
+    // The bins from the one left of the clip range to the one right of it.
+    const int32_t firstBin = std::max(0, int32_t(a.firstVisibleBin) - 1);
+    const int32_t lastBin = std::min(h, int32_t(a.lastVisibleBin) + 2);
+    int32_t from =
+        std::max(firstBin, int32_t(XToBin(p.block, a, v, float(std::max<int32_t>(clipLeft, v.left)))) - 1);
+    from = std::min(from, lastBin);
+    if (bars) {
+        for (int32_t i = from; i <= lastBin; ++i) {
+            const int x = column(i);
+            if (x > clipRight)
+                break;
+            if (x < clipLeft || x < v.left)
+                continue;
             ::MoveToEx(dc, x, v.bottom, nullptr);
-            ::LineTo(dc, x, int(y) - 1);
-        } else if (!started) {
-            ::MoveToEx(dc, x, int(y), nullptr);
-        } else {
-            ::LineTo(dc, x, int(y));
+            ::LineTo(dc, x, row(i) - 1);
         }
-        started = true;
+        return;
     }
+    int px = column(from), py = row(from);
+    ::MoveToEx(dc, px, py, nullptr);
+    for (int32_t i = from + 1; i <= lastBin; ++i) {
+        const int x = column(i), y = row(i);
+        ::LineTo(dc, x, y);
+        if (x > clipRight + 1)
+            break;
+        px = x;
+        py = y;
+    }
+    ::LineTo(dc, px + 1, py); // the line's last point
 }
 
 } // namespace

@@ -355,7 +355,8 @@ def main(program):
             time.sleep(0.5)
             bars = bar_columns(shot(env, root, "bars"), view)
             print(f"columns drawn as bars: {lines} with lines, {bars} after \"Barres\"")
-            if bars < (vr - vl) // 2 or lines > (vr - vl) // 10:
+            # A bar stands at each bin's column: on the logarithmic axis the low bins lie apart.
+            if bars < (vr - vl) // 3 or lines > (vr - vl) // 10:
                 failures.append(f"\"Barres\" gives {bars} bar columns ({lines} before)")
 
             xdo(env, "mousemove", *map(str, control_point(view, OK_UNITS)), "click", "1")
@@ -386,7 +387,7 @@ def main(program):
                     view2 = find_view(reopened, rs.window_rect(env, again))
                     count = bar_columns(reopened, view2) if view2 else 0
                     print(f"the second opening shows {count} bar columns")
-                    if count < (vr - vl) // 2:
+                    if count < (vr - vl) // 3:
                         failures.append(f"the second opening shows {count} bar columns: the preset was not taken")
                     xdo(env, "key", "Escape")
                     deadline = time.monotonic() + 30
