@@ -83,7 +83,7 @@ protected:
             dialog->DestroyWindow();
         dialog.reset();
         // The preset the buttons wrote into the per-user folder goes again.
-        if (!hadPreset) {
+        if (wrotePreset && !hadPreset) {
             std::error_code e;
             std::filesystem::remove(preset + ".tfi", e);
             std::filesystem::remove(preset + ".tfix", e);
@@ -96,7 +96,7 @@ protected:
     ProjektInfo* arrangement = nullptr;
     std::unique_ptr<CDSP6_TN> dialog;
     std::string preset;
-    bool hadPreset = false;
+    bool hadPreset = false, wrotePreset = false;
 };
 
 TEST_F(SpectralFilterControls, ZoomStepsOnTheLogarithmicAxisAndBack) {
@@ -179,6 +179,7 @@ TEST_F(SpectralFilterControls, SavedPresetLoadsBackItsSettingsAndCurves) {
     SpectralFilterCurves& f = TheSpectralFilter();
     Press(IDC_SPECTRAL_FILTER_BARS);
     f.sets[0].G[40] = 0.25f;
+    wrotePreset = true;
     Press(IDC_SPECTRAL_FILTER_SAVE);
     Press(IDC_SPECTRAL_FILTER_LINES);
     f.sets[0].G[40] = 1.0f;
