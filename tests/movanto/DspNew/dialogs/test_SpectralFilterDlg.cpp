@@ -175,6 +175,44 @@ TEST_F(SpectralFilterControls, TheFaderScalesTheCurvesAndTheRadiosAndSweepSetThe
     EXPECT_EQ(f.settings.Mode, 3);
 }
 
+TEST_F(SpectralFilterControls, TheScrollBarsSetTheScrollAndTheZooms) {
+    SpectralFilterSettings& s = TheSpectralFilter().settings;
+    const auto scroll = [&](UINT message, int id, UINT code, UINT position) {
+        dialog->SendMessage(message, MAKEWPARAM(code, position),
+                            LPARAM(dialog->GetDlgItem(id)->GetSafeHwnd()));
+    };
+    struct Case {
+        UINT message;
+        int id;
+        UINT code, position;
+        float SpectralFilterSettings::*real;
+        int16_t SpectralFilterSettings::*whole;
+        float want;
+    };
+    // Each bar shows its value v at maximum - v: the gain zoom starts at 1000 - 500, the level
+    // zoom at 1000 - 600, the scroll at (1000 - 1) x 10.
+    const Case cases[] = {
+        {WM_VSCROLL, IDC_SPECTRAL_FILTER_GAIN_ZOOM, SB_PAGEUP, 0, &SpectralFilterSettings::Zoomy_Filter,
+         nullptr, 490},
+        {WM_VSCROLL, IDC_SPECTRAL_FILTER_GAIN_ZOOM, SB_LINEDOWN, 0, &SpectralFilterSettings::Zoomy_Filter,
+         nullptr, 491},
+        {WM_VSCROLL, IDC_SPECTRAL_FILTER_LEVEL_ZOOM, SB_THUMBPOSITION, 300, nullptr,
+         &SpectralFilterSettings::Zoomy, 300},
+        {WM_VSCROLL, IDC_SPECTRAL_FILTER_LEVEL_ZOOM, SB_TOP, 0, nullptr, &SpectralFilterSettings::Zoomy, 0},
+        {WM_HSCROLL, IDC_SPECTRAL_FILTER_SCROLL, SB_LINEDOWN, 0, &SpectralFilterSettings::Scrollx, nullptr,
+         1.1f},
+        {WM_HSCROLL, IDC_SPECTRAL_FILTER_SCROLL, SB_THUMBTRACK, 5000, &SpectralFilterSettings::Scrollx,
+         nullptr, 500},
+        {WM_HSCROLL, IDC_SPECTRAL_FILTER_SCROLL, SB_BOTTOM, 0, &SpectralFilterSettings::Scrollx, nullptr,
+         1000},
+    };
+    for (const Case& c : cases) {
+        scroll(c.message, c.id, c.code, c.position);
+        const float got = c.real ? s.*c.real : float(s.*c.whole);
+        EXPECT_NEAR(got, c.want, 1e-3) << c.id << " code " << c.code;
+    }
+}
+
 TEST_F(SpectralFilterControls, SavedPresetLoadsBackItsSettingsAndCurves) {
     SpectralFilterCurves& f = TheSpectralFilter();
     Press(IDC_SPECTRAL_FILTER_BARS);
