@@ -74,8 +74,8 @@ bool SpectralFilterPreview::Prepare(SpectralFilterPreviewSource source, int32_t 
     return true;
 }
 
-void SpectralFilterPreview::Publish(const float* gain) {
-    if (!m_ready || !gain)
+void SpectralFilterPreview::Publish(const float* gain, int32_t count) {
+    if (!m_ready || !gain || count != m_n / 2)
         return;
     FinerGains(gain, m_slots[m_back].data());
     m_back = m_middle.exchange(m_back | 4, std::memory_order_acq_rel) & 3;

@@ -34,8 +34,9 @@ public:
     // GUI thread, with no preview running: the source, the transform for curves of n/2 bins and
     // the first curve. False (nothing to play) for an empty source or a bad n.
     bool Prepare(SpectralFilterPreviewSource source, int32_t n, const float* gain);
-    // GUI thread: the curve (n/2 values of the prepared n) the next blocks use.
-    void Publish(const float* gain);
+    // GUI thread: the curve the next blocks use; a curve of another length than the prepared
+    // n/2 (the preset brought another FFT length) is not taken.
+    void Publish(const float* gain, int32_t count);
     // The next frames, interleaved; the frames written (0 when nothing is prepared).
     int32_t Render(int16_t* out, int32_t frames);
     int32_t Channels() const { return m_source.channels; }

@@ -714,7 +714,7 @@ void CDSP6_TN::RedrawColumns(int32_t from, int32_t to) {
     }
     // A running preview takes the curve as drawn.
     if (f.Ready() && IsPreviewing())
-        TheSpectralFilterPreview().Publish(f.Current().G.data());
+        TheSpectralFilterPreview().Publish(f.Current().G.data(), f.Bins());
     if (!PaintFilterView(p, from, to))
         return;
     m_drawn = f.settings;

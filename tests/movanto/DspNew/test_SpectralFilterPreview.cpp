@@ -32,7 +32,7 @@ std::vector<int16_t> Play(SpectralFilterPreview& preview, int32_t channels, int3
     std::vector<char> buffer(size_t(512) * 2 * channels);
     for (int32_t b = 0; b < blocks; ++b) {
         if (later && b == switchAt)
-            preview.Publish(later->data());
+            preview.Publish(later->data(), int32_t(later->size()));
         int32_t got = 0;
         {
             win32::RealTimeSection rt("spectral filter preview test");
@@ -111,6 +111,17 @@ TEST(SpectralFilterPreview, ANotchSilencesATheToneAndAPublishedCurveIsHeardSoon)
         else
             EXPECT_NEAR(late, 0, 0.1);
     }
+}
+
+TEST(SpectralFilterPreview, ACurveOfAnotherLengthIsNotTaken) {
+    SpectralFilterPreview& preview = TheSpectralFilterPreview();
+    const std::vector<float> flat(kN / 2, 1.0f), shorter(kN / 4, 0.01f);
+    SpectralFilterPreviewSource s;
+    s.values = Tone(1000, kRate, 1);
+    s.rangeFrames = kRate;
+    ASSERT_TRUE(preview.Prepare(std::move(s), kN, flat.data()));
+    const std::vector<int16_t> out = Play(preview, 1, 40, &shorter, 0);
+    EXPECT_NEAR(Rms(out, 2 * kHop, 40 * 512, 1, 0), 10000 / std::sqrt(2.0), 20);
 }
 
 TEST(SpectralFilterPreview, NothingPlaysWithoutASourceOrWithABadLength) {
