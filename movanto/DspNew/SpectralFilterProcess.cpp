@@ -53,22 +53,38 @@ bool AnalyseSignalSpectrum(const float* x, int64_t frames, int32_t n, float* spe
     return true;
 }
 
-bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n) {
-    if (!PowerOfTwo(n) || !gain || (!x && frames > 0))
-        return false;
-    if (frames <= 0)
-        return true;
+void SpectralFilterFinerGains(const float* gain, int32_t n, float* out) {
+    // Between the curve's bins by straight lines; a point that is no number counts as 1, a
+    // negative one as 0.
     const int32_t p = SpectralFilterFftLength(n), hop = p / 2, h = n / 2;
-    // The gain of every bin of the finer transform, between the curve's bins by straight lines.
-    std::vector<float> g(size_t(hop) + 1);
     for (int32_t k = 0; k <= hop; ++k) {
         const double b = double(k) * n / p;
         const int32_t i = std::min(int32_t(b), h - 1), j = std::min(i + 1, h - 1);
         const double t = b - i;
-        double v = gain[i] * (1.0 - t) + gain[j] * t;
-        g[size_t(k)] = std::isfinite(v) ? static_cast<float>(std::max(0.0, v)) : 1.0f;
+        const double v = gain[i] * (1.0 - t) + gain[j] * t;
+        out[k] = std::isfinite(v) ? static_cast<float>(std::max(0.0, v)) : 1.0f;
     }
-    const std::vector<float> w = HannWindow(p, true);
+}
+
+std::vector<float> SpectralFilterWindow(int32_t n) {
+    return HannWindow(n, true);
+}
+
+bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n, const float* endGain) {
+    if (!PowerOfTwo(n) || !gain || (!x && frames > 0))
+        return false;
+    if (frames <= 0)
+        return true;
+    const int32_t p = SpectralFilterFftLength(n), hop = p / 2;
+    const auto finer = [&](const float* curve) {
+        std::vector<float> g(size_t(hop) + 1);
+        SpectralFilterFinerGains(curve, n, g.data());
+        return g;
+    };
+    const std::vector<float> first = finer(gain);
+    const std::vector<float> last = endGain ? finer(endGain) : std::vector<float>{};
+    std::vector<float> g = first;
+    const std::vector<float> w = SpectralFilterWindow(p);
     // Half a frame of zeros on either side: every value lies under two frames.
     const int64_t padded = frames + 2 * int64_t(hop);
     std::vector<float> in(size_t(padded + p), 0.0f), out(size_t(padded + p), 0.0f), buf(size_t(p) + 2);
@@ -77,6 +93,12 @@ bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n) {
         for (int32_t i = 0; i < p; ++i)
             buf[size_t(i)] = in[size_t(at + i)] * w[size_t(i)];
         RealFftForward(buf.data(), p);
+        if (endGain) {
+            // A sweep: the frame's gain between the start and the end curve by its place.
+            const double t = padded > p ? std::clamp(double(at) / double(padded - p), 0.0, 1.0) : 0.0;
+            for (int32_t k = 0; k <= hop; ++k)
+                g[size_t(k)] = static_cast<float>(first[size_t(k)] * (1.0 - t) + last[size_t(k)] * t);
+        }
         for (int32_t k = 0; k <= hop; ++k) {
             buf[size_t(2 * k)] *= g[size_t(k)];
             buf[size_t(2 * k + 1)] *= g[size_t(k)];
@@ -116,7 +138,8 @@ bool AnalyseProjectRange(ProjektInfo* project, int32_t start, int32_t count, int
     return true;
 }
 
-bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const float* gain, int32_t n) {
+bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const float* gain, int32_t n,
+                        const float* endGain) {
     std::vector<int16_t> values;
     int32_t ch = 1;
     if (!PowerOfTwo(n) || !gain || !gater::ReadProjectValues16(project, &values, &ch))
@@ -131,7 +154,7 @@ bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const 
     for (int32_t c = 0; c < ch; ++c) {
         for (int64_t i = 0; i < length; ++i)
             x[size_t(i)] = values[size_t((start + i) * ch + c)];
-        FilterSignal(x.data(), length, gain, n);
+        FilterSignal(x.data(), length, gain, n, endGain);
         for (int64_t i = 0; i < length; ++i)
             values[size_t((start + i) * ch + c)] =
                 static_cast<int16_t>(std::lround(std::clamp(x[size_t(i)], -32768.0f, 32767.0f)));

@@ -85,4 +85,22 @@ TEST(SpectralFilterProcess, TheAnalysisFindsATonesBinAndRefusesBadLengths) {
     EXPECT_EQ(y, x);
 }
 
+TEST(SpectralFilterProcess, ASweepMovesFromTheStartCurveToTheEndCurve) {
+    // From unchanged to -40 dB over four seconds: the level falls along the way.
+    const std::vector<float> start(kN / 2, 1.0f), end(kN / 2, 0.01f);
+    std::vector<float> x = Tone(1000, 4 * int64_t(kRate));
+    const std::vector<float> was = x;
+    ASSERT_TRUE(FilterSignal(x.data(), int64_t(x.size()), start.data(), kN, end.data()));
+    const auto gainAt = [&](double fraction) {
+        const size_t a = size_t(fraction * double(x.size())), n = size_t(kRate / 10);
+        double s = 0, r = 0;
+        for (size_t i = a; i < a + n; ++i)
+            s += double(x[i]) * x[i], r += double(was[i]) * was[i];
+        return std::sqrt(s / r);
+    };
+    EXPECT_NEAR(gainAt(0.02), 1.0, 0.05);
+    EXPECT_NEAR(gainAt(0.475), 0.5, 0.05);
+    EXPECT_NEAR(gainAt(0.95), 0.047, 0.02);
+}
+
 } // namespace

@@ -7,7 +7,13 @@
   axis (+30 dB at the top, -114 dB at the bottom);
 - the mouse draws (mousedown, mousemove, mouseup) the gain at -40 dB from 900 to 1100 Hz on the
   logarithmic frequency axis (bin 1 at the left edge, bin N/2 of N = 1024 at the right);
-- OK, Ctrl+S: the processed copy (soxi) is, against the import's copy it came from (numpy Welch PSD),
+- Space plays the preview: the capture (MOVANTO_AUDIO) is, against the object (numpy Welch PSD),
+  30 dB or more down in the notch and within 1 dB outside; Space stops it;
+- the "Barres" radio draws the filtered spectrum as bars; OK (clicked) writes the preset pair
+  "fftfilt" in "fx-preset" (configparser: the keys in order, Drawmode 2; struct: 6 x N bytes,
+  the curve -40 dB at 1000 Hz, 1.0 outside); a second opening shows the bars again (the preset
+  taken), Escape closes it;
+- Ctrl+S: the processed copy (soxi) is, against the import's copy it came from (numpy Welch PSD),
   30 dB or more down from 930 to 1070 Hz and within 1 dB from 100 to 700 Hz and 1400 to 15000 Hz;
 - File > "Charger film..." loads the saved movie again: the copy is unchanged (sha256).
 
@@ -48,7 +54,16 @@ FILTER_COMMAND = 33268
 FILTER = "^Filtre$"
 N = 1024                    # the filter's default FFT length
 TOP_DB, BOTTOM_DB = 30, -114  # the gain axis's defaults
-BACKGROUND, GRID, GAIN = (24, 28, 44), (60, 70, 100), (255, 200, 0)
+GAIN_ZOOM = 500
+BACKGROUND, GRID, GAIN, OUTPUT = (24, 28, 44), (60, 70, 100), (255, 200, 0), (0, 198, 0)
+# Where the dialog's template puts the view and the controls the check uses (dialog units).
+VIEW_UNITS = (28, 16, 344, 168)
+BARS_UNITS = (248, 230, 34, 12)
+OK_UNITS = (340, 264, 54, 14)
+PRESET_KEYS = ["Resolution", "Mode", "Analyse_Precision", "Morph_Mode", "Drawmode", "Notes_vs_kHz", "Threshold",
+               "Freq_lin_vs_log", "dB_lin_vs_log", "Edit_Mode", "Max_Range", "Min_Range", "Channels", "Gitter",
+               "Number_Figures", "Filter_Precision", "Filter_Precision_Realtime", "Analyse_Accuracy", "Scrollx",
+               "Scrolly", "Zoomx", "Zoomy", "Zoomy_Filter", "Anal_Frames", "Vol", "Volold"]
 
 
 def run(*args):
@@ -73,7 +88,8 @@ def find_view(rgb, box):
     """(left, top, right, bottom) of the painted view inside the dialog's box, or None."""
     x0, y0, x1, y1 = box
     part = rgb[y0:y1, x0:x1]
-    inside = colour_mask(part, BACKGROUND) | colour_mask(part, GRID) | colour_mask(part, GAIN)
+    inside = (colour_mask(part, BACKGROUND) | colour_mask(part, GRID) | colour_mask(part, GAIN) |
+              colour_mask(part, OUTPUT))
     if not inside.any():
         return None
     rows = np.flatnonzero(inside.sum(axis=1) > inside.shape[1] // 3)
@@ -135,6 +151,101 @@ def judge_copy(copy, source, root, failures):
         failures.append(f"the copy changes by {np.abs(drop[outside]).max():.2f} dB outside the notch")
 
 
+def control_point(view, units):
+    """The screen pixel at the middle of a control, from the view's pixels and dialog units."""
+    vl, vt, vr, vb = view
+    sx, sy = (vr - vl) / VIEW_UNITS[2], (vb - vt) / VIEW_UNITS[3]
+    x, y, w, h = units
+    return round(vl + (x + w / 2 - VIEW_UNITS[0]) * sx), round(vt + (y + h / 2 - VIEW_UNITS[1]) * sy)
+
+
+def bar_columns(rgb, view):
+    """How many of the view's columns show the filtered spectrum as a bar (20 rows or more)."""
+    left, top, right, bottom = view
+    mask = colour_mask(rgb[top:bottom + 1, left:right + 1], OUTPUT)
+    return int((mask.sum(axis=0) >= 20).sum())
+
+
+def judge_preset(root, rate, failures):
+    """The preset pair the closing wrote: the ini by configparser (the keys in their order, the
+    bars chosen), the curves by struct (6 x N bytes, the notch at -40 dB, 1.0 outside)."""
+    import configparser
+    import struct
+    found = glob.glob(os.path.join(root, "**", "fx-preset", "fftfilt.tfi"), recursive=True)
+    if len(found) != 1:
+        failures.append(f"the closing wrote no preset \"fftfilt.tfi\" in a \"fx-preset\" folder: {found}")
+        return
+    ini = configparser.ConfigParser()
+    ini.optionxform = str
+    ini.read(found[0], encoding="latin-1")
+    section = "Spektral-Filter-Parameter"
+    keys = list(ini[section].keys()) if ini.has_section(section) else []
+    if keys != PRESET_KEYS:
+        failures.append(f"the preset's keys are {keys}")
+        return
+    if ini[section]["Drawmode"] != "2" or ini[section]["Resolution"] != str(N):
+        failures.append(f"the preset keeps Drawmode {ini[section]['Drawmode']}, Resolution "
+                        f"{ini[section]['Resolution']}")
+    with open(found[0][:-4] + ".tfix", "rb") as f:
+        data = f.read()
+    if len(data) != 6 * N:
+        failures.append(f"the curves file holds {len(data)} bytes, not {6 * N}")
+        return
+    g1 = struct.unpack("<%df" % (N // 2), data[:2 * N])
+    notch = 20 * math.log10(max(g1[round(1000 * N / rate)], 1e-9))
+    outside = [g1[round(f * N / rate)] for f in (300, 5000)]
+    print(f"the preset: Drawmode 2, the curve {notch:.1f} dB at 1000 Hz, {outside} at 300 and 5000 Hz")
+    if abs(notch + 40) > 1.5 or any(abs(g - 1) > 1e-6 for g in outside):
+        failures.append(f"the preset's curve is {notch:.1f} dB at 1000 Hz and {outside} outside")
+
+
+def judge_preview(env, dialog, played, source, failures):
+    """Space, three seconds of the capture, Space: against the stretch of the source it plays
+    (found by correlation; numpy Welch PSD, the output's own gain taken out by the median outside),
+    30 dB or more down in the notch, within 1 dB outside."""
+    xdo(env, "windowactivate", dialog)
+    start = rs.wave_data_size(played) if os.path.exists(played) else 0
+    xdo(env, "key", "space")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and (
+            not os.path.exists(played) or rs.wave_data_size(played) < start + 4 * 48000 * 4):
+        time.sleep(0.3)
+    xdo(env, "key", "space")
+    time.sleep(0.5)
+    if not os.path.exists(played):
+        failures.append("the preview played nothing")
+        return
+    x, rate = rs.read_wave(played, start)
+    x = np.asarray(x, dtype=float)
+    loud = np.flatnonzero(np.abs(x) > 500)
+    if len(loud) == 0 or len(x) - loud[0] < 3 * rate:
+        failures.append(f"the preview played {len(x) / rate:.1f} s, {len(loud)} loud values")
+        return
+    x = x[loud[0] + rate // 2:loud[0] + 3 * rate]
+    want, want_rate = wave(source)
+    if want_rate != rate:
+        failures.append(f"the preview plays at {rate} Hz, the object is at {want_rate} Hz")
+        return
+    # The preview loops over the object: the stretch of it the capture holds, by correlation.
+    ext = np.concatenate([want, want[:len(x)]])
+    probe = x[:8192]
+    size = 1 << int(np.ceil(np.log2(len(ext) + len(probe))))
+    corr = np.fft.irfft(np.fft.rfft(ext, size) * np.conj(np.fft.rfft(probe, size)), size)
+    at = int(np.argmax(corr[:len(want)]))
+    f, a = welch_db(x, rate)
+    _, b = welch_db(ext[at:at + len(x)], rate)
+    drop = b - a
+    notch = (f >= 930) & (f <= 1070)
+    outside = ((f >= 100) & (f <= 700)) | ((f >= 1400) & (f <= 15000))
+    drop -= np.median(drop[outside])
+    print(f"the preview: least drop in the notch {drop[notch].min():.1f} dB, "
+          f"largest change outside {np.abs(drop[outside]).max():.2f} dB")
+    if drop[notch].min() < 30:
+        failures.append(f"the preview is only {drop[notch].min():.1f} dB down between 930 and 1070 Hz")
+    if np.abs(drop[outside]).max() > 1.0:
+        failures.append(f"the preview changes by {np.abs(drop[outside]).max():.2f} dB outside the notch")
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -159,7 +270,8 @@ def main(program):
         if shutil.which("openbox"):
             wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(1.0)
-        env.update(base, MOVANTO_CAPTURE_DIR=control)
+        played = os.path.join(root, "played.wav")
+        env.update(base, MOVANTO_CAPTURE_DIR=control, MOVANTO_AUDIO="capture:" + played)
         demo = None
         try:
             demo, frame = start_on_edit_screen(program, env)
@@ -212,9 +324,13 @@ def main(program):
             if zero is None or abs(zero - wanted) > 3:
                 failures.append(f"the flat gain curve lies on row {zero}, not on the 0-dB row {wanted:.1f}")
                 zero = round(wanted)
-            y = round(zero + 40 * height / (TOP_DB - BOTTOM_DB))
+            # The gain axis's pixels per dB: the 0-dB row's distance from the top over +30 dB,
+            # stretched by the gain zoom (500 per mille at the opening).
+            per_db = (zero - vt) / TOP_DB * (1 + GAIN_ZOOM / 1000)
+            y = round(zero + 40 * per_db)
             # The object plays the import's copy at the movie's rate: the axis is that rate's.
-            imported = sorted(set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True)) - before)
+            imported = sorted(p for p in set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True)) - before
+                              if os.path.abspath(p) != os.path.abspath(played))
             rate = int(run("soxi", "-r", imported[0]).stdout.strip()) if imported else RATE
             start_x = math.floor(x_of(view, 900, rate))
             end_x = math.ceil(x_of(view, 1100, rate))
@@ -230,16 +346,56 @@ def main(program):
             if not notch.all():
                 failures.append("the drawn notch is not shown on the gain curve")
 
-            xdo(env, "windowactivate", dialog)
-            xdo(env, "windowfocus", dialog)
-            xdo(env, "key", "Return")
+            # Space plays the preview: the capture holds the noise with the notch as drawn.
+            judge_preview(env, dialog, played, imported[0] if imported else source, failures)
+
+            # The bars radio: the filtered spectrum is drawn as bars from the bottom.
+            lines = bar_columns(drawn, view)
+            xdo(env, "mousemove", *map(str, control_point(view, BARS_UNITS)), "click", "1")
+            time.sleep(0.5)
+            bars = bar_columns(shot(env, root, "bars"), view)
+            print(f"columns drawn as bars: {lines} with lines, {bars} after \"Barres\"")
+            # A bar stands at each bin's column: on the logarithmic axis the low bins lie apart.
+            if bars < (vr - vl) // 3 or lines > (vr - vl) // 10:
+                failures.append(f"\"Barres\" gives {bars} bar columns ({lines} before)")
+
+            xdo(env, "mousemove", *map(str, control_point(view, OK_UNITS)), "click", "1")
             deadline = time.monotonic() + 60
             while time.monotonic() < deadline and rs.new_window(env, FILTER, 0.2):
                 time.sleep(0.3)
             if rs.new_window(env, FILTER, 0.2):
                 shot(env, root, "not-closed")
-                return report(failures + ["Enter did not close the filter"])
+                return report(failures + ["OK did not close the filter"])
             time.sleep(1.0)
+            judge_preset(root, rate, failures)
+
+            # The second opening takes the settings the first one left: the bars again. Escape
+            # cancels it and leaves the copy as the first OK made it.
+            bars_entries = menus(env, control, frame)
+            entry = next((e for e in bars_entries[1] if e["id"] == FILTER_COMMAND), None)
+            if not entry or entry["grey"] or not choose_menu_entry(Screen(env, frame), bars_entries[0],
+                                                                   bars_entries[1], entry):
+                failures.append(f"the filter's entry does not open a second time: {entry}")
+            else:
+                again = rs.new_window(env, FILTER, 20)
+                if not again:
+                    failures.append("the second choice opened no \"Filtre\"")
+                else:
+                    xdo(env, "windowactivate", again)
+                    time.sleep(1.0)
+                    reopened = shot(env, root, "reopened")
+                    view2 = find_view(reopened, rs.window_rect(env, again))
+                    count = bar_columns(reopened, view2) if view2 else 0
+                    print(f"the second opening shows {count} bar columns")
+                    if count < (vr - vl) // 3:
+                        failures.append(f"the second opening shows {count} bar columns: the preset was not taken")
+                    xdo(env, "key", "Escape")
+                    deadline = time.monotonic() + 30
+                    while time.monotonic() < deadline and rs.new_window(env, FILTER, 0.2):
+                        time.sleep(0.3)
+                    if rs.new_window(env, FILTER, 0.2):
+                        return report(failures + ["Escape did not close the second opening"])
+                    time.sleep(1.0)
             movie = os.path.join(root, "notched.OVQ")
             focus(env, frame)
             xdo(env, "key", "ctrl+s")
@@ -251,7 +407,7 @@ def main(program):
                 return report(failures + ["Ctrl+S wrote no movie"])
             time.sleep(1.0)
             after = set(glob.glob(os.path.join(root, "**", "*.[wW][aA][vV]"), recursive=True))
-            made = sorted(p for p in after - before)
+            made = sorted(p for p in after - before if os.path.abspath(p) != os.path.abspath(played))
             copies = [p for p in made if re.search(r"\d{3}\.wav$", p, re.I)]
             print("new sound files:", made)
             if len(copies) != 1:
