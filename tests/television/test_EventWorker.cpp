@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -43,7 +44,7 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_sections[Key{pid, section[0], extension}].push_back(section);
     }
-    int opened = 0;
+    std::atomic<int> opened{0}; // read by the test while the worker opens
 
 private:
     using Key = std::tuple<int, int, int>;
@@ -236,7 +237,7 @@ TEST(EventWorker, AStoredFreshFileAnswersWithoutAStream) {
     ASSERT_EQ(worker.StartScheduledEPGRequest(), 1);
     EXPECT_TRUE(worker.ScheduleComplete());
     EXPECT_TRUE(worker.InfoAlreadyStored());
-    EXPECT_EQ(filter.opened, 0);
+    EXPECT_EQ(filter.opened.load(), 0);
     TWOXEvent e;
     std::vector<std::string> titles;
     while (worker.GetNextCurrentEvent(&e))

@@ -404,8 +404,9 @@ protected:
         InitNewProjektDescription(&d);
         d.pd_Type = PI_TYPE_WAVE;
         const std::string name = "g" + std::to_string(made.size()) + ".RAP";
+        const std::string folder = dir.str(); // held: the description keeps only the pointer
         d.pd_FileName = name.c_str();
-        d.pd_Folder = dir.str().c_str();
+        d.pd_Folder = folder.c_str();
         d.pd_Sample.sd_Length = int32_t(mono.size());
         d.pd_Sample.sd_Bits = bits;
         d.pd_Sample.sd_Flags = SI_KIND_MEMORY;
