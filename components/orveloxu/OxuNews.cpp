@@ -68,7 +68,10 @@ public:
         });
         return S_OK;
     }
-    STDMETHODIMP GetFeedStamp(char* text, int32_t size) override { return Text(text, size, stamp_); }
+    STDMETHODIMP GetFeedStamp(char* text, int32_t size) override {
+        std::lock_guard<std::mutex> lock(lock_); // the next delivery may be setting it
+        return Text(text, size, stamp_);
+    }
     STDMETHODIMP NewsSlot6() override { return E_NOTIMPL; }
     STDMETHODIMP GetFirstNews(TOXUNewsItemInfo* record) override {
         std::lock_guard<std::mutex> lock(lock_);

@@ -431,27 +431,31 @@ TEST_F(CaptureFilters, TheRecordWriterHandsFramesAndSoundToTheExporter) {
     EXPECT_EQ(E_INVALIDARG, DSCaptureReportPosition(control0, &position)) << "size not set";
     position.dcp_Size = sizeof position;
     ASSERT_EQ(S_OK, DSCaptureReportPosition(control0, &position));
-    std::lock_guard<std::mutex> l(exporter.lock);
-    ASSERT_GE(exporter.frames.size(), 25u);
-    for (size_t i = 0; i < exporter.frames.size(); ++i) {
-        EXPECT_EQ(EXPORT_VIDEO_FORMAT, exporter.units[i]);
-        EXPECT_EQ(i, exporter.frames[i]);
-        EXPECT_EQ(static_cast<long long>(i), exporter.numbers[i]) << "the picture of that frame";
-        EXPECT_EQ(720u * 576 * 2, exporter.headers[i].biSizeImage);
-        EXPECT_EQ(40u, exporter.headers[i].biSize);
+    {
+        // The exporter's lock is let go before the writer is called: it calls the exporter
+        // under its own lock.
+        std::lock_guard<std::mutex> l(exporter.lock);
+        ASSERT_GE(exporter.frames.size(), 25u);
+        for (size_t i = 0; i < exporter.frames.size(); ++i) {
+            EXPECT_EQ(EXPORT_VIDEO_FORMAT, exporter.units[i]);
+            EXPECT_EQ(i, exporter.frames[i]);
+            EXPECT_EQ(static_cast<long long>(i), exporter.numbers[i]) << "the picture of that frame";
+            EXPECT_EQ(720u * 576 * 2, exporter.headers[i].biSizeImage);
+            EXPECT_EQ(40u, exporter.headers[i].biSize);
+        }
+        EXPECT_EQ(exporter.frames.size(), position.dcp_VideoFrames);
+        EXPECT_EQ(exporter.frames.back(), position.dcp_LastFrameNumber);
+        ASSERT_GE(exporter.positions.size(), 40u);
+        uint64_t total = 0;
+        for (size_t i = 0; i < exporter.positions.size(); ++i) {
+            EXPECT_EQ(EXPORT_AUDIO_FORMAT, exporter.audioFormats[i]);
+            EXPECT_EQ(i * 960, exporter.positions[i]) << "20 ms pieces at 48000";
+            EXPECT_EQ(960u, exporter.lengths[i]);
+            total += exporter.lengths[i];
+        }
+        EXPECT_EQ(total, position.dcp_AudioFrames);
+        EXPECT_EQ(0u, position.dcp_Failures);
     }
-    EXPECT_EQ(exporter.frames.size(), position.dcp_VideoFrames);
-    EXPECT_EQ(exporter.frames.back(), position.dcp_LastFrameNumber);
-    ASSERT_GE(exporter.positions.size(), 40u);
-    uint64_t total = 0;
-    for (size_t i = 0; i < exporter.positions.size(); ++i) {
-        EXPECT_EQ(EXPORT_AUDIO_FORMAT, exporter.audioFormats[i]);
-        EXPECT_EQ(i * 960, exporter.positions[i]) << "20 ms pieces at 48000";
-        EXPECT_EQ(960u, exporter.lengths[i]);
-        total += exporter.lengths[i];
-    }
-    EXPECT_EQ(total, position.dcp_AudioFrames);
-    EXPECT_EQ(0u, position.dcp_Failures);
     ASSERT_EQ(S_OK, DSCaptureSetExporter(control0, nullptr));
     EXPECT_EQ(1u, exporter.refs.load());
     // An object that is no exporter is refused.
@@ -494,10 +498,12 @@ TEST_F(CaptureFilters, ALostDeviceLeavesTheWrittenFramesWithTheExporter) {
     DSCapturePosition position{};
     position.dcp_Size = sizeof position;
     ASSERT_EQ(S_OK, DSCaptureReportPosition(invite, &position));
-    std::lock_guard<std::mutex> l(exporter.lock);
-    EXPECT_GE(exporter.frames.size(), 5u);
-    EXPECT_EQ(exporter.frames.size(), position.dcp_VideoFrames);
-    EXPECT_EQ(0u, position.dcp_Failures);
+    {
+        std::lock_guard<std::mutex> l(exporter.lock);
+        EXPECT_GE(exporter.frames.size(), 5u);
+        EXPECT_EQ(exporter.frames.size(), position.dcp_VideoFrames);
+        EXPECT_EQ(0u, position.dcp_Failures);
+    }
     events->Release();
     DSCaptureSetExporter(invite, nullptr);
     invite->Release();
