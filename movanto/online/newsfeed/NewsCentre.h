@@ -34,6 +34,8 @@ public:
     INewsFeedItem* CurrentItem() const;
     // -1 the message before, +1 the one after; false when there is none.
     bool Navigate(int step);
+    // The listed message at the index becomes current; false outside the list.
+    bool Select(int index);
     // Marks the current message deleted and keeps the marks; the next one (or the one before)
     // becomes current.
     bool DeleteCurrent();
