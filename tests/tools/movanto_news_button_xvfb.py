@@ -201,7 +201,7 @@ def main():
                 if found[0] in windows(env, "."):
                     failures.append("Escape left the news centre open")
             if not failures:
-                print("the news button drops the news centre down under it, and Escape closes it")
+                print("the news button reads Offres and drops the news centre down under it, its row drawn as the message's markup, read after some seconds; Escape closes it")
             close_with_alt_f4(env, demo, frame, failures, "news button")
         finally:
             xvfb.terminate()

@@ -1,5 +1,6 @@
 #include "online/newsfeed/NewsCentreDialog.h"
 
+#include "WOXDropDownContainer.h"
 #include "WOXTLCView.h"
 #include "WOXTreeListCtrl.h"
 #include "WOXTemplateCache.h"
@@ -84,10 +85,21 @@ BOOL CWOX_NewsFeedCenterDlg::OnInitDialog() {
     return TRUE;
 }
 
+BOOL CWOX_NewsFeedCenterDlg::PreTranslateMessage(MSG* msg) {
+    // Escape closes the drop-down wherever the keys are inside the panel.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        OnCancel();
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
+}
+
 void CWOX_NewsFeedCenterDlg::OnCancel() {
     // Escape hides the drop-down that holds the panel; the panel stays for the next opening.
-    if (CWnd* holder = GetParent())
-        holder->ShowWindow(SW_HIDE);
+    if (auto* holder = dynamic_cast<CWOX_DropDownDialog*>(GetParent()))
+        holder->HideDropDown();
+    else if (CWnd* parent = GetParent())
+        parent->ShowWindow(SW_HIDE);
 }
 
 // ---- the description's list ----

@@ -60,6 +60,7 @@ public:
 
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnOK() override {}
 
     // The list.

@@ -32,8 +32,8 @@ BOOL CWOX_DropDownDialog::CreateDropDown(CWnd* parent) {
     if (GetSafeHwnd())
         return TRUE;
     const char* cls = AfxRegisterWndClass(0, ::LoadCursor(nullptr, IDC_ARROW));
-    return CreateEx(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE, cls, "", WS_POPUP | WS_CLIPCHILDREN,
-                    0, 0, 1, 1, parent ? parent->GetSafeHwnd() : nullptr, nullptr);
+    return CreateEx(WS_EX_TOOLWINDOW | WS_EX_LAYERED, cls, "", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 1, 1,
+                    parent ? parent->GetSafeHwnd() : nullptr, nullptr);
 }
 
 void CWOX_DropDownDialog::HoldDialog(CWOX_BeautyDialog* dialog) {
@@ -72,7 +72,15 @@ void CWOX_DropDownDialog::HideDropDown() {
     if (!GetSafeHwnd())
         return;
     KillTimer(kFadeTimer);
+    // The keys go back to the window the drop-down stands for.
+    HWND focus = ::GetFocus();
+    const bool hadKeys =
+        ::GetActiveWindow() == m_hWnd || (focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus)));
     ShowWindow(SW_HIDE);
+    if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER); hadKeys && owner) {
+        ::SetActiveWindow(owner);
+        ::SetFocus(owner);
+    }
 }
 
 void CWOX_DropDownDialog::OnTimer(UINT_PTR id) {
