@@ -41,12 +41,15 @@ NEWEST = {"id": 11, "category": 1, "action": 1, "title": "Effets d'hiver : 30 % 
           "text": "Des titres et transitions neufs pour vos films de vacances.", "link": "https://example.org/offre"}
 
 
+OLDER = [{"id": 12, "category": 2, "action": 1, "title": "Astuce du jour", "label": "Astuce",
+          "text": "Glissez un titre sur la piste.", "link": "https://example.org/astuce"},
+         {"id": 13, "category": 3, "action": 1, "title": "Assistance", "label": "",
+          "text": "Une mise à jour corrige la gravure.", "link": "https://example.org/maj"}]
+
+
 def feed(now):
     """Three messages valid now (absolute dates): the newest an offer without a label."""
-    older = [{"id": 12, "category": 2, "action": 1, "title": "Astuce du jour", "label": "Astuce",
-              "text": "Glissez un titre sur la piste.", "link": "https://example.org/astuce"},
-             {"id": 13, "category": 3, "action": 1, "title": "Assistance", "label": "",
-              "text": "Une mise à jour corrige la gravure.", "link": "https://example.org/maj"}]
+    older = OLDER
     messages = [dict(NEWEST, frommode=2, **{"from": now - 600}, untilmode=2, until=now + 86400)]
     for age, m in zip((7200, 86400), older):
         messages.append(dict(m, frommode=2, **{"from": now - age}, untilmode=2, until=now + 86400))
@@ -61,7 +64,7 @@ def colours(folder):
 
 
 def reference(newsrow, root, message, read, folder):
-    out = os.path.join(root, f"row{int(read)}.ppm")
+    out = os.path.join(root, f"row{message['id']}-{int(read)}.ppm")
     text, back = colours(folder)
     subprocess.run([newsrow, out, message["title"], message["text"], message["link"], "1" if read else "0", text,
                     back], check=True, capture_output=True, timeout=60)
@@ -201,7 +204,8 @@ def main():
                 if found[0] in windows(env, "."):
                     failures.append("Escape left the news centre open")
             if not failures:
-                print("the news button reads Offres and drops the news centre down under it, its row drawn as the message's markup, read after some seconds; Escape closes it")
+                print("the news button reads Offres and drops the news centre down under it, its row drawn as the "
+                      "message's markup, read after some seconds; Escape closes it")
             close_with_alt_f4(env, demo, frame, failures, "news button")
         finally:
             xvfb.terminate()
@@ -241,6 +245,15 @@ def check_rows(env, root, shot, folder, newsrow, origin, failures):
         failures.append("the row did not change when its message was read")
     elif changed[3] > TITLE_BAND:
         failures.append(f"reading the message changed the row below its title band: {changed}")
+    # « Supprimer »: the next message takes the row.
+    d_left, d_top, d_right, d_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_ITEM_DELETE"]["rect"].split(","))
+    xdo(env, "mousemove", str(origin[0] + (d_left + d_right) // 2), str(origin[1] + (d_top + d_bottom) // 2))
+    xdo(env, "click", "1")
+    time.sleep(1.5)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    following = reference(newsrow, root, OLDER[0], False, folder)
+    if compare_ae(shot, following, at, root) != 0:
+        failures.append("after « Supprimer » the row does not show the next message")
 
 
 if __name__ == "__main__":

@@ -296,6 +296,12 @@ public:
     ~CNewsDropDown() override {
         if (g_centre)
             g_centre->SetChanged(nullptr);
+        // A news button that went with its tool bar is only forgotten, not told.
+        HWND button = nullptr;
+        if (g_mainFrame && ::IsWindow(g_mainFrame))
+            ::EnumChildWindows(g_mainFrame, &FindNewsButton, reinterpret_cast<LPARAM>(&button));
+        if (!button)
+            m_container.DetachOpener();
     }
 
     bool Create(CWnd* mainFrame) {

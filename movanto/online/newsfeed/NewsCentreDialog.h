@@ -54,7 +54,6 @@ public:
     void RowReadChanged();
     int GetItemCount() const;
     LastAction GetLastAction() const { return m_lastAction; }
-    CWOX_WOXTLCBaseListbox* GetList() const { return m_list.get(); }
     // The text of the position caption ("Actualités: 1/3").
     std::string PositionText() const;
 

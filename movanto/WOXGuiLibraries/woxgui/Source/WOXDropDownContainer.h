@@ -44,7 +44,6 @@ public:
     void HoldDialog(CWOX_BeautyDialog* dialog);
     CWOX_BeautyDialog* GetDialog() const { return m_dialog; }
     void SetShowEffect(uint32_t effect) { m_effect = effect; }
-    uint32_t GetShowEffect() const { return m_effect; }
     // Shows at the screen point without activating it (fading in with the effect's bit), or hides.
     void ShowAt(POINT at);
     void HideDropDown();
