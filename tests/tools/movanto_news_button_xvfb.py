@@ -198,7 +198,7 @@ def main():
                 if x and size and x[0] + size[0] > 1024:
                     failures.append(f"the news centre leaves the screen: {place!r}")
                 if x and y:
-                    check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), failures)
+                    check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, failures)
                 xdo(env, "key", "--window", found[0], "Escape")
                 time.sleep(1.0)
                 if found[0] in windows(env, "."):
@@ -213,8 +213,9 @@ def main():
     return report(failures)
 
 
-def check_rows(env, root, shot, folder, newsrow, origin, failures):
-    """The newest message's row where the description puts the list, unread then read."""
+def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
+    """The newest message's row where the description puts the list, unread then read; the next
+    one after « Supprimer »; « Actualiser les actualités » asks the service once."""
     ini = configparser.ConfigParser(interpolation=None)
     ini.read(os.path.join(folder, "NewsFeedControlDlg.ini"), encoding="latin-1")
     left, top = (int(v) for v in ini[LIST_NAME]["rect"].split(",")[:2])
@@ -254,6 +255,20 @@ def check_rows(env, root, shot, folder, newsrow, origin, failures):
     following = reference(newsrow, root, OLDER[0], False, folder)
     if compare_ae(shot, following, at, root) != 0:
         failures.append("after « Supprimer » the row does not show the next message")
+    log = os.path.join(service, "requests.log")
+
+    def feed_requests():
+        return sum(1 for line in open(log).read().splitlines() if line.startswith("GET /news/feed.xml"))
+    asked = feed_requests()
+    u_left, u_top, u_right, u_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_UPDATE"]["rect"].split(","))
+    xdo(env, "mousemove", str(origin[0] + (u_left + u_right) // 2), str(origin[1] + (u_top + u_bottom) // 2))
+    xdo(env, "click", "1")
+    deadline = time.monotonic() + 10
+    while feed_requests() == asked and time.monotonic() < deadline:
+        time.sleep(0.3)
+    time.sleep(0.5)
+    if feed_requests() != asked + 1:
+        failures.append(f"« Actualiser les actualités » asked the service {feed_requests() - asked} times, not once")
 
 
 if __name__ == "__main__":
