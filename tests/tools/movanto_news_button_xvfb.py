@@ -63,11 +63,11 @@ def colours(folder):
     return look["textColor"], look["backgroundColor"]
 
 
-def reference(newsrow, root, message, read, folder):
-    out = os.path.join(root, f"row{message['id']}-{int(read)}.ppm")
+def reference(newsrow, root, message, read, folder, link=True):
+    out = os.path.join(root, f"row{message['id']}-{int(read)}-{int(link)}.ppm")
     text, back = colours(folder)
-    subprocess.run([newsrow, out, message["title"], message["text"], message["link"], "1" if read else "0", text,
-                    back], check=True, capture_output=True, timeout=60)
+    subprocess.run([newsrow, out, message["title"], message["text"], message["link"] if link else "",
+                    "1" if read else "0", text, back], check=True, capture_output=True, timeout=60)
     png = out[:-4] + ".png"
     subprocess.run(["convert", out, png], check=True, capture_output=True, timeout=60)
     return png
@@ -135,10 +135,17 @@ def main():
         programs = program_folder(program, root, port, os.path.join(service, "ca.pem"))
         with open(os.path.join(programs, "install.cfg"), "a") as cfg:
             cfg.write("[WEB]\nNewsFeedURL=news/feed.xml\n")
+        shim = os.path.join(root, "shim")
+        os.makedirs(shim)
+        opened = os.path.join(root, "opened.txt")
+        with open(os.path.join(shim, "xdg-open"), "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened}'\n")
+        os.chmod(os.path.join(shim, "xdg-open"), 0o755)
         xvfb, env = start_display(screen="1024x768x24")
         if not env:
             server.terminate()
             return 0
+        env["PATH"] = shim + os.pathsep + env.get("PATH", "")
         for name in ("MOVANTO_OXU_ACCOUNTS", "MOVANTO_COMPONENT_DIR"):
             env.pop(name, None)
         own_folders(env, root)
@@ -255,6 +262,22 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
     following = reference(newsrow, root, OLDER[0], False, folder)
     if compare_ae(shot, following, at, root) != 0:
         failures.append("after « Supprimer » the row does not show the next message")
+    # Its link: where the drawing with the link differs from the drawing without it.
+    bare = reference(newsrow, root, OLDER[0], False, folder, link=False)
+    place = ImageChops.difference(Image.open(following).convert("RGB"), Image.open(bare).convert("RGB")).getbbox()
+    opened = os.path.join(root, "opened.txt")
+    if not place:
+        failures.append("the next message's row shows no link")
+    else:
+        xdo(env, "mousemove", str(at[0] + (place[0] + place[2]) // 2), str(at[1] + (place[1] + place[3]) // 2))
+        time.sleep(0.3)
+        xdo(env, "click", "1")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(opened) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        shown = open(opened).read().splitlines() if os.path.exists(opened) else []
+        if shown != [OLDER[0]["link"]]:
+            failures.append(f"a click on the row's link opened {shown}, not {OLDER[0]['link']}")
     log = os.path.join(service, "requests.log")
 
     def feed_requests():

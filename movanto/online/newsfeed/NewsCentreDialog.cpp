@@ -321,9 +321,10 @@ void CWOX_NewsFeedCenterDlg::OnDestroy() {
 
 // ---- pointer and links ----
 
-void CWOX_NewsFeedCenterDlg::MouseOverRow(POINT listPoint, int kind) {
-    auto* row =
-        m_list ? dynamic_cast<CWOX_NFC_WOXTLCViewItem*>(m_list->HitTest(listPoint.x, listPoint.y)) : nullptr;
+void CWOX_NewsFeedCenterDlg::MouseOverRow(POINT listPoint, int kind, CWOX_WOXTLCViewItem* under) {
+    if (!under && m_list)
+        under = m_list->HitTest(listPoint.x, listPoint.y);
+    auto* row = dynamic_cast<CWOX_NFC_WOXTLCViewItem*>(under);
     EntityPointer entity = row ? row->GetEntity() : EntityPointer();
     if (!entity)
         return;
@@ -336,14 +337,17 @@ void CWOX_NewsFeedCenterDlg::MouseOverRow(POINT listPoint, int kind) {
         RedrawRow(row);
 }
 
-void CWOX_NewsFeedCenterDlg::OnLButtonDown(const CWOX_Sender&, POINT point, CWOX_WOXTLCViewItem*) {
-    MouseOverRow(point, 0);
+void CWOX_NewsFeedCenterDlg::OnLButtonDown(const CWOX_Sender&, POINT point, CWOX_WOXTLCViewItem* item) {
+    // The list tells the press at its screen point.
+    if (CWnd* list = ListWindow(m_list.get()))
+        ::ScreenToClient(list->m_hWnd, &point);
+    MouseOverRow(point, 0, item);
 }
 
 BOOL CWOX_NewsFeedCenterDlg::OnMouseMove(const CWOX_Sender&, POINT screen) {
     if (CWnd* list = ListWindow(m_list.get())) {
         ::ScreenToClient(list->m_hWnd, &screen);
-        MouseOverRow(screen, 2);
+        MouseOverRow(screen, 2, nullptr);
     }
     return FALSE;
 }

@@ -91,7 +91,8 @@ private:
     void SelectRow(int index);
     CWOX_NFC_WOXTLCViewItem* RowAt(int index) const;
     void RedrawRow(CWOX_WOXTLCViewItem* row);
-    void MouseOverRow(POINT listPoint, int kind);
+    // The row under the point, or the one given, hears the pointer in its content's coordinates.
+    void MouseOverRow(POINT listPoint, int kind, CWOX_WOXTLCViewItem* under);
     NewsRowStyle RowStyle();
 
     CNewsCentre* m_centre;
