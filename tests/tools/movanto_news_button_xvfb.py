@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen, testsrc_movie, windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, testsrc_movie, windows, xdo
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder, text_pixels
 from xvfb_support import report, start_display
 
@@ -185,6 +185,7 @@ def main():
                     asked = open(log).read().splitlines() if os.path.exists(log) else []
                     failures.append(f"the news button reads {label!r}, not 'Offres' (the newest message is an offer);"
                                     f" the service was asked {asked}")
+            row = None
             xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
             before = set(windows(env, "."))
             xdo(env, "click", "1")
@@ -205,19 +206,68 @@ def main():
                 if x and size and x[0] + size[0] > 1024:
                     failures.append(f"the news centre leaves the screen: {place!r}")
                 if x and y:
-                    check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, failures)
+                    row = check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, failures)
                 xdo(env, "key", "--window", found[0], "Escape")
                 time.sleep(1.0)
                 if found[0] in windows(env, "."):
                     failures.append("Escape left the news centre open")
+            close_with_alt_f4(env, demo, frame, failures, "news button")
+            if not failures:
+                check_restart(program, env, root, film, bar, (left, top, right, bottom), folder, newsrow, row, failures)
             if not failures:
                 print("the news button reads Offres and drops the news centre down under it, its row drawn as the "
-                      "message's markup, read after some seconds; Escape closes it")
-            close_with_alt_f4(env, demo, frame, failures, "news button")
+                      "message's markup, read after some seconds, deleted, its link opened; Escape closes it; "
+                      "the marks stay after a restart")
         finally:
             xvfb.terminate()
             server.terminate()
     return report(failures)
+
+
+def open_centre(env, bar, rect):
+    """Clicks the news button; the news centre's new window and its top-left corner, or None."""
+    left, top, right, bottom = rect
+    xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
+    before = set(windows(env, "."))
+    xdo(env, "click", "1")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        found = [w for w in windows(env, ".") if w not in before]
+        if found:
+            place = xdo(env, "getwindowgeometry", found[0]).stdout
+            corner = [w for w in place.split() if "," in w and w.split(",")[0].isdigit()]
+            if corner:
+                return found[0], tuple(int(v) for v in corner[0].split(","))
+    return None
+
+
+def check_restart(program, env, root, film, bar, rect, folder, newsrow, row, failures):
+    """Started again, the deleted offer stays gone and the read tip keeps its normal title."""
+    demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1024, 740))
+    if not frame:
+        failures.append("started again, xdotool found no main frame within 60 s")
+        return
+    time.sleep(4.0)  # the feed's delivery
+    shown = open_centre(env, bar, rect)
+    if not shown or not row:
+        failures.append("started again, a click on the news button dropped no news centre down")
+    else:
+        time.sleep(1.0)
+        shot = os.path.join(root, "again.png")
+        subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+        at = (shown[1][0] + row[0], shown[1][1] + row[1])
+        if compare_ae(shot, reference(newsrow, root, OLDER[0], True, folder), at, root) != 0:
+            failures.append("started again, the first row is not the read tip (the deleted offer came back, or the "
+                            "read mark was lost)")
+        # Alt+F4 closes the news centre the click made the active window, as it closes any
+        # popup window; the next one the program.
+        focus(env, frame)
+        xdo(env, "key", "alt+F4")
+        time.sleep(1.0)
+        if shown[0] in windows(env, "."):
+            failures.append("started again, Alt+F4 left the news centre open")
+    close_with_alt_f4(env, demo, frame, failures, "news button, started again")
 
 
 def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
@@ -234,7 +284,7 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
     at = find_row(shot, unread, near)
     if not at:
         failures.append(f"the news centre shows no row equal to the newest message drawn unread near {near}")
-        return
+        return None
     if compare_ae(shot, unread, at, root) != 0:
         failures.append("ImageMagick finds the unread row different from its drawing")
     before = shot[:-4] + "-unread.png"
@@ -292,6 +342,7 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
     time.sleep(0.5)
     if feed_requests() != asked + 1:
         failures.append(f"« Actualiser les actualités » asked the service {feed_requests() - asked} times, not once")
+    return at[0] - origin[0], at[1] - origin[1]
 
 
 if __name__ == "__main__":

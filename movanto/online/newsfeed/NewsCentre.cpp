@@ -456,7 +456,8 @@ void StopProgramNewsFeed() {
         ::KillTimer(nullptr, g_pollTimer);
     g_pollTimer = 0;
     g_dropDown.reset();
-    if (g_centre)
+    // Left before the feed came, the collection is empty: the kept marks stay as they were.
+    if (g_centre && g_centre->HasDelivery())
         WriteStates(g_centre->CollectItemStates());
     g_centre.reset();
     std::lock_guard<std::mutex> lock(g_queueLock);

@@ -47,6 +47,8 @@ public:
     std::string Caption() const;
     // Every message's (id, marks) in collection order.
     NewsItemStates CollectItemStates() const;
+    // Whether a delivery came since the start: before it the collection holds nothing to keep.
+    bool HasDelivery() const { return m_synchronised; }
     // Called on the GUI thread after each delivery and each change of the list.
     void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
     // The marks are kept through this (the settings); called after each change.

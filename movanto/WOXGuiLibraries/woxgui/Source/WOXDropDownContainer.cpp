@@ -18,6 +18,7 @@ constexpr int kFadeStep = 51; // five steps from transparent to opaque
 BEGIN_MESSAGE_MAP(CWOX_DropDownDialog, CWnd)
 ON_WM_TIMER()
 ON_WM_CLOSE()
+ON_WM_SETFOCUS()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -90,6 +91,22 @@ void CWOX_DropDownDialog::OnTimer(UINT_PTR id) {
     ::SetLayeredWindowAttributes(m_hWnd, 0, m_alpha, LWA_ALPHA);
     if (m_alpha == 255)
         KillTimer(kFadeTimer);
+}
+
+BOOL CWOX_DropDownDialog::PreTranslateMessage(MSG* msg) {
+    // Escape closes the drop-down when the keys are on the window itself (the held dialog hears
+    // them first when they are on one of its controls).
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        HideDropDown();
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(msg);
+}
+
+void CWOX_DropDownDialog::OnSetFocus(CWnd*) {
+    // The keys go to the held dialog.
+    if (m_dialog && m_dialog->GetSafeHwnd())
+        ::SetFocus(m_dialog->m_hWnd);
 }
 
 void CWOX_DropDownDialog::OnClose() {

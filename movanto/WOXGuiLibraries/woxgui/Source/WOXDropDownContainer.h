@@ -49,10 +49,12 @@ public:
     void HideDropDown();
     // The opacity reached by the fade (255 once shown without fading).
     BYTE GetOpacity() const { return m_alpha; }
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnClose();
+    afx_msg void OnSetFocus(CWnd* previous);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
