@@ -2293,10 +2293,50 @@ def style_wizard_texts():
     return {"CVideoStyleWizard.ini": style_wizard_ini(False), "CVideoStyleWizardSmall.ini": style_wizard_ini(True),
             "CEffectTuningDlg.ini": effect_tuning_ini(), "CIntroEditDlg.ini": intro_edit_ini()}
 
+NEWS_CENTRE_LIST = (56, 64, 434, 156)  # one row of 355 x 70 pixels at a time, inside the list's frame
+
+
+def news_centre_templates_ini():
+    return "\n".join([
+        "; The news centre's own control template: the look of its list of messages.",
+        "[treeListNewsCentre]", "controlClass=CWOX_TLCView", "textColor=20,24,32",
+        "backgroundColor=255,255,255", "selectedTextColor=20,24,32", "selectedBkgColor=255,255,255",
+        "frameColor=160,168,180"]) + "\n"
+
+
+def news_centre_ini():
+    """The news centre that drops down under the news button: its caption, the message list
+    paged with "<" and ">", the position of the shown message, delete, help and update (the
+    template's controls, dressed and placed; the list made over its hidden placeholder)."""
+    lines = ["; The news centre: caption, one message row at a time between the page buttons, its",
+             "; position, delete, help and the request for news.", "[dialog]",
+             "controlTemplateFile=woxgui_templates.ini",
+             "dialogControlTemplateFile=mainscreen/NewsFeedControlDlgTemplates.ini", "template=dlgDefault"]
+    lines += skin_control("IDC_NFC_CAPTION_TITLE", "CWOX_Static", "staticCaption", 7127, (37, 8, 300, 26),
+                          text="Actualités", create=0)
+    lines += skin_control("IDC_NFC_BUTTON_HELP", "CWOX_UniButton", "btnDefault", 7101, (420, 8, 472, 30),
+                          text="Aide", style="WS_VISIBLE|WS_TABSTOP", create=0)
+    lines += skin_control("IDC_NFC_BUTTON_ITEM_DELETE", "CWOX_UniButton", "btnDefault", 7528, (380, 40, 472, 62),
+                          text="Supprimer", style="WS_VISIBLE|WS_TABSTOP", create=0)
+    lines += skin_control("IDC_NFC_BUTTON_PREV", "CWOX_UniButton", "btnDefault", 7526, (16, 88, 50, 122),
+                          text="<", style="WS_VISIBLE|WS_TABSTOP", create=0)
+    lines += skin_control("IDC_NFC_BUTTON_NEXT", "CWOX_UniButton", "btnDefault", 7527, (440, 88, 474, 122),
+                          text=">", style="WS_VISIBLE|WS_TABSTOP", create=0)
+    lines += ["[IDC_NFC_WOXTLC_ITEMLIST]", "type=CWOX_TLCView", "template=treeListNewsCentre", "style=WS_VISIBLE",
+              "id=7525", "rect=" + ",".join(str(v) for v in NEWS_CENTRE_LIST)]
+    lines += skin_control("IDC_NFC_CAPTION_DESCRIPTION", "CWOX_Static", "staticDefault", 7128, (300, 162, 434, 180),
+                          text="Actualités", create=0)
+    lines += skin_control("IDC_NFC_BUTTON_UPDATE", "CWOX_UniButton", "btnDefault", 7211, (37, 236, 450, 262),
+                          text="Actualiser les actualités", style="WS_VISIBLE|WS_TABSTOP", create=0)
+    return "\n".join(lines) + "\n"
+
+
 def main_screen_panel_texts():
     return {os.path.join("mainscreen", "CVipSelector.ini"): vip_selector_ini(),
             os.path.join("mainscreen", "CVipSelectorTemplates.ini"): vip_selector_templates_ini(),
             os.path.join("mainscreen", "CImportWindow.ini"): import_window_ini(),
+            os.path.join("mainscreen", "NewsFeedControlDlg.ini"): news_centre_ini(),
+            os.path.join("mainscreen", "NewsFeedControlDlgTemplates.ini"): news_centre_templates_ini(),
             "CObjectVolumeDlg.ini": object_volume_ini()}
 
 

@@ -1,15 +1,22 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own on a movie that movanto-edit made from an ffmpeg testsrc
-picture, on the smallest screen it runs on (1024 x 768) with the main frame at its first size.
-The editing screen's tool bar shows the news button "Nouveautés" where the bar's description
-puts it, inside the frame (its text pixels in the screenshot); a click on it drops the news centre down
-under the button (xdotool finds its new window and its place, kept on the screen), and Escape closes it.
+picture, on the smallest screen it runs on (1024 x 768) with the main frame at its first size, its
+installation naming the test service (tests/online/oxu_server.py over TLS) that serves a news feed
+of three messages, the newest an offer without a label.
+The editing screen's tool bar shows the news button where the bar's description puts it, inside
+the frame, reading "Offres" (tesseract); a click on it drops the skinned news centre down under the
+button (xdotool finds its new window, kept on the screen). The row the news centre's description
+places shows the newest message pixel for pixel as the same message drawn into a memory bitmap by
+the news centre's row drawing (newsrow, ImageMagick's compare -metric AE 0), its title bold; some
+seconds later the same row equals the drawing of the message read (title normal) and nothing but
+the title band changed. Escape closes it.
 
-Usage: movanto_news_button_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is
-missing)
+Usage: movanto_news_button_xvfb.py MOVANTO MOVANTO_EDIT NEWSROW   (exits 0 with "SKIP" when a tool
+is missing)
 """
 
 import configparser
+import json
 import os
 import shutil
 import subprocess
@@ -17,14 +24,93 @@ import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, own_folders, start_on_edit_screen, testsrc_movie, windows, xdo
+from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, testsrc_movie, windows, xdo
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder, text_pixels
 from xvfb_support import report, start_display
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "online"))
+from online_access_xvfb import program_folder  # noqa: E402
+
+# The news centre's list in its description (mainscreen/NewsFeedControlDlg.ini) and the list's
+# colours (its template file).
+LIST_NAME = "IDC_NFC_WOXTLC_ITEMLIST"
+ROW = (355, 70)
+TITLE_BAND = 8 + 22  # the row's top margin and the title's line
+NEWEST = {"id": 11, "category": 1, "action": 1, "title": "Effets d'hiver : 30 % de remise",
+          "text": "Des titres et transitions neufs pour vos films de vacances.", "link": "https://example.org/offre"}
+
+
+OLDER = [{"id": 12, "category": 2, "action": 1, "title": "Astuce du jour", "label": "Astuce",
+          "text": "Glissez un titre sur la piste.", "link": "https://example.org/astuce"},
+         {"id": 13, "category": 3, "action": 1, "title": "Assistance", "label": "",
+          "text": "Une mise à jour corrige la gravure.", "link": "https://example.org/maj"}]
+
+
+def feed(now):
+    """Three messages valid now (absolute dates): the newest an offer without a label."""
+    older = OLDER
+    messages = [dict(NEWEST, frommode=2, **{"from": now - 600}, untilmode=2, until=now + 86400)]
+    for age, m in zip((7200, 86400), older):
+        messages.append(dict(m, frommode=2, **{"from": now - age}, untilmode=2, until=now + 86400))
+    return messages
+
+
+def colours(folder):
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "NewsFeedControlDlgTemplates.ini"), encoding="latin-1")
+    look = ini["treeListNewsCentre"]
+    return look["textColor"], look["backgroundColor"]
+
+
+def reference(newsrow, root, message, read, folder, link=True):
+    out = os.path.join(root, f"row{message['id']}-{int(read)}-{int(link)}.ppm")
+    text, back = colours(folder)
+    subprocess.run([newsrow, out, message["title"], message["text"], message["link"] if link else "",
+                    "1" if read else "0", text, back], check=True, capture_output=True, timeout=60)
+    png = out[:-4] + ".png"
+    subprocess.run(["convert", out, png], check=True, capture_output=True, timeout=60)
+    return png
+
+
+def find_row(shot, png, near, reach=6):
+    """The screen place within reach pixels of near where the reference shows pixel for pixel."""
+    from PIL import Image
+    shown, row = Image.open(shot).convert("RGB"), Image.open(png).convert("RGB")
+    wanted = row.tobytes()
+    for dy in range(-reach, reach + 1):
+        for dx in range(-reach, reach + 1):
+            x, y = near[0] + dx, near[1] + dy
+            if shown.crop((x, y, x + ROW[0], y + ROW[1])).tobytes() == wanted:
+                return x, y
+    return None
+
+
+def compare_ae(shot, png, at, root):
+    """ImageMagick's count of differing pixels between the screen's crop at `at` and the reference."""
+    crop = os.path.join(root, "crop.png")
+    subprocess.run(["convert", shot, "-crop", f"{ROW[0]}x{ROW[1]}+{at[0]}+{at[1]}", "+repage", crop], check=True,
+                   capture_output=True, timeout=60)
+    out = subprocess.run(["compare", "-metric", "AE", crop, png, os.path.join(root, "diff.png")], capture_output=True,
+                         text=True, timeout=60)
+    return int(float(out.stderr.split()[0])) if out.stderr.split() else -1
+
+
+def button_text(shot, bar, rect, root):
+    """tesseract's reading of the news button, scaled up; None without tesseract."""
+    if not shutil.which("tesseract"):
+        return None
+    crop = os.path.join(root, "button.png")
+    left, top, right, bottom = rect
+    subprocess.run(["convert", shot, "-crop", f"{right - left}x{bottom - top}+{bar[0] + left}+{bar[1] + top}",
+                    "+repage", "-resize", "400%", crop], check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["tesseract", crop, "-", "--psm", "7"], capture_output=True, text=True, timeout=60)
+    return out.stdout.strip()
+
 
 def main():
-    program, edit = sys.argv[1], sys.argv[2]
-    for tool in ("ffmpeg", "import", "xdotool"):
+    program, edit, newsrow = sys.argv[1], sys.argv[2], sys.argv[3]
+    for tool in ("ffmpeg", "import", "xdotool", "convert", "compare", "openssl"):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
@@ -35,10 +121,35 @@ def main():
             failures.append(problem)
             return report(failures)
         # The smallest screen the program runs on, the main frame at its first size.
+        service = os.path.join(root, "service")
+        os.makedirs(service)
+        news = os.path.join(root, "news.json")
+        with open(news, "w", encoding="utf-8") as f:
+            json.dump(feed(int(time.time())), f)
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(HERE), "online", "oxu_server.py"),
+                                   "--dir", service, "--tls", "--news", news])
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not os.path.exists(os.path.join(service, "port")):
+            time.sleep(0.1)
+        port = open(os.path.join(service, "port")).read().strip()
+        programs = program_folder(program, root, port, os.path.join(service, "ca.pem"))
+        with open(os.path.join(programs, "install.cfg"), "a") as cfg:
+            cfg.write("[WEB]\nNewsFeedURL=news/feed.xml\n")
+        shim = os.path.join(root, "shim")
+        os.makedirs(shim)
+        opened = os.path.join(root, "opened.txt")
+        with open(os.path.join(shim, "xdg-open"), "w") as f:
+            f.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{opened}'\n")
+        os.chmod(os.path.join(shim, "xdg-open"), 0o755)
         xvfb, env = start_display(screen="1024x768x24")
         if not env:
+            server.terminate()
             return 0
+        env["PATH"] = shim + os.pathsep + env.get("PATH", "")
+        for name in ("MOVANTO_OXU_ACCOUNTS", "MOVANTO_COMPONENT_DIR"):
+            env.pop(name, None)
         own_folders(env, root)
+        env["MOVANTO_PROGRAM_DIR"] = programs
         try:
             demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1024, 740))
             if not frame:
@@ -60,6 +171,21 @@ def main():
                 failures.append(f"the news button ends at x {bar[0] + right}, past the screen's edge")
             elif text_pixels(shot, bar, (left, top, right, bottom)) == 0:
                 failures.append("the news button shows no enabled text")
+            else:
+                # The feed arrives on the client's thread some moments after the start.
+                label = button_text(shot, bar, (left, top, right, bottom), root)
+                deadline = time.monotonic() + 15
+                while label is not None and label != "Offres" and time.monotonic() < deadline:
+                    time.sleep(1.0)
+                    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True,
+                                   timeout=60)
+                    label = button_text(shot, bar, (left, top, right, bottom), root)
+                if label is not None and label != "Offres":
+                    log = os.path.join(service, "requests.log")
+                    asked = open(log).read().splitlines() if os.path.exists(log) else []
+                    failures.append(f"the news button reads {label!r}, not 'Offres' (the newest message is an offer);"
+                                    f" the service was asked {asked}")
+            row = None
             xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
             before = set(windows(env, "."))
             xdo(env, "click", "1")
@@ -79,16 +205,144 @@ def main():
                     failures.append(f"the news centre stands above the button's lower edge: {place!r}")
                 if x and size and x[0] + size[0] > 1024:
                     failures.append(f"the news centre leaves the screen: {place!r}")
+                if x and y:
+                    row = check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, failures)
                 xdo(env, "key", "--window", found[0], "Escape")
                 time.sleep(1.0)
                 if found[0] in windows(env, "."):
                     failures.append("Escape left the news centre open")
-            if not failures:
-                print("the news button drops the news centre down under it, and Escape closes it")
             close_with_alt_f4(env, demo, frame, failures, "news button")
+            if not failures:
+                check_restart(program, env, root, film, bar, (left, top, right, bottom), folder, newsrow, row, failures)
+            if not failures:
+                print("the news button reads Offres and drops the news centre down under it, its row drawn as the "
+                      "message's markup, read after some seconds, deleted, its link opened; Escape closes it; "
+                      "the marks stay after a restart")
         finally:
             xvfb.terminate()
+            server.terminate()
     return report(failures)
+
+
+def open_centre(env, bar, rect):
+    """Clicks the news button; the news centre's new window and its top-left corner, or None."""
+    left, top, right, bottom = rect
+    xdo(env, "mousemove", str(bar[0] + (left + right) // 2), str(bar[1] + (top + bottom) // 2))
+    before = set(windows(env, "."))
+    xdo(env, "click", "1")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        found = [w for w in windows(env, ".") if w not in before]
+        if found:
+            place = xdo(env, "getwindowgeometry", found[0]).stdout
+            corner = [w for w in place.split() if "," in w and w.split(",")[0].isdigit()]
+            if corner:
+                return found[0], tuple(int(v) for v in corner[0].split(","))
+    return None
+
+
+def check_restart(program, env, root, film, bar, rect, folder, newsrow, row, failures):
+    """Started again, the deleted offer stays gone and the read tip keeps its normal title."""
+    demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1024, 740))
+    if not frame:
+        failures.append("started again, xdotool found no main frame within 60 s")
+        return
+    time.sleep(4.0)  # the feed's delivery
+    shown = open_centre(env, bar, rect)
+    if not shown or not row:
+        failures.append("started again, a click on the news button dropped no news centre down")
+    else:
+        time.sleep(1.0)
+        shot = os.path.join(root, "again.png")
+        subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+        at = (shown[1][0] + row[0], shown[1][1] + row[1])
+        if compare_ae(shot, reference(newsrow, root, OLDER[0], True, folder), at, root) != 0:
+            failures.append("started again, the first row is not the read tip (the deleted offer came back, or the "
+                            "read mark was lost)")
+        # Alt+F4 closes the news centre the click made the active window, as it closes any
+        # popup window; the next one the program.
+        focus(env, frame)
+        xdo(env, "key", "alt+F4")
+        time.sleep(1.0)
+        if shown[0] in windows(env, "."):
+            failures.append("started again, Alt+F4 left the news centre open")
+    close_with_alt_f4(env, demo, frame, failures, "news button, started again")
+
+
+def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
+    """The newest message's row where the description puts the list, unread then read; the next
+    one after « Supprimer »; « Actualiser les actualités » asks the service once."""
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "NewsFeedControlDlg.ini"), encoding="latin-1")
+    left, top = (int(v) for v in ini[LIST_NAME]["rect"].split(",")[:2])
+    near = (origin[0] + left, origin[1] + top)
+    # The fade-in is over well before the first read tick.
+    time.sleep(1.0)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    unread = reference(newsrow, root, NEWEST, False, folder)
+    at = find_row(shot, unread, near)
+    if not at:
+        failures.append(f"the news centre shows no row equal to the newest message drawn unread near {near}")
+        return None
+    if compare_ae(shot, unread, at, root) != 0:
+        failures.append("ImageMagick finds the unread row different from its drawing")
+    before = shot[:-4] + "-unread.png"
+    os.replace(shot, before)
+    # Shown three ticks of a second, the message is marked read at the fourth.
+    time.sleep(4.5)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    read = reference(newsrow, root, NEWEST, True, folder)
+    if compare_ae(shot, read, at, root) != 0:
+        failures.append("some seconds later the row is not the newest message drawn read (title normal)")
+    from PIL import Image, ImageChops
+    box = (at[0], at[1], at[0] + ROW[0], at[1] + ROW[1])
+    changed = ImageChops.difference(Image.open(before).convert("RGB").crop(box),
+                                    Image.open(shot).convert("RGB").crop(box)).getbbox()
+    if not changed:
+        failures.append("the row did not change when its message was read")
+    elif changed[3] > TITLE_BAND:
+        failures.append(f"reading the message changed the row below its title band: {changed}")
+    # « Supprimer »: the next message takes the row.
+    d_left, d_top, d_right, d_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_ITEM_DELETE"]["rect"].split(","))
+    xdo(env, "mousemove", str(origin[0] + (d_left + d_right) // 2), str(origin[1] + (d_top + d_bottom) // 2))
+    xdo(env, "click", "1")
+    time.sleep(1.5)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    following = reference(newsrow, root, OLDER[0], False, folder)
+    if compare_ae(shot, following, at, root) != 0:
+        failures.append("after « Supprimer » the row does not show the next message")
+    # Its link: where the drawing with the link differs from the drawing without it.
+    bare = reference(newsrow, root, OLDER[0], False, folder, link=False)
+    place = ImageChops.difference(Image.open(following).convert("RGB"), Image.open(bare).convert("RGB")).getbbox()
+    opened = os.path.join(root, "opened.txt")
+    if not place:
+        failures.append("the next message's row shows no link")
+    else:
+        xdo(env, "mousemove", str(at[0] + (place[0] + place[2]) // 2), str(at[1] + (place[1] + place[3]) // 2))
+        time.sleep(0.3)
+        xdo(env, "click", "1")
+        deadline = time.monotonic() + 10
+        while not os.path.exists(opened) and time.monotonic() < deadline:
+            time.sleep(0.3)
+        shown = open(opened).read().splitlines() if os.path.exists(opened) else []
+        if shown != [OLDER[0]["link"]]:
+            failures.append(f"a click on the row's link opened {shown}, not {OLDER[0]['link']}")
+    log = os.path.join(service, "requests.log")
+
+    def feed_requests():
+        return sum(1 for line in open(log).read().splitlines() if line.startswith("GET /news/feed.xml"))
+    asked = feed_requests()
+    u_left, u_top, u_right, u_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_UPDATE"]["rect"].split(","))
+    xdo(env, "mousemove", str(origin[0] + (u_left + u_right) // 2), str(origin[1] + (u_top + u_bottom) // 2))
+    xdo(env, "click", "1")
+    deadline = time.monotonic() + 10
+    while feed_requests() == asked and time.monotonic() < deadline:
+        time.sleep(0.3)
+    time.sleep(0.5)
+    if feed_requests() != asked + 1:
+        failures.append(f"« Actualiser les actualités » asked the service {feed_requests() - asked} times, not once")
+    return at[0] - origin[0], at[1] - origin[1]
 
 
 if __name__ == "__main__":

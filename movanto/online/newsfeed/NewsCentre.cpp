@@ -4,7 +4,10 @@
 
 #include "core/AppServices.h"
 #include "online/OnlineUrl.h"
+#include "online/newsfeed/NewsCentreDialog.h"
 #include "online/newsfeed/NewsCentreRows.h"
+
+#include "WOXDropDownContainer.h"
 #include "shell/InstallationData.h"
 
 #include <windows.h>
@@ -86,6 +89,13 @@ bool CNewsCentre::Navigate(int step) {
     if (m_current < 0 || to < 0 || to >= static_cast<int>(m_listed.size()))
         return false;
     m_current = to;
+    return true;
+}
+
+bool CNewsCentre::Select(int index) {
+    if (index < 0 || index >= static_cast<int>(m_listed.size()))
+        return false;
+    m_current = index;
     return true;
 }
 
@@ -275,172 +285,129 @@ void CALLBACK PollDeliveries(HWND, UINT, UINT_PTR, DWORD) {
     UpdateNewsButton();
 }
 
-void RegisterNewsDialogTemplate() {
-    if (win32::FindDialogTemplate(MAKEINTRESOURCE(kNewsDialogId)))
-        return;
-    win32::DialogTemplate t;
-    t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
-    t.cx = 325;
-    t.cy = 170;
-    t.caption = "Actualités";
-    t.AddItem("Static", "Actualités", WS_VISIBLE, kTitleId, 25, 5, 110, 10);
-    t.AddItem("Static", "Actualités", WS_VISIBLE, kCaptionId, 220, 125, 90, 10);
-    t.AddItem("Button", "Actualiser les actualités", WS_VISIBLE | WS_TABSTOP, kUpdateId, 25, 150, 275, 16);
-    t.AddItem("Button", "<", WS_VISIBLE | WS_TABSTOP, kPrevId, 5, 65, 25, 25);
-    t.AddItem("Button", ">", WS_VISIBLE | WS_TABSTOP, kNextId, 290, 65, 25, 25);
-    t.AddItem("Static", "", 0, kRowPlaceId, 55, 45, 210, 70);
-    t.AddItem("Button", "Supprimer", WS_VISIBLE | WS_TABSTOP, kDeleteId, 270, 40, 45, 15);
-    t.AddItem("Button", "Fermer", WS_TABSTOP, IDCANCEL, 0, 0, 1, 1);
-    win32::RegisterDialogTemplate(kNewsDialogId, t);
+void ShowNewsHelp(HWND owner) {
+    if (!CAppServices::WinHelp(CWOX_NewsFeedCenterDlg::IDD, HELP_CONTEXT))
+        ::MessageBoxA(owner, "L'aide n'est pas disponible.", "Actualités", MB_OK | MB_ICONINFORMATION);
 }
 
-class CNewsCentreDialog : public CDialog, public IGraphicalEntityActionEventListener {
+// The news centre's drop-down under the news button and what its commands do.
+class CNewsDropDown : public CWOX_DropDownContainerListener {
 public:
-    CNewsCentreDialog(CNewsCentre* centre, CWnd* parent, POINT at)
-        : CDialog(kNewsDialogId, parent), m_centre(centre), m_at(at) {
-        RegisterNewsDialogTemplate();
+    ~CNewsDropDown() override {
+        if (g_centre)
+            g_centre->SetChanged(nullptr);
+        // A news button that went with its tool bar is only forgotten, not told.
+        HWND button = nullptr;
+        if (g_mainFrame && ::IsWindow(g_mainFrame))
+            ::EnumChildWindows(g_mainFrame, &FindNewsButton, reinterpret_cast<LPARAM>(&button));
+        if (!button)
+            m_container.DetachOpener();
     }
 
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        // Under the button, kept on the screen: its right edge at most the screen's.
-        RECT own{};
-        ::GetWindowRect(m_hWnd, &own);
-        const int width = own.right - own.left;
-        const int screen = ::GetSystemMetrics(SM_CXSCREEN);
-        const int x = std::max(0, std::min(static_cast<int>(m_at.x), screen - width));
-        ::SetWindowPos(m_hWnd, nullptr, x, m_at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        if (CWnd* place = GetDlgItem(kRowPlaceId)) {
-            place->GetWindowRect(&m_rowRect);
-            ScreenToClient(&m_rowRect);
+    bool Create(CWnd* mainFrame) {
+        if (!m_container.Init(mainFrame, 0, true))
+            return false;
+        m_container.AddListenerWithMask(this, 0);
+        const uint32_t flags = g_centre->Setup().flags;
+        m_container.SetDropSide((flags & 0x40) ? 16 : (flags & 0x100) ? 4 : (flags & 0x200) ? 2 : 8, 0);
+        m_container.SetShowEffect(6);
+        m_container.MapCommand({1, 0}, CWOX_NewsFeedCenterDlg::ID_ITEMLIST);
+        m_container.MapCommand({2, 0}, CWOX_NewsFeedCenterDlg::ID_HELP_BUTTON);
+        m_container.MapCommand({4, 0}, CWOX_NewsFeedCenterDlg::ID_UPDATE);
+        m_container.MapCommand({8, 0}, CWOX_NewsFeedCenterDlg::ID_DELETE);
+        auto* dialog = new CWOX_NewsFeedCenterDlg(g_centre.get());
+        if (!dialog->CreateModeless(CWOX_NewsFeedCenterDlg::IDD, m_container.GetDropDownWindow())) {
+            delete dialog;
+            return false;
         }
-        m_centre->SetChanged([this] { Changed(); });
-        Changed();
-        return TRUE;
+        m_dialog = dialog;
+        if (!m_container.SetDialog(dialog))
+            return false;
+        m_shown = g_centre->Listed();
+        g_centre->SetChanged([this] { Changed(); });
+        AttachOpener();
+        return true;
     }
-    void onHover(const HoverEvent& event) override {
-        ::SetCursor(::LoadCursor(nullptr, event.overLink == 1 ? IDC_HAND : IDC_ARROW));
+    // The news button opens the drop-down when pressed.
+    void AttachOpener() {
+        HWND button = nullptr;
+        if (g_mainFrame)
+            ::EnumChildWindows(g_mainFrame, &FindNewsButton, reinterpret_cast<LPARAM>(&button));
+        CWnd* window = button ? CWnd::FromHandlePermanent(button) : nullptr;
+        if (auto* opener = dynamic_cast<CWOX_DropDownContainerOpener*>(window);
+            opener && opener != m_container.GetOpener())
+            m_container.SetOpener(opener);
     }
-    void onAction(const ActionEvent& event) override {
-        INewsFeedItem* item = m_centre->CurrentItem();
-        if (!item)
-            return;
-        m_centre->MarkCurrentRead();
-        NewsLinkRunner runner;
-        runner.openAddress = [](const char* address) { return OpenUrlInBrowser(address); };
-        runner.ask = [this](const std::string& question) {
-            return MessageBox(question.c_str(), "Actualités", MB_YESNO | MB_ICONQUESTION) == IDYES;
-        };
-        runner.runCommand = [](unsigned id) {
-            if (g_mainFrame)
-                ::PostMessageA(g_mainFrame, WM_COMMAND, id, 0);
-        };
-        RunNewsLink(item->GetAction(), event.url, runner);
-    }
-
-protected:
-    void Changed() {
-        INewsFeedItem* item = m_centre->CurrentItem();
-        const bool isNews = item != nullptr;
-        if (!m_row || m_row->IsNewsRow() != isNews || m_row->GetNewsItem() != item || !isNews)
-            m_row = std::make_unique<CWOX_NFC_WOXTLCViewItem>(
-                isNews ? CWOX_NFC_WOXTLCViewItem::KIND_NEWS : CWOX_NFC_WOXTLCViewItem::KIND_PLACEHOLDER);
-        else
-            m_row->InvalidateEntity();
-        m_row->SetNewsItem(item);
-        SetDlgItemText(kCaptionId, m_centre->Caption().c_str());
-        const int at = m_centre->CurrentIndex();
-        const int count = static_cast<int>(m_centre->Listed().size());
-        if (CWnd* w = GetDlgItem(kPrevId))
-            w->EnableWindow(at > 0);
-        if (CWnd* w = GetDlgItem(kNextId))
-            w->EnableWindow(at + 1 < count);
-        if (CWnd* w = GetDlgItem(kDeleteId))
-            w->EnableWindow(isNews);
-        m_seconds = 0;
-        SetTimer(kReadTimer, 1000, nullptr);
-        InvalidateRect(&m_rowRect, TRUE);
+    void Show() {
+        AttachOpener();
+        if (!m_container.IsDroppedDown())
+            m_container.ShowDropDown(true);
+        // Asked for by the user: the keys (Escape) go to it.
+        if (m_dialog && m_dialog->GetSafeHwnd())
+            ::SetFocus(m_dialog->m_hWnd);
         UpdateNewsButton();
     }
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-        switch (LOWORD(wParam)) {
-        case kPrevId:
-            if (m_centre->Navigate(-1))
-                Changed();
-            return TRUE;
-        case kNextId:
-            if (m_centre->Navigate(1))
-                Changed();
-            return TRUE;
-        case kDeleteId:
-            m_centre->DeleteCurrent();
-            return TRUE;
-        case kUpdateId:
-            if (!m_centre->Update(true))
-                MessageBox("Aucune nouvelle information. Veuillez réessayer ultérieurement.", "Actualités",
-                           MB_OK | MB_ICONINFORMATION);
-            return TRUE;
+    bool IsShown() const { return m_container.IsDroppedDown(); }
+    CWOX_NewsFeedCenterDlg* Dialog() const { return m_dialog; }
+
+    void Changed() {
+        if (!m_dialog || !g_centre)
+            return;
+        if (g_centre->Listed() == m_shown)
+            m_dialog->RowReadChanged();
+        else
+            m_dialog->Fill();
+        m_shown = g_centre->Listed();
+        UpdateNewsButton();
+    }
+
+    bool OnDropDownCommand(CWOX_Sender*, int32_t code) override {
+        if (!g_centre || !m_dialog)
+            return true;
+        HWND owner = m_dialog->GetSafeHwnd();
+        switch (code) {
+        case 1: {
+            INewsFeedItem* item = g_centre->CurrentItem();
+            if (!item)
+                break;
+            NewsLinkRunner runner;
+            runner.openAddress = [](const char* address) { return OpenUrlInBrowser(address); };
+            runner.ask = [owner](const std::string& question) {
+                return ::MessageBoxA(owner, question.c_str(), "Actualités", MB_YESNO | MB_ICONQUESTION) ==
+                       IDYES;
+            };
+            runner.runCommand = [](unsigned id) {
+                if (g_mainFrame)
+                    ::PostMessageA(g_mainFrame, WM_COMMAND, id, 0);
+            };
+            RunNewsLink(item->GetAction(), m_dialog->GetLastAction().target, runner);
+            break;
+        }
+        case 2:
+            ShowNewsHelp(owner);
+            break;
+        case 4:
+            if (!g_centre->Update(true))
+                ::MessageBoxA(owner, "Aucune nouvelle information. Veuillez réessayer ultérieurement.",
+                              "Actualités", MB_OK | MB_ICONINFORMATION);
+            break;
+        case 8:
+            g_centre->DeleteCurrent();
+            break;
         default:
-            return CDialog::OnCommand(wParam, lParam);
+            break;
         }
+        return true;
     }
-    afx_msg void OnPaint() {
-        CPaintDC dc(this);
-        ::FillRect(dc.GetSafeHdc(), &m_rowRect, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        NewsRowStyle style;
-        style.linkLabel = m_centre->Setup().linkLabel;
-        style.placeholderText = m_centre->Setup().placeholderText;
-        style.linkListener = this;
-        if (m_row && !DrawNewsRow(m_row.get(), dc.GetSafeHdc(), m_rowRect, style))
-            m_row.reset(); // markup that cannot be read: the row stays blank, the message is kept
-    }
-    afx_msg void OnTimer(UINT_PTR id) {
-        if (id != kReadTimer)
-            return;
-        if (m_seconds >= 3) {
-            if (m_centre->MarkCurrentRead()) {
-                KillTimer(kReadTimer);
-                m_seconds = 0;
-            }
-            return;
-        }
-        if (IsWindowVisible())
-            ++m_seconds;
-    }
-    afx_msg void OnLButtonDown(UINT, CPoint point) { Mouse(point, 0); }
-    afx_msg void OnMouseMove(UINT, CPoint point) { Mouse(point, 2); }
-    afx_msg void OnDestroy() {
-        m_centre->SetChanged(nullptr);
-        CDialog::OnDestroy();
-    }
-    void Mouse(CPoint point, int kind) {
-        if (!m_row || !m_row->GetEntity() || !::PtInRect(&m_rowRect, point))
-            return;
-        const RECT content = m_row->GetContentRect();
-        EntityMouseEvent event;
-        event.x = point.x - content.left;
-        event.y = point.y - content.top;
-        event.kind = kind;
-        if (m_row->GetEntity()->onMouseEvent(event))
-            InvalidateRect(&m_rowRect, FALSE);
-    }
-    DECLARE_MESSAGE_MAP()
+    void OnDropDownShown(CWOX_Sender*, int32_t) override { UpdateNewsButton(); }
 
 private:
-    CNewsCentre* m_centre;
-    POINT m_at;
-    RECT m_rowRect{};
-    std::unique_ptr<CWOX_NFC_WOXTLCViewItem> m_row;
-    int m_seconds = 0;
+    CWOX_DropDownContainer m_container; // its window owns the dialog
+    CWOX_NewsFeedCenterDlg* m_dialog = nullptr;
+    std::vector<INewsFeedItem*> m_shown;
 };
 
-BEGIN_MESSAGE_MAP(CNewsCentreDialog, CDialog)
-ON_WM_PAINT()
-ON_WM_TIMER()
-ON_WM_LBUTTONDOWN()
-ON_WM_MOUSEMOVE()
-ON_WM_DESTROY()
-END_MESSAGE_MAP()
+std::unique_ptr<CNewsDropDown> g_dropDown; // GUI thread only
 
 } // namespace
 
@@ -488,7 +455,9 @@ void StopProgramNewsFeed() {
     if (g_pollTimer)
         ::KillTimer(nullptr, g_pollTimer);
     g_pollTimer = 0;
-    if (g_centre)
+    g_dropDown.reset();
+    // Left before the feed came, the collection is empty: the kept marks stay as they were.
+    if (g_centre && g_centre->HasDelivery())
         WriteStates(g_centre->CollectItemStates());
     g_centre.reset();
     std::lock_guard<std::mutex> lock(g_queueLock);
@@ -503,16 +472,14 @@ void ShowNewsCentreWindow(CWnd* mainFrame) {
                       "Actualités", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    POINT at{0, 0};
-    HWND button = nullptr;
-    if (g_mainFrame)
-        ::EnumChildWindows(g_mainFrame, &FindNewsButton, reinterpret_cast<LPARAM>(&button));
-    if (button) {
-        RECT r{};
-        ::GetWindowRect(button, &r);
-        at = {r.left, r.bottom};
+    if (!g_dropDown) {
+        g_dropDown = std::make_unique<CNewsDropDown>();
+        if (!g_dropDown->Create(mainFrame)) {
+            g_dropDown.reset();
+            ::MessageBoxA(mainFrame ? mainFrame->GetSafeHwnd() : nullptr, "Aucune actualité disponible.",
+                          "Actualités", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
     }
-    CNewsCentreDialog dialog(g_centre.get(), mainFrame, at);
-    dialog.DoModal();
-    UpdateNewsButton();
+    g_dropDown->Show();
 }

@@ -34,6 +34,8 @@ public:
     INewsFeedItem* CurrentItem() const;
     // -1 the message before, +1 the one after; false when there is none.
     bool Navigate(int step);
+    // The listed message at the index becomes current; false outside the list.
+    bool Select(int index);
     // Marks the current message deleted and keeps the marks; the next one (or the one before)
     // becomes current.
     bool DeleteCurrent();
@@ -45,6 +47,8 @@ public:
     std::string Caption() const;
     // Every message's (id, marks) in collection order.
     NewsItemStates CollectItemStates() const;
+    // Whether a delivery came since the start: before it the collection holds nothing to keep.
+    bool HasDelivery() const { return m_synchronised; }
     // Called on the GUI thread after each delivery and each change of the list.
     void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
     // The marks are kept through this (the settings); called after each change.

@@ -17,6 +17,7 @@
 IMPLEMENT_DYNAMIC(CWOX_UniButton, CWOX_SimpleControl)
 
 BEGIN_MESSAGE_MAP(CWOX_UniButton, CWOX_SimpleControl)
+ON_MESSAGE(WM_SETTEXT, &CWOX_UniButton::OnSetButtonText)
 ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_MOUSEMOVE()
@@ -97,6 +98,16 @@ void CWOX_UniButton::OnEnable(BOOL enable) {
     // A button greyed or enabled by its command's update shows its new look at once.
     if (HasFlag(WOXCTRL_FLG_ENABLED) != before)
         Redraw();
+}
+
+LRESULT CWOX_UniButton::OnSetButtonText(WPARAM wParam, LPARAM text) {
+    const LRESULT result = OnSetText(wParam, text);
+    // The painter's cached looks hold the old text; a managed button is drawn again through its
+    // manager.
+    if (m_pPainter)
+        m_pPainter->Invalidate(this);
+    Redraw();
+    return result;
 }
 
 void CWOX_UniButton::Redraw() {

@@ -126,6 +126,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnEnable(BOOL enable);
     afx_msg void OnDestroy();
+    afx_msg LRESULT OnSetButtonText(WPARAM wParam, LPARAM text);
     DECLARE_MESSAGE_MAP()
 
 private:

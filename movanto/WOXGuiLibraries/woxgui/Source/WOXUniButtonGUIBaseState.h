@@ -3,6 +3,8 @@
 
 #include "WOXUniButtonGUIBase.h"
 
+#include <string>
+
 struct CWOX_UniButtonGUIBase::State {
     State();
     ~State();
@@ -22,6 +24,7 @@ struct CWOX_UniButtonGUIBase::State {
     LOGFONTA currentLogFont{}; // what the current font was made from
     WOXLogFontPtr fonts[4];    // normal, pushed, disabled, highlighted
     SmartPointer<CWOXMarkupTextDocument> markup;
+    std::string markupText; // the text the markup document was made from
     tagsWOXBBorderStyle borderStyle;
     CWOXRect markerRect;
     uint32_t markerStyle = 0;

@@ -92,13 +92,13 @@ void CWOX_UniButtonGUIBase::RenderMarkupText(IWOXMemoryRC* surface, CWOX_Control
                                              const CSize& size) {
     const CWOXRect& offsets = m_state->textOffsets;
     const RECT rect{offsets.left, offsets.top, size.cx - offsets.right, size.cy - offsets.bottom};
-    if (!m_state->markup) {
-        // Made once: a later text of the control does not reach it.
+    // Made again only when the control's text changed (a label the program sets later).
+    const std::string text(static_cast<const char*>(control->GetText()));
+    if (!m_state->markup || text != m_state->markupText) {
         m_state->markup = SmartPointer<CWOXMarkupTextDocument>(new CWOXMarkupTextDocument());
-        const CString text = control->GetText();
         const WOXLogFontPtr font = GetNormalFont();
-        m_state->markup->SetText(std::string(static_cast<const char*>(text)), m_state->textFormat,
-                                 font ? font.Get() : nullptr);
+        m_state->markup->SetText(text, m_state->textFormat, font ? font.Get() : nullptr);
+        m_state->markupText = text;
     }
     m_state->markup->Draw(surface, rect);
 }
