@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
-movie of pictures made by movanto-edit, one cut of them between beats. On the editing screen Shift+M opens "Cadenzo" with
+movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
 the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
-the cut between beats moved onto one), soxi and sox read the emotion's WAV file (the movie's rate and
-channels, the pictures' length within one pattern, not silent); no pattern file is left.
+the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
+ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
+length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
+file is left.
 
 Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT  (exits 0 with "SKIP" when a tool is missing)
 """
@@ -129,10 +131,17 @@ def main(program, edit):
         if failures:
             return report(failures)
         after = dump(edit, film, env)
-        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »).
-        cuts = [start for start, _ in after.get(0, [])[1:]]
+        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »);
+        # the cuts that stood on beats (10 s, 20 s) stay, and the pictures stay joined.
+        pictures = after.get(0, [])
+        cuts = [start for start, _ in pictures[1:]]
         if len(cuts) != 3 or cuts[0] % (RATE // 2) or cuts[0] == before[0][1][0]:
             failures.append(f"the picture cut at {before[0][1][0]} did not move onto a beat: cuts {cuts}")
+        if cuts[1:] != [10 * RATE, 20 * RATE]:
+            failures.append(f"the cuts on beats moved: {cuts[1:]} for {[10 * RATE, 20 * RATE]}")
+        joins = [(e, s) for (_, e), (s, _) in zip(pictures, pictures[1:]) if e != s]
+        if joins or (pictures and pictures[-1][1] != pictures_end):
+            failures.append(f"the pictures no longer join or end at {pictures_end}: {pictures}")
         music = after.get(4, [])
         if len(music) != 1:
             failures.append(f"the fifth track holds {music}, not one piece of music")
@@ -149,6 +158,22 @@ def main(program, edit):
                 failures.append(f"{wav}: {soxi('-r', wav)} Hz, {soxi('-c', wav)} channels, not the movie's")
             if abs(seconds - pictures_end / RATE) > PATTERN:
                 failures.append(f"{wav} lasts {seconds} s for {pictures_end / RATE} s of pictures")
+            # The beat markers' header went beside the file: ffprobe reads the same WAVE as soxi.
+            probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,codec_name",
+                                    "-show_entries", "format=format_name,duration", "-of", "default=nw=1", wav],
+                                   capture_output=True, text=True).stdout
+            fields = dict(line.split("=", 1) for line in probe.splitlines() if "=" in line)
+            if (fields.get("format_name") != "wav" or fields.get("sample_rate") != str(RATE) or
+                    fields.get("channels") != "2" or abs(float(fields.get("duration", "0")) - seconds) > 0.01):
+                failures.append(f"ffprobe reads {wav} as {fields}, soxi {seconds} s")
+            if not os.path.exists(os.path.splitext(wav)[0] + ".HDP"):
+                failures.append(f"{wav}: no header beside it")
+            # aubio finds the style's tempo (120 beats per minute) in the music within 2 %.
+            if shutil.which("aubio"):
+                tempo = subprocess.run(["aubio", "tempo", wav], capture_output=True, text=True).stdout
+                bpm = re.search(r"([0-9.]+)\s*bpm", tempo)
+                if not bpm or abs(float(bpm.group(1)) - 120) > 2.4:
+                    failures.append(f"aubio tempo of {wav}: {tempo.strip()!r}, not 120 bpm")
             stat = subprocess.run(["sox", wav, "-n", "stat"], capture_output=True, text=True).stderr
             rms = float(re.search(r"RMS\s+amplitude:\s+([0-9.]+)", stat).group(1))
             if rms < 0.1:
