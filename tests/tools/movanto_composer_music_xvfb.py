@@ -2,7 +2,7 @@
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
 movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
-the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
+the style chosen; the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
 the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
 ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
@@ -24,7 +24,7 @@ import time
 from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
 from xvfb_support import report, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe")
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000
 PATTERN = 4.0  # seconds: 8 beats at 120 beats per minute
@@ -61,6 +61,18 @@ def geometry(env, window):
     out = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, text=True).stdout
     value = lambda key: int(re.search(key + r":\s+(-?\d+)", out).group(1))
     return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+
+def time_code_shot(env, window, path):
+    """The pixels of the time code under the position fader (x 8..90, y 138..152 of the 300 x 230
+    template), by ImageMagick's import of the root window."""
+    x, y, width, height = geometry(env, window)
+    left, top = x + width * 8 // 300, y + height * 138 // 230
+    crop = f"{width * 82 // 300}x{height * 14 // 230}+{left}+{top}"
+    if subprocess.run(["import", "-window", "root", "-crop", crop, "+repage", path], env=env).returncode:
+        return None
+    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True)
+    return out.stdout if out.returncode == 0 else None
 
 
 def soxi(flag, path):
@@ -105,6 +117,16 @@ def main(program, edit):
             else:
                 dialog = composer_windows(env)[0]
                 subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                # The space key plays the movie in the arranger; the time code under the position
+                # fader follows the play position (the screenshot of its place changes).
+                before_play = time_code_shot(env, dialog, os.path.join(root, "timecode0.png"))
+                subprocess.run(["xdotool", "key", "space"], env=env)
+                time.sleep(2.5)
+                playing = time_code_shot(env, dialog, os.path.join(root, "timecode1.png"))
+                subprocess.run(["xdotool", "key", "space"], env=env)
+                time.sleep(1)
+                if before_play is None or before_play == playing:
+                    failures.append("space in the composer did not move the play position's time code")
                 # Return: the default button « Créer une piste sonore ».
                 subprocess.run(["xdotool", "key", "Return"], env=env)
                 time.sleep(8)
