@@ -9,7 +9,11 @@ ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channel
 length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
 file is left.
 
-Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT  (exits 0 with "SKIP" when a tool is missing)
+With --annuler the composer is left by « Annuler » (Escape) instead: the saved movie has its
+pictures where they were, no music and no emotion marker, and the emotion files are gone.
+
+Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler]  (exits 0 with "SKIP" when a
+tool is missing)
 """
 
 import glob
@@ -75,11 +79,18 @@ def time_code_shot(env, window, path):
     return out.stdout if out.returncode == 0 else None
 
 
+def type20_markers(edit, film, env):
+    """The emotion markers (type 20) movanto-edit finds in the saved movie."""
+    out = subprocess.run([edit, film, "-", "--save", film + ".markers.OVQ"], input="markers\n", text=True,
+                         capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
+    return [line for line in out.stdout.splitlines() if line.startswith("marker 20 ")]
+
+
 def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
 
 
-def main(program, edit):
+def main(program, edit, keep=True):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -130,12 +141,21 @@ def main(program, edit):
                 # Return: the default button « Créer une piste sonore ».
                 subprocess.run(["xdotool", "key", "Return"], env=env)
                 time.sleep(8)
-                # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
-                x, y, width, height = geometry(env, dialog)
-                subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
-                                "click", "1"], env=env)
+                if keep:
+                    # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
+                    x, y, width, height = geometry(env, dialog)
+                    subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
+                                    "click", "1"], env=env)
+                else:
+                    subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                    subprocess.run(["xdotool", "key", "Escape"], env=env)  # « Annuler »
                 if not wait_for(env, 0, timeout=120):
-                    failures.append("Appliquer left the composer open")
+                    failures.append(("Appliquer" if keep else "Annuler") + " left the composer open")
+                if not keep:
+                    # The movie saved as it stands: touch it so that Ctrl+S has something to write.
+                    focus(env, frame)
+                    subprocess.run(["xdotool", "key", "ctrl+a"], env=env)
+                    time.sleep(0.5)
                 focus(env, frame)
                 stamp = os.stat(film).st_mtime_ns
                 subprocess.run(["xdotool", "key", "ctrl+s"], env=env)
@@ -153,6 +173,20 @@ def main(program, edit):
         if failures:
             return report(failures)
         after = dump(edit, film, env)
+        markers = type20_markers(edit, film, env)
+        if markers:
+            failures.append(f"emotion markers left in the saved movie: {markers}")
+        if not keep:
+            # « Annuler »: the pictures where they were, no music, the emotion files gone.
+            if after.get(0) != before.get(0) or after.get(4):
+                failures.append(f"Annuler left the movie changed: {before} -> {after}")
+            left = glob.glob(os.path.join(root, "**", "Emotion *.*"), recursive=True) + \
+                glob.glob(os.path.join(root, "**", "PatternNr*.wav"), recursive=True)
+            if left:
+                failures.append(f"Annuler left the composer's files: {left}")
+            if not failures:
+                print(f"Annuler: the pictures {after.get(0)} as they were, no music, no emotion marker or file")
+            return report(failures)
         # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »);
         # the cuts that stood on beats (10 s, 20 s) stay, and the pictures stay joined.
         pictures = after.get(0, [])
@@ -209,4 +243,4 @@ def main(program, edit):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in sys.argv[3:]))
