@@ -9,10 +9,12 @@ ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channel
 length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
 file is left.
 
+With --styles-late no style is installed at Shift+M: the composer's question to install them is
+read by tesseract, the style installed, and « Continuer » (Return) finds it; the rest as above.
 With --annuler the composer is left by « Annuler » (Escape) instead: the saved movie has its
 pictures where they were, no music and no emotion marker, and the emotion files are gone.
 
-Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler]  (exits 0 with "SKIP" when a
+Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler] [--styles-late]  (exits 0 with "SKIP" when a
 tool is missing)
 """
 
@@ -25,6 +27,7 @@ import sys
 import tempfile
 import time
 
+from export_end_message import end_message_window, names_in, read_window
 from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
 from xvfb_support import report, start_display
 
@@ -90,7 +93,7 @@ def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
 
 
-def main(program, edit, keep=True):
+def main(program, edit, keep=True, late=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -102,8 +105,15 @@ def main(program, edit, keep=True):
             return 0
         own_folders(env, root)
         styles = os.path.join(root, "shared", "ORVEL", "movanto", "Cadenzo Styles")
-        subprocess.run([sys.executable, os.path.join(HERE, "..", "movanto", "wizards", "composer", "make_style.py"),
-                        styles, edit, os.path.join(root, "loops")], check=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=180)
+
+        def install_style():
+            subprocess.run([sys.executable, os.path.join(HERE, "..", "movanto", "wizards", "composer",
+                                                         "make_style.py"),
+                            styles, edit, os.path.join(root, "loops")], check=True,
+                           env=dict(env, MOVANTO_HEADLESS="1"), timeout=180)
+
+        if not late:
+            install_style()
         picture = os.path.join(root, "picture.bmp")
         subprocess.run(["convert", "-size", "64x48", "gradient:red-blue", "BMP3:" + picture], check=True)
         film = os.path.join(root, "Souvenir.OVQ")
@@ -123,6 +133,18 @@ def main(program, edit, keep=True):
                 return report(["xdotool found no main frame within 60 s"])
             focus(env, frame)
             subprocess.run(["xdotool", "key", "shift+m"], env=env)
+            if late:
+                # No style yet: the composer asks to install them; installed now, « Continuer »
+                # (the requester's first button, Return) finds the style.
+                question = end_message_window(env, 30)
+                if not question:
+                    failures.append("Shift+M without styles asked nothing")
+                else:
+                    if not names_in(read_window(env, question, root, "question"), "Styles", "Melvora"):
+                        failures.append("the question does not ask for the styles module")
+                    install_style()
+                    subprocess.run(["xdotool", "windowactivate", "--sync", question], env=env)
+                    subprocess.run(["xdotool", "key", "Return"], env=env)
             if not wait_for(env, 1):
                 failures.append("Shift+M opened no window Cadenzo")
             else:
@@ -243,4 +265,4 @@ def main(program, edit, keep=True):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in sys.argv[3:]))
+    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in sys.argv[3:], late="--styles-late" in sys.argv[3:]))
