@@ -132,7 +132,7 @@ void CEmotionControlDlg::RegisterTemplate() {
     t.AddItem("Button", "Appliquer style (aperçu)", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
               IDC_ECA_CREATE, 156, 120, 136, 14);
     t.AddItem("Static", "00:00:00:00", WS_VISIBLE, IDC_ECA_POS_TEXT, 8, 140, 80, 10);
-    // The position fader is the dialog's own control, made over this place (x 92..292, y 139..151).
+    // The position fader (the skin's, or the dialog's own) stands at x 92..292, y 139..151.
     t.AddItem("Static", "", WS_VISIBLE, IDC_ECA_WAITING, 8, 156, 284, 40);
     t.AddItem("Button", "Appliquer", WS_VISIBLE | WS_TABSTOP, IDOK, 128, 208, 50, 14);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 184, 208, 50, 14);
