@@ -277,6 +277,21 @@ def save_icon():
     return rgba
 
 
+def program_icon():
+    # 32x32 RGBA: the program's icon, a dark film frame with sprocket holes and an eighth note.
+    rgba = np.zeros((32, 32, 4))
+    y, x = np.mgrid[0:32, 0:32]
+    frame = (x >= 2) & (x <= 29) & (y >= 4) & (y <= 27)
+    rgba[frame] = (40, 44, 52, 255)
+    holes = frame & ((y <= 6) | (y >= 25)) & (x % 4 == 1) & (x >= 4) & (x <= 28)
+    rgba[holes] = (232, 236, 240, 255)
+    head = np.hypot((x - 13) / 1.3, y - 20) <= 3
+    stem = (x >= 16) & (x <= 17) & (y >= 9) & (y <= 20)
+    flag = (x >= 17) & (x <= 21) & (y >= 9) & (y <= 11 + (x - 17) // 2)
+    rgba[head | stem | flag] = (236, 160, 40, 255)
+    return rgba
+
+
 def delete_icon():
     # 16x16 RGBA: a red cross of two thick diagonals.
     rgba = np.zeros((16, 16, 4))
@@ -374,6 +389,7 @@ def write_program_images(folder):
     write_png(os.path.join(folder, "folder.png"), folder_icon())
     write_png(os.path.join(folder, "preset_save.png"), save_icon())
     write_png(os.path.join(folder, "preset_delete.png"), delete_icon())
+    write_png(os.path.join(folder, "program.png"), program_icon())
 
 
 # ---- Time-code field: the units button's icons ----
@@ -1353,6 +1369,11 @@ def surface_ini():
                                          (0, 0, 0, 0)),
                       "alignAlternate000=" + rule(W + "MDICLIENT", "0", "WOXGUI_TOP", "0", "0", "0", (0, -304, 0, 0)),
                       ""]
+    # The composer's emotion markers on the timeline, one colour per emotion range in turn (red,
+    # green, blue).
+    lines += ["[TIMELINE]"] + ["EmotionMarkerColor_%02d=%d %d %d" % (n + 1, r, g, b) for n, (r, g, b) in
+                               enumerate(((148, 155, 165), (236, 239, 245), (196, 214, 232), (232, 214, 196)))]
+    lines += [""]
     # The installation's demonstration project, below the shared content folder (tools/make_demo_project.py).
     lines += ["[DEMO_PROJECTS]", "DemoDefault=Demo\\Demo.OVQ", ""]
     return "\n".join(lines) + "\n"
@@ -2865,6 +2886,15 @@ def audio_cleaning_texts():
     return texts
 
 
+def composer_texts():
+    """The soundtrack composer: the template makes its controls, the description gives the look
+    and places the position fader under the time code."""
+    lines = object_dialog_ini("The soundtrack composer: styles, emotions, the START marker's fader.")
+    lines += skin_control("IDC_ECA_POS_SLIDER", "CWOX_Fader", "faderHorizontal", 6048,
+                          (92 * 6 // 4, 139 * 13 // 8, 292 * 6 // 4, 151 * 13 // 8))
+    return {"CEmotionControlDlg.ini": "\n".join(lines) + "\n"}
+
+
 def tempo_tool_texts():
     """The step gater and the loop finder: the templates make and place the controls; the
     descriptions give the dialogs their look."""
@@ -3382,6 +3412,7 @@ def main():
     texts.update(timer_dialog_texts())
     texts.update(channel_list_texts())
     texts.update(tempo_tool_texts())
+    texts.update(composer_texts())
     write_freehand_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))
     write_freehand_cursors(os.path.join(os.path.dirname(os.path.abspath(out)), "images"))
     texts["CChapterMarkerGeneratorDlg.ini"] = chapter_generator_dialog_ini()

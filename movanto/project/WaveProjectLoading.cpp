@@ -1079,5 +1079,14 @@ int SaveWaveProjektHeader(ProjektInfo* project) {
     char path[kMax];
     std::snprintf(path, sizeof path, "%s", "");
     CombinePath(path, project->pi_DirName, project->pi_FileName);
+    // A project named after the media file it plays (a WAV laid into a movie) keeps its header in
+    // the ".HDP" beside it: written over the media, the file would be no WAV any more.
+    const size_t n = std::strlen(path);
+    if (n < 4 || strcasecmp(path + n - 4, EXT_HDP) != 0) {
+        const std::string header = WithExtension(path, EXT_HDP);
+        if (header.size() >= sizeof path)
+            return 0;
+        std::snprintf(path, sizeof path, "%s", header.c_str());
+    }
     return SaveProjektFile(project, path, 0, 0);
 }

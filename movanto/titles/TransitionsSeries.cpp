@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace transitions {
 
@@ -330,12 +331,19 @@ std::vector<BeatMarker> CollectBeatMarkers(ProjektInfo* arrangement, int32_t fro
     return out;
 }
 
-// How far l's end may move by reach (and m with it), as the trial moves of the model allow.
-int32_t LimitReach(PlayListEntry* l, PlayListEntry* m, int32_t reach) {
+// How far l's end may move by reach (and m with the clips after it, the last ending at
+// lastEnd), as the trial moves of the model allow.
+int32_t LimitReach(PlayListEntry* l, PlayListEntry* m, int64_t lastEnd, int32_t reach) {
     ClampEndEdgeDelta(l, &reach);
-    if (int64_t{m->ple_EndZeit} + reach > INT32_MAX || int64_t{m->ple_StartZeit} + reach < 0)
+    if (lastEnd + reach > INT32_MAX || int64_t{m->ple_StartZeit} + reach < 0)
         reach = 0;
     return reach;
+}
+
+// m and the clips after it move by d.
+void ShiftClipsFrom(ProjektInfo* arrangement, PlayListEntry* m, int32_t d) {
+    for (PlayListEntry* o = m; o; o = GetNextClipObject(o))
+        ShiftObject(arrangement, o, d);
 }
 
 } // namespace
@@ -348,25 +356,42 @@ int32_t AdaptCutsToBeatsWith(ProjektInfo* arrangement, const std::vector<BeatMar
     PlayListEntry* reference =
         markers.empty() ? nullptr : FindObjectAtPosOnTrack(arrangement, markers.back().position, 0);
     const int32_t e0 = reference ? reference->ple_EndZeit : 0;
-    bool anyCut = false, moved = false, anyChosen = false;
-    for (PlayListEntry* l = GetFirstClipObject(first); l; l = GetNextClipObject(l)) {
-        PlayListEntry* m = GetNextClipObject(l);
-        if (!m)
-            break;
+    bool anyCut = false, anyChosen = false;
+    std::vector<PlayListEntry*> clips;
+    std::vector<int32_t> startsBefore;
+    for (PlayListEntry* o = GetFirstClipObject(first); o; o = GetNextClipObject(o)) {
+        clips.push_back(o);
+        startsBefore.push_back(o->ple_StartZeit);
+    }
+    const size_t referenceAt =
+        static_cast<size_t>(std::find(clips.begin(), clips.end(), reference) - clips.begin());
+    // A cut moved moves the clips after it along, so that the cuts behind keep their distances
+    // and the pictures stay joined (a move of the next clip alone leaves a gap or an overlap at
+    // its end, and the cut there off its beat). The clips take that shift when their cut comes.
+    int64_t carry = 0;
+    for (size_t i = 0; i + 1 < clips.size(); ++i) {
+        PlayListEntry* l = clips[i];
+        PlayListEntry* m = clips[i + 1];
+        ShiftObject(arrangement, m, static_cast<int32_t>(carry));
         anyCut = true;
+        const auto now = [&](size_t k, const PlayListEntry* o) {
+            return int64_t{o->ple_EndZeit} + (k > i + 1 && k < clips.size() ? carry : 0);
+        };
+        const int64_t referenceEnd = reference ? now(referenceAt, reference) : 0;
+        const int64_t lastEnd = now(clips.size() - 1, clips.back());
         const int32_t mid = static_cast<int32_t>((int64_t{l->ple_EndZeit} + m->ple_StartZeit) / 2);
         int32_t forward = 5 * r;
-        if (reference && reference->ple_EndZeit > e0)
+        if (reference && referenceEnd > e0)
             forward = 0;
-        forward = LimitReach(l, m, forward);
+        forward = LimitReach(l, m, lastEnd, forward);
         const int64_t upper = int64_t{mid} + forward;
         int32_t boundary = SnapProjektPosToFrame(arrangement, l->ple_StartZeit, 1.0);
         if (boundary == l->ple_StartZeit)
             boundary = SnapProjektPosToFrame(arrangement, l->ple_StartZeit + 3, 1.0);
         int32_t backward = std::clamp(boundary - l->ple_EndZeit, -5 * r, 0);
-        if (reference && reference->ple_EndZeit < e0)
+        if (reference && referenceEnd < e0)
             backward = 0;
-        backward = LimitReach(l, m, backward);
+        backward = LimitReach(l, m, lastEnd, backward);
         const int64_t lower = int64_t{mid} + backward;
         const int32_t chosen = ChooseBeatMarker(markers, static_cast<int32_t>(std::max<int64_t>(lower, INT32_MIN)),
                                                 static_cast<int32_t>(std::min<int64_t>(upper, INT32_MAX)), mid);
@@ -377,18 +402,20 @@ int32_t AdaptCutsToBeatsWith(ProjektInfo* arrangement, const std::vector<BeatMar
         if (n <= 0)
             continue;
         const int32_t d = n - l->ple_EndZeit;
-        const int32_t startBefore = m->ple_StartZeit;
         ShiftObjectEnd(arrangement, l, d);
         ShiftObject(arrangement, m, d);
-        if (m->ple_StartZeit != startBefore)
-            moved = true;
+        carry += d;
     }
+    // The picture under the music's last beat ends where it did, the clips after it with it.
     if (reference) {
         const int32_t diff = e0 - reference->ple_EndZeit;
         if (PlayListEntry* after = GetNextClipObject(reference))
-            ShiftObject(arrangement, after, diff);
+            ShiftClipsFrom(arrangement, after, diff);
         ShiftObjectEnd(arrangement, reference, diff);
     }
+    bool moved = false;
+    for (size_t k = 0; k < clips.size(); ++k)
+        moved = moved || clips[k]->ple_StartZeit != startsBefore[k];
     if (!anyCut) {
         ShowMessageByID(IDS_NO_CUT_ON_FIRST_TRACK, MB_OK);
         return IDS_NO_CUT_ON_FIRST_TRACK;

@@ -14,6 +14,7 @@
 #include "wizards/StyleApply.h"
 #include "wizards/StyleHooks.h"
 #include "wizards/StyleList.h"
+#include "wizards/composer/ComposerDialog.h"
 
 #include "dialogs/ProjectDialogServices.h"
 #include "shell/ApplicationLifeCycle.h"
@@ -125,6 +126,8 @@ void StartWizards(uint32_t* programOptions, uint32_t* programOptions2) {
     };
     SetFileListServices(&lists);
     ConnectVideoStyles();
+    // The play position reaches the composer's fader and time code.
+    transport.setComposerPosition = &UpdateComposerPosition;
 }
 
 void StopWizards() {
@@ -139,6 +142,7 @@ void StopWizards() {
     TTransportNeighbours& transport = TransportNeighbours();
     transport.getSmartPreview = [] { return static_cast<ISmartPreview*>(nullptr); };
     transport.createSmartPreview = [] { return static_cast<ISmartPreview*>(nullptr); };
+    transport.setComposerPosition = [](ProjektInfo*, int32_t) {};
     SetWizardOptionWords(nullptr, nullptr);
     ClearFileInfoCache();
     ForgetPoolTempo();

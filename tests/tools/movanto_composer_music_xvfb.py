@@ -1,13 +1,21 @@
 #!/usr/bin/python3
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
-movie of pictures made by movanto-edit, one cut of them between beats. On the editing screen Shift+M opens "Cadenzo" with
-the style chosen; Return (the default button « Créer une piste sonore ») places the emotion and
+movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
+the style chosen; the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
-the cut between beats moved onto one), soxi and sox read the emotion's WAV file (the movie's rate and
-channels, the pictures' length within one pattern, not silent); no pattern file is left.
+the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
+ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
+length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
+file is left.
 
-Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT  (exits 0 with "SKIP" when a tool is missing)
+With --styles-late no style is installed at Shift+M: the composer's question to install them is
+read by tesseract, the style installed, and « Continuer » (Return) finds it; the rest as above.
+With --annuler the composer is left by « Annuler » (Escape) instead: the saved movie has its
+pictures where they were, no music and no emotion marker, and the emotion files are gone.
+
+Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler] [--styles-late]  (exits 0 with "SKIP" when a
+tool is missing)
 """
 
 import glob
@@ -19,10 +27,11 @@ import sys
 import tempfile
 import time
 
+from export_end_message import end_message_window, names_in, read_window
 from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
 from xvfb_support import report, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe")
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000
 PATTERN = 4.0  # seconds: 8 beats at 120 beats per minute
@@ -61,11 +70,30 @@ def geometry(env, window):
     return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
 
+def time_code_shot(env, window, path):
+    """The pixels of the time code under the position fader (x 8..90, y 138..152 of the 300 x 230
+    template), by ImageMagick's import of the root window."""
+    x, y, width, height = geometry(env, window)
+    left, top = x + width * 8 // 300, y + height * 138 // 230
+    crop = f"{width * 82 // 300}x{height * 14 // 230}+{left}+{top}"
+    if subprocess.run(["import", "-window", "root", "-crop", crop, "+repage", path], env=env).returncode:
+        return None
+    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True)
+    return out.stdout if out.returncode == 0 else None
+
+
+def type20_markers(edit, film, env):
+    """The emotion markers (type 20) movanto-edit finds in the saved movie."""
+    out = subprocess.run([edit, film, "-", "--save", film + ".markers.OVQ"], input="markers\n", text=True,
+                         capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
+    return [line for line in out.stdout.splitlines() if line.startswith("marker 20 ")]
+
+
 def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
 
 
-def main(program, edit):
+def main(program, edit, keep=True, late=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -77,8 +105,15 @@ def main(program, edit):
             return 0
         own_folders(env, root)
         styles = os.path.join(root, "shared", "ORVEL", "movanto", "Cadenzo Styles")
-        subprocess.run([sys.executable, os.path.join(HERE, "..", "movanto", "wizards", "composer", "make_style.py"),
-                        styles, edit, os.path.join(root, "loops")], check=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=180)
+
+        def install_style():
+            subprocess.run([sys.executable, os.path.join(HERE, "..", "movanto", "wizards", "composer",
+                                                         "make_style.py"),
+                            styles, edit, os.path.join(root, "loops")], check=True,
+                           env=dict(env, MOVANTO_HEADLESS="1"), timeout=180)
+
+        if not late:
+            install_style()
         picture = os.path.join(root, "picture.bmp")
         subprocess.run(["convert", "-size", "64x48", "gradient:red-blue", "BMP3:" + picture], check=True)
         film = os.path.join(root, "Souvenir.OVQ")
@@ -98,20 +133,51 @@ def main(program, edit):
                 return report(["xdotool found no main frame within 60 s"])
             focus(env, frame)
             subprocess.run(["xdotool", "key", "shift+m"], env=env)
+            if late:
+                # No style yet: the composer asks to install them; installed now, « Continuer »
+                # (the requester's first button, Return) finds the style.
+                question = end_message_window(env, 30)
+                if not question:
+                    failures.append("Shift+M without styles asked nothing")
+                else:
+                    if not names_in(read_window(env, question, root, "question"), "Styles", "Melvora"):
+                        failures.append("the question does not ask for the styles module")
+                    install_style()
+                    subprocess.run(["xdotool", "windowactivate", "--sync", question], env=env)
+                    subprocess.run(["xdotool", "key", "Return"], env=env)
             if not wait_for(env, 1):
                 failures.append("Shift+M opened no window Cadenzo")
             else:
                 dialog = composer_windows(env)[0]
                 subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                # The space key plays the movie in the arranger; the time code under the position
+                # fader follows the play position (the screenshot of its place changes).
+                before_play = time_code_shot(env, dialog, os.path.join(root, "timecode0.png"))
+                subprocess.run(["xdotool", "key", "space"], env=env)
+                time.sleep(2.5)
+                playing = time_code_shot(env, dialog, os.path.join(root, "timecode1.png"))
+                subprocess.run(["xdotool", "key", "space"], env=env)
+                time.sleep(1)
+                if before_play is None or before_play == playing:
+                    failures.append("space in the composer did not move the play position's time code")
                 # Return: the default button « Créer une piste sonore ».
                 subprocess.run(["xdotool", "key", "Return"], env=env)
                 time.sleep(8)
-                # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
-                x, y, width, height = geometry(env, dialog)
-                subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
-                                "click", "1"], env=env)
+                if keep:
+                    # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
+                    x, y, width, height = geometry(env, dialog)
+                    subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
+                                    "click", "1"], env=env)
+                else:
+                    subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                    subprocess.run(["xdotool", "key", "Escape"], env=env)  # « Annuler »
                 if not wait_for(env, 0, timeout=120):
-                    failures.append("Appliquer left the composer open")
+                    failures.append(("Appliquer" if keep else "Annuler") + " left the composer open")
+                if not keep:
+                    # The movie saved as it stands: touch it so that Ctrl+S has something to write.
+                    focus(env, frame)
+                    subprocess.run(["xdotool", "key", "ctrl+a"], env=env)
+                    time.sleep(0.5)
                 focus(env, frame)
                 stamp = os.stat(film).st_mtime_ns
                 subprocess.run(["xdotool", "key", "ctrl+s"], env=env)
@@ -129,10 +195,31 @@ def main(program, edit):
         if failures:
             return report(failures)
         after = dump(edit, film, env)
-        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »).
-        cuts = [start for start, _ in after.get(0, [])[1:]]
+        markers = type20_markers(edit, film, env)
+        if markers:
+            failures.append(f"emotion markers left in the saved movie: {markers}")
+        if not keep:
+            # « Annuler »: the pictures where they were, no music, the emotion files gone.
+            if after.get(0) != before.get(0) or after.get(4):
+                failures.append(f"Annuler left the movie changed: {before} -> {after}")
+            left = glob.glob(os.path.join(root, "**", "Emotion *.*"), recursive=True) + \
+                glob.glob(os.path.join(root, "**", "PatternNr*.wav"), recursive=True)
+            if left:
+                failures.append(f"Annuler left the composer's files: {left}")
+            if not failures:
+                print(f"Annuler: the pictures {after.get(0)} as they were, no music, no emotion marker or file")
+            return report(failures)
+        # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »);
+        # the cuts that stood on beats (10 s, 20 s) stay, and the pictures stay joined.
+        pictures = after.get(0, [])
+        cuts = [start for start, _ in pictures[1:]]
         if len(cuts) != 3 or cuts[0] % (RATE // 2) or cuts[0] == before[0][1][0]:
             failures.append(f"the picture cut at {before[0][1][0]} did not move onto a beat: cuts {cuts}")
+        if cuts[1:] != [10 * RATE, 20 * RATE]:
+            failures.append(f"the cuts on beats moved: {cuts[1:]} for {[10 * RATE, 20 * RATE]}")
+        joins = [(e, s) for (_, e), (s, _) in zip(pictures, pictures[1:]) if e != s]
+        if joins or (pictures and pictures[-1][1] != pictures_end):
+            failures.append(f"the pictures no longer join or end at {pictures_end}: {pictures}")
         music = after.get(4, [])
         if len(music) != 1:
             failures.append(f"the fifth track holds {music}, not one piece of music")
@@ -149,6 +236,22 @@ def main(program, edit):
                 failures.append(f"{wav}: {soxi('-r', wav)} Hz, {soxi('-c', wav)} channels, not the movie's")
             if abs(seconds - pictures_end / RATE) > PATTERN:
                 failures.append(f"{wav} lasts {seconds} s for {pictures_end / RATE} s of pictures")
+            # The beat markers' header went beside the file: ffprobe reads the same WAVE as soxi.
+            probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,codec_name",
+                                    "-show_entries", "format=format_name,duration", "-of", "default=nw=1", wav],
+                                   capture_output=True, text=True).stdout
+            fields = dict(line.split("=", 1) for line in probe.splitlines() if "=" in line)
+            if (fields.get("format_name") != "wav" or fields.get("sample_rate") != str(RATE) or
+                    fields.get("channels") != "2" or abs(float(fields.get("duration", "0")) - seconds) > 0.01):
+                failures.append(f"ffprobe reads {wav} as {fields}, soxi {seconds} s")
+            if not os.path.exists(os.path.splitext(wav)[0] + ".HDP"):
+                failures.append(f"{wav}: no header beside it")
+            # aubio finds the style's tempo (120 beats per minute) in the music within 2 %.
+            if shutil.which("aubio"):
+                tempo = subprocess.run(["aubio", "tempo", wav], capture_output=True, text=True).stdout
+                bpm = re.search(r"([0-9.]+)\s*bpm", tempo)
+                if not bpm or abs(float(bpm.group(1)) - 120) > 2.4:
+                    failures.append(f"aubio tempo of {wav}: {tempo.strip()!r}, not 120 bpm")
             stat = subprocess.run(["sox", wav, "-n", "stat"], capture_output=True, text=True).stderr
             rms = float(re.search(r"RMS\s+amplitude:\s+([0-9.]+)", stat).group(1))
             if rms < 0.1:
@@ -162,4 +265,4 @@ def main(program, edit):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in sys.argv[3:], late="--styles-late" in sys.argv[3:]))

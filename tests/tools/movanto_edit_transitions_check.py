@@ -106,24 +106,34 @@ def main():
         got = objects(out, 0)
 
         # The model: each cut from the first on, its window from a frame after the clip's start to
-        # five seconds on, the chosen marker; the clip's end goes there and the next clip with it.
+        # five seconds on, the chosen marker; the clip's end goes there and the clips after it
+        # with it. The clip under the last marker holds its end: once it lies after (before) that
+        # end, no cut moves forward (back).
         frame = RATE // 25
+        last = markers[-1][0]
+        ref = next((k for k, c in enumerate(clips) if c[0] <= last < c[1]), None)
+        e0 = clips[ref][1] if ref is not None else 0
         for i in range(3):
             l, m = clips[i], clips[i + 1]
             mid = (l[1] + m[0]) // 2
             boundary = -(-(l[0] + (3 if l[0] % frame == 0 else 0)) // frame) * frame
-            lower = mid + max(min(boundary - l[1], 0), -5 * RATE)
-            upper = mid + 5 * RATE
-            chosen = choose(markers, lower, upper, mid)
+            back = max(min(boundary - l[1], 0), -5 * RATE)
+            on = 5 * RATE
+            if ref is not None and clips[ref][1] > e0:
+                on = 0
+            if ref is not None and clips[ref][1] < e0:
+                back = 0
+            chosen = choose(markers, mid + back, mid + on, mid)
             check(chosen is not None, "a marker for cut %d" % i)
             if chosen is None:
                 continue
             d = chosen[0] - l[1]
             l[1] += d
-            m[0] += d
-            m[1] += d
-            check(len(got) == 4 and abs(got[i][1] - chosen[0]) <= 1,
-                  "cut %d on its marker %d: %s" % (i, chosen[0], got[i] if len(got) > i else got))
+            for c in clips[i + 1:]:
+                c[0] += d
+                c[1] += d
+            check(len(got) == 4 and abs(got[i][1] - chosen[0]) <= 1 and abs(got[i + 1][0] - chosen[0]) <= 1,
+                  "cut %d on its marker %d: %s" % (i, chosen[0], got[i:i + 2] if len(got) > i + 1 else got))
     return 1 if failures else 0
 
 

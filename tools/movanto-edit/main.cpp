@@ -15,6 +15,7 @@
 #include "audio/samples/SampleKernels.h"
 #include "audio/samples/SbGlobals.h"
 #include "model/FileImport.h"
+#include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/MediaPlacement.h"
 #include "model/ModelFileServices.h"
@@ -106,7 +107,8 @@ void Usage() {
         "    takes the same)\n"
         "  place FILE TRACK POS | import FILE TRACK POS (the same: as the program's import and drop\n"
         "    place a file, a video with its sound on the track below, a sound at the movie's rate)\n"
-        "  select TRACK INDEX | select-all | deselect-all | dump\n"
+        "  select TRACK INDEX | select-all | deselect-all | dump | markers (each as its type, position and "
+        "name)\n"
         "  marker TYPE POS NAME (a marker of the type with its name) | track-name TRACK NAME\n"
         "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
         "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
@@ -321,12 +323,18 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         "track-name"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
-        op != "dump" && op != "undo" && op != "redo" && op.find("-range") == std::string::npos) {
+        op != "dump" && op != "markers" && op != "undo" && op != "redo" &&
+        op.find("-range") == std::string::npos) {
         *why = "unknown operation: " + op;
         return false;
     }
     if (op == "dump") {
         Dump(p);
+        return true;
+    }
+    if (op == "markers") {
+        for (auto* m = CountedListFirst<MarkerListEntry>(p->pi_CursorList); m; m = CountedListNext(m))
+            std::printf("marker %d %d %s\n", m->mle_Type, m->mle_StartSample, m->mle_Name);
         return true;
     }
     if (op == "delete-range")

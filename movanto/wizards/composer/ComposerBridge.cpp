@@ -1,6 +1,7 @@
 // The composer's bridge.
 #include "wizards/composer/ComposerBridge.h"
 
+#include "DspNew/BeatMarkers.h"
 #include "Formate/ExportEngine.h"
 #include "Formate/ExportJob.h"
 #include "Formate/WAVExport.h"
@@ -23,6 +24,7 @@
 #include "model/PlayListEntry.h"
 #include "model/ListEntries.h"
 #include "model/ProjectFinding.h"
+#include "model/ProjectSaving.h"
 #include "model/ProjektConstruction.h"
 #include "model/UndoHistory.h"
 #include "model/ViewServices.h"
@@ -123,11 +125,13 @@ bool IsCoveredByEmotions(ProjektInfo* a, const PlayListEntry* o) {
            (o->ple_StartZeit <= f && o->ple_EndZeit >= e);
 }
 
-// Beat markers on the wave project of the emotion's file: from a0 one every beat at the tempo
-// (at least 20 beats per minute), every fourth a bar, while they lie inside the project.
+// Beat markers on the wave project of the emotion's file: one of kind 32 at its start, then from
+// a0 one every beat at the tempo (at least 20 beats per minute), a bar (kind 3) on every fourth
+// and a beat (kind 2) between, while they lie inside the project. Its header then goes to disk.
 void AddEmotionBeatMarkers(ProjektInfo* wave, int32_t a0, int32_t tempo) {
     if (!wave || wave->pi_Periods <= 0)
         return;
+    AddBeatMarker(wave, 0, 32);
     const double step = wave->pi_Periods * 60.0 / std::max(tempo, 20);
     for (int64_t n = 0;; ++n) {
         const int64_t a = a0 + static_cast<int64_t>(n * step);
@@ -135,13 +139,10 @@ void AddEmotionBeatMarkers(ProjektInfo* wave, int32_t a0, int32_t tempo) {
             continue;
         if (a >= wave->pi_Size)
             break;
-        DspMarkerEntry* m = CreateDspMarkerEntry(__FILE__, __LINE__);
-        if (!m)
+        if (!AddBeatMarker(wave, static_cast<int32_t>(a), n % 4 == 0 ? 3u : 2u))
             break;
-        m->dme_Status = n % 4 == 0 ? 0x21u : DME_STATUS_T;
-        m->dme_Position = static_cast<uint32_t>(a);
-        ListAddTail(&wave->pi_DspMarkerList.list, &m->dme_Node, &wave->pi_DspMarkerList.count, 0);
     }
+    SaveHdpHeaderIfNeeded(wave);
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 // The composer's dialog.
 #include "wizards/composer/ComposerDialog.h"
 
+#include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
+#include "dialogs/TimeFormatting.h"
+#include "model/ObjectList.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectSearch.h"
+#include "model/TimelineColors.h"
 #include "model/PlayListEntry.h"
 #include "model/records/SampleInfo.h"
 #include "titles/Transitions.h"
+#include "video/CVideoEngineOptionsDialog.h"
+#include "views/ArrangerView.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "wizards/composer/ComposerBridge.h"
@@ -39,6 +45,21 @@ bool HasVisualObjects(ProjektInfo* a) {
             if (o->ple_Sample && (o->ple_Sample->si_Flags & 0x16010u))
                 return true;
     return false;
+}
+
+// Every object deselected, then the first one (tracks in order, objects in order) that ends after
+// the position selected and answered; null when none does.
+PlayListEntry* SelectFirstObjectEndingAfter(ProjektInfo* a, int32_t position) {
+    PlayListEntry* found = nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o)) {
+            o->ple_Flags &= ~PLE_SELECTED;
+            if (!found && o->ple_EndZeit > position)
+                found = o;
+        }
+    if (found)
+        found->ple_Flags |= PLE_SELECTED;
+    return found;
 }
 
 void SetText(HWND dialog, int id, UINT stringId) {
@@ -111,6 +132,7 @@ void CEmotionControlDlg::RegisterTemplate() {
     t.AddItem("Button", "Appliquer style (aperçu)", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
               IDC_ECA_CREATE, 156, 120, 136, 14);
     t.AddItem("Static", "00:00:00:00", WS_VISIBLE, IDC_ECA_POS_TEXT, 8, 140, 80, 10);
+    // The position fader (the skin's, or the dialog's own) stands at x 92..292, y 139..151.
     t.AddItem("Static", "", WS_VISIBLE, IDC_ECA_WAITING, 8, 156, 284, 40);
     t.AddItem("Button", "Appliquer", WS_VISIBLE | WS_TABSTOP, IDOK, 128, 208, 50, 14);
     t.AddItem("Button", "Annuler", WS_VISIBLE | WS_TABSTOP, IDCANCEL, 184, 208, 50, 14);
@@ -120,6 +142,49 @@ void CEmotionControlDlg::RegisterTemplate() {
 
 BOOL CEmotionControlDlg::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
+    // The skin places the position fader and dresses the dialog; without its description the
+    // dialog makes a fader of its own over the template's place (x 92..292, y 139..151).
+    RegisterControl("IDC_ECA_POS_SLIDER", IDC_ECA_POS_SLIDER);
+    if (LoadDialogDescription("CEmotionControlDlg.ini", TRUE, "Bitmaps\\woxgui.4.0\\", TRUE)) {
+        SetControlSkinFont("IDC_STATIC_TITLE_CAPTION", "woxgui4_0_caption");
+        m_fader =
+            DYNAMIC_DOWNCAST(CWOX_Fader, CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_ECA_POS_SLIDER)));
+    }
+    if (!m_fader) {
+        CRect place(92, 139, 292, 151);
+        ::MapDialogRect(m_hWnd, &place);
+        m_ownFader = std::make_unique<CWOX_Fader>();
+        if (m_ownFader->CreateFader(place, this, IDC_ECA_POS_SLIDER)) {
+            m_ownFader->InitControl();
+            m_fader = m_ownFader.get();
+        } else {
+            m_ownFader.reset();
+        }
+    }
+    if (m_fader) {
+        m_fader->GetListeners().AddListener(&m_faderListener);
+        if (m_arrangement)
+            m_fader->SetRange(0, std::max(0, m_arrangement->pi_Size - 1), GetCursorPosition(m_arrangement));
+    }
+    if (CWinApp* app = AfxGetApp())
+        if (HICON icon = app->LoadIcon(101)) {
+            ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+            ::SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+        }
+    // The skin's emotion marker colours, up to ten (red, green, blue), until the first missing.
+    COLORREF colours[10];
+    int read = 0;
+    for (; read < 10; ++read) {
+        char key[32];
+        std::snprintf(key, sizeof key, "EmotionMarkerColor_%02d", read + 1);
+        RECT c{};
+        if (!ReadSkinRect("TIMELINE", key, &c))
+            break;
+        const auto channel = [](LONG v) { return static_cast<COLORREF>(std::clamp<LONG>(v, 0, 255)); };
+        colours[read] = channel(c.left) + channel(c.top) * 256 + channel(c.right) * 65536;
+    }
+    if (read > 0 && m_bridge)
+        m_bridge->SetEmotionMarkerColours(colours, read);
     m_languageIndex = StyleLanguageIndexOf(1036);
     SetText(m_hWnd, IDC_ECA_CREATE, 6033);
     if (HWND box = ::GetDlgItem(m_hWnd, IDC_ECA_AUTO_ADJUST))
@@ -154,6 +219,10 @@ void CEmotionControlDlg::FillStyleList() {
     std::snprintf(text, sizeof text, question.c_str(), button.c_str());
     if (HWND waiting = ::GetDlgItem(m_hWnd, IDC_ECA_WAITING))
         ::SetWindowTextA(waiting, text);
+    // « Continuer » once the styles are installed looks again (and asks again while there are
+    // none); « Annuler » leaves the dialog without styles.
+    if (AskQuestion(text, 1633, 1583, MB_ICONEXCLAMATION) == 1)
+        FillStyleList();
 }
 
 void CEmotionControlDlg::OnStyleChanged() {
@@ -282,6 +351,7 @@ void CEmotionControlDlg::OnAddEmotion() {
         int32_t position = -1;
         m_bridge->CheckEmotionLength(ChosenStyle(), emotion, m_rangeStart, m_rangeEnd, position);
         m_bridge->AddEmotionMarker(emotion, m_rangeStart, m_rangeEnd, position);
+        MoveStartToNextEmotion(position);
     }
     HWND list = ::GetDlgItem(m_hWnd, IDC_ECA_EMOTIONS);
     const LRESULT count = list ? ::SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
@@ -289,6 +359,80 @@ void CEmotionControlDlg::OnAddEmotion() {
         ::SendMessageA(list, LB_SETCURSEL, (e + 1) % count, 0);
     if (HWND vary = ::GetDlgItem(m_hWnd, IDC_ECA_VARY_SELECTED))
         ::EnableWindow(vary, TRUE);
+}
+
+void CEmotionControlDlg::MoveStartToNextEmotion(int32_t position) {
+    if (!m_arrangement || !SelectFirstObjectEndingAfter(m_arrangement, GetRangeStartPos(m_arrangement)))
+        return;
+    PlayListEntry* selected = nullptr;
+    for (SampleInfo* t = modelwalk::FirstTrack(m_arrangement); t && !selected; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o && !selected; o = modelwalk::NextObject(o))
+            if (o->ple_Flags & PLE_SELECTED)
+                selected = o;
+    int32_t minimum, maximum;
+    EmotionLimits(&minimum, &maximum);
+    // The next emotion about a minute on, where a picture starts.
+    int64_t d = int64_t{64} * m_arrangement->pi_Periods;
+    if (minimum >= 0 && maximum >= 0)
+        d = std::clamp<int64_t>(d, minimum, std::max(minimum, maximum));
+    const int64_t p = position >= 0 ? position : GetCursorPosition(m_arrangement);
+    PlayListEntry* next = selected;
+    while (next && next->ple_StartZeit < p + d)
+        next = modelwalk::NextObject(next);
+    if (!next || (maximum >= 0 && next->ple_StartZeit > p + maximum) ||
+        int64_t{m_rangeEnd} < int64_t{next->ple_StartZeit} + minimum)
+        return;
+    SelectFirstObjectEndingAfter(m_arrangement, INT32_MAX);
+    next->ple_Flags |= PLE_SELECTED;
+    SetActiveObject(m_arrangement, next, false);
+    RedrawArrangement(m_arrangement, 0);
+    MoveRangeStartMarker(m_arrangement, next->ple_StartZeit, 10, MCE_NO_LINKED);
+}
+
+void CEmotionControlDlg::OnPositionFader(long position) {
+    if (!m_fader || !m_arrangement || !IsOpenArrangement(m_arrangement))
+        return;
+    const long maximum = m_fader->GetRangeMax();
+    if (position >= maximum) {
+        position = maximum;
+        StopPlaybackAndSetMarker(m_arrangement, 0);
+    }
+    position = std::clamp(position, m_fader->GetRangeMin(), maximum);
+    MoveRangeStartMarker(m_arrangement, static_cast<int32_t>(position), 10, MCE_NO_LINKED);
+}
+
+void CEmotionControlDlg::ShowPosition(int32_t position) {
+    if (position < 0 || !m_arrangement)
+        return;
+    if (m_fader) {
+        const long maximum = std::max(0, m_arrangement->pi_Size - 1);
+        m_fader->SetRange(0, maximum, std::clamp(m_fader->GetPos(), 0L, maximum));
+        m_fader->SetPosEx(position, false, false);
+    }
+    int32_t h = 0, m = 0, sec = 0, f = 0;
+    SplitVipTimecode(m_arrangement, position, &h, &m, &sec, &f);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", h, m, sec, f);
+    if (HWND item = ::GetDlgItem(m_hWnd, IDC_ECA_POS_TEXT))
+        ::SetWindowTextA(item, text);
+}
+
+BOOL CEmotionControlDlg::PreTranslateMessage(MSG* msg) {
+    // The space key belongs to the arranger: it starts and stops the playback there. Only the
+    // key's own messages go; others that happen to carry 0x20 are the dialog's.
+    if (msg && msg->wParam == VK_SPACE &&
+        (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_CHAR)) {
+        HWND view = QueryActiveArrangerView();
+        if (!view && m_arrangement)
+            view = views::ArrangerWindowOf(m_arrangement);
+        if (view && ::IsWindow(view)) {
+            m_previewPlaying = false;
+            SetText(m_hWnd, IDC_ECA_PREVIEW, 1974);
+            ::PostMessageA(view, msg->message, msg->wParam, msg->lParam);
+        }
+        return TRUE;
+    }
+    return CWOXRuvi_BeautyDialog::PreTranslateMessage(msg);
 }
 
 void CEmotionControlDlg::OnRemoveEmotion() {
@@ -407,6 +551,12 @@ void CEmotionControlDlg::OnCancel() {
 
 void CEmotionControlDlg::OnDestroy() {
     StopPreviewIfPlaying();
+    if (m_fader)
+        m_fader->GetListeners().RemoveListener(&m_faderListener);
+    m_fader = nullptr;
+    if (m_ownFader && m_ownFader->GetSafeHwnd())
+        m_ownFader->DestroyWindow();
+    m_ownFader.reset();
     if (m_arrangement && IsOpenArrangement(m_arrangement))
         RedrawArrangement(m_arrangement, 0);
     CWOXRuvi_BeautyDialog::OnDestroy();
@@ -429,6 +579,15 @@ bool OpenComposer(ProjektInfo* arrangement) {
     // Emotions are placed at the START marker: an arrangement without its range gets the whole.
     if (GetRangeStartPos(arrangement) < 0 || GetRangeEndPos(arrangement) < 0)
         SetRangeMarkers(arrangement, 0, std::max(1, arrangement->pi_Size));
+    // The range stays inside the arrangement: a START beyond its end goes back to 0, the END to
+    // the end at most. The first object the START marker meets is selected.
+    const int32_t start = GetRangeStartPos(arrangement), end = GetRangeEndPos(arrangement);
+    if (MarkerListEntry* s = GetRangeStartMarker(arrangement))
+        MoveCursorEntry(arrangement, s, start > arrangement->pi_Size ? 0 : start, 10, MCE_NO_LINKED, nullptr);
+    if (MarkerListEntry* e = FindCursorEntry(arrangement, MT_END, nullptr))
+        MoveCursorEntry(arrangement, e, std::min(end, arrangement->pi_Size), 10, MCE_NO_END_LINK, nullptr);
+    SelectFirstObjectEndingAfter(arrangement, GetRangeStartPos(arrangement));
+    RedrawArrangement(arrangement, 0);
     if (IsComposerOpen()) {
         if (g_composer->GetSafeHwnd())
             g_composer->SetForegroundWindow();
@@ -445,7 +604,13 @@ bool OpenComposer(ProjektInfo* arrangement) {
     }
     g_composer = dialog;
     dialog->ShowWindow(SW_SHOW);
+    dialog->ShowPosition(GetRangeStartPos(arrangement));
     return false;
+}
+
+void UpdateComposerPosition(ProjektInfo* arrangement, int32_t position) {
+    if (g_composer && arrangement && g_composer->Arrangement() == arrangement && g_composer->GetSafeHwnd())
+        g_composer->ShowPosition(position);
 }
 
 bool IsComposerOpen() {

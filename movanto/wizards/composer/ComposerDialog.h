@@ -5,10 +5,12 @@
 // GUI thread only.
 #pragma once
 
+#include "WOXFader.h"
 #include "WOXRuviBeautyDialog.h"
 
 #include "model/Forward.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ class CECAWrapper;
 #define IDC_ECA_CREATE 3
 #define IDC_ECA_ADD_EMOTION 5765
 #define IDC_ECA_REMOVE_EMOTION 5766
+#define IDC_ECA_POS_SLIDER 6048
 #define IDC_ECA_POS_TEXT 6049
 #define IDC_ECA_BETWEEN_MARKERS 6050
 #define IDC_ECA_AUTO_ADJUST 6054
@@ -54,6 +57,13 @@ public:
     void OnVarySelected();
     CECAWrapper* Bridge() const { return m_bridge; }
     bool Composed() const { return m_composed; }
+    // The position fader (null before the window exists).
+    CWOX_Fader* PositionFader() const { return m_fader; }
+    // The fader moved by the user: the START marker goes there (playback stops at the end).
+    void OnPositionFader(long position);
+    // The fader and the time code follow the play position (a negative one changes nothing).
+    void ShowPosition(int32_t position);
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -71,11 +81,25 @@ private:
     // The limits of the selected emotion in the arrangement's samples, -1 where none.
     void EmotionLimits(int32_t* minimum, int32_t* maximum) const;
     void AutomaticPlacement();
+    // After an emotion at the position (-1: at the cursor): the START marker goes on to the first
+    // picture about a minute later, within the emotion's limits and the range.
+    void MoveStartToNextEmotion(int32_t position);
     bool HasEmotions() const;
     void StopPreviewIfPlaying();
 
+    struct FaderListener : CWOX_FaderListener {
+        explicit FaderListener(CEmotionControlDlg* d) : dialog(d) {}
+        void OnFaderPositionChanged(const CWOX_Sender&, long position, bool) override {
+            dialog->OnPositionFader(position);
+        }
+        CEmotionControlDlg* dialog;
+    };
+
     ProjektInfo* m_arrangement;
     CECAWrapper* m_bridge = nullptr;
+    CWOX_Fader* m_fader = nullptr;          // the skin's, else m_ownFader
+    std::unique_ptr<CWOX_Fader> m_ownFader; // without a skin description
+    FaderListener m_faderListener{this};
     bool m_previewPlaying = false;
     bool m_autoPreview = false;
     bool m_emotionAdded = false;
@@ -90,6 +114,8 @@ private:
 // the document's command expects.
 bool OpenComposer(ProjektInfo* arrangement);
 bool IsComposerOpen();
+// The play position broadcast: the open composer's fader and time code follow its arrangement.
+void UpdateComposerPosition(ProjektInfo* arrangement, int32_t position);
 CEmotionControlDlg* GetComposerDialog();
 // Closes the open composer without keeping anything.
 void CloseComposer();

@@ -7,6 +7,8 @@
 
 #include <win32/messagebox.h>
 
+#include <cmath>
+
 using namespace transitionstest;
 using namespace transitions;
 
@@ -111,6 +113,55 @@ TEST_F(TransitionsTest, CutsMoveOntoTheirMarkersAndTheLastClipKeepsItsEnd) {
     EXPECT_EQ(AdaptCutsToBeats(a), 3983);
     music->ple_PI = nullptr;
     music->ple_Sample = nullptr;
+    win32::SetAnswerHook({});
+}
+
+// A cut moved onto its marker takes the clips after it along: the pictures stay joined, a cut
+// that stood on a beat comes back onto it, and the picture under the last beat keeps its end.
+// (A move of the next clip alone left 10 s at 9.3 s and a hole at 20 s.)
+TEST_F(TransitionsTest, CutsGoOntoBeatsAndTheCutsOnBeatsStayThere) {
+    // Beats every half second from 0, a bar on every fourth (the composer's music).
+    const auto beats = [](double until, bool bars) {
+        std::vector<BeatMarker> out;
+        for (int i = 0; i * 0.5 <= until + 1e-9; ++i)
+            out.push_back({bars && i % 4 == 0 ? 0x21u : 0x01u, i * kRate / 2});
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> lengths;
+        std::vector<BeatMarker> markers;
+        std::vector<double> cuts; // the clips' starts after the first, in seconds
+        int32_t message;
+    } rows[] = {
+        {"a cut between beats goes to the bar, the cuts on bars stay",
+         {3.3, 6.7, 10, 10},
+         beats(29.5, true),
+         {4.0, 10, 20},
+         0},
+        {"all cuts on bars", {2, 2, 2, 2}, beats(29.5, true), {2, 4, 6}, 3983},
+        {"beats only: the nearer one", {1.2, 1.2, 1.2}, beats(3.5, false), {1.0, 2.5}, 0},
+        {"the cut after the last beat's picture stays", {2, 2, 2}, beats(3.0, false), {2, 4}, 3983},
+    };
+    win32::SetAnswerHook([](const win32::Question& q) { return q.defaultAnswer; });
+    for (const auto& r : rows) {
+        ProjektInfo* a = NewArrangement();
+        std::vector<PlayListEntry*> clips;
+        int32_t at = 0;
+        for (double s : r.lengths) {
+            const int32_t len = static_cast<int32_t>(std::lround(s * kRate));
+            clips.push_back(Clip(a, 0, at, at + len));
+            at += len;
+        }
+        EXPECT_EQ(AdaptCutsToBeatsWith(a, r.markers), r.message) << r.name;
+        ASSERT_EQ(clips.size(), r.cuts.size() + 1) << r.name;
+        for (size_t i = 0; i < r.cuts.size(); ++i) {
+            EXPECT_EQ(clips[i + 1]->ple_StartZeit, std::lround(r.cuts[i] * kRate)) << r.name << ", cut " << i;
+            EXPECT_EQ(clips[i]->ple_EndZeit, clips[i + 1]->ple_StartZeit)
+                << r.name << ": no gap, no overlap " << i;
+        }
+        EXPECT_EQ(clips.back()->ple_EndZeit, at) << r.name << ": the movie keeps its length";
+    }
     win32::SetAnswerHook({});
 }
 

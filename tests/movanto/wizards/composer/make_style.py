@@ -2,7 +2,7 @@
 """Makes one composer style that can be composed with: "Delta" (120 beats per minute, one emotion
 "Calm"/"Calme"), its "style.inf" written by configparser, its loops by sox and its style
 arrangement by movanto-edit: four 8-beat patterns (groups of a piano tone on track "SO_Piano" and a
-low tone on "D_Drums") between the emotion markers (type 20) "e{Calme,4,4000}", "b1".."b3" and
+drum burst on every beat on "D_Drums") between the emotion markers (type 20) "e{Calme,4,4000}", "b1".."b3" and
 "e{Calme}".
 
 Usage: make_style.py ROOT MOVANTO_EDIT [LOOPS]   (LOOPS: where the loops go, a folder without
@@ -35,9 +35,12 @@ def main(root, movanto_edit, loops=None):
     for g in range(4):
         piano = loops / f"piano{g + 1}.wav"
         drums = loops / f"drums{g + 1}.wav"
-        for path, tone in ((piano, 400 + 100 * g), (drums, 110)):
-            subprocess.run(["sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", str(path), "synth",
-                            str(pattern), "sine", str(tone), "vol", "0.5"], check=True)
+        subprocess.run(["sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", str(piano), "synth",
+                        str(pattern), "sine", str(400 + 100 * g), "vol", "0.8"], check=True)
+        # The drums strike every beat: a short burst of pink noise, then silence to the next.
+        subprocess.run(["sox", "-n", "-b", "16", "-r", str(RATE), "-c", "2", str(drums), "synth", "0.08",
+                        "pinknoise", "fade", "q", "0.002", "0.08", "0.07", "pad", "0", str(BEAT - 0.08),
+                        "repeat", "7"], check=True)
         at = f"{g * pattern}s"
         script += [f"place {piano} 0 {at}", f"place {drums} 1 {at}", "deselect-all",
                    f"select 0 {g}", f"select 1 {g}", "group", "deselect-all"]

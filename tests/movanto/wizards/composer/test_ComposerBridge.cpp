@@ -185,9 +185,13 @@ TEST_F(ComposerBridgeTest, TheEmotionIsRenderedAtTheUsersRateAndAppliquerKeepsIt
     PlayListEntry* o = music[0];
     EXPECT_NE(o->ple_Flags2 & PLE2_COMPOSED_MUSIC, 0u);
     EXPECT_EQ(bridge->MusicIdOf(o), 0);
-    const std::vector<std::string> emotions = WorkFiles("Emotion Calme-0 ");
-    ASSERT_EQ(emotions.size(), 1u);
-    const std::string& wav = emotions[0];
+    // The emotion's file and, beside it, the header with its beat markers.
+    std::vector<std::string> emotions = WorkFiles("Emotion Calme-0 ");
+    std::sort(emotions.begin(), emotions.end());
+    ASSERT_EQ(emotions.size(), 2u);
+    const std::string& wav = emotions[1];
+    ASSERT_EQ(std::filesystem::path(wav).extension(), ".wav");
+    EXPECT_EQ(emotions[0], std::filesystem::path(wav).replace_extension(".HDP").string());
     // Outside readers: the user arrangement's rate, stereo, 16 bits, within one pattern (8 beats)
     // of the 30-second segment, and not silent.
     EXPECT_EQ(Shell("soxi -r '" + wav + "'"), std::to_string(kUserRate));
@@ -201,17 +205,25 @@ TEST_F(ComposerBridgeTest, TheEmotionIsRenderedAtTheUsersRateAndAppliquerKeepsIt
     EXPECT_EQ(o->ple_StartZeit, 0);
     EXPECT_GT(o->ple_EndZeit, kUserRate * 26);
     EXPECT_TRUE(WorkFiles("PatternNr").empty());
-    // The file's beat markers: every half second at 120 beats per minute, every fourth a bar.
+    // The file's beat markers: kind 32 at its start, then every half second at 120 beats per
+    // minute a beat (kind 2), every fourth a bar (kind 3).
     ASSERT_NE(o->ple_PI, nullptr);
     std::vector<std::pair<uint32_t, uint32_t>> beats;
     for (auto* m = CountedListFirst<DspMarkerEntry>(o->ple_PI->pi_DspMarkerList); m; m = CountedListNext(m))
         beats.emplace_back(m->dme_Position, m->dme_Status);
-    ASSERT_GE(beats.size(), 60u);
-    for (size_t n = 0; n < beats.size(); ++n) {
-        EXPECT_EQ(beats[n].first, n * kUserRate / 2) << n;
-        EXPECT_EQ(beats[n].second, n % 4 == 0 ? 0x21u : 0x01u) << n;
+    ASSERT_GE(beats.size(), 61u);
+    EXPECT_EQ(beats[0], (std::pair<uint32_t, uint32_t>{0, 32}));
+    for (size_t n = 1; n < beats.size(); ++n) {
+        EXPECT_EQ(beats[n].first, (n - 1) * kUserRate / 2) << n;
+        EXPECT_EQ(beats[n].second, (n - 1) % 4 == 0 ? 3u : 2u) << n;
     }
     EXPECT_LT(beats.back().first, static_cast<uint32_t>(o->ple_PI->pi_Size));
+    // With the markers written the file is still the WAVE soxi read: ffprobe finds the same.
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=sample_rate,channels -of csv=p=0 '" + wav + "'"),
+              std::to_string(kUserRate) + ",2");
+    EXPECT_NEAR(std::stod(Shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + wav + "'")),
+                seconds, 0.01);
+    EXPECT_EQ(Shell("soxi -r '" + wav + "'"), std::to_string(kUserRate));
 
     // "Appliquer": the music stays without its mark, the emotion markers go, and one undo step
     // takes the music away.
@@ -249,14 +261,15 @@ TEST_F(ComposerBridgeTest, AnnulerTakesTheMusicAndItsFileAway) {
     ASSERT_TRUE(Compose());
     ASSERT_EQ(Music().size(), 1u);
     const std::vector<std::string> emotions = WorkFiles("Emotion ");
-    ASSERT_EQ(emotions.size(), 1u);
+    ASSERT_EQ(emotions.size(), 2u) << "the file and its header";
     bridge->RevertComposition(false);
     EXPECT_TRUE(Music().empty());
     EXPECT_EQ(EmotionMarkers(), 0);
     ASSERT_EQ(Track(user, 0).size(), 1u);
     EXPECT_EQ(Track(user, 0)[0]->ple_EndZeit, kUserRate * 30);
     CloseBridge();
-    EXPECT_FALSE(std::filesystem::exists(emotions[0]));
+    for (const std::string& f : emotions)
+        EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
 // A failed export answers false: no music object, no file, and the segment keeps no result.

@@ -8,7 +8,11 @@
 #include "core/AppServices.h"
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
+#include "model/PlayListEntry.h"
+#include "video/CVideoEngineOptionsDialog.h"
 #include "wizards/composer/ComposerStyles.h"
+
+#include <win32/messagebox.h>
 
 #include <algorithm>
 #include <cstring>
@@ -143,14 +147,127 @@ TEST_F(ComposerDialogTest, WithoutStylesItSaysToInstallThem) {
     std::filesystem::create_directories(root);
     ASSERT_TRUE(CAppServices::WriteSettingString("Paths", "CadenZorStyles", root.c_str()));
     ProjektInfo* a = NewArrangement();
+    // « Annuler »: the dialog stays without styles.
+    static std::vector<win32::Question> asked;
+    asked.clear();
+    win32::SetAnswerHook([](const win32::Question& q) {
+        asked.push_back(q);
+        return 2;
+    });
     OpenComposer(a);
     ASSERT_TRUE(IsComposerOpen());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("Styles Melvora"), std::string::npos) << asked[0].text;
+    EXPECT_NE(asked[0].text.find("« Continuer »"), std::string::npos) << asked[0].text;
+    EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Continuer", "Annuler"}));
     EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 0);
     char text[1024] = {};
     ::GetWindowTextA(Item(IDC_ECA_WAITING), text, sizeof text);
     EXPECT_NE(std::string(text).find("Continuer"), std::string::npos) << text;
     EXPECT_TRUE(CloseComposerForProject(a));
     EXPECT_FALSE(IsComposerOpen());
+
+    // « Continuer » looks again: still nothing asks once more; once installed, the styles are listed.
+    static std::string installRoot;
+    installRoot = root;
+    asked.clear();
+    win32::SetAnswerHook([](const win32::Question& q) {
+        asked.push_back(q);
+        if (asked.size() == 2)
+            testsupport::RunCommand("python3 " MOVANTO_SOURCE_DIR
+                                    "/tests/movanto/wizards/composer/make_style_inf.py '" +
+                                    installRoot + "'");
+        return 1;
+    });
+    ProjektInfo* b = NewArrangement();
+    OpenComposer(b);
+    win32::SetAnswerHook({});
+    ASSERT_TRUE(IsComposerOpen());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 4);
+    CloseComposer();
+}
+
+// The position fader and the time code follow the play position of the composer's arrangement;
+// a move of the fader takes the START marker along; the opening selects the first object the
+// START marker meets.
+TEST_F(ComposerDialogTest, TheFaderFollowsThePlayPositionAndMovesTheStartMarker) {
+    ProjektInfo* a = NewArrangement();
+    ProjektInfo* other = NewArrangement();
+    PlayListEntry* first = Clip(a, 0, 0, styletest::kRate * 10, &picture);
+    PlayListEntry* second = Clip(a, 0, styletest::kRate * 10, styletest::kRate * 20, &picture);
+    ASSERT_TRUE(first && second);
+    SetRangeMarkers(a, styletest::kRate * 12, styletest::kRate * 30);
+    first->ple_Flags |= PLE_SELECTED;
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    EXPECT_FALSE(first->ple_Flags & PLE_SELECTED);
+    EXPECT_TRUE(second->ple_Flags & PLE_SELECTED);
+
+    CWOX_Fader* fader = GetComposerDialog()->PositionFader();
+    ASSERT_NE(fader, nullptr);
+    EXPECT_EQ(fader->GetRangeMax(), a->pi_Size - 1);
+    auto timecode = [&] {
+        char text[32] = {};
+        ::GetWindowTextA(Item(IDC_ECA_POS_TEXT), text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(timecode(), "00:00:12:00");
+    const struct {
+        ProjektInfo* arrangement;
+        int32_t position;
+        long fader;
+        const char* text;
+    } rows[] = {
+        {a, styletest::kRate * 65 + styletest::kRate / 2, styletest::kRate * 65 + styletest::kRate / 2,
+         "00:01:05:12"},
+        {other, styletest::kRate * 3, styletest::kRate * 65 + styletest::kRate / 2,
+         "00:01:05:12"},                                                      // not its own
+        {a, -1, styletest::kRate * 65 + styletest::kRate / 2, "00:01:05:12"}, // nothing
+        {a, 0, 0, "00:00:00:00"},
+    };
+    for (const auto& r : rows) {
+        UpdateComposerPosition(r.arrangement, r.position);
+        EXPECT_EQ(fader->GetPos(), r.fader) << r.position;
+        EXPECT_EQ(timecode(), r.text) << r.position;
+    }
+
+    GetComposerDialog()->OnPositionFader(styletest::kRate * 7);
+    EXPECT_EQ(GetRangeStartPos(a), styletest::kRate * 7);
+    GetComposerDialog()->OnPositionFader(a->pi_Size + 100);
+    EXPECT_EQ(GetRangeStartPos(a), a->pi_Size - 1) << "at most the fader's end";
+    CloseComposer();
+}
+
+// Only the space key's own messages go to the arranger view; the dialog keeps the rest.
+TEST_F(ComposerDialogTest, TheSpaceKeyGoesToTheArrangerView) {
+    ProjektInfo* a = NewArrangement();
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    static HWND view = nullptr;
+    view = ::CreateWindowExA(0, "Static", "view", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(view, nullptr);
+    SetActiveArrangerViewQuery([] { return view; });
+    const struct {
+        UINT message;
+        bool relayed;
+    } rows[] = {
+        {WM_KEYDOWN, true}, {WM_CHAR, true}, {WM_KEYUP, true}, {WM_MOUSEMOVE, false}, {WM_TIMER, false}};
+    for (const auto& r : rows) {
+        MSG msg{GetComposerDialog()->GetSafeHwnd(), r.message, VK_SPACE, 0x390001, 0, {}};
+        const BOOL eaten = GetComposerDialog()->PreTranslateMessage(&msg);
+        MSG posted{};
+        const bool arrived = ::PeekMessageA(&posted, view, r.message, r.message, PM_REMOVE) != 0;
+        EXPECT_EQ(arrived, r.relayed) << r.message;
+        if (r.relayed) {
+            EXPECT_TRUE(eaten) << r.message;
+            EXPECT_EQ(posted.wParam, WPARAM{VK_SPACE});
+            EXPECT_EQ(posted.lParam, LPARAM{0x390001});
+        }
+    }
+    SetActiveArrangerViewQuery(nullptr);
+    ::DestroyWindow(view);
+    CloseComposer();
 }
 
 } // namespace
