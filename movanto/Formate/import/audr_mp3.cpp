@@ -28,6 +28,9 @@ constexpr int32_t kScanBlock = 32768;
 constexpr int32_t kRunInFrames = 6;
 constexpr UINT kCheckingMp3FileTitle = 1961; // "Vérification fichier MP3..."
 constexpr int32_t kExtraFrames = 10;
+// The synthesis ring of the decoder comes back to the same place every 4 frames of MPEG-1 and every
+// 8 of MPEG-2 and 2.5 (36 or 18 sub-band slots a frame, 16 places).
+constexpr int64_t kRingPhaseFrames = 16;
 
 // The process-wide MP3 lock: the decoder component is not reentrant.
 class Mp3Lock {
@@ -498,10 +501,14 @@ STDMETHODIMP CMP3Reader::GetAudioBuffer(int64_t start, void* buffer, int32_t byt
         }
     }
     start += m_StartSkip;
-    const int64_t e = std::max<int64_t>(start * align / m_FrameSize - kRunInFrames, 0);
+    // The decoder's output rounds by where its synthesis ring stands, which moves on with every
+    // frame decoded: decoding starts at a multiple of kRingPhaseFrames, so that a sample comes out
+    // the same whichever read reaches it.
+    const int64_t runIn = std::max<int64_t>(start * align / m_FrameSize - kRunInFrames, 0);
+    const int64_t e = runIn / kRingPhaseFrames * kRingPhaseFrames;
     if (e >= m_FrameCount)
         return E_FAIL;
-    const int64_t g = std::min<int64_t>(bytes / m_FrameSize + kExtraFrames, m_FrameCount - e);
+    const int64_t g = std::min<int64_t>(bytes / m_FrameSize + kExtraFrames + (runIn - e), m_FrameCount - e);
     const int64_t from = m_Table[e];
     const int64_t to = e + g >= m_FrameCount ? m_FileSize : m_Table[e + g];
     const size_t readBytes = size_t(std::max<int64_t>(to - from, 0));

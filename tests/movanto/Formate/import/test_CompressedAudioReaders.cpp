@@ -175,6 +175,13 @@ TEST_P(Mp3Gapless, ReadsAsMpg123Gapless) {
         worst = std::max(worst, d);
     }
     EXPECT_LE(worst, 1) << "first at frame " << first / size_t(c.channels);
+    // Reads that start anywhere give the samples the reads in order gave, to the bit.
+    for (int64_t at = 0; at + 1200 < length; at += 1777) {
+        std::vector<int16_t> part(size_t(1200 * c.channels));
+        ASSERT_EQ(reader.r->GetAudioBuffer(at, part.data(), int32_t(part.size() * 2), 0), S_OK);
+        ASSERT_TRUE(std::equal(part.begin(), part.end(), ours.begin() + at * c.channels))
+            << "a read from " << at;
+    }
     // A read across the end: the last samples, then silence.
     std::vector<int16_t> tail(size_t(1000 * c.channels), 7);
     ASSERT_EQ(reader.r->GetAudioBuffer(length - 10, tail.data(), int32_t(tail.size() * 2), 0), S_OK);
