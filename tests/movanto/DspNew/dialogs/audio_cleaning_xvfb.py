@@ -342,12 +342,20 @@ def search_and_keep_print(env, root, abox, failures):
     print(f"the kept print: {wave}, {length} samples at {rate} Hz")
     if length != str(RATE // 2) or rate != str(RATE):
         failures.append(f"the kept print is not half a second at {RATE} Hz: {length} samples at {rate} Hz")
+    # The program writes the print, then its settings: both are waited for.
     settings = wave[:-4] + ".nsa"
     c = configparser.ConfigParser()
     c.optionxform = str
-    c.read(settings)
-    if "NoiseSampleAdditions" not in c or "NoiseLevel" not in c["NoiseSampleAdditions"]:
-        failures.append(f"no settings beside the kept print ({settings})")
+    deadline = time.monotonic() + 15
+    while True:
+        c.clear()
+        c.read(settings)
+        if "NoiseSampleAdditions" in c and "NoiseLevel" in c["NoiseSampleAdditions"]:
+            break
+        if time.monotonic() >= deadline:
+            failures.append(f"no settings beside the kept print ({settings})")
+            break
+        time.sleep(0.2)
     return {settings}
 
 
