@@ -445,6 +445,11 @@ def tone_levels(samples, rate, frequencies):
     return {f: float(spectrum[(freqs > f * 0.98) & (freqs < f * 1.02)].sum() / total) for f in frequencies}
 
 
+def wave_written(path):
+    """A capture the program is writing holds its header: it opens the file, then writes it."""
+    return os.path.exists(path) and os.path.getsize(path) >= 44
+
+
 def read_wave(path, start=0):
     """A WAVE file's samples from byte `start` of its data on, as floats (mono mix), and its rate:
     read from the chunks themselves, so a file still being written (its sizes not yet filled in)

@@ -493,7 +493,7 @@ def play_and_stop(road):
     failures = []
     if not road.arranger or not road.picture:
         return ["no arranger or monitor picture was found before"]
-    had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
+    had = len(rs.read_wave(road.capture)[0]) if rs.wave_written(road.capture) else 0
     xdo(road.env, "key", "space")
     time.sleep(1.0)
     first = road.shot("playing-1")

@@ -46,7 +46,7 @@ def sound_preview(road, failures):
     if not entry:
         failures.append(f"the explorer's list shows no sweep.wav ({rs.shown(read)})")
         return
-    had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
+    had = len(rs.read_wave(road.capture)[0]) if rs.wave_written(road.capture) else 0
     # A WAVE file starts pending (its kind's preview parameter): the first click readies it, the
     # second plays it.
     click(road.env, *centre(entry))
@@ -55,7 +55,7 @@ def sound_preview(road, failures):
     played, got = np.zeros(0), 0
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
-        if os.path.exists(road.capture):
+        if rs.wave_written(road.capture):
             played, got = rs.read_wave(road.capture)
             played = played[had:]
             loud = np.nonzero(np.abs(played) > 200)[0]
@@ -89,14 +89,14 @@ def mp3_preview(road, failures):
     if not tone:
         failures.append(f"the explorer's list shows no tone.mp3 ({rs.shown(read)})")
         return
-    had = len(rs.read_wave(road.capture)[0]) if os.path.exists(road.capture) else 0
+    had = len(rs.read_wave(road.capture)[0]) if rs.wave_written(road.capture) else 0
     click(road.env, *centre(tone))
     time.sleep(0.5)
     click(road.env, *centre(tone))
     levels = {}
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and not levels:
-        if os.path.exists(road.capture):
+        if rs.wave_written(road.capture):
             played, got = rs.read_wave(road.capture)
             played = played[had:]
             loud = np.nonzero(np.abs(played) > 200)[0]

@@ -146,7 +146,9 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit, 
     xdo(env, "key", "space")
     started = time.monotonic()
     seen = []
-    while time.monotonic() - started < 3.5:
+    # Shots over 3.5 s, and at least four of them within 8 s of the 10 s clip: on a busy machine
+    # a shot and its comparison can take a second.
+    while time.monotonic() - started < 3.5 or (len(seen) < 4 and time.monotonic() - started < 8.0):
         time.sleep(0.3)
         shot = screen(env, root, f"{what}-play{len(seen)}")
         at = time.monotonic() - started
