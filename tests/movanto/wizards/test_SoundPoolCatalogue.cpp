@@ -378,14 +378,14 @@ TEST_F(SoundPoolDiscTest, DiscLabelHidesPoolsAndIsCheckedAgain) {
     EXPECT_STREQ(value, "Ba*");
     EXPECT_STRNE(cache, GetShippedHarmonyFilePath()); // never the program folder's shipped file
     EXPECT_TRUE(fs::exists(cache.GetString()));
-    if (testsupport::HaveTool("crudini")) {
-        std::string read;
-        ASSERT_EQ(testsupport::RunCommand("crudini --get '" + std::string(cache.GetString()) +
-                                              "' 'BASIC_6A\\Techno' InstrumentsWithHarmonies",
-                                          &read),
-                  0);
-        EXPECT_EQ(read, "Ba*\n");
-    }
+    // An outside reader finds the section too (crudini comes with the test dependencies).
+    ASSERT_TRUE(testsupport::HaveTool("crudini"));
+    std::string read;
+    ASSERT_EQ(testsupport::RunCommand("crudini --get '" + std::string(cache.GetString()) +
+                                          "' 'BASIC_6A\\Techno' InstrumentsWithHarmonies",
+                                      &read),
+              0);
+    EXPECT_EQ(read, "Ba*\n");
 
     // Another disc in the drive: after the label cache's two seconds the catalogue is cleared.
     Mount("OTHER_DISC");
