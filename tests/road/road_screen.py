@@ -100,16 +100,25 @@ def changed_box(before, after, threshold=30):
 
 def open_popup(env, root, point, name, button="1"):
     """Clicks at the point and answers the box of what opened there (a menu, a dialog), found as
-    the screen's change; None when nothing opened within 5 s."""
+    the screen's change once it has stopped changing (a slow machine draws a menu in steps, and the
+    window below may still repaint); None when nothing opened within 5 s."""
     before = screen(env, root, name + "-before.png")
     for attempt in range(2):
         xdo(env, "mousemove", str(int(point[0])), str(int(point[1])), "click", button)
         deadline = time.monotonic() + 5
         while time.monotonic() < deadline:
             time.sleep(0.4)
-            box = changed_box(before, screen(env, root, name + "-after.png"))
+            after = screen(env, root, name + "-after.png")
+            box = changed_box(before, after)
             if box and (box[2] - box[0]) * (box[3] - box[1]) > 2000:
-                return box
+                settle = time.monotonic() + 5
+                while time.monotonic() < settle:
+                    time.sleep(0.3)
+                    again = screen(env, root, name + "-after.png")
+                    if changed_box(after, again) is None:
+                        break
+                    after = again
+                return changed_box(before, after) or box
     return None
 
 

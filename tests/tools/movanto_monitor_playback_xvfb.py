@@ -166,7 +166,10 @@ def check_playback(failures, env, root, control, frame, clip, what, disc_visit, 
     if len(set(numbers)) < 3 or any(b < a for a, b in zip(numbers, numbers[1:])):
         failures.append(f"{what}: the monitor's frames during the play do not move on: {numbers}")
     elif len(matched) >= 2:
-        rate = (matched[-1][1] - matched[0][1]) / max(matched[-1][0] - matched[0][0], 0.1)
+        # Counted from the last shot still showing the first frame: how late the play starts (a
+        # busy or sanitized machine) is not its rate.
+        first = max(i for i, (_, n) in enumerate(matched) if n == matched[0][1])
+        rate = (matched[-1][1] - matched[first][1]) / max(matched[-1][0] - matched[first][0], 0.1)
         print(f"{what}: the picture moved at {rate:.1f} frames a second of wall time")
         if not RATE * 0.5 <= rate <= RATE * 1.5:
             failures.append(f"{what}: the picture moved at {rate:.1f} frames a second, not about {RATE}")

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "road"))
 import road_screen as rs  # noqa: E402
 import road_test as rt  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, xdo  # noqa: E402
-from xvfb_support import report, start_display  # noqa: E402
+from xvfb_support import report, start_display, wait_for  # noqa: E402
 
 TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract")
 NAME = "souvenir.OVQ"
@@ -52,7 +52,8 @@ def main(program):
             xdo(env, "key", "ctrl+s")
             if not rt.type_into_file_dialog(road, "^Enregistrer", path, failures, "Ctrl+S"):
                 return report(failures)
-            if not os.path.exists(path):
+            # The file dialog closes before the save has written the movie.
+            if not wait_for(path, 30):
                 return report([f"Ctrl+S wrote no {path}"])
             close_with_alt_f4(env, road.demo, road.frame, failures, "Alt+F4")
             road.demo.stop()
