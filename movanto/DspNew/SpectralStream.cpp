@@ -46,6 +46,13 @@ void AddWeighted(float* dst, int32_t d0, int32_t dn, const float* w, const float
     }
 }
 
+bool SameGeometry(const Geometry& a, const Geometry& b) {
+    return a.mode == b.mode && a.n == b.n && a.windowLength == b.windowLength && a.overlap == b.overlap &&
+           a.hop == b.hop && a.halfAnalysis == b.halfAnalysis && a.halfSynthesis == b.halfSynthesis &&
+           a.spanAnalysis == b.spanAnalysis && a.spanSynthesis == b.spanSynthesis && a.plain == b.plain &&
+           a.hann == b.hann;
+}
+
 // The structural delay of a geometry: input a frame needs beyond its centre, output it leaves
 // unfinished before it, and one hop of chunking.
 int32_t StructuralDelay(const Geometry& g) {
@@ -64,15 +71,22 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
     if (!MemoryServes(m.made, g) || g.ringLength > m.ringCapacity)
         return false;
     geometry = g;
-    MakeWindows(g, settings.processingKind.load(std::memory_order_relaxed), m.analysisWindow,
-                m.synthesisWindow, m.inverseGain);
-    for (int32_t c = 0; c < m.slots; ++c) {
-        std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-        std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-        std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
-        std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
-        std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+    // A fresh block comes with the windows of its geometry and zeroed rings (made on the GUI
+    // thread): its first block then neither solves the windows again nor clears a megabyte.
+    const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
+    if (!SameGeometry(m.windowsFor, g) || m.windowsKind != kindNow) {
+        MakeWindows(g, kindNow, m.analysisWindow, m.synthesisWindow, m.inverseGain);
+        m.windowsFor = g;
+        m.windowsKind = kindNow;
     }
+    if (!m.clean)
+        for (int32_t c = 0; c < m.slots; ++c) {
+            std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+            std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+            std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
+            std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+            std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+        }
     m.clean = false;
     delay = std::min(EngineLatency(g, m.blockLength), m.handOverLength - 4 * g.windowLength);
     latency.store(delay, std::memory_order_release);
