@@ -152,6 +152,31 @@ TEST(OverlapStream, BlockSizesDoNotChangeTheDelay) {
     }
 }
 
+// A fresh stream starts with the windows it was made with; a mode or kind changed between the
+// start and the first block gets its own windows all the same.
+TEST(OverlapStream, AChangeBeforeTheFirstBlockGetsItsOwnWindows) {
+    const std::vector<float> x = WhiteNoise(40000, 0.3f, 9);
+    const struct {
+        int32_t startMode, startKind, mode, kind;
+    } rows[] = {{3, KIND_DENOISER, 3, KIND_DENOISER},
+                {3, KIND_DENOISER, 6, KIND_DENOISER},
+                {9, KIND_DENOISER, 4, KIND_NONE},
+                {3, KIND_NONE, 3, KIND_DENOISER}};
+    for (const auto& r : rows) {
+        SpectralEngine e;
+        ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
+        e.settings.processingKind = r.startKind;
+        EverythingOff(e);
+        ASSERT_TRUE(e.SetPrecisionMode(r.startMode));
+        ASSERT_TRUE(e.Start(1, 1024));
+        e.settings.processingKind = r.kind;
+        ASSERT_TRUE(e.SetPrecisionMode(r.mode));
+        const std::vector<float> y = RunMono(e, x, 1024);
+        EXPECT_LT(ResidualDb(x, y, e.Latency(), size_t(e.Latency()) + 4096), -80.0)
+            << r.startMode << " -> " << r.mode << ", kind " << r.startKind << " -> " << r.kind;
+    }
+}
+
 TEST(OverlapStream, SixteenBitHandOverTruncatesAndClips) {
     // The filter doubles every bin (a DC block of 20000 becomes 40000).
     const struct {
