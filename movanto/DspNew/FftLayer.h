@@ -34,8 +34,10 @@ float* AllocFrameBuffer(size_t floats);
 void FreeFrameBuffer(float* buffer);
 
 // The radix-4/2 real FFT of the tempo tools, in place on N + 2 floats, the layout and sign of
-// RealFftForward; N a power of two from 2 to 2^19. No lock, no allocation. False for other N
-// (buffer untouched).
+// RealFftForward; N a power of two from 2 to 2^19. No lock, no allocation: its twiddles come
+// from tables in static storage, filled at a size's first transform (N up to 65536; a caller
+// meeting a table being filled, and larger sizes, make the same values on the stack). False for
+// other N (buffer untouched).
 bool RealFftRadix42(float* buffer, int32_t n);
 
 } // namespace spectral

@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace spectral {
 
 namespace {
@@ -25,17 +29,140 @@ inline float Clean(float v) {
     return std::isnormal(v) ? v : 0.0f;
 }
 
+#if defined(__SSE2__)
+inline __m128 Magnitude(__m128 v) {
+    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+}
+// The largest lane; a NaN lane never wins (max keeps its second operand then).
+inline float LargestLane(__m128 peaks, float peak) {
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    for (const float v : lanes)
+        peak = std::max(peak, v);
+    return peak;
+}
+// Clean's test four lanes at once: normal values kept, the others 0.
+inline __m128 CleanLanes(__m128 v) {
+    const __m128i exponent = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000));
+    const __m128i odd = _mm_or_si128(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()),
+                                     _mm_cmpeq_epi32(exponent, _mm_set1_epi32(0x7F800000)));
+    return _mm_andnot_ps(_mm_castsi128_ps(odd), v);
+}
+#endif
+
+// d[k] += a[k] * b[k] for k < count.
+void MultiplyAdd(float* __restrict d, const float* __restrict a, const float* __restrict b, int32_t count) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(d + k,
+                      _mm_add_ps(_mm_loadu_ps(d + k), _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k))));
+#endif
+    for (; k < count; ++k)
+        d[k] += a[k] * b[k];
+}
+
+// d[k] = a[k] * g[k] and a[k] = 0 for k < count.
+void TakeWeighted(float* __restrict d, float* __restrict a, const float* __restrict g, int32_t count) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4) {
+        _mm_storeu_ps(d + k, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(g + k)));
+        _mm_storeu_ps(a + k, _mm_setzero_ps());
+    }
+#endif
+    for (; k < count; ++k) {
+        d[k] = a[k] * g[k];
+        a[k] = 0;
+    }
+}
+
+// ring[k] = Clean(src[k * stride]) * 32768 for k < count; the largest magnitude, from peak on.
+float TakeFloats(float* __restrict ring, const float* __restrict src, int32_t stride, int32_t count,
+                 float peak) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    __m128 peaks = _mm_set1_ps(peak);
+    if (stride == 1)
+        for (; k + 4 <= count; k += 4) {
+            const __m128 v = _mm_mul_ps(CleanLanes(_mm_loadu_ps(src + k)), scale);
+            peaks = _mm_max_ps(Magnitude(v), peaks);
+            _mm_storeu_ps(ring + k, v);
+        }
+    else if (stride == 2)
+        // Two loads of four hold four frames' samples of this channel (even places); the second
+        // reaches one value past the fourth frame, which the next frame holds.
+        for (; k + 5 <= count; k += 4) {
+            const __m128 a = _mm_loadu_ps(src + 2 * k), b = _mm_loadu_ps(src + 2 * k + 4);
+            const __m128 v = _mm_mul_ps(CleanLanes(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), scale);
+            peaks = _mm_max_ps(Magnitude(v), peaks);
+            _mm_storeu_ps(ring + k, v);
+        }
+    peak = LargestLane(peaks, peak);
+#endif
+    for (; k < count; ++k) {
+        const float v = Clean(src[size_t(k) * size_t(stride)]) * 32768.0f;
+        peak = std::max(peak, std::fabs(v));
+        ring[k] = v;
+    }
+    return peak;
+}
+
+// dst[k * stride] = src[k] / 32768 for k < count; the largest magnitude of src, from peak on.
+float GiveFloats(float* __restrict dst, int32_t stride, const float* __restrict src, int32_t count,
+                 float peak) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f); // exact: the division by a power of two
+    __m128 peaks = _mm_set1_ps(peak);
+    if (stride == 1)
+        for (; k + 4 <= count; k += 4) {
+            const __m128 v = _mm_loadu_ps(src + k);
+            peaks = _mm_max_ps(Magnitude(v), peaks);
+            _mm_storeu_ps(dst + k, _mm_mul_ps(v, scale));
+        }
+    peak = LargestLane(peaks, peak);
+#endif
+    for (; k < count; ++k) {
+        const float v = src[k];
+        peak = std::max(peak, std::fabs(v));
+        dst[size_t(k) * size_t(stride)] = v / 32768.0f;
+    }
+    return peak;
+}
+
+// The stereo form: frames k < count of two channels into interleaved dst.
+float GiveFloatPairs(float* __restrict dst, const float* __restrict l, const float* __restrict r,
+                     int32_t count, float peak) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+    __m128 peaks = _mm_set1_ps(peak);
+    for (; k + 4 <= count; k += 4) {
+        const __m128 a = _mm_loadu_ps(l + k), b = _mm_loadu_ps(r + k);
+        peaks = _mm_max_ps(Magnitude(a), peaks);
+        peaks = _mm_max_ps(Magnitude(b), peaks);
+        _mm_storeu_ps(dst + 2 * k, _mm_mul_ps(_mm_unpacklo_ps(a, b), scale));
+        _mm_storeu_ps(dst + 2 * k + 4, _mm_mul_ps(_mm_unpackhi_ps(a, b), scale));
+    }
+    peak = LargestLane(peaks, peak);
+#endif
+    for (; k < count; ++k) {
+        peak = std::max({peak, std::fabs(l[k]), std::fabs(r[k])});
+        dst[2 * k] = l[k] / 32768.0f;
+        dst[2 * k + 1] = r[k] / 32768.0f;
+    }
+    return peak;
+}
+
 // dst[(d0 + i) mod dn] += w[i] * src[(s0 + i) mod sn] for i < count, walked in runs bounded by
 // the nearer ring end.
 void AddWeighted(float* dst, int32_t d0, int32_t dn, const float* w, const float* src, int32_t s0, int32_t sn,
                  int32_t count) {
     for (int32_t i = 0; i < count;) {
         const int32_t run = std::min({count - i, dn - d0, sn - s0});
-        float* __restrict d = dst + d0;
-        const float* __restrict a = w + i;
-        const float* __restrict b = src + s0;
-        for (int32_t k = 0; k < run; ++k)
-            d[k] += a[k] * b[k];
+        MultiplyAdd(dst + d0, w + i, src + s0, run);
         i += run;
         d0 += run;
         s0 += run;
@@ -44,6 +171,13 @@ void AddWeighted(float* dst, int32_t d0, int32_t dn, const float* w, const float
         if (s0 == sn)
             s0 = 0;
     }
+}
+
+bool SameGeometry(const Geometry& a, const Geometry& b) {
+    return a.mode == b.mode && a.n == b.n && a.windowLength == b.windowLength && a.overlap == b.overlap &&
+           a.hop == b.hop && a.halfAnalysis == b.halfAnalysis && a.halfSynthesis == b.halfSynthesis &&
+           a.spanAnalysis == b.spanAnalysis && a.spanSynthesis == b.spanSynthesis && a.plain == b.plain &&
+           a.hann == b.hann;
 }
 
 // The structural delay of a geometry: input a frame needs beyond its centre, output it leaves
@@ -64,15 +198,22 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
     if (!MemoryServes(m.made, g) || g.ringLength > m.ringCapacity)
         return false;
     geometry = g;
-    MakeWindows(g, settings.processingKind.load(std::memory_order_relaxed), m.analysisWindow,
-                m.synthesisWindow, m.inverseGain);
-    for (int32_t c = 0; c < m.slots; ++c) {
-        std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-        std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-        std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
-        std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
-        std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+    // A fresh block comes with the windows of its geometry and zeroed rings (made on the GUI
+    // thread): its first block then neither solves the windows again nor clears a megabyte.
+    const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
+    if (!SameGeometry(m.windowsFor, g) || m.windowsKind != kindNow) {
+        MakeWindows(g, kindNow, m.analysisWindow, m.synthesisWindow, m.inverseGain);
+        m.windowsFor = g;
+        m.windowsKind = kindNow;
     }
+    if (!m.clean)
+        for (int32_t c = 0; c < m.slots; ++c) {
+            std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+            std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+            std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
+            std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+            std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+        }
     m.clean = false;
     delay = std::min(EngineLatency(g, m.blockLength), m.handOverLength - 4 * g.windowLength);
     latency.store(delay, std::memory_order_release);
@@ -97,16 +238,26 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
         const int32_t at0 = Wrap(written, r);
         for (int32_t c = 0; c < channels; ++c) {
             float* ring = m.slot[c].input;
-            for (int32_t k = 0, at = at0; k < chunk; ++k, at = at + 1 == r ? 0 : at + 1) {
-                float v;
-                if (in)
-                    v = Clean(in[c][done + k]) * 32768.0f;
-                else if (isFloat)
-                    v = Clean(static_cast<const float*>(raw)[(done + k) * stride + c]) * 32768.0f;
-                else
-                    v = static_cast<float>(static_cast<const int16_t*>(raw)[(done + k) * stride + c]);
-                inPeak = std::max(inPeak, std::fabs(v));
-                ring[at] = v;
+            for (int32_t k = 0, at = at0; k < chunk;) {
+                const int32_t run = std::min(chunk - k, r - at);
+                if (in) {
+                    inPeak = TakeFloats(ring + at, in[c] + done + k, 1, run, inPeak);
+                } else if (isFloat) {
+                    const float* from =
+                        static_cast<const float*>(raw) + size_t(done + k) * size_t(stride) + c;
+                    inPeak = TakeFloats(ring + at, from, stride, run, inPeak);
+                } else {
+                    for (int32_t j = 0; j < run; ++j) {
+                        const float v = static_cast<float>(
+                            static_cast<const int16_t*>(raw)[size_t(done + k + j) * size_t(stride) + c]);
+                        inPeak = std::max(inPeak, std::fabs(v));
+                        ring[at + j] = v;
+                    }
+                }
+                k += run;
+                at += run;
+                if (at == r)
+                    at = 0;
             }
         }
         written += chunk;
@@ -165,40 +316,74 @@ bool SpectralEngine::RunBlock(FrameMemory& m, float* const* in, int32_t frames, 
             // Positions before the next frame's span are finished.
             const int64_t finished = centre + s - g.halfSynthesis;
             int32_t at = Wrap(emitted, r), phase = Wrap(emitted + g.halfAnalysis, s), kept = Wrap(emitted, h);
-            for (int64_t t = emitted; t < finished; ++t) {
-                const float gain = m.inverseGain[phase];
+            // In runs bounded by the nearest ring end; positions before 0 are only cleared.
+            for (int64_t t = emitted; t < finished;) {
+                int32_t run =
+                    static_cast<int32_t>(std::min<int64_t>({finished - t, r - at, s - phase, h - kept}));
+                if (t < 0)
+                    run = static_cast<int32_t>(std::min<int64_t>(run, -t));
                 for (int32_t c = 0; c < channels; ++c) {
-                    float* cell = m.slot[c].output + at;
+                    float* cells = m.slot[c].output + at;
                     if (t >= 0)
-                        m.slot[c].handOver[kept] = *cell * gain;
-                    *cell = 0;
+                        TakeWeighted(m.slot[c].handOver + kept, cells, m.inverseGain + phase, run);
+                    else
+                        std::memset(cells, 0, sizeof(float) * static_cast<size_t>(run));
                 }
-                at = at + 1 == r ? 0 : at + 1;
-                phase = phase + 1 == s ? 0 : phase + 1;
-                kept = kept + 1 == h ? 0 : kept + 1;
+                t += run;
+                at = at + run == r ? 0 : at + run;
+                phase = phase + run == s ? 0 : phase + run;
+                kept = kept + run == h ? 0 : kept + run;
             }
             emitted = std::max(emitted, finished);
             centre += s;
         }
         // The chunk's output, `delay` samples behind.
-        int32_t kept = Wrap(handedOut - delay, h);
-        for (int32_t k = 0; k < chunk; ++k, kept = kept + 1 == h ? 0 : kept + 1) {
-            const int64_t pos = handedOut + k - delay;
-            const bool ready = pos >= 0 && pos < emitted;
-            if (pos >= 0 && !ready)
-                display.underruns.fetch_add(1, std::memory_order_relaxed);
-            for (int32_t c = 0; c < channels; ++c) {
-                const float v = ready ? m.slot[c].handOver[kept] : 0.0f;
-                outPeak = std::max(outPeak, std::fabs(v));
-                if (in) {
-                    in[c][done + k] = v / 32768.0f;
-                } else if (isFloat) {
-                    static_cast<float*>(raw)[(done + k) * stride + c] = v / 32768.0f;
-                } else {
-                    const float clipped = std::clamp(std::trunc(v), -32767.0f, 32767.0f);
-                    static_cast<int16_t*>(raw)[(done + k) * stride + c] = static_cast<int16_t>(clipped);
-                }
+        // Positions handedOut - delay + k: silence before 0, the hand-over ring up to `emitted`,
+        // silence (an underrun) after.
+        const int64_t first = handedOut - delay;
+        const int32_t readyFrom = static_cast<int32_t>(std::clamp<int64_t>(-first, 0, chunk));
+        const int32_t readyTo = static_cast<int32_t>(std::clamp<int64_t>(emitted - first, readyFrom, chunk));
+        if (chunk > readyTo)
+            display.underruns.fetch_add(chunk - readyTo, std::memory_order_relaxed);
+        const auto put = [&](int32_t k, int32_t c, float v) {
+            if (in) {
+                in[c][done + k] = v / 32768.0f;
+            } else if (isFloat) {
+                static_cast<float*>(raw)[size_t(done + k) * size_t(stride) + c] = v / 32768.0f;
+            } else {
+                const float clipped = std::clamp(std::trunc(v), -32767.0f, 32767.0f);
+                static_cast<int16_t*>(raw)[size_t(done + k) * size_t(stride) + c] =
+                    static_cast<int16_t>(clipped);
             }
+        };
+        for (int32_t k = 0; k < readyFrom; ++k)
+            for (int32_t c = 0; c < channels; ++c)
+                put(k, c, 0.0f);
+        for (int32_t k = readyTo; k < chunk; ++k)
+            for (int32_t c = 0; c < channels; ++c)
+                put(k, c, 0.0f);
+        for (int32_t k = readyFrom, kept = Wrap(first + readyFrom, h); k < readyTo;) {
+            const int32_t run = std::min(readyTo - k, h - kept);
+            if (in) {
+                for (int32_t c = 0; c < channels; ++c)
+                    outPeak = GiveFloats(in[c] + done + k, 1, m.slot[c].handOver + kept, run, outPeak);
+            } else if (isFloat && channels == 2 && stride == 2) {
+                outPeak = GiveFloatPairs(static_cast<float*>(raw) + 2 * size_t(done + k),
+                                         m.slot[0].handOver + kept, m.slot[1].handOver + kept, run, outPeak);
+            } else if (isFloat) {
+                for (int32_t c = 0; c < channels; ++c)
+                    outPeak = GiveFloats(static_cast<float*>(raw) + size_t(done + k) * size_t(stride) + c,
+                                         stride, m.slot[c].handOver + kept, run, outPeak);
+            } else {
+                for (int32_t j = 0; j < run; ++j)
+                    for (int32_t c = 0; c < channels; ++c) {
+                        const float v = m.slot[c].handOver[kept + j];
+                        outPeak = std::max(outPeak, std::fabs(v));
+                        put(k + j, c, v);
+                    }
+            }
+            k += run;
+            kept = kept + run == h ? 0 : kept + run;
         }
         handedOut += chunk;
         done += chunk;

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gater {
 
 namespace {
@@ -47,6 +51,38 @@ void DesignLane(ResonatorState* r, const GaterPattern& p, int32_t lane, int32_t 
 }
 
 } // namespace
+
+void ScaleValues16(int16_t* dst, const int16_t* src, int64_t count, int32_t level, int32_t shiftBits) {
+    const int32_t shift = std::clamp(shiftBits, 0, 31);
+    int64_t j = 0;
+#if defined(__SSE2__)
+    // Eight values a step: x * level exactly in 32 bits (one 16-bit multiply-add per value), the
+    // truncating division by 100 in single precision, then the shift and the saturating pack.
+    // With |level| < 512 the product stays below 2^24 and the quotient below 2^17, so the quotient's
+    // rounding error (under 0.01) never carries it across a whole number: the result is the
+    // integer division's.
+    if (level > -512 && level < 512) {
+        const __m128i factor = _mm_set1_epi32(level & 0xFFFF);
+        const __m128 hundred = _mm_set1_ps(100.0f);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bits = _mm_cvtsi32_si128(shift);
+        const auto quarter = [&](__m128i values16) {
+            const __m128i product = _mm_madd_epi16(values16, factor);
+            const __m128i quotient = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(product), hundred));
+            return _mm_sra_epi32(quotient, bits);
+        };
+        for (; j + 8 <= count; j += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+            // Each value in the low half of a 32-bit lane, zero above: the multiply-add gives x * level.
+            const __m128i lo = quarter(_mm_unpacklo_epi16(x, zero));
+            const __m128i hi = quarter(_mm_unpackhi_epi16(x, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), _mm_packs_epi32(lo, hi));
+        }
+    }
+#endif
+    for (; j < count; ++j)
+        dst[j] = int16_t(Clamp16((src[j] * level / 100) >> shift));
+}
 
 void InitGaterPattern(GaterPattern* p) {
     *p = GaterPattern{};
@@ -385,11 +421,8 @@ int32_t GaterPreview::Render(int16_t* out, int32_t frames) {
             run = std::min<int64_t>(run, (stop - o + ch - 1) / ch);
             run = std::min<int64_t>(run, (units - x) / ch);
             if (run > 1) {
-                const int16_t* from = m_source.values.data() + x;
-                const int32_t shift = std::max(0, m_source.shiftBits);
                 const int64_t count = run * ch;
-                for (int64_t j = 0; j < count; ++j)
-                    frame[j] = int16_t(Clamp16((from[j] * h / 100) >> shift));
+                ScaleValues16(frame, m_source.values.data() + x, count, h, m_source.shiftBits);
                 x += count;
                 o += (run - 1) * ch;
                 written += int32_t(run - 1);

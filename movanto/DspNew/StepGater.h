@@ -80,6 +80,10 @@ struct StepSlices {
 };
 StepSlices SlicesOfStep(const GaterPattern& p, int32_t s, int32_t count, bool preview);
 
+// dst[j] = clamp((src[j] x level / 100) >> shiftBits) to 16 bits, the division truncating; the
+// preview's plain scaling of a step's body.
+void ScaleValues16(int16_t* dst, const int16_t* src, int64_t count, int32_t level, int32_t shiftBits);
+
 // One channel pass over interleaved 16-bit values (units values in each of src and dst; dst may
 // be src's copy): the range's lengthFrames frames from start (the channel's first unit) are
 // written from the slices of src. Every write stays inside the range.

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +165,44 @@ TEST(RadixFft, EqualsTheLibraryTransformFromFourToTwoToTheSixteen) {
         }
         EXPECT_LT(worst / scale, 2e-5) << n;
     }
+}
+
+// Threads meeting a size for the first time together (one fills its twiddle table, the others
+// make the same factors themselves meanwhile) get the same spectrum to the bit, sizes with and
+// without tables alike; and no transform allocates or locks.
+TEST(RadixFft, ThreadsTransformingTogetherAgreeToTheBit) {
+    constexpr int kThreads = 6;
+    std::vector<int32_t> sizes;
+    for (int32_t n = 4; n <= (1 << 18); n *= 2)
+        sizes.push_back(n);
+    std::vector<std::vector<std::vector<float>>> results(kThreads);
+    std::atomic<int> ready{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::vector<float>> blocks;
+            for (const int32_t n : sizes) {
+                std::vector<float> x = Noise(static_cast<size_t>(n), 7u + static_cast<unsigned>(n));
+                x.resize(static_cast<size_t>(n) + 2);
+                blocks.push_back(std::move(x));
+            }
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            for (auto& x : blocks)
+                if (!win32::RunRealTime("radix fft", [&] {
+                        return RealFftRadix42(x.data(), static_cast<int32_t>(x.size()) - 2);
+                    }))
+                    failed = true;
+            results[size_t(t)] = std::move(blocks);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    ASSERT_FALSE(failed);
+    for (int t = 1; t < kThreads; ++t)
+        for (size_t i = 0; i < sizes.size(); ++i)
+            ASSERT_EQ(results[size_t(t)][i], results[0][i]) << sizes[i];
 }
 
 TEST(Shaping, AttackReleaseResampleAndSemitones) {

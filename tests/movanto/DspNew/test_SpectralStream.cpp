@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -151,6 +152,31 @@ TEST(OverlapStream, BlockSizesDoNotChangeTheDelay) {
     }
 }
 
+// A fresh stream starts with the windows it was made with; a mode or kind changed between the
+// start and the first block gets its own windows all the same.
+TEST(OverlapStream, AChangeBeforeTheFirstBlockGetsItsOwnWindows) {
+    const std::vector<float> x = WhiteNoise(40000, 0.3f, 9);
+    const struct {
+        int32_t startMode, startKind, mode, kind;
+    } rows[] = {{3, KIND_DENOISER, 3, KIND_DENOISER},
+                {3, KIND_DENOISER, 6, KIND_DENOISER},
+                {9, KIND_DENOISER, 4, KIND_NONE},
+                {3, KIND_NONE, 3, KIND_DENOISER}};
+    for (const auto& r : rows) {
+        SpectralEngine e;
+        ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
+        e.settings.processingKind = r.startKind;
+        EverythingOff(e);
+        ASSERT_TRUE(e.SetPrecisionMode(r.startMode));
+        ASSERT_TRUE(e.Start(1, 1024));
+        e.settings.processingKind = r.kind;
+        ASSERT_TRUE(e.SetPrecisionMode(r.mode));
+        const std::vector<float> y = RunMono(e, x, 1024);
+        EXPECT_LT(ResidualDb(x, y, e.Latency(), size_t(e.Latency()) + 4096), -80.0)
+            << r.startMode << " -> " << r.mode << ", kind " << r.startKind << " -> " << r.kind;
+    }
+}
+
 TEST(OverlapStream, SixteenBitHandOverTruncatesAndClips) {
     // The filter doubles every bin (a DC block of 20000 becomes 40000).
     const struct {
@@ -195,6 +221,75 @@ TEST(OverlapStream, StereoChannelsStaySeparate) {
     ASSERT_TRUE(mono.Start(1, 1024));
     EXPECT_FALSE(mono.ProcessStream(three.data(), 15, 2, true));
     EXPECT_EQ(three[7], 0.5f);
+}
+
+// However the samples are handed over (interleaved or one buffer a channel, in calls of any
+// length up to the planned block), the filtered stream is the same to the bit, and values that
+// are not finite or are denormal enter as silence.
+TEST(FilterStream, EveryWayOfHandingSamplesGivesTheSameOutput) {
+    constexpr size_t kFrames = 20000;
+    std::vector<float> l = WhiteNoise(kFrames, 0.4f, 11), r = WhiteNoise(kFrames, 0.4f, 12);
+    const float odd[] = {std::nanf(""), INFINITY, -INFINITY, 1e-40f, -1e-42f};
+    for (size_t i = 0; i < 5; ++i) {
+        l[3001 + 97 * i] = odd[i];
+        r[5002 + 89 * i] = odd[4 - i];
+    }
+    std::vector<float> curve(2050, 0.25f);
+    for (size_t k = 40; k < 400; ++k)
+        curve[k] = 1.5f;
+    const auto engine = [&](int32_t channels) {
+        auto e = std::make_unique<SpectralEngine>();
+        EXPECT_TRUE(e->SetUp(ENGINE_COMPOUND, channels, 0, 2048));
+        e->settings.processingKind = KIND_FFT_FILTER;
+        e->PublishCurve(CURVE_FILTER, curve.data(), 2050, 1.0f);
+        EXPECT_TRUE(e->SetPrecisionMode(3));
+        EXPECT_TRUE(e->Start(channels, 1024));
+        return e;
+    };
+    // Interleaved stereo and mono in calls of `call` frames.
+    const auto interleaved = [&](int32_t channels, size_t call) {
+        auto e = engine(channels);
+        std::vector<float> x(kFrames * size_t(channels));
+        for (size_t i = 0; i < kFrames; ++i) {
+            x[size_t(channels) * i] = l[i];
+            if (channels == 2)
+                x[2 * i + 1] = r[i];
+        }
+        for (size_t at = 0; at < kFrames; at += call) {
+            const auto frames = static_cast<int32_t>(std::min(call, kFrames - at));
+            EXPECT_TRUE(win32::RunRealTime("stream test", [&] {
+                return e->ProcessStream(&x[size_t(channels) * at], frames, channels, true);
+            }));
+        }
+        return x;
+    };
+    const std::vector<float> reference = interleaved(2, 1024);
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_TRUE(std::isfinite(reference[i])) << i;
+    double energy = 0;
+    for (size_t i = 6000; i < kFrames; ++i)
+        energy += double(reference[2 * i]) * reference[2 * i];
+    EXPECT_GT(energy, 1.0); // the filter gives a signal, not silence
+    for (const size_t call : {777u, 5u, 1u, 1024u}) {
+        EXPECT_EQ(interleaved(2, call), reference) << call;
+        // One buffer a channel.
+        auto e = engine(2);
+        std::vector<float> pl = l, pr = r;
+        for (size_t at = 0; at < kFrames; at += call) {
+            float* buffers[2] = {&pl[at], &pr[at]};
+            const auto frames = static_cast<int32_t>(std::min(call, kFrames - at));
+            EXPECT_TRUE(win32::RunRealTime("stream test",
+                                           [&] { return e->ProcessStreamChannels(buffers, frames, 2); }));
+        }
+        for (size_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(pl[i], reference[2 * i]) << call << " " << i;
+            ASSERT_EQ(pr[i], reference[2 * i + 1]) << call << " " << i;
+        }
+        // Mono: the left channel alone.
+        const std::vector<float> mono = interleaved(1, call);
+        for (size_t i = 0; i < kFrames; ++i)
+            ASSERT_EQ(mono[i], reference[2 * i]) << call << " " << i;
+    }
 }
 
 // The denoiser removes what lies under its print; mix 0 gives the unprocessed spectrum back.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -326,6 +327,27 @@ std::vector<int16_t> Preview(const std::vector<int16_t>& in, int32_t ch, const G
     }
     out.resize(in.size());
     return out;
+}
+
+// The body scaling against the integer formula over every 16-bit value, for levels around the
+// ones the faders give and beyond the wide form's range, headroom shifts, and counts that leave
+// a remainder for the value-by-value end.
+TEST(StepGaterPreview, BodyScalingEqualsTheIntegerDivisionForEveryValue) {
+    std::vector<int16_t> src(65536 + 5);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = int16_t(int32_t(i % 65536) - 32768);
+    std::vector<int16_t> dst(src.size() + 1);
+    for (const int32_t level : {0, 1, 37, 99, 100, 101, 150, 199, 200, -3, 511, 600, 32767})
+        for (const int32_t shift : {0, 1, 3})
+            for (const int64_t count : {int64_t(src.size()), int64_t(7), int64_t(13)}) {
+                std::fill(dst.begin(), dst.end(), int16_t(12345));
+                ScaleValues16(dst.data(), src.data(), count, level, shift);
+                for (int64_t j = 0; j < count; ++j) {
+                    const int32_t want = std::clamp((src[size_t(j)] * level / 100) >> shift, -32768, 32767);
+                    ASSERT_EQ(dst[size_t(j)], want) << level << " " << shift << " " << src[size_t(j)];
+                }
+                ASSERT_EQ(dst[size_t(count)], 12345) << "written past the count";
+            }
 }
 
 TEST(StepGaterPreview, IdentityPlaysTheInputButTheFadesOfItsFirstStepsAndLastStep) {
