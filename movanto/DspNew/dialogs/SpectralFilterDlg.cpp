@@ -230,10 +230,12 @@ BOOL CDSP6_TN::OnInitDialog() {
     m_gainZoom = 500;
     m_volume = 0;
     f.settings.Mode = 1;
+    TraceGainZoom();
     if (!f.Prepare())
         TraceLog("%s(%d) CDSP6_TN::OnInitDialog ERROR the curves cannot be made for %d\n",
                  "SpectralFilterDlg", __LINE__, f.settings.Resolution);
     ClearStroke(m_stroke);
+    TraceGainZoom();
     AnalyseAllSets();
     // From the second opening on, the settings of the last closing.
     if (++g_openings > 1) {
@@ -243,6 +245,7 @@ BOOL CDSP6_TN::OnInitDialog() {
             AnalyseAllSets();
     }
     TakeScrollMembers();
+    TraceGainZoom();
     f.settings.Mode = 1;
     f.ApplyEditMode();
     SendDlgItemMessage(IDC_SPECTRAL_FILTER_VOLUME, TBM_SETRANGE, FALSE, MAKELPARAM(0, kFaderMaximum));
@@ -423,6 +426,11 @@ void CDSP6_TN::LoadPreset() {
     m_volume = int32_t(f.settings.Vol);
     SetFaderPosition(std::clamp(m_volume + kFaderZero, 0, kFaderMaximum));
     ShowSettings();
+}
+
+void CDSP6_TN::TraceGainZoom() const {
+    TraceLog("fftfilter.zoomyfilter %ld\n", int32_t(TheSpectralFilter().settings.Zoomy_Filter));
+    TraceLog("m_scrollyfilter %ld\n", m_gainZoom);
 }
 
 void CDSP6_TN::TakeScrollMembers() {

@@ -108,6 +108,8 @@ private:
     void TakeFader(int32_t position);
     void LoadPreset();
     // The scroll bars' values from the settings they show.
+    // The gain zoom and its scroll bar's member into the trace.
+    void TraceGainZoom() const;
     void TakeScrollMembers();
     void SavePreset();
     void Close(UINT id);

@@ -41,15 +41,18 @@ TEST(SpectralFilterDlg, TheQuestionPassesOtherCommandsOnAndNothingIsFilteredBefo
 
 // ---- the dialog's controls, modeless on an object in sample memory ----
 
+#include "../../model/TraceLogCapture.h"
 #include "../../objects/ObjectsFixture.h"
 
 #include "DspNew/SpectralFilterCurves.h"
 #include "core/TextHelpers.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +101,32 @@ protected:
     std::string preset;
     bool hadPreset = false, wrotePreset = false;
 };
+
+// The opening traces the gain zoom after the defaults, before the analyses and after the preset;
+// each analysis names the project it reads.
+TEST_F(SpectralFilterControls, TheOpeningTracesTheGainZoomAndTheAnalysesTheirProject) {
+    dialog->DestroyWindow();
+    modeltest::TraceLogCapture log;
+    dialog = std::make_unique<CDSP6_TN>(arrangement, nullptr);
+    ASSERT_TRUE(dialog->Create(IDD_SPECTRAL_FILTER, nullptr));
+    ASSERT_TRUE(log.Has("orginal Tone.wav"));
+    EXPECT_TRUE(log.Has("signal Tone.wav"));
+    ASSERT_TRUE(log.Has("m_scrollyfilter 500"));
+    std::string text;
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // The logger writes from its own thread: the last line may come a little later.
+    for (int i = 0; i < 300 && count("m_scrollyfilter ") < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = log.Text();
+    }
+    EXPECT_EQ(count("fftfilter.zoomyfilter "), 3) << text;
+    EXPECT_EQ(count("m_scrollyfilter "), 3) << text;
+}
 
 TEST_F(SpectralFilterControls, ZoomStepsOnTheLogarithmicAxisAndBack) {
     SpectralFilterSettings& s = TheSpectralFilter().settings;
