@@ -651,6 +651,14 @@ void BandRecursion(const EqDesign& design, int32_t band, double* a1, double* a2)
 constexpr int32_t kJump = 32;
 constexpr int32_t kSerialHead = kJump + 3;
 
+// Once every lane's pair has fallen below what the sections store (they keep such values as 0),
+// the response is 0 from there on.
+constexpr double kVanished = 1e-34;
+void EndOfResponse(float* y, int32_t from, int32_t n) {
+    if (from < n)
+        std::fill(y + from, y + n, 0.0f);
+}
+
 struct JumpMatrix {
     double p, q, r, t; // [[p, q], [r, t]] = M^kJump, M = [[-a1, -a2], [1, 0]]
 };
@@ -676,17 +684,26 @@ __attribute__((target("avx2,fma"))) void ContinueRecursionWide(float* y, const d
         now[v] = _mm256_loadu_pd(head + 3 + 4 * v);
         before[v] = _mm256_loadu_pd(head + 2 + 4 * v);
     }
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     for (int32_t base = kSerialHead; base < n; base += kJump) {
         alignas(32) float row[kJump];
         float* to = base + kJump <= n ? y + base : row;
+        __m256d largest = _mm256_setzero_pd();
         for (int32_t v = 0; v < kVectors; ++v) {
             const __m256d a = _mm256_fmadd_pd(p, now[v], _mm256_mul_pd(q, before[v]));
             before[v] = _mm256_fmadd_pd(r, now[v], _mm256_mul_pd(t, before[v]));
             now[v] = a;
+            // (a lane that is not a number was one from the head on: its end adds nothing)
+            largest = _mm256_max_pd(
+                _mm256_max_pd(_mm256_and_pd(a, magnitude), _mm256_and_pd(before[v], magnitude)), largest);
             _mm_storeu_ps(to + 4 * v, _mm256_cvtpd_ps(a));
         }
         if (to == row)
             std::memcpy(y + base, row, size_t(n - base) * sizeof(float));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(largest, _mm256_set1_pd(kVanished), _CMP_NLT_UQ)) == 0) {
+            EndOfResponse(y, base + kJump, n);
+            return;
+        }
     }
 }
 
@@ -704,17 +721,25 @@ void ContinueRecursion(float* y, const double* head, int32_t n, double a1, doubl
         now[v] = _mm_loadu_pd(head + 3 + 2 * v);
         before[v] = _mm_loadu_pd(head + 2 + 2 * v);
     }
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     for (int32_t base = kSerialHead; base < n; base += kJump) {
         alignas(16) float row[kJump];
         float* to = base + kJump <= n ? y + base : row;
+        __m128d largest = _mm_setzero_pd();
         for (int32_t v = 0; v < kVectors; ++v) {
             const __m128d a = _mm_add_pd(_mm_mul_pd(p, now[v]), _mm_mul_pd(q, before[v]));
             before[v] = _mm_add_pd(_mm_mul_pd(r, now[v]), _mm_mul_pd(t, before[v]));
             now[v] = a;
+            largest =
+                _mm_max_pd(_mm_max_pd(_mm_and_pd(a, magnitude), _mm_and_pd(before[v], magnitude)), largest);
             _mm_storel_pi(reinterpret_cast<__m64*>(to + 2 * v), _mm_cvtpd_ps(a));
         }
         if (to == row)
             std::memcpy(y + base, row, size_t(n - base) * sizeof(float));
+        if (_mm_movemask_pd(_mm_cmpnlt_pd(largest, _mm_set1_pd(kVanished))) == 0) {
+            EndOfResponse(y, base + kJump, n);
+            return;
+        }
     }
 }
 
