@@ -45,6 +45,9 @@ TEST(SpectralFilterDlg, TheQuestionPassesOtherCommandsOnAndNothingIsFilteredBefo
 #include "../../objects/ObjectsFixture.h"
 
 #include "DspNew/SpectralFilterCurves.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
+#include "model/ObjectSearch.h"
 #include "core/TextHelpers.h"
 
 #include <chrono>
@@ -126,6 +129,35 @@ TEST_F(SpectralFilterControls, TheOpeningTracesTheGainZoomAndTheAnalysesTheirPro
     }
     EXPECT_EQ(count("fftfilter.zoomyfilter "), 3) << text;
     EXPECT_EQ(count("m_scrollyfilter "), 3) << text;
+}
+
+// "Lire objet" plays the current object's wave project over its whole length at the
+// arrangement's tempo; a running preview is stopped by it and by "Arrêt" instead.
+TEST_F(SpectralFilterControls, PlayingTheObjectAloneAndStoppingThePreview) {
+    RegisterSpectralFilter(); // the preview's source, as at start-up
+    PlayListEntry* object = GetCurrentObject(arrangement);
+    ASSERT_TRUE(object);
+    ProjektInfo* wave = object->ple_PI;
+    arrangement->pi_BPM = 97.0;
+    Press(IDC_SPECTRAL_FILTER_PLAY_OBJECT);
+    EXPECT_TRUE(IsPlaying(nullptr, 0));
+    EXPECT_EQ(PlayUnits[0].pu_Project, wave);
+    EXPECT_EQ(wave->pi_PlayObjects[0], object);
+    EXPECT_EQ(wave->pi_BPM, 97.0);
+    EXPECT_EQ(wave->RangeInfo.ri_Left, 0);
+    EXPECT_EQ(wave->RangeInfo.ri_Right, wave->pi_Size);
+    EXPECT_EQ(GetPlayModeWord(wave), PLAYMODE_STOP_AT_END);
+    Press(IDC_SPECTRAL_FILTER_PLAY_OBJECT); // a second press stops it
+    EXPECT_FALSE(IsPlayingFlagSet());
+    for (int id : {IDC_SPECTRAL_FILTER_STOP, IDC_SPECTRAL_FILTER_PLAY_OBJECT}) {
+        Press(IDC_SPECTRAL_FILTER_PREVIEW);
+        ASSERT_TRUE(IsPlayingFlagSet()) << id;
+        Press(id);
+        EXPECT_FALSE(IsPlayingFlagSet()) << id;
+        EXPECT_NE(PlayUnits[0].pu_Project, wave) << "nothing else started";
+    }
+    Press(IDC_SPECTRAL_FILTER_STOP); // nothing runs: nothing happens
+    EXPECT_FALSE(IsPlaying(nullptr, 0));
 }
 
 TEST_F(SpectralFilterControls, ZoomStepsOnTheLogarithmicAxisAndBack) {
@@ -269,7 +301,9 @@ TEST(SpectralFilterDlg, TheControlsToolTipsAreTheirStrings) {
     for (const Case& c : {Case{IDC_SPECTRAL_FILTER_NO_CLIPPING, "Empêcher clipping"},
                           Case{IDC_SPECTRAL_FILTER_RESET, "Redéfinit la courbe de filtres"},
                           Case{IDC_SPECTRAL_FILTER_VOLUME, "Correction du volume"},
-                          Case{IDC_SPECTRAL_FILTER_SWEEP, "(Dé)activer mode balayage"}}) {
+                          Case{IDC_SPECTRAL_FILTER_SWEEP, "(Dé)activer mode balayage"},
+                          Case{IDC_SPECTRAL_FILTER_PLAY_OBJECT, "Lire objet modulateur"},
+                          Case{IDC_SPECTRAL_FILTER_STOP, "Lecture de l'objet porteur"}}) {
         const UINT id = SpectralFilterToolTipString(c.control);
         ASSERT_NE(id, 0u) << c.control;
         EXPECT_STREQ(LoadResStringDefault(id, ""), c.text) << c.control;
