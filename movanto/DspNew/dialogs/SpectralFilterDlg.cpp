@@ -648,8 +648,11 @@ void CDSP6_TN::PlayCurrentObject() {
     PlayListEntry* object = GetCurrentObject(m_arrangement);
     ProjektInfo* holder = object ? FindArrangementOfObject(object) : nullptr;
     ProjektInfo* wave = object ? object->ple_PI : nullptr;
-    if (!holder || !wave)
+    if (!holder || !wave) {
+        TraceLog("%s(%d) CDSP6_TN::PlayCurrentObject INFO no current object to play\n", "SpectralFilterDlg",
+                 __LINE__);
         return;
+    }
     // The object and the one with the same source range on another track (its partner).
     PlayListEntry* partner = nullptr;
     for (PlayListEntry* o = FindObjectUsingProjektAfter(wave, nullptr); o && !partner;
@@ -663,7 +666,9 @@ void CDSP6_TN::PlayCurrentObject() {
     wave->RangeInfo.ri_Left = 0;
     wave->RangeInfo.ri_Right = wave->pi_Size;
     SetPlayModeWord(wave, PLAYMODE_STOP_AT_END);
-    StartPlayback(wave, 0, 0, 0);
+    if (StartPlayback(wave, 0, 0, 0) != 1)
+        TraceLog("%s(%d) CDSP6_TN::PlayCurrentObject INFO the object's project \"%s\" does not play\n",
+                 "SpectralFilterDlg", __LINE__, wave->pi_FileName);
 }
 
 void CDSP6_TN::Close(UINT id) {
