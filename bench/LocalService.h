@@ -38,15 +38,9 @@ inline long PeakKb() {
 // Ours and the peer once each per benchmark round, taking turns at going first; the medians of
 // the rounds' times.
 template <typename O, typename P> InterleavedTimes MedianRounds(benchmark::State& state, O& ours, P& peer) {
-    std::vector<double> o, p;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        InterleavedRound(ours, peer, 1, round++, a, b);
-        o.push_back(a);
-        p.push_back(b);
-    }
-    return {Median(o), Median(p)};
+    RoundPair pair{[&] { ours(); }, [&] { peer(); }};
+    RunRounds(state, {&pair});
+    return {pair.OursMedian(), pair.PeerMedian()};
 }
 
 // "<TMPDIR>/movanto_<name>_<pid>", made anew (empty).

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 inline double Median(std::vector<double> v) {
@@ -77,4 +80,35 @@ template <typename O, typename P> InterleavedTimes TimeInterleavedRounds(O ours,
     if (rounds <= 0)
         return {};
     return {o / rounds, p / rounds};
+}
+
+// One pair of a side-by-side run: ours and the peer, `calls` calls of each a round, and every
+// round's time per call in milliseconds.
+struct RoundPair {
+    RoundPair(std::function<void()> o, std::function<void()> p, int n = 1)
+        : ours(std::move(o)), peer(std::move(p)), calls(n) {}
+    std::function<void()> ours, peer;
+    int calls = 1;
+    std::vector<double> oursMs, peerMs;
+    double OursMedian() const { return Median(oursMs); }
+    double PeerMedian() const { return Median(peerMs); }
+    double Ratio() const {
+        const double p = PeerMedian();
+        return p > 0 ? OursMedian() / p : 0.0;
+    }
+};
+
+// Each benchmark iteration is one round in which every pair runs once, ours and its peer taking
+// turns at going first by the round's number; the medians of the rounds are the pairs' times.
+inline void RunRounds(benchmark::State& state, std::initializer_list<RoundPair*> pairs) {
+    int round = 0;
+    for (auto _ : state) {
+        for (RoundPair* pair : pairs) {
+            double o = 0, p = 0;
+            InterleavedRound(pair->ours, pair->peer, pair->calls, round, o, p);
+            pair->oursMs.push_back(o);
+            pair->peerMs.push_back(p);
+        }
+        ++round;
+    }
 }

@@ -3,10 +3,11 @@
 // real-to-complex transforms of 4096 points (FFTW_ESTIMATE). Counters: ours_ns, peer_ns, ratio.
 #include "AudioEffects/Equaliser.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kPoints = 4096;
-constexpr int kRepeats = 50;
+constexpr int kRepeats = 50; // calls of each side a round
 
 void EqDesignFiveBands(benchmark::State& state) {
     const EqBandInput bands[5] = {{6, 100, 1, EqPeakExp},
@@ -24,23 +25,16 @@ void EqDesignFiveBands(benchmark::State& state) {
                                   {0, 30, 1, EqHighPass}};
     std::vector<float> total(EQ_RESPONSE_POINTS);
     const auto runOurs = [&] {
-        for (int r = 0; r < kRepeats; ++r) {
-            EqDesign d{};
-            d.bandCount = 5;
-            for (int i = 0; i < 5; ++i) {
-                d.bands[i] = {bands[i].eb_Frequency,
-                              bands[i].eb_Frequency / bands[i].eb_Q,
-                              bands[i].eb_GainDb,
-                              1,
-                              0,
-                              0,
-                              0};
-                d.types[i] = bands[i].eb_Type;
-            }
-            DesignEqBands(&d, 44100, nullptr);
-            ComputeEqResponse(&d, 44100, total.data());
-            benchmark::DoNotOptimize(total.data());
+        EqDesign d{};
+        d.bandCount = 5;
+        for (int i = 0; i < 5; ++i) {
+            d.bands[i] = {
+                bands[i].eb_Frequency, bands[i].eb_Frequency / bands[i].eb_Q, bands[i].eb_GainDb, 1, 0, 0, 0};
+            d.types[i] = bands[i].eb_Type;
         }
+        DesignEqBands(&d, 44100, nullptr);
+        ComputeEqResponse(&d, 44100, total.data());
+        benchmark::DoNotOptimize(total.data());
     };
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -51,32 +45,22 @@ void EqDesignFiveBands(benchmark::State& state) {
     fftwf_complex* out = fftwf_alloc_complex(kPoints / 2 + 1);
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(kPoints, in, out, FFTW_ESTIMATE);
     const auto runPeer = [&] {
-        for (int r = 0; r < kRepeats; ++r)
-            for (int b = 0; b < 5; ++b) {
-                std::copy(input.begin(), input.end(), in);
-                fftwf_execute(plan);
-                benchmark::DoNotOptimize(out);
-            }
+        for (int b = 0; b < 5; ++b) {
+            std::copy(input.begin(), input.end(), in);
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(out);
+        }
     };
     runOurs();
     runPeer();
-    double oursNs = 0, peerNs = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        runOurs();
-        const auto t1 = std::chrono::steady_clock::now();
-        runPeer();
-        const auto t2 = std::chrono::steady_clock::now();
-        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count() / kRepeats;
-        peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / kRepeats;
-    }
-    const double n = double(state.iterations());
-    state.counters["ours_ns"] = oursNs / n;
-    state.counters["peer_ns"] = peerNs / n;
-    state.counters["ratio"] = oursNs / peerNs;
+    RoundPair pair{runOurs, runPeer, kRepeats};
+    RunRounds(state, {&pair});
+    state.counters["ours_ns"] = pair.OursMedian() * 1e6;
+    state.counters["peer_ns"] = pair.PeerMedian() * 1e6;
+    state.counters["ratio"] = pair.Ratio();
     std::printf(
         "DesignEqBands with the response pass (5 bands) / 5 fftwf_execute r2c 4096: %.2fx (goal 2x)\n",
-        oursNs / peerNs);
+        pair.Ratio());
     fftwf_destroy_plan(plan);
     fftwf_free(in);
     fftwf_free(out);

@@ -86,26 +86,17 @@ void BM_FilterViewPaint(benchmark::State& state) {
         }
         cairo_surface_flush(image);
     };
-    std::vector<double> oursMs, cairoMs, clipMs, fullMs;
-    int round = 0;
-    for (auto _ : state) {
-        double o = 0, c = 0, s = 0, f = 0;
-        InterleavedRound(full, peer, 100, round, o, c);
-        InterleavedRound(clipped, full, 100, round++, s, f);
-        oursMs.push_back(o);
-        cairoMs.push_back(c);
-        clipMs.push_back(s);
-        fullMs.push_back(f);
-    }
+    RoundPair paint{full, peer, 100}, repaint{clipped, full, 100};
+    RunRounds(state, {&paint, &repaint});
     cairo_destroy(cr);
     cairo_surface_destroy(image);
     DestroyWindow(window);
-    const double ours = Median(oursMs), other = Median(cairoMs);
+    const double ours = paint.OursMedian(), other = paint.PeerMedian();
     std::printf("Filter view full paint: %.2fx (goal 3x) (ours %.3f ms, cairo %.3f ms)\n", ours / other, ours,
                 other);
     std::printf("Filter view full paint within a frame: %.3f of 16.7 ms (goal 0.25)\n", ours / 16.7);
     std::printf("Filter view clipped repaint / full paint: %.3f (goal 0.2) (clipped %.3f ms, full %.3f ms)\n",
-                Median(clipMs) / Median(fullMs), Median(clipMs), Median(fullMs));
+                repaint.Ratio(), repaint.OursMedian(), repaint.PeerMedian());
 }
 BENCHMARK(BM_FilterViewPaint)->Iterations(5)->Unit(benchmark::kMillisecond);
 

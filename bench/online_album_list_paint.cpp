@@ -85,21 +85,13 @@ void BM_AlbumListPaint(benchmark::State& state) {
         tick();
     DibPixmanSurface over(pw, ph);
     auto lay = [&] { pixman_image_composite32(PIXMAN_OP_OVER, over.pix, nullptr, dst.pix, 0, 0, 0, 0, 300, 300, pw, ph); };
-    std::vector<double> po, pp, to, tp;
-    int round = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0, c = 0, d = 0;
-        InterleavedRound(paint, copies, 10, round, a, b);
-        InterleavedRound(tick, lay, 10, round++, c, d);
-        po.push_back(a);
-        pp.push_back(b);
-        to.push_back(c);
-        tp.push_back(d);
-    }
-    std::printf("painting 40 media rows with thumbnails (%d loaded) beside pixman SRC of the thumbnails: %.2fx (goal 3x)\n",
-                loaded, Median(po) / Median(pp));
+    RoundPair rows{paint, copies, 10}, pulse{tick, lay, 10};
+    RunRounds(state, {&rows, &pulse});
+    std::printf("painting 40 media rows with thumbnails (%d loaded) beside pixman SRC of the thumbnails: "
+                "%.2fx (goal 3x)\n",
+                loaded, rows.Ratio());
     std::printf("one tick of the waiting picture beside pixman OVER of the picture: %.2fx (goal 2x)\n",
-                Median(to) / Median(tp));
+                pulse.Ratio());
     list.SetWaitPicture(nullptr, 0, 0, 1.0);
     delete picture;
     list.DeleteAllItems();

@@ -4,10 +4,11 @@
 #include "DspNew/FftLayer.h"
 #include "imaging/RealFft.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -40,48 +41,35 @@ template <bool radix> void RealFft2048(benchmark::State& state) {
     auto* out = reinterpret_cast<fftwf_complex*>(place(kPoints + 2, 2 * kOffset));
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(kPoints, in, out, FFTW_ESTIMATE);
     const auto runOurs = [&] {
-        for (int r = 0; r < kRepeats; ++r) {
-            std::copy(input, input + kPoints, ours);
-            if (radix)
-                spectral::RealFftRadix42(ours, kPoints);
-            else
-                RealFftInPlace(ours, kPoints);
-            benchmark::DoNotOptimize(ours);
-        }
+        std::copy(input, input + kPoints, ours);
+        if (radix)
+            spectral::RealFftRadix42(ours, kPoints);
+        else
+            RealFftInPlace(ours, kPoints);
+        benchmark::DoNotOptimize(ours);
     };
     const auto runPeer = [&] {
-        for (int r = 0; r < kRepeats; ++r) {
-            std::copy(input, input + kPoints, in);
-            fftwf_execute(plan);
-            benchmark::DoNotOptimize(out);
-        }
+        std::copy(input, input + kPoints, in);
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
     };
     runOurs();
     runPeer();
-    double oursNs = 0, peerNs = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        runOurs();
-        auto t1 = std::chrono::steady_clock::now();
-        runPeer();
-        auto t2 = std::chrono::steady_clock::now();
-        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count() / kRepeats;
-        peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count() / kRepeats;
-    }
+    RoundPair pair{runOurs, runPeer, kRepeats};
+    RunRounds(state, {&pair});
     // the two agree
     double worst = 0;
     for (int k = 0; k <= kPoints / 2; ++k)
         worst = std::max({worst, double(std::fabs(ours[2 * k] - out[k][0])),
                           double(std::fabs(ours[2 * k + 1] - out[k][1]))});
-    const double n = double(state.iterations());
-    state.counters["ours_ns"] = oursNs / n;
-    state.counters["peer_ns"] = peerNs / n;
-    state.counters["ratio"] = oursNs / peerNs;
+    state.counters["ours_ns"] = pair.OursMedian() * 1e6;
+    state.counters["peer_ns"] = pair.PeerMedian() * 1e6;
+    state.counters["ratio"] = pair.Ratio();
     state.counters["max_difference"] = worst;
     if (radix)
-        std::printf("RealFftRadix42 / fftwf_execute (2048 points): %.2fx (goal 4x)\n", oursNs / peerNs);
+        std::printf("RealFftRadix42 / fftwf_execute (2048 points): %.2fx (goal 4x)\n", pair.Ratio());
     else
-        std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f (goal 1.3)\n", oursNs / peerNs);
+        std::printf("RealFftInPlace / fftwf_execute (2048 points): %.2f (goal 1.3)\n", pair.Ratio());
     fftwf_destroy_plan(plan);
     for (void* block : blocks)
         std::free(block);

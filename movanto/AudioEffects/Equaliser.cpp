@@ -16,6 +16,8 @@
 #include <limits>
 #include <numbers>
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr int32_t kMeasureLength = 512;
@@ -301,8 +303,8 @@ constexpr int32_t kResponseLength = 4096;
 // Set at start-up, read-only after.
 EqResponseDrawer g_drawer = nullptr;
 
-float Stored(float y) {
-    return std::fabs(y) >= 1e-34f ? y : 0.0f;
+double Stored(double y) {
+    return std::fabs(y) >= 1e-34 ? y : 0.0;
 }
 
 bool IsPeakType(int32_t type) {
@@ -316,32 +318,174 @@ float BandwidthFor(const EqBandInput& in) {
     return (in.eb_GainDb > 0 ? in.eb_Frequency : 2.0f * in.eb_Frequency) / q;
 }
 
-// A work buffer of the design allocator, n floats and the transform's two extra words.
+// A work buffer of the design allocator, n floats and the transform's two extra words, placed on
+// the transform's alignment so that it reads the buffer where it lies.
 struct DesignBuffer {
     explicit DesignBuffer(int32_t n)
-        : bytes((n + 2) * int32_t(sizeof(float))),
-          data(static_cast<float*>(CoreAlloc(bytes, kDesignBuffers))) {}
+        : bytes((n + 2) * int32_t(sizeof(float)) + int32_t(FftBufferAlignment)),
+          block(static_cast<char*>(CoreAlloc(bytes, kDesignBuffers))),
+          data(block ? reinterpret_cast<float*>(
+                           block +
+                           (FftBufferAlignment - reinterpret_cast<uintptr_t>(block) % FftBufferAlignment) %
+                               FftBufferAlignment)
+                     : nullptr) {}
     ~DesignBuffer() {
-        if (data)
-            CoreFree(data, bytes, kDesignBuffers);
+        if (block)
+            CoreFree(block, bytes, kDesignBuffers);
     }
     DesignBuffer(const DesignBuffer&) = delete;
     DesignBuffer& operator=(const DesignBuffer&) = delete;
     int32_t bytes;
+    char* block;
     float* data;
 };
 
-// 10 log10 of a positive finite power, within 1e-4 dB: the exponent from the bits and the
+// 10 log10 of four positive finite powers, within 1e-4 dB: the exponent from the bits and the
 // mantissa's logarithm by a polynomial (the response pass takes 2049 of them a band).
-[[gnu::always_inline]] inline float PowerDb(float power) {
-    const uint32_t bits = std::bit_cast<uint32_t>(power);
-    const int32_t exponent = int32_t((bits >> 23) & 0xFF) - 127;
-    const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u); // in [1, 2)
+inline __m128 PowerDb4(__m128 power) {
+    const __m128i bits = _mm_castps_si128(power);
+    const __m128 exponent = _mm_cvtepi32_ps(
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)),
+                                                   _mm_set1_epi32(0x3F800000))); // in [1, 2)
     // log2 (m) = 2 atanh ((m - 1) / (m + 1)) / ln 2, the series to the ninth power
-    const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-    const float series = t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7 + t2 * (1.0f / 9)))));
-    const float log2m = 2.0f * series * 1.4426950409f;
-    return 3.0102999566f * (float(exponent) + log2m);
+    // 1 / (m + 1) from the estimate and one Newton step (within 2e-7)
+    const __m128 d = _mm_add_ps(m, one);
+    __m128 r = _mm_rcp_ps(d);
+    r = _mm_mul_ps(r, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(d, r)));
+    const __m128 t = _mm_mul_ps(_mm_sub_ps(m, one), r);
+    const __m128 t2 = _mm_mul_ps(t, t);
+    __m128 series = _mm_add_ps(_mm_set1_ps(1.0f / 7), _mm_mul_ps(t2, _mm_set1_ps(1.0f / 9)));
+    series = _mm_add_ps(_mm_set1_ps(1.0f / 5), _mm_mul_ps(t2, series));
+    series = _mm_add_ps(_mm_set1_ps(1.0f / 3), _mm_mul_ps(t2, series));
+    series = _mm_mul_ps(t, _mm_add_ps(one, _mm_mul_ps(t2, series)));
+    const __m128 log2m = _mm_mul_ps(_mm_set1_ps(2.0f * 1.4426950409f), series);
+    return _mm_mul_ps(_mm_set1_ps(3.0102999566f), _mm_add_ps(exponent, log2m));
+}
+
+float PowerDb(float power) {
+    float out[4];
+    _mm_storeu_ps(out, PowerDb4(_mm_set1_ps(power)));
+    return out[0];
+}
+
+// The wide forms of the loops below: eight lanes doing what the four of the SSE2 forms do, on
+// processors that have AVX2 and FMA. Each answers how far it came; the narrow form goes on from
+// there.
+const bool g_wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+// The bands' levels are added as the logarithm of a product: each band's power ratios multiply
+// into a product of mantissas (each in [1, 2)) beside the sum of their exponents, so that the
+// product cannot overflow and one logarithm a point serves every band.
+struct LevelProduct {
+    float mantissa[EQ_RESPONSE_POINTS];
+    int32_t exponent[EQ_RESPONSE_POINTS];
+    void Reset() {
+        std::fill(std::begin(mantissa), std::end(mantissa), 1.0f);
+        std::fill(std::begin(exponent), std::end(exponent), 0);
+    }
+};
+
+__attribute__((target("avx2,fma"))) int32_t MultiplyLevelsWide(const float* spectrum, float scale2,
+                                                               float floor, float unit, float* mantissa,
+                                                               int32_t* exponent, int32_t count,
+                                                               int32_t* bad) {
+    const __m256 vs = _mm256_set1_ps(scale2), vf = _mm256_set1_ps(floor), vinv = _mm256_set1_ps(1.0f / unit);
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 atFloor = _mm256_set1_ps(floor / unit);
+    const __m256i mantissaBits = _mm256_set1_epi32(0x007FFFFF), one = _mm256_set1_epi32(0x3F800000);
+    const __m256i exponentBits = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(127);
+    __m256i badLanes = _mm256_setzero_si256();
+    int32_t j = 0;
+    for (; j + 8 <= count; j += 8) {
+        const __m256 a = _mm256_loadu_ps(spectrum + 2 * j), b = _mm256_loadu_ps(spectrum + 2 * j + 8);
+        const __m256 re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        // the shuffles leave the bins in the order 0 1 4 5 2 3 6 7: put back
+        const __m256 mixed = _mm256_mul_ps(_mm256_fmadd_ps(re, re, _mm256_mul_ps(im, im)), vs);
+        const __m256 power =
+            _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+        const __m256 ratio = _mm256_mul_ps(_mm256_max_ps(vf, power), vinv);
+        const __m256 finite = _mm256_cmp_ps(ratio, largest, _CMP_LE_OQ);
+        badLanes =
+            _mm256_add_epi32(badLanes, _mm256_xor_si256(_mm256_castps_si256(finite), _mm256_set1_epi32(-1)));
+        const __m256i bits = _mm256_castps_si256(_mm256_blendv_ps(atFloor, ratio, finite));
+        const __m256i e = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), exponentBits), bias);
+        const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, mantissaBits), one));
+        auto* pe = reinterpret_cast<__m256i*>(exponent + j);
+        _mm256_storeu_si256(pe, _mm256_add_epi32(_mm256_loadu_si256(pe), e));
+        _mm256_storeu_ps(mantissa + j, _mm256_mul_ps(_mm256_loadu_ps(mantissa + j), m));
+    }
+    alignas(32) int32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), badLanes);
+    for (int32_t lane : lanes)
+        *bad -= lane;
+    return j;
+}
+
+// Multiplies the power ratios of count bins of a transform ((real, imaginary) pairs) into the
+// product: max (power scale², floor) / unit. A ratio that is not a finite number counts at the
+// floor; answers how many did.
+int32_t MultiplyLevels(const float* spectrum, float scale2, float floor, float unit, LevelProduct& product,
+                       int32_t count) {
+    const __m128 vs = _mm_set1_ps(scale2), vf = _mm_set1_ps(floor), vinv = _mm_set1_ps(1.0f / unit);
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 atFloor = _mm_set1_ps(floor / unit);
+    const __m128i mantissaBits = _mm_set1_epi32(0x007FFFFF), one = _mm_set1_epi32(0x3F800000);
+    const __m128i exponentBits = _mm_set1_epi32(0xFF), bias = _mm_set1_epi32(127);
+    __m128i badLanes = _mm_setzero_si128(); // -1 a lane for each point at the floor
+    int32_t bad = 0;
+    int32_t j = g_wide ? MultiplyLevelsWide(spectrum, scale2, floor, unit, product.mantissa, product.exponent,
+                                            count, &bad)
+                       : 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128 a = _mm_loadu_ps(spectrum + 2 * j), b = _mm_loadu_ps(spectrum + 2 * j + 4);
+        const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 power = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), vs);
+        // maxps answers its second operand when one is not a number: it stays one
+        const __m128 ratio = _mm_mul_ps(_mm_max_ps(vf, power), vinv);
+        const __m128 finite = _mm_cmple_ps(ratio, largest);
+        badLanes = _mm_add_epi32(badLanes, _mm_xor_si128(_mm_castps_si128(finite), _mm_set1_epi32(-1)));
+        const __m128i bits =
+            _mm_castps_si128(_mm_or_ps(_mm_and_ps(finite, ratio), _mm_andnot_ps(finite, atFloor)));
+        const __m128i e = _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), exponentBits), bias);
+        const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, mantissaBits), one));
+        auto* pe = reinterpret_cast<__m128i*>(product.exponent + j);
+        _mm_storeu_si128(pe, _mm_add_epi32(_mm_loadu_si128(pe), e));
+        _mm_storeu_ps(product.mantissa + j, _mm_mul_ps(_mm_loadu_ps(product.mantissa + j), m));
+    }
+    int32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), badLanes);
+    bad -= lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; j < count; ++j) {
+        const float power =
+            (spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]) * scale2;
+        float ratio = (power < floor ? floor : power) * (1.0f / unit);
+        if (!(ratio <= std::numeric_limits<float>::max())) {
+            ++bad;
+            ratio = floor / unit;
+        }
+        const uint32_t bits = std::bit_cast<uint32_t>(ratio);
+        product.exponent[j] += int32_t((bits >> 23) & 0xFF) - 127;
+        product.mantissa[j] *= std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    }
+    return bad;
+}
+
+// total = 10 log10 of the product.
+void LevelsOfProduct(const LevelProduct& product, float* total, int32_t count) {
+    const __m128 dbPerOctave = _mm_set1_ps(3.0102999566f);
+    int32_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128 e =
+            _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(product.exponent + j)));
+        _mm_storeu_ps(total + j,
+                      _mm_add_ps(PowerDb4(_mm_loadu_ps(product.mantissa + j)), _mm_mul_ps(dbPerOctave, e)));
+    }
+    for (; j < count; ++j)
+        total[j] = PowerDb(product.mantissa[j]) + 3.0102999566f * float(product.exponent[j]);
 }
 
 float Magnitude(const float* spectrum, int32_t bin, int32_t n) {
@@ -357,11 +501,11 @@ bool MeasureBand(EqDesign* design, int32_t band, int32_t fs, float* buffer, int3
 
 } // namespace
 
-float EqSectionState::AllpassSection2(int32_t n, float x, float g, float c1, float k) {
+double EqSectionState::AllpassSection2(int32_t n, double x, double g, double c1, double k) {
     if (n == 0)
         *this = {};
-    const float xs = x * g;
-    const float y = k * xs + (1 + k) * c1 * x1 + x2 - (1 + k) * c1 * y1 - k * y2;
+    const double xs = x * g;
+    const double y = k * xs + (1 + k) * c1 * x1 + x2 - (1 + k) * c1 * y1 - k * y2;
     x2 = x1;
     x1 = xs;
     y2 = y1;
@@ -369,11 +513,12 @@ float EqSectionState::AllpassSection2(int32_t n, float x, float g, float c1, flo
     return y;
 }
 
-float EqSectionState::BiquadSection(int32_t n, float x, float b0, float b1, float b2, float a1, float a2) {
+double EqSectionState::BiquadSection(int32_t n, double x, double b0, double b1, double b2, double a1,
+                                     double a2) {
     if (n == 0)
         *this = {};
-    const float w = x - a1 * x1 - a2 * x2;
-    const float y = b0 * w + b1 * x1 + b2 * x2;
+    const double w = x - a1 * x1 - a2 * x2;
+    const double y = b0 * w + b1 * x1 + b2 * x2;
     x2 = x1;
     x1 = w;
     y2 = y1;
@@ -381,21 +526,21 @@ float EqSectionState::BiquadSection(int32_t n, float x, float b0, float b1, floa
     return y;
 }
 
-float EqSectionState::LowShelfSection(int32_t n, float x, float g, float c, float h0) {
+double EqSectionState::LowShelfSection(int32_t n, double x, double g, double c, double h0) {
     if (n == 0)
         *this = {};
-    const float xs = x * g;
-    const float y = (1 + h0 * (1 + c) / 2) * xs + (c + h0 * (1 + c) / 2) * x1 - c * y1;
+    const double xs = x * g;
+    const double y = (1 + h0 * (1 + c) / 2) * xs + (c + h0 * (1 + c) / 2) * x1 - c * y1;
     x1 = xs;
     y1 = Stored(y);
     return y;
 }
 
-float EqSectionState::HighShelfSection(int32_t n, float x, float g, float c, float h0) {
+double EqSectionState::HighShelfSection(int32_t n, double x, double g, double c, double h0) {
     if (n == 0)
         *this = {};
-    const float xs = x * g;
-    const float y = (1 + h0 * (1 - c) / 2) * xs + (c + h0 * (c - 1) / 2) * x1 - c * y1;
+    const double xs = x * g;
+    const double y = (1 + h0 * (1 - c) / 2) * xs + (c + h0 * (c - 1) / 2) * x1 - c * y1;
     x1 = xs;
     y1 = Stored(y);
     return y;
@@ -470,16 +615,148 @@ void ComputeEqBandCoefficients(EqDesign* design, int32_t band, int32_t sampleRat
     }
 }
 
+namespace {
+
+// From sample 3 on the impulse has passed and every band's output follows its recursion alone:
+// y[n] = -a1 y[n - 1] - a2 y[n - 2].
+void BandRecursion(const EqDesign& design, int32_t band, double* a1, double* a2) {
+    const EqBandRecord& b = design.bands[band];
+    switch (design.types[band]) {
+    case EqLowShelf:
+    case EqHighShelf:
+        *a1 = b.c1;
+        *a2 = 0;
+        break;
+    case EqLowPass:
+    case EqHighPass: {
+        const EqPassSet& p = design.types[band] == EqLowPass ? design.lowPass : design.highPass;
+        *a1 = p.a1;
+        *a2 = p.a2;
+        break;
+    }
+    default:
+        *a1 = (1 + double(b.c2)) * b.c1;
+        *a2 = b.c2;
+        break;
+    }
+}
+
+// The recursion taken kJump samples at a time: each of kJump lanes keeps its own pair
+// s = (y[n], y[n - 1]) and steps it by the recursion's matrix to the power kJump,
+// s[n + kJump] = M^kJump s[n], so that the lanes run side by side. Each lane is the recursion
+// itself, run in double precision as the sections are (the matrix's entries grow with the power,
+// and so would a float lane's rounding); values far below the sections' 1e-34 are no cost in
+// double and stay as they come. It holds from sample 3 on: the lanes start at samples 3 to
+// kJump + 2, which the sections give.
+constexpr int32_t kJump = 32;
+constexpr int32_t kSerialHead = kJump + 3;
+
+// Once every lane's pair has fallen below what the sections store (they keep such values as 0),
+// the response is 0 from there on.
+constexpr double kVanished = 1e-34;
+void EndOfResponse(float* y, int32_t from, int32_t n) {
+    if (from < n)
+        std::fill(y + from, y + n, 0.0f);
+}
+
+struct JumpMatrix {
+    double p, q, r, t; // [[p, q], [r, t]] = M^kJump, M = [[-a1, -a2], [1, 0]]
+};
+
+JumpMatrix JumpFor(double a1, double a2) {
+    static_assert((kJump & (kJump - 1)) == 0);
+    double m00 = -a1, m01 = -a2, m10 = 1, m11 = 0;
+    for (int32_t power = 1; power < kJump; power *= 2) {
+        const double n00 = m00 * m00 + m01 * m10, n01 = m00 * m01 + m01 * m11;
+        const double n10 = m10 * m00 + m11 * m10, n11 = m10 * m01 + m11 * m11;
+        m00 = n00, m01 = n01, m10 = n10, m11 = n11;
+    }
+    return {m00, m01, m10, m11};
+}
+
+__attribute__((target("avx2,fma"))) void ContinueRecursionWide(float* y, const double* head, int32_t n,
+                                                               const JumpMatrix& j) {
+    constexpr int32_t kVectors = kJump / 4;
+    const __m256d p = _mm256_set1_pd(j.p), q = _mm256_set1_pd(j.q), r = _mm256_set1_pd(j.r),
+                  t = _mm256_set1_pd(j.t);
+    __m256d now[kVectors], before[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) {
+        now[v] = _mm256_loadu_pd(head + 3 + 4 * v);
+        before[v] = _mm256_loadu_pd(head + 2 + 4 * v);
+    }
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    for (int32_t base = kSerialHead; base < n; base += kJump) {
+        alignas(32) float row[kJump];
+        float* to = base + kJump <= n ? y + base : row;
+        __m256d largest = _mm256_setzero_pd();
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const __m256d a = _mm256_fmadd_pd(p, now[v], _mm256_mul_pd(q, before[v]));
+            before[v] = _mm256_fmadd_pd(r, now[v], _mm256_mul_pd(t, before[v]));
+            now[v] = a;
+            // (a lane that is not a number was one from the head on: its end adds nothing)
+            largest = _mm256_max_pd(
+                _mm256_max_pd(_mm256_and_pd(a, magnitude), _mm256_and_pd(before[v], magnitude)), largest);
+            _mm_storeu_ps(to + 4 * v, _mm256_cvtpd_ps(a));
+        }
+        if (to == row)
+            std::memcpy(y + base, row, size_t(n - base) * sizeof(float));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(largest, _mm256_set1_pd(kVanished), _CMP_NLT_UQ)) == 0) {
+            EndOfResponse(y, base + kJump, n);
+            return;
+        }
+    }
+}
+
+// y from sample kSerialHead to n, the head's samples (kSerialHead of them) given.
+void ContinueRecursion(float* y, const double* head, int32_t n, double a1, double a2) {
+    const JumpMatrix j = JumpFor(a1, a2);
+    if (g_wide) {
+        ContinueRecursionWide(y, head, n, j);
+        return;
+    }
+    constexpr int32_t kVectors = kJump / 2;
+    const __m128d p = _mm_set1_pd(j.p), q = _mm_set1_pd(j.q), r = _mm_set1_pd(j.r), t = _mm_set1_pd(j.t);
+    __m128d now[kVectors], before[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) {
+        now[v] = _mm_loadu_pd(head + 3 + 2 * v);
+        before[v] = _mm_loadu_pd(head + 2 + 2 * v);
+    }
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    for (int32_t base = kSerialHead; base < n; base += kJump) {
+        alignas(16) float row[kJump];
+        float* to = base + kJump <= n ? y + base : row;
+        __m128d largest = _mm_setzero_pd();
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const __m128d a = _mm_add_pd(_mm_mul_pd(p, now[v]), _mm_mul_pd(q, before[v]));
+            before[v] = _mm_add_pd(_mm_mul_pd(r, now[v]), _mm_mul_pd(t, before[v]));
+            now[v] = a;
+            largest =
+                _mm_max_pd(_mm_max_pd(_mm_and_pd(a, magnitude), _mm_and_pd(before[v], magnitude)), largest);
+            _mm_storel_pi(reinterpret_cast<__m64*>(to + 2 * v), _mm_cvtpd_ps(a));
+        }
+        if (to == row)
+            std::memcpy(y + base, row, size_t(n - base) * sizeof(float));
+        if (_mm_movemask_pd(_mm_cmpnlt_pd(largest, _mm_set1_pd(kVanished))) == 0) {
+            EndOfResponse(y, base + kJump, n);
+            return;
+        }
+    }
+}
+
+} // namespace
+
 void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, float* const* out, int32_t n) {
     EqSectionState s[EQ_DESIGN_BANDS];
     count = std::clamp(count, 0, EQ_DESIGN_BANDS - std::clamp(first, 0, int32_t(EQ_DESIGN_BANDS)));
-    // The bands run side by side, sample by sample: their recursions do not wait for each other.
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = i == 0 ? kImpulse : 0.0f;
+    // The impulse and the first samples through the sections, the bands side by side.
+    double heads[EQ_DESIGN_BANDS][kSerialHead];
+    const int32_t head = std::min(n, kSerialHead);
+    for (int32_t i = 0; i < head; ++i) {
+        const double x = i == 0 ? kImpulse : 0.0;
         for (int32_t k = 0; k < count; ++k) {
             const int32_t band = first + k;
             const EqBandRecord& b = design.bands[band];
-            float y;
+            double y;
             switch (design.types[band]) {
             case EqLowShelf:
                 y = s[k].LowShelfSection(i, x, 1, b.c1, b.c2);
@@ -497,8 +774,16 @@ void RunEqBandImpulses(const EqDesign& design, int32_t first, int32_t count, flo
                 y = PeakBlend(x, s[k].AllpassSection2(i, x, 1, b.c1, b.c2), b.mix);
                 break;
             }
-            out[k][i] = y;
+            heads[k][i] = y;
+            out[k][i] = float(y);
         }
+    }
+    if (n <= head)
+        return;
+    for (int32_t k = 0; k < count; ++k) {
+        double a1, a2;
+        BandRecursion(design, first + k, &a1, &a2);
+        ContinueRecursion(out[k], heads[k], n, a1, a2);
     }
 }
 
@@ -513,12 +798,15 @@ int32_t DesignEqBands(EqDesign* design, int32_t sampleRate, EqViewRecord* displa
     DesignBuffer work(kCoefficientLength);
     if (work.data) {
         for (int32_t i = 0; i < design->bandCount; ++i) {
-            if (!MeasureBand(design, i, fs, work.data, kCoefficientLength))
-                continue;
             EqBandRecord& b = design->bands[i];
             float reference = 40.0f;
-            if (IsPeakType(design->types[i]))
+            // Only a peak's reference comes from its measured response; the others' is fixed.
+            if (!IsPeakType(design->types[i]))
+                ComputeEqBandCoefficients(design, i, fs);
+            else if (MeasureBand(design, i, fs, work.data, kCoefficientLength))
                 reference = Magnitude(work.data, float(fs) / 8 > b.frequency ? 127 : 0, kCoefficientLength);
+            else
+                continue;
             const float norm = kImpulse / reference / float(kCoefficientLength);
             // A band whose reference vanished (or is not a number) passes at unit gain.
             b.norm = reference > 0 && std::isfinite(norm) ? norm : 1.0f;
@@ -548,7 +836,8 @@ bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
         ComputeEqBandCoefficients(design, i, fs);
     }
     RunEqBandImpulses(*design, 0, count, buffers, kResponseLength);
-    std::fill(total, total + EQ_RESPONSE_POINTS, 0.0f);
+    LevelProduct product;
+    product.Reset();
     const float unit = kImpulse / float(kResponseLength);
     bool reported = false;
     for (int32_t i = 0; i < count; ++i) {
@@ -564,30 +853,14 @@ bool ComputeEqResponse(EqDesign* design, int32_t sampleRate, float* total) {
         b.norm = s;
         // In powers: value = |X| / n * s raised to 0.01, level = 20 log10 (value / unit).
         const float scale = s / float(kResponseLength);
-        const float floor = 0.01f * 0.01f;
-        const float unitPower = unit * unit;
-        const float* x = buffers[i];
-        const auto ratioAt = [&](int32_t j) {
-            const float power = (x[2 * j] * x[2 * j] + x[2 * j + 1] * x[2 * j + 1]) * scale * scale;
-            return (power < floor ? floor : power) / unitPower;
-        };
-        // A branch-free pass first; the points that are not a number are mended after it.
-        int32_t bad = 0;
-        for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j) {
-            const float ratio = ratioAt(j);
-            bad += !(ratio <= std::numeric_limits<float>::max());
-            total[j] += PowerDb(ratio);
-        }
-        if (!bad)
-            continue;
+        const int32_t bad = MultiplyLevels(buffers[i], scale * scale, 0.01f * 0.01f, unit * unit, product,
+                                           EQ_RESPONSE_POINTS);
         // Reported once a pass (not once a point); such a point counts at the floor.
-        if (!reported)
+        if (bad && !reported)
             LogAudioEngine("Float");
-        reported = true;
-        for (int32_t j = 0; j < EQ_RESPONSE_POINTS; ++j)
-            if (const float ratio = ratioAt(j); !(ratio <= std::numeric_limits<float>::max()))
-                total[j] += PowerDb(floor / unitPower) - PowerDb(ratio);
+        reported = reported || bad;
     }
+    LevelsOfProduct(product, total, EQ_RESPONSE_POINTS);
     return true;
 }
 

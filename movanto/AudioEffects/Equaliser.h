@@ -165,16 +165,17 @@ struct EqViewRecord {
 };
 
 // The per-sample sections the design measures with: state cleared at n = 0; the stored y1 is 0
-// when |y| < 1e-34.
+// when |y| < 1e-34. They compute in double precision: the design carries their outputs on
+// through the recursion, which magnifies the rounding of its first samples.
 struct EqSectionState {
-    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    float AllpassSection2(int32_t n, float x, float g, float c1, float k);
-    float BiquadSection(int32_t n, float x, float b0, float b1, float b2, float a1, float a2);
-    float LowShelfSection(int32_t n, float x, float g, float c, float h0);
-    float HighShelfSection(int32_t n, float x, float g, float c, float h0);
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double AllpassSection2(int32_t n, double x, double g, double c1, double k);
+    double BiquadSection(int32_t n, double x, double b0, double b1, double b2, double a1, double a2);
+    double LowShelfSection(int32_t n, double x, double g, double c, double h0);
+    double HighShelfSection(int32_t n, double x, double g, double c, double h0);
 };
-inline float PeakBlend(float x, float a, float mix) {
-    return (x - a) * (1.0f - mix) + (x + a) * mix;
+inline double PeakBlend(double x, double a, double mix) {
+    return (x - a) * (1.0 - mix) + (x + a) * mix;
 }
 
 // Band i's coefficients into the design's band record (c1, c2, mix; a peak or shelf frequency

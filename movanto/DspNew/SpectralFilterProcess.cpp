@@ -2,6 +2,8 @@
 
 #include "DspNew/FftLayer.h"
 #include "DspNew/StepGater.h"
+#include "core/Logger.h"
+#include "model/records/ProjektInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,8 +113,21 @@ bool FilterSignal(float* x, int64_t frames, const float* gain, int32_t n, const 
     return true;
 }
 
+namespace {
+
+// The trace of an analysis or a filtering: the project given and the one the signal comes from
+// (the same project here).
+void TraceProjects(const ProjektInfo* project) {
+    const char* name = project ? project->pi_FileName : "";
+    TraceLog("orginal %s\n", name);
+    TraceLog("signal %s\n", name);
+}
+
+} // namespace
+
 bool AnalyseProjectRange(ProjektInfo* project, int32_t start, int32_t count, int32_t channels, int32_t n,
                          float* spectrum) {
+    TraceProjects(project);
     std::vector<int16_t> values;
     int32_t ch = 1;
     if (!PowerOfTwo(n) || !spectrum || !gater::ReadProjectValues16(project, &values, &ch))
@@ -140,6 +155,7 @@ bool AnalyseProjectRange(ProjektInfo* project, int32_t start, int32_t count, int
 
 bool FilterProjectRange(ProjektInfo* project, int32_t start, int32_t end, const float* gain, int32_t n,
                         const float* endGain) {
+    TraceProjects(project);
     std::vector<int16_t> values;
     int32_t ch = 1;
     if (!PowerOfTwo(n) || !gain || !gater::ReadProjectValues16(project, &values, &ch))

@@ -13,7 +13,7 @@ bool NoiseViewShowsOutput(int16_t mode, int16_t selection) {
     return (selection == 3) || (selection == 2 && mode >= 2);
 }
 
-void DrawNoiseCurve(HDC dc, float* buffer, int32_t count, int32_t clipLeft, int32_t clipRight,
+void DrawNoiseCurve(HDC dc, const float* buffer, int32_t count, int32_t clipLeft, int32_t clipRight,
                     const SpectralParamBlock& block, const SpectrumAxes& a, const SpectrumRect& view) {
     if (!dc || !buffer || count < 2)
         return;
@@ -24,10 +24,9 @@ void DrawNoiseCurve(HDC dc, float* buffer, int32_t count, int32_t clipLeft, int3
     const double h = (block.fftLength > 0 ? block.fftLength : 1) / 2;
     const double s = h > 1 ? w / std::log(h) : 0.0;
     const bool lines = block.drawMode != 2;
+    // A level of exactly 0 is drawn as 1; the analysis buffer is the engine's and is only read.
     const auto value = [&](int32_t index) {
-        if (buffer[index] == 0.0f)
-            buffer[index] = 1.0f; // kept so: the next paint reads 1 too
-        return NoiseLevelToRow(a, view, buffer[index]);
+        return NoiseLevelToRow(a, view, buffer[index] == 0.0f ? 1.0f : buffer[index]);
     };
     double c = 0;
     for (int32_t i = static_cast<int32_t>(std::trunc(first)), k = 0;

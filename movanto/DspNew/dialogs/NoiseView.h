@@ -13,8 +13,8 @@
 namespace spectral {
 
 struct NoiseViewCurves {
-    float* input = nullptr; // the analysed spectrum, H + 1 values (0 is drawn as 1 and kept so)
-    float* output = nullptr;
+    const float* input = nullptr; // the analysed spectrum, H + 1 values (0 is drawn as 1)
+    const float* output = nullptr;
     int32_t count = 0;        // values in each buffer
     float levelFactor = 1;    // "ampfaktor": at 1 or more only the input is drawn
     float smin = 0, smax = 1; // "SpektrMin", "SpektrMax"
@@ -34,8 +34,8 @@ bool NoiseViewShowsOutput(int16_t displayMode, int16_t selection);
 void PaintNoiseView(HDC dc, const SpectrumRect& view, int32_t clipLeft, int32_t clipRight,
                     const SpectralParamBlock& block, NoiseViewCurves& curves, SpectrumAxes* axes);
 
-// One curve; nothing for a missing buffer.
-void DrawNoiseCurve(HDC dc, float* buffer, int32_t count, int32_t clipLeft, int32_t clipRight,
+// One curve; nothing for a missing buffer. The buffer is only read.
+void DrawNoiseCurve(HDC dc, const float* buffer, int32_t count, int32_t clipLeft, int32_t clipRight,
                     const SpectralParamBlock& block, const SpectrumAxes& axes, const SpectrumRect& view);
 
 } // namespace spectral

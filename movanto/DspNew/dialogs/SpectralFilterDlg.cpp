@@ -98,6 +98,8 @@ void RegisterSpectralFilterDialogTemplate() {
     t.AddItem("Button", "OK", push | BS_DEFPUSHBUTTON, IDOK, 340, 264, 54, 14);
     t.AddItem("Button", "Annuler", push, IDCANCEL, 400, 264, 54, 14);
     t.AddItem("Button", "Réinitialiser", push, IDC_SPECTRAL_FILTER_RESET, 6, 264, 56, 14);
+    t.AddItem("Button", "Lire objet", push, IDC_SPECTRAL_FILTER_PLAY_OBJECT, 66, 264, 50, 14);
+    t.AddItem("Button", "Arrêt", push, IDC_SPECTRAL_FILTER_STOP, 120, 264, 36, 14);
     // The axes' zoom and scroll: the level and gain axes beside the view, the frequency below.
     t.AddItem("ScrollBar", "", WS_VISIBLE | SBS_VERT, IDC_SPECTRAL_FILTER_LEVEL_ZOOM, 398, 6, 10, 188);
     t.AddItem("ScrollBar", "", WS_VISIBLE | SBS_VERT, IDC_SPECTRAL_FILTER_GAIN_ZOOM, 412, 6, 10, 188);
@@ -156,7 +158,8 @@ UINT SpectralFilterToolTipString(UINT controlId) {
     static constexpr UINT kTips[][2] = {
         {IDC_SPECTRAL_FILTER_NO_CLIPPING, 1703}, {IDC_SPECTRAL_FILTER_RESET, 1704},
         {IDC_SPECTRAL_FILTER_VOLUME, 1705},      {IDC_SPECTRAL_FILTER_SWEEP_START, 1706},
-        {IDC_SPECTRAL_FILTER_SWEEP_END, 1707},   {IDC_SPECTRAL_FILTER_SWEEP, 1708}};
+        {IDC_SPECTRAL_FILTER_SWEEP_END, 1707},   {IDC_SPECTRAL_FILTER_SWEEP, 1708},
+        {IDC_SPECTRAL_FILTER_PLAY_OBJECT, 1715}, {IDC_SPECTRAL_FILTER_STOP, 1716}};
     for (const auto& t : kTips)
         if (t[0] == controlId)
             return t[1];
@@ -230,10 +233,12 @@ BOOL CDSP6_TN::OnInitDialog() {
     m_gainZoom = 500;
     m_volume = 0;
     f.settings.Mode = 1;
+    TraceGainZoom();
     if (!f.Prepare())
         TraceLog("%s(%d) CDSP6_TN::OnInitDialog ERROR the curves cannot be made for %d\n",
                  "SpectralFilterDlg", __LINE__, f.settings.Resolution);
     ClearStroke(m_stroke);
+    TraceGainZoom();
     AnalyseAllSets();
     // From the second opening on, the settings of the last closing.
     if (++g_openings > 1) {
@@ -243,6 +248,7 @@ BOOL CDSP6_TN::OnInitDialog() {
             AnalyseAllSets();
     }
     TakeScrollMembers();
+    TraceGainZoom();
     f.settings.Mode = 1;
     f.ApplyEditMode();
     SendDlgItemMessage(IDC_SPECTRAL_FILTER_VOLUME, TBM_SETRANGE, FALSE, MAKELPARAM(0, kFaderMaximum));
@@ -425,6 +431,11 @@ void CDSP6_TN::LoadPreset() {
     ShowSettings();
 }
 
+void CDSP6_TN::TraceGainZoom() const {
+    TraceLog("fftfilter.zoomyfilter %ld\n", int32_t(TheSpectralFilter().settings.Zoomy_Filter));
+    TraceLog("m_scrollyfilter %ld\n", m_gainZoom);
+}
+
 void CDSP6_TN::TakeScrollMembers() {
     const SpectralFilterSettings& s = TheSpectralFilter().settings;
     m_levelZoom = kZoomMaximum - std::clamp<int32_t>(s.Zoomy, 0, kZoomMaximum);
@@ -467,6 +478,17 @@ BOOL CDSP6_TN::OnCommand(WPARAM wParam, LPARAM lParam) {
             f.ResetCurrent();
             Redraw();
         }
+        return TRUE;
+    case IDC_SPECTRAL_FILTER_PLAY_OBJECT:
+        // A running wave preview is stopped instead.
+        if (IsPlayingFlagSet())
+            AbortPlayback();
+        else
+            PlayCurrentObject();
+        return TRUE;
+    case IDC_SPECTRAL_FILTER_STOP:
+        if (IsPlayingFlagSet())
+            AbortPlayback();
         return TRUE;
     case IDC_SPECTRAL_FILTER_PREVIEW:
         TogglePreview();
@@ -618,6 +640,35 @@ void CDSP6_TN::TogglePreview() {
         SetPlayModeWord(m_arrangement, GetPlayModeWord(m_arrangement) | 0x40u);
     StartWavePreview(nullptr, GetSafeHwnd(), kSpectralFilterPreviewKind, ch, 16, nullptr, 0, rate, bytes,
                      nullptr, nullptr);
+}
+
+void CDSP6_TN::PlayCurrentObject() {
+    if (!m_arrangement || m_arrangement->pi_Type != PI_TYPE_ARRANGEMENT)
+        return;
+    PlayListEntry* object = GetCurrentObject(m_arrangement);
+    ProjektInfo* holder = object ? FindArrangementOfObject(object) : nullptr;
+    ProjektInfo* wave = object ? object->ple_PI : nullptr;
+    if (!holder || !wave) {
+        TraceLog("%s(%d) CDSP6_TN::PlayCurrentObject INFO no current object to play\n", "SpectralFilterDlg",
+                 __LINE__);
+        return;
+    }
+    // The object and the one with the same source range on another track (its partner).
+    PlayListEntry* partner = nullptr;
+    for (PlayListEntry* o = FindObjectUsingProjektAfter(wave, nullptr); o && !partner;
+         o = FindObjectUsingProjektAfter(wave, o))
+        if (o != object && o->ple_StartSample == object->ple_StartSample &&
+            o->ple_EndSample == object->ple_EndSample && FindArrangementOfObject(o) == holder)
+            partner = o;
+    wave->pi_PlayObjects[0] = object;
+    wave->pi_PlayObjects[1] = partner;
+    wave->pi_BPM = holder->pi_BPM;
+    wave->RangeInfo.ri_Left = 0;
+    wave->RangeInfo.ri_Right = wave->pi_Size;
+    SetPlayModeWord(wave, PLAYMODE_STOP_AT_END);
+    if (StartPlayback(wave, 0, 0, 0) != 1)
+        TraceLog("%s(%d) CDSP6_TN::PlayCurrentObject INFO the object's project \"%s\" does not play\n",
+                 "SpectralFilterDlg", __LINE__, wave->pi_FileName);
 }
 
 void CDSP6_TN::Close(UINT id) {

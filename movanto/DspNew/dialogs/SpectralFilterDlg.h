@@ -51,6 +51,8 @@
 #define IDC_SPECTRAL_FILTER_VOLUME 724
 #define IDC_SPECTRAL_FILTER_SWEEP_END 32773
 #define IDC_SPECTRAL_FILTER_ANALYSE_ALL 32774
+#define IDC_SPECTRAL_FILTER_PLAY_OBJECT 430
+#define IDC_SPECTRAL_FILTER_STOP 433
 #define IDC_SPECTRAL_FILTER_NO_CLIPPING 32775
 #define IDC_SPECTRAL_FILTER_INVERT 32776
 #define IDC_SPECTRAL_FILTER_SWEEP_START 32778
@@ -108,11 +110,15 @@ private:
     void TakeFader(int32_t position);
     void LoadPreset();
     // The scroll bars' values from the settings they show.
+    // The gain zoom and its scroll bar's member into the trace.
+    void TraceGainZoom() const;
     void TakeScrollMembers();
     void SavePreset();
     void Close(UINT id);
     // Button 276 and Space: the current curve heard on the object, looping; again stops it.
     void TogglePreview();
+    // The arrangement's current object alone, through its wave project (no wave preview running).
+    void PlayCurrentObject();
     bool IsPreviewing() const;
 
     ProjektInfo* m_arrangement;

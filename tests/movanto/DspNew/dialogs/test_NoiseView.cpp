@@ -1,6 +1,6 @@
 // The noise view drawn offscreen: a sox 1 kHz tone's spectrum, analysed by the program, peaks at
 // the x of 1000 Hz within a pixel on the linear and the logarithmic axis, found by PIL in the
-// bitmap written out as a PPM; zeros in the buffer are drawn and kept as 1; the output curve only
+// bitmap written out as a PPM; zeros in the buffer are drawn as 1 and left 0; the output curve only
 // while the level factor is below 1; the display table's choice of curves.
 #include "DspNew/SpectrumAnalysis.h"
 #include "DspNew/dialogs/NoiseView.h"
@@ -149,7 +149,18 @@ TEST(NoiseView, CurvesByTheTableZerosAsOneAndTheOutputBelowLevelFactorOne) {
             }
         EXPECT_EQ(yellow > 0, k.input) << k.mode << " " << k.selection << " " << k.levelFactor;
         EXPECT_EQ(cyan > 0, k.output) << k.mode << " " << k.selection << " " << k.levelFactor;
-        EXPECT_EQ(in[5], k.input ? 1.0f : 0.0f) << "a drawn zero stays 1";
+        EXPECT_EQ(in[5], 0.0f) << "the analysis buffer is only read";
+        if (!k.input)
+            continue;
+        // The zero is drawn where a 1 would be.
+        Offscreen one;
+        in[5] = 1.0f;
+        PaintNoiseView(one.dc, view, 0, kWidth, block, curves, &axes);
+        int differing = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                differing += ::GetPixel(off.dc, x, y) != ::GetPixel(one.dc, x, y);
+        EXPECT_EQ(differing, 0) << k.mode << " " << k.selection;
     }
 }
 

@@ -41,15 +41,21 @@ TEST(SpectralFilterDlg, TheQuestionPassesOtherCommandsOnAndNothingIsFilteredBefo
 
 // ---- the dialog's controls, modeless on an object in sample memory ----
 
+#include "../../model/TraceLogCapture.h"
 #include "../../objects/ObjectsFixture.h"
 
 #include "DspNew/SpectralFilterCurves.h"
+#include "audio/Playback.h"
+#include "audio/samples/PlaybackState.h"
+#include "model/ObjectSearch.h"
 #include "core/TextHelpers.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +104,61 @@ protected:
     std::string preset;
     bool hadPreset = false, wrotePreset = false;
 };
+
+// The opening traces the gain zoom after the defaults, before the analyses and after the preset;
+// each analysis names the project it reads.
+TEST_F(SpectralFilterControls, TheOpeningTracesTheGainZoomAndTheAnalysesTheirProject) {
+    dialog->DestroyWindow();
+    modeltest::TraceLogCapture log;
+    dialog = std::make_unique<CDSP6_TN>(arrangement, nullptr);
+    ASSERT_TRUE(dialog->Create(IDD_SPECTRAL_FILTER, nullptr));
+    ASSERT_TRUE(log.Has("orginal Tone.wav"));
+    EXPECT_TRUE(log.Has("signal Tone.wav"));
+    ASSERT_TRUE(log.Has("m_scrollyfilter 500"));
+    std::string text;
+    const auto count = [&](const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // The logger writes from its own thread: the last line may come a little later.
+    for (int i = 0; i < 300 && count("m_scrollyfilter ") < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = log.Text();
+    }
+    EXPECT_EQ(count("fftfilter.zoomyfilter "), 3) << text;
+    EXPECT_EQ(count("m_scrollyfilter "), 3) << text;
+}
+
+// "Lire objet" plays the current object's wave project over its whole length at the
+// arrangement's tempo; a running preview is stopped by it and by "Arrêt" instead.
+TEST_F(SpectralFilterControls, PlayingTheObjectAloneAndStoppingThePreview) {
+    RegisterSpectralFilter(); // the preview's source, as at start-up
+    PlayListEntry* object = GetCurrentObject(arrangement);
+    ASSERT_TRUE(object);
+    ProjektInfo* wave = object->ple_PI;
+    arrangement->pi_BPM = 97.0;
+    Press(IDC_SPECTRAL_FILTER_PLAY_OBJECT);
+    EXPECT_TRUE(IsPlaying(nullptr, 0));
+    EXPECT_EQ(PlayUnits[0].pu_Project, wave);
+    EXPECT_EQ(wave->pi_PlayObjects[0], object);
+    EXPECT_EQ(wave->pi_BPM, 97.0);
+    EXPECT_EQ(wave->RangeInfo.ri_Left, 0);
+    EXPECT_EQ(wave->RangeInfo.ri_Right, wave->pi_Size);
+    EXPECT_EQ(GetPlayModeWord(wave), PLAYMODE_STOP_AT_END);
+    Press(IDC_SPECTRAL_FILTER_PLAY_OBJECT); // a second press stops it
+    EXPECT_FALSE(IsPlayingFlagSet());
+    for (int id : {IDC_SPECTRAL_FILTER_STOP, IDC_SPECTRAL_FILTER_PLAY_OBJECT}) {
+        Press(IDC_SPECTRAL_FILTER_PREVIEW);
+        ASSERT_TRUE(IsPlayingFlagSet()) << id;
+        Press(id);
+        EXPECT_FALSE(IsPlayingFlagSet()) << id;
+        EXPECT_NE(PlayUnits[0].pu_Project, wave) << "nothing else started";
+    }
+    Press(IDC_SPECTRAL_FILTER_STOP); // nothing runs: nothing happens
+    EXPECT_FALSE(IsPlaying(nullptr, 0));
+}
 
 TEST_F(SpectralFilterControls, ZoomStepsOnTheLogarithmicAxisAndBack) {
     SpectralFilterSettings& s = TheSpectralFilter().settings;
@@ -240,7 +301,9 @@ TEST(SpectralFilterDlg, TheControlsToolTipsAreTheirStrings) {
     for (const Case& c : {Case{IDC_SPECTRAL_FILTER_NO_CLIPPING, "Empêcher clipping"},
                           Case{IDC_SPECTRAL_FILTER_RESET, "Redéfinit la courbe de filtres"},
                           Case{IDC_SPECTRAL_FILTER_VOLUME, "Correction du volume"},
-                          Case{IDC_SPECTRAL_FILTER_SWEEP, "(Dé)activer mode balayage"}}) {
+                          Case{IDC_SPECTRAL_FILTER_SWEEP, "(Dé)activer mode balayage"},
+                          Case{IDC_SPECTRAL_FILTER_PLAY_OBJECT, "Lire objet modulateur"},
+                          Case{IDC_SPECTRAL_FILTER_STOP, "Lecture de l'objet porteur"}}) {
         const UINT id = SpectralFilterToolTipString(c.control);
         ASSERT_NE(id, 0u) << c.control;
         EXPECT_STREQ(LoadResStringDefault(id, ""), c.text) << c.control;
