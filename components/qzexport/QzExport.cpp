@@ -505,6 +505,7 @@ public:
         s->qts_Samples = uint32_t(m_samples);
         s->qts_Bytes = m_bytes;
         s->qts_Frames = m_frames;
+        s->qts_Reserved[kQzTeeLimitReached] = m_limitReached ? 1u : 0u;
         return S_OK;
     }
     STDMETHODIMP Reset() override {

@@ -900,6 +900,12 @@ STDMETHODIMP_(int32_t) CDVController::ShouldStopCapture() {
     dvrules::DvStatistics combined{};
     if (SUCCEEDED(GetCaptureStatistics(&s, nullptr)))
         std::memcpy(&combined, &s, sizeof combined);
+    // Every file the drive can take is full: the take writes nothing more.
+    QzTeeStatistics video{};
+    video.qts_Size = sizeof video;
+    if (m_capturing && m_videoStatistics && SUCCEEDED(m_videoStatistics->GetStatistics(&video)) &&
+        video.qts_Reserved[kQzTeeLimitReached])
+        return 1;
     long mode = 0;
     const bool haveMode = m_transport && SUCCEEDED(m_transport->get_Mode(&mode));
     return dvrules::ShouldStop(combined.videoBytes, m_maxFileSize, m_deviceType == ED_DEVTYPE_VCR, haveMode,
