@@ -111,6 +111,8 @@ PACKAGES=(
   # capture devices: v4l2-ctl lists the video nodes beside the program's device list; the screen
   # saver's state (xset, python3-xlib's MIT-SCREEN-SAVER query) while a capture graph runs
   v4l-utils x11-xserver-utils python3-xlib libxext-dev libxfixes-dev trayer
+  # DV takes on a FAT32 drive: mkfs.vfat makes the loop-mounted capture folder of the check
+  dosfstools
   # the user's territory (TV standard of new movies): the C library's locales, two of them generated
   locales
   # the programme guide's XMLTV fixtures are checked by tv_validate_file

@@ -3287,6 +3287,11 @@ def capture_dialog_texts():
         "CCopyDecisionDlg.ini": "The disc copy choice.",
         "CCaptureAudioDlg.ini": "The audio recorder.",
         "CCaptureAudioAdv.ini": "The audio recorder's advanced settings.",
+        "CDVRecord.ini": "The DV record dialog.",
+        "CDVRecordList.ini": "The DV record dialog's list of takes.",
+        "CDVRecordTime.ini": "The start and end of a DV take.",
+        "CTransmitDlg.ini": "The transfer of DV files to the camcorder.",
+        "CPlayoutDec.ini": "The play-out choice.",
     }
     return {name: f"; {comment}\n[dialog]\ncontrolTemplateFile=woxgui_templates.ini\ntemplate=dlgDefault\n"
             for name, comment in dialogs.items()}

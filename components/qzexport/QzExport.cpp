@@ -12,8 +12,12 @@
 #include <edevdefs.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -275,7 +279,51 @@ private:
 // The counting tee and the patcher: in place.
 
 // The statistics tee: counts what passes (samples, bytes, the stream's times), hands every sample
-// to the registered buffer callback, and stops passing samples at the file-size limit.
+// to the registered buffer callback, and stops passing samples at the file-size limit. With a
+// limit set it offers one output per file: the samples fill the file behind the first output up
+// to the limit, then that stream ends and the next connected output takes the next sample, so
+// a recording goes on across several files without a sample lost or doubled.
+class CQzConTee;
+
+// The tee's first output: connecting it offers the next one when the tee splits files.
+class CQzTeeFirstOutput final : public CTransInPlaceOutputPin {
+public:
+    CQzTeeFirstOutput(CQzConTee* tee, HRESULT* result);
+    HRESULT CompleteConnect(IPin* receivePin) override;
+
+private:
+    CQzConTee* m_tee;
+};
+
+// The outputs after the first ("Output2", "Output3"...): the input's type, samples passed as
+// they are.
+class CQzTeeSplitOutput final : public CBaseOutputPin {
+public:
+    CQzTeeSplitOutput(CQzConTee* tee, HRESULT* result, LPCWSTR name);
+    HRESULT CheckMediaType(const CMediaType* mt) override;
+    HRESULT GetMediaType(int position, CMediaType* mt) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT Active() override { return IsConnected() ? CBaseOutputPin::Active() : S_OK; }
+    HRESULT Inactive() override { return IsConnected() ? CBaseOutputPin::Inactive() : S_OK; }
+
+private:
+    CQzConTee* m_tee;
+};
+
+// The tee's input: the end of the stream, flushes and segments reach every output.
+class CQzTeeInput final : public CTransInPlaceInputPin {
+public:
+    CQzTeeInput(CQzConTee* tee, HRESULT* result);
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+private:
+    CQzConTee* m_tee;
+};
+
 class CQzConTee final : public CTransInPlaceFilter,
                         public IQZConTee,
                         public IWOXStatisticsReading,
@@ -285,8 +333,17 @@ class CQzConTee final : public CTransInPlaceFilter,
                         public IWOXATNLimiter,
                         public IWOXCaptureControl {
 public:
+    static constexpr int kMaxOutputs = 32;
+
     CQzConTee(IUnknown* outer, HRESULT* result)
-        : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {}
+        : CTransInPlaceFilter("QZConTee", outer, CLSID_QZConTee, result) {
+        // The base's pins, replaced before anything sees them by ours that know the further
+        // outputs.
+        delete m_input;
+        delete m_output;
+        m_input = new CQzTeeInput(this, result);
+        m_output = new CQzTeeFirstOutput(this, result);
+    }
     ~CQzConTee() override {
         if (m_callback)
             m_callback->Release();
@@ -320,6 +377,68 @@ public:
     HRESULT CheckInputType(const CMediaType* mt) override {
         return mt->IsValid() ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
+    int GetPinCount() override { return 2 + m_moreCount.load(); }
+    CBasePin* GetPin(int index) override {
+        if (index < 2)
+            return CTransInPlaceFilter::GetPin(index);
+        return index - 2 < m_moreCount.load() ? m_more[size_t(index - 2)].get() : nullptr;
+    }
+    // Output k: 0 the first, then the split outputs in their order; null past the last.
+    CBaseOutputPin* Output(int k) const {
+        if (k == 0)
+            return OutputPin();
+        return k > 0 && k - 1 < m_moreCount.load() ? m_more[size_t(k - 1)].get() : nullptr;
+    }
+    // While a file-size limit is set, one output more is offered once every output is connected
+    // (the graph is stopped then: pins change only on connections and on setting the limit).
+    void KeepOneOutputFree() {
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            if (!m_limit)
+                return;
+        }
+        const int n = m_moreCount.load();
+        if (n + 1 >= kMaxOutputs)
+            return;
+        for (int k = 0; k <= n; ++k)
+            if (!Output(k)->IsConnected())
+                return;
+        HRESULT hr = S_OK;
+        const std::wstring name = L"Output" + std::to_wstring(n + 2);
+        std::u16string pinName(name.begin(), name.end());
+        m_more[size_t(n)] = std::make_unique<CQzTeeSplitOutput>(this, &hr, pinName.c_str());
+        m_moreCount.store(n + 1);
+        IncrementPinVersion();
+    }
+    template <typename F> void ForEachConnectedOutput(F f) {
+        for (int k = 0; CBaseOutputPin* out = Output(k); ++k)
+            if (out->IsConnected())
+                f(*out);
+    }
+    // The samples go to the output of the file being written.
+    HRESULT Receive(IMediaSample* sample) override {
+        CAutoLock lock(&m_receiveLock);
+        const HRESULT hr = Transform(sample);
+        if (hr == S_FALSE)
+            return S_OK;
+        if (FAILED(hr))
+            return hr;
+        CBaseOutputPin* out = Output(m_outputInUse.load());
+        return out && out->IsConnected() ? out->Deliver(sample) : S_OK;
+    }
+    HRESULT StartStreaming() {
+        // Each run writes from the first output on.
+        std::lock_guard<std::mutex> guard(m_countLock);
+        m_outputInUse.store(0);
+        m_fileBytes = 0;
+        m_limitReached = false;
+        return S_OK;
+    }
+    STDMETHODIMP Pause() override {
+        if (IsStopped())
+            StartStreaming();
+        return CTransInPlaceFilter::Pause();
+    }
     HRESULT Transform(IMediaSample* sample) override {
         const uint64_t length = uint64_t(std::max<LONG>(sample->GetActualDataLength(), 0));
         REFERENCE_TIME start = 0, stop = 0;
@@ -327,14 +446,23 @@ public:
         if (const HRESULT cut = CutAtTakeLimits(sample, length); cut != S_OK)
             return cut;
         IQZBufferCallback* callback = nullptr;
+        CBaseOutputPin* full = nullptr;
         {
             std::lock_guard<std::mutex> guard(m_countLock);
             if (m_limitReached)
                 return S_FALSE;
-            if (m_limit && m_bytes + length > m_limit) {
+            if (m_limit && m_fileBytes + length > m_limit && m_fileBytes > 0 && NextFileOutput() > 0) {
+                // This file is full: its stream ends, the next output's file begins with this
+                // sample.
+                full = Output(m_outputInUse.load());
+                m_outputInUse.store(NextFileOutput());
+                m_fileBytes = 0;
+            }
+            if (m_limit && m_fileBytes + length > m_limit) {
                 m_limitReached = true;
                 m_endLimit = true;
             } else {
+                m_fileBytes += length;
                 if (m_samples == 0) {
                     m_startMs = timeGetTime();
                     m_firstTime = timed ? start : 0;
@@ -350,11 +478,15 @@ public:
                     callback->AddRef();
             }
         }
+        if (full && full->IsConnected())
+            full->DeliverEndOfStream();
         if (m_endLimit) {
-            // The file behind is full: the stream ends here, once.
+            // The last file behind is full: the stream ends here, once.
             m_endLimit = false;
-            if (OutputPin()->IsConnected())
-                OutputPin()->DeliverEndOfStream();
+            if (CBaseOutputPin* out = Output(m_outputInUse.load()); out && out->IsConnected())
+                out->DeliverEndOfStream();
+            if (callback)
+                callback->Release();
             return S_FALSE;
         }
         if (callback) {
@@ -373,6 +505,7 @@ public:
         s->qts_Samples = uint32_t(m_samples);
         s->qts_Bytes = m_bytes;
         s->qts_Frames = m_frames;
+        s->qts_Reserved[kQzTeeLimitReached] = m_limitReached ? 1u : 0u;
         return S_OK;
     }
     STDMETHODIMP Reset() override {
@@ -381,6 +514,7 @@ public:
         m_firstTime = m_lastTime = 0;
         m_startMs = m_lastMs = 0;
         m_limitReached = false;
+        m_fileBytes = 0;
         return S_OK;
     }
     STDMETHODIMP GetSampleCount(uint64_t* count) override {
@@ -440,9 +574,14 @@ public:
     }
     // IWOXFileSizeLimit
     STDMETHODIMP SetFileSizeLimit(uint64_t bytes) override {
-        std::lock_guard<std::mutex> guard(m_countLock);
-        m_limit = bytes;
-        m_limitReached = false;
+        {
+            std::lock_guard<std::mutex> guard(m_countLock);
+            m_limit = bytes;
+            m_limitReached = false;
+        }
+        CAutoLock lock(FilterLock());
+        if (IsStopped())
+            KeepOneOutputFree();
         return S_OK;
     }
     STDMETHODIMP GetFileSizeLimit(uint64_t* bytes) override {
@@ -501,6 +640,13 @@ public:
     }
 
 private:
+    // The connected output after the one in use, 0 when none is left (under m_countLock).
+    int NextFileOutput() const {
+        for (int k = m_outputInUse.load() + 1; CBaseOutputPin* out = Output(k); ++k)
+            if (out->IsConnected())
+                return k;
+        return 0;
+    }
     // The ATN limiter's part, before anything is counted: S_FALSE for a frame held back. The end
     // notice and the scene notice go out without the lock.
     HRESULT CutAtTakeLimits(IMediaSample* sample, uint64_t length) {
@@ -575,6 +721,8 @@ private:
     REFERENCE_TIME m_firstTime = 0, m_lastTime = 0;
     DWORD m_startMs = 0, m_lastMs = 0;
     uint64_t m_limit = 0;
+    uint64_t m_fileBytes = 0;          // passed to the output in use
+    std::atomic<int> m_outputInUse{0}; // changed by the streaming thread, and before a run
     bool m_limitReached = false;
     bool m_endLimit = false; // streaming thread only
     IQZBufferCallback* m_callback = nullptr;
@@ -587,7 +735,71 @@ private:
     IDANotifyEvent* m_scenes = nullptr;
     bool m_haveScene = false;
     uint32_t m_sceneDate = 0, m_sceneTime = 0;
+    // The split outputs: only added, never removed, while the tee lives.
+    std::array<std::unique_ptr<CQzTeeSplitOutput>, kMaxOutputs> m_more;
+    std::atomic<int> m_moreCount{0};
 };
+
+CQzTeeFirstOutput::CQzTeeFirstOutput(CQzConTee* tee, HRESULT* result)
+    : CTransInPlaceOutputPin(tee, result), m_tee(tee) {}
+
+HRESULT CQzTeeFirstOutput::CompleteConnect(IPin* receivePin) {
+    const HRESULT hr = CTransInPlaceOutputPin::CompleteConnect(receivePin);
+    if (SUCCEEDED(hr))
+        m_tee->KeepOneOutputFree();
+    return hr;
+}
+
+CQzTeeSplitOutput::CQzTeeSplitOutput(CQzConTee* tee, HRESULT* result, LPCWSTR name)
+    : CBaseOutputPin("CQzTeeSplitOutput", tee, tee->FilterLock(), result, name), m_tee(tee) {}
+
+HRESULT CQzTeeSplitOutput::CheckMediaType(const CMediaType* mt) {
+    // Every file takes the stream as the first output does.
+    return m_tee->OutputPin()->CheckMediaType(mt);
+}
+
+HRESULT CQzTeeSplitOutput::GetMediaType(int position, CMediaType* mt) {
+    return m_tee->OutputPin()->GetMediaType(position, mt);
+}
+
+HRESULT CQzTeeSplitOutput::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+    return m_tee->OutputPin()->DecideBufferSize(allocator, request);
+}
+
+HRESULT CQzTeeSplitOutput::CompleteConnect(IPin* receivePin) {
+    const HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
+    if (SUCCEEDED(hr))
+        m_tee->KeepOneOutputFree();
+    return hr;
+}
+
+CQzTeeInput::CQzTeeInput(CQzConTee* tee, HRESULT* result) : CTransInPlaceInputPin(tee, result), m_tee(tee) {}
+
+STDMETHODIMP CQzTeeInput::EndOfStream() {
+    const HRESULT hr = CheckStreaming();
+    if (hr != S_OK)
+        return hr;
+    m_tee->ForEachConnectedOutput([](CBaseOutputPin& out) { out.DeliverEndOfStream(); });
+    return S_OK;
+}
+
+STDMETHODIMP CQzTeeInput::BeginFlush() {
+    CBaseInputPin::BeginFlush();
+    m_tee->ForEachConnectedOutput([](CBaseOutputPin& out) { out.DeliverBeginFlush(); });
+    return S_OK;
+}
+
+STDMETHODIMP CQzTeeInput::EndFlush() {
+    CBaseInputPin::EndFlush();
+    m_tee->ForEachConnectedOutput([](CBaseOutputPin& out) { out.DeliverEndFlush(); });
+    return S_OK;
+}
+
+STDMETHODIMP CQzTeeInput::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+    CBasePin::NewSegment(start, stop, rate);
+    m_tee->ForEachConnectedOutput([&](CBaseOutputPin& out) { out.DeliverNewSegment(start, stop, rate); });
+    return S_OK;
+}
 
 class CDvPatcher final : public CTransInPlaceFilter, public IDVPatcher {
 public:

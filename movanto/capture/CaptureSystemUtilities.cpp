@@ -146,14 +146,27 @@ int SystemAwakeHolds() {
 void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds,
                        int* frames) {
     const bool pal = static_cast<int>(frameRate) == 25;
-    uint32_t rest = position;
-    const int h = static_cast<int>(rest / 1080000u);
-    rest %= 1080000u;
-    const int m = static_cast<int>(rest / 18000u);
-    rest %= 18000u;
-    const int s = static_cast<int>(rest / 300u);
-    rest %= 300u;
-    int f = pal ? static_cast<int>(rest / 12u) : static_cast<int>(rest / 10u) + 2 * (m + 60 * h);
+    int h = 0, m = 0, s = 0, f = 0;
+    if (pal) {
+        uint32_t rest = position;
+        h = static_cast<int>(rest / 1080000u);
+        rest %= 1080000u;
+        m = static_cast<int>(rest / 18000u);
+        rest %= 18000u;
+        s = static_cast<int>(rest / 300u);
+        f = static_cast<int>(rest % 300u / 12u);
+    } else {
+        // Ten units a frame, numbered by the drop-frame rule: the labels 00 and 01 are skipped
+        // at the start of every minute but each tenth, so the time code keeps to the clock and
+        // a frame number stays below 30.
+        const int64_t n = position / 10u;
+        const int64_t tens = n / 17982, rest = n % 17982;
+        const int64_t label = n + 18 * tens + (rest < 2 ? 0 : 2 * ((rest - 2) / 1798));
+        f = static_cast<int>(label % 30);
+        s = static_cast<int>(label / 30 % 60);
+        m = static_cast<int>(label / 1800 % 60);
+        h = static_cast<int>(label / 108000);
+    }
     if (hours)
         *hours = h;
     if (minutes)
@@ -171,6 +184,7 @@ int64_t DvTimecodeToUnits(int hours, int minutes, int seconds, int frames, doubl
     const int64_t t = int64_t{hours} * 3600 + minutes * 60 + seconds;
     if (static_cast<int>(frameRate) == 25)
         return 12 * (25 * t + frames);
-    return 10 * int64_t{frames} + 300 * t + 20 * (minutes / 10) - 20 * int64_t{minutes} -
-           1200 * int64_t{hours};
+    // The frames the drop-frame labels skipped before this one: two a minute but each tenth.
+    const int64_t allMinutes = int64_t{hours} * 60 + minutes;
+    return 10 * (int64_t{frames} + 30 * t - 2 * (allMinutes - allMinutes / 10));
 }

@@ -43,8 +43,9 @@ int AllowSystemSleep(BOOL savedState);
 // The holds currently taken (for the checks).
 int SystemAwakeHolds();
 
-// DV tape positions count 1/300 s. The frame rate is truncated: 25 is PAL, anything else the
-// 30-frame (drop-frame) rules.
+// DV tape positions count 1/300 s (12 units a PAL frame, 10 a 30-frame one). The frame rate is
+// truncated: 25 is PAL, anything else the 30-frame rules, whose time codes are drop-frame
+// (labels 00 and 01 skipped each minute but every tenth), both ways.
 void DvUnitsToTimecode(uint32_t position, double frameRate, int* hours, int* minutes, int* seconds,
                        int* frames);
 // The position of the time code, or -1 when hours > 23, minutes or seconds > 59, frames > 30 or

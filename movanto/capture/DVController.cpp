@@ -4,6 +4,8 @@
 #include "RuViCore/CoreFile.h"
 #include "capture/RecordItem.h"
 #include "core/Logger.h"
+#include "core/ProgramPaths.h"
+#include "core/TextHelpers.h"
 #include "core/SystemInfo.h"
 #include "core/UserInterfaceCallback.h"
 #include "video/VideoModeInterfaces.h"
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +123,10 @@ DvStatistics CombineStatistics(const QzTeeStatistics* video, const QzTeeStatisti
         s.soundBytes = (audio->qts_Bytes * 129) >> 7;
     s.totalBytes = s.videoBytes + s.soundBytes;
     return s;
+}
+
+bool UsesSplitFiles(int64_t maxFileSize, bool forced, bool oldCapturing) {
+    return maxFileSize <= int64_t(0xFF000000) || forced || oldCapturing;
 }
 
 bool ShouldStop(uint64_t videoBytes, int64_t maxFileSize, bool tapeMode, bool haveMode, long mode) {
@@ -536,6 +544,8 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
         StopGraph();
     m_capturePath = info.basePath;
     m_maxFileSize = GetMaxFileSizeForPath(nullptr, m_capturePath.c_str());
+    const bool oldCapturing = ProfileReadInt(0xC0006, "Video", "ForceUsingOldDVCapturing", 0) != 0;
+    m_splitting = dvrules::UsesSplitFiles(m_maxFileSize, m_forceSplitFiles, oldCapturing);
     if (m_released)
         ResetEvent(m_released);
     if (m_end)
@@ -548,10 +558,12 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
         hr = dshow::AddFilterByCLSIDRegistering(m_graph, "qzmultee", CLSID_QZConTee, &m_videoStatisticsFilter,
                                                 u"Video Statistics", IID_IWOXCaptureStatistics,
                                                 reinterpret_cast<void**>(&m_videoStatistics));
-    if (SUCCEEDED(hr) && !m_aviMux)
+    if (SUCCEEDED(hr) && m_splitting)
+        hr = PrepareSplitFiles();
+    if (SUCCEEDED(hr) && !m_splitting && !m_aviMux)
         hr = dshow::AddFilterByCLSID(m_graph, CLSID_AviDest, u"Avi Muxer", &m_aviMux, IID_IBaseFilter,
                                      nullptr);
-    if (SUCCEEDED(hr) && !m_aviWriter)
+    if (SUCCEEDED(hr) && !m_splitting && !m_aviWriter)
         hr = dshow::AddFilterByCLSID(m_graph, CLSID_FileWriter, u"DV AVI FileWriter", &m_aviWriter,
                                      IID_IBaseFilter, nullptr);
     // The sound: the capture splitter behind the Smart Tee's second output, counted by the audio
@@ -623,9 +635,14 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
         limit->SetFileSizeLimit(m_maxFileSize > 0 ? uint64_t(m_maxFileSize) : 0);
         limit->Release();
     }
-    DeleteFileA(m_capturePath.c_str());
-    hr = dshow::SetFileSinkName(m_aviWriter, m_capturePath.c_str());
-    const bool fileAdded = SUCCEEDED(hr) && SUCCEEDED(item->AddPhysFile(m_capturePath.c_str(), 0));
+    // One file: named now and the take's from the start. Split files: named when prepared, the
+    // take's when the capture stops and they hold something.
+    bool fileAdded = false;
+    if (!m_splitting) {
+        DeleteFileA(m_capturePath.c_str());
+        hr = dshow::SetFileSinkName(m_aviWriter, m_capturePath.c_str());
+        fileAdded = SUCCEEDED(hr) && SUCCEEDED(item->AddPhysFile(m_capturePath.c_str(), 0));
+    }
     // The preview's picture leaves the Smart Tee's second output to the take's sound.
     RemovePreviewFilters();
     IPin* in = nullptr;
@@ -654,10 +671,16 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     // The Smart Tee's first output ("Capture") to the file, its second to the sound.
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, m_smartTee, m_videoStatisticsFilter);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && !m_splitting)
         hr = dshow::ConnectFilters(m_graph, m_videoStatisticsFilter, m_aviMux);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr) && !m_splitting)
         hr = dshow::ConnectFilters(m_graph, m_aviMux, m_aviWriter);
+    // The statistics filter gets one output per split file, filled one after the other.
+    for (size_t i = 0; SUCCEEDED(hr) && m_splitting && i < m_splitMuxes.size(); ++i) {
+        hr = dshow::ConnectFilters(m_graph, m_videoStatisticsFilter, m_splitMuxes[i]);
+        if (SUCCEEDED(hr))
+            hr = dshow::ConnectFilters(m_graph, m_splitMuxes[i], m_splitWriters[i]);
+    }
     if (SUCCEEDED(hr))
         hr = dshow::ConnectFilters(m_graph, m_smartTee, m_captureSplitter);
     if (SUCCEEDED(hr)) {
@@ -715,9 +738,65 @@ STDMETHODIMP CDVController::StartCapture(IWOXRecordItem* item, IQZBufferCallback
     return hr;
 }
 
+HRESULT CDVController::PrepareSplitFiles() {
+    // The files "A", "B"... of the capture path, each behind its own multiplexer and writer; a
+    // pair that cannot be made is skipped.
+    HRESULT named = E_FAIL;
+    for (int i = 0; i < kSplitCount; ++i) {
+        char name[MAX_PATH] = {};
+        std::strncpy(name, m_capturePath.c_str(), sizeof name - 2);
+        if (!AppendLetterSuffix(name, sizeof name, i))
+            continue;
+        IBaseFilter* mux = nullptr;
+        IBaseFilter* writer = nullptr;
+        HRESULT hr =
+            dshow::AddFilterByCLSID(m_graph, CLSID_AviDest, u"AviDest", &mux, IID_IBaseFilter, nullptr);
+        if (SUCCEEDED(hr))
+            hr = dshow::AddFilterByCLSID(m_graph, CLSID_FileWriter, u"FileWriter", &writer, IID_IBaseFilter,
+                                         nullptr);
+        if (FAILED(hr)) {
+            for (IBaseFilter* f : {mux, writer})
+                if (f) {
+                    m_graph->RemoveFilter(f);
+                    f->Release();
+                }
+            continue;
+        }
+        DeleteFileA(name);
+        named = dshow::SetFileSinkName(writer, name);
+        m_splitMuxes.push_back(mux);
+        m_splitWriters.push_back(writer);
+        m_splitNames.emplace_back(name);
+    }
+    return FAILED(named) ? named : S_OK;
+}
+
+void CDVController::KeepSplitFiles() {
+    // What the split files hold: those under 100 KiB (a file barely begun, or never written)
+    // go, the others become the take's.
+    for (const std::string& name : m_splitNames) {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0)
+            continue;
+        if (st.st_size < kSmallestSplitFile)
+            DeleteFileA(name.c_str());
+        else if (m_recordItem)
+            m_recordItem->AddPhysFile(name.c_str(), 0);
+    }
+    m_splitNames.clear();
+}
+
 void CDVController::RemoveCaptureChain() {
     // The preview and the capture chain go; the device stays in the graph.
     RemovePreviewFilters();
+    for (std::vector<IBaseFilter*>* list : {&m_splitMuxes, &m_splitWriters}) {
+        for (IBaseFilter* f : *list) {
+            if (m_graph)
+                m_graph->RemoveFilter(f);
+            f->Release();
+        }
+        list->clear();
+    }
     for (IBaseFilter** f : {&m_atnLimiter, &m_smartTee, &m_videoStatisticsFilter, &m_aviMux, &m_aviWriter,
                             &m_captureSplitter, &m_audioStatisticsFilter, &m_waveWriter, &m_waveFileWriter})
         if (*f) {
@@ -743,6 +822,9 @@ HRESULT CDVController::AbandonCapture(IWOXRecordItem* item, bool peaksOpen, bool
     if (peaksOpen)
         m_peaks.CloseSubFile(0);
     RemoveCaptureChain();
+    for (const std::string& name : m_splitNames)
+        DeleteFileA(name.c_str());
+    m_splitNames.clear();
     if (fileAdded && item)
         item->ClearPhysFiles();
     if (m_recordItem == item)
@@ -778,6 +860,7 @@ HRESULT CDVController::EndCapture() {
     }
     m_peaks.CloseSubFile(m_wavePath.empty() ? int64_t(sound.qts_Bytes / 4) : -1);
     RemoveCaptureChain();
+    KeepSplitFiles();
     if (m_recordItem) {
         m_recordItem->UpdateTakeState();
         Drop(m_recordItem);
@@ -817,6 +900,12 @@ STDMETHODIMP_(int32_t) CDVController::ShouldStopCapture() {
     dvrules::DvStatistics combined{};
     if (SUCCEEDED(GetCaptureStatistics(&s, nullptr)))
         std::memcpy(&combined, &s, sizeof combined);
+    // Every file the drive can take is full: the take writes nothing more.
+    QzTeeStatistics video{};
+    video.qts_Size = sizeof video;
+    if (m_capturing && m_videoStatistics && SUCCEEDED(m_videoStatistics->GetStatistics(&video)) &&
+        video.qts_Reserved[kQzTeeLimitReached])
+        return 1;
     long mode = 0;
     const bool haveMode = m_transport && SUCCEEDED(m_transport->get_Mode(&mode));
     return dvrules::ShouldStop(combined.videoBytes, m_maxFileSize, m_deviceType == ED_DEVTYPE_VCR, haveMode,

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct IAMExtDevice;
 struct IAMExtTransport;
@@ -128,6 +129,9 @@ DvStatistics CombineStatistics(const QzTeeStatistics* video, const QzTeeStatisti
 // Whether the take must end: the video reached ten times the file limit, or a device in tape
 // mode left play and record pause.
 bool ShouldStop(uint64_t videoBytes, int64_t maxFileSize, bool tapeMode, bool haveMode, long mode);
+// Whether a take goes into split files: a drive that holds no file above 0xFF000000 bytes
+// (FAT32), or asked for.
+bool UsesSplitFiles(int64_t maxFileSize, bool forced, bool oldCapturing);
 } // namespace dvrules
 
 class CDVController : public CCaptureControllerBase,
@@ -202,6 +206,11 @@ protected:
     HRESULT EndCapture();
     // The capture chain's filters out of the graph (the device stays).
     void RemoveCaptureChain();
+    // The split files' multiplexers and writers added and named (their old files deleted); a
+    // failure when none could be named.
+    HRESULT PrepareSplitFiles();
+    // The split files written become the take's; those too small to hold a take are deleted.
+    void KeepSplitFiles();
     // A start that failed undone: the chain, the peak file, the take's file entry; hr back.
     HRESULT AbandonCapture(IWOXRecordItem* item, bool peaksOpen, bool fileAdded, HRESULT hr);
     // The picture of a DV splitter's video output decoded into the display mode, through the
@@ -253,6 +262,12 @@ private:
     int m_videoStandard = 16;
     int64_t m_maxFileSize = 0;
     bool m_forceSplitFiles = false;
+    static constexpr int kSplitCount = 10;
+    static constexpr int64_t kSmallestSplitFile = 102400;
+    bool m_splitting = false;                 // this capture writes split files
+    std::vector<IBaseFilter*> m_splitMuxes;   // "AviDest", one per split file
+    std::vector<IBaseFilter*> m_splitWriters; // "FileWriter", one per split file
+    std::vector<std::string> m_splitNames;    // their files, until the capture stops
     bool m_fastForward = false;
     bool m_fastReverse = false;
     std::atomic<bool> m_waiting{false};

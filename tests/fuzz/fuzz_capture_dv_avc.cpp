@@ -58,12 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int64_t units = DvTimecodeToUnits(typed[0], typed[1], typed[2], typed[3], rate);
         if (units < 0 || units > int64_t(0xFFFFFFFFu))
             std::abort();
-        if (pal) {
-            int shown[4];
-            DvUnitsToTimecode(uint32_t(units), rate, &shown[0], &shown[1], &shown[2], &shown[3]);
-            if (std::memcmp(shown, typed, sizeof typed) != 0)
-                std::abort();
-        }
+        int shown[4];
+        DvUnitsToTimecode(uint32_t(units), rate, &shown[0], &shown[1], &shown[2], &shown[3]);
+        if (shown[0] > 23 || shown[1] > 59 || shown[2] > 59 || shown[3] >= (pal ? 25 : 30))
+            std::abort();
+        // A shown time code is typed back to its position.
+        if (DvTimecodeToUnits(shown[0], shown[1], shown[2], shown[3], rate) !=
+            (pal ? units : units / 10 * 10))
+            std::abort();
+        if (pal && std::memcmp(shown, typed, sizeof typed) != 0)
+            std::abort();
     });
     return 0;
 }

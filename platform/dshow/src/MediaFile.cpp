@@ -173,6 +173,17 @@ bool ReadAviHeaders(FILE* f, std::vector<MediaStreamInfo>* streams, bool* isAvi)
                         }
                         if (!sawStrh)
                             return false;
+                        if (s.type == Tag('i', 'a', 'v', 's')) {
+                            // Interleaved DV carries a DVINFO, no picture header: the picture is
+                            // the DV system's, 625/50 or 525/60 by the stream's frame period
+                            // (the frame rectangle where the writer gave one).
+                            const bool pal = s.rate == 0 || uint64_t(s.scale) * 27 >= uint64_t(s.rate);
+                            s.width = s.frame.right > s.frame.left ? s.frame.right - s.frame.left : 720;
+                            s.height = s.frame.bottom > s.frame.top ? s.frame.bottom - s.frame.top
+                                       : pal                        ? 576
+                                                                    : 480;
+                            s.frame = RECT{0, 0, s.width, s.height};
+                        }
                         if (s.type == Tag('v', 'i', 'd', 's') && s.frame.right <= s.frame.left) {
                             s.frame = RECT{0, 0, s.width, s.height};
                         }

@@ -12,7 +12,13 @@ After the take the preview shows the playing tape again: the screen's preview ar
 still picture « Instantané ! » writes, each look like a tape frame after the take
 (dv_snapshot_check.py: the best of ffmpeg's frames, PSNR).
 
-Usage: dv_record_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)"""
+With --fat32 the capture folder is a loop-mounted FAT32 volume (mkfs.vfat), whose files cannot
+pass 0xFF000000 bytes: the take goes into lettered split files from "A" ("Capture DVA.AVI"), no
+file of the plain name is written, the "A" file holds the frames from 125 on as above, and no
+lettered file under 100 KiB is left.
+
+Usage: dv_record_xvfb.py MOVANTO [--fat32]   (exits 0 with "SKIP" when a tool is missing or the
+volume cannot be mounted)"""
 import configparser
 import glob
 import os
@@ -150,91 +156,132 @@ def open_record_dialog(program, env, control, failures):
     return demo, dialog, controls
 
 
+def mount_fat32(root):
+    """A FAT32 volume mounted where the program keeps its captures: the folder, or None."""
+    folder = os.path.join(root, "shared", "Public", "Documents", "movanto", "My Record")
+    os.makedirs(folder)
+    image = os.path.join(root, "fat32.img")
+    with open(image, "wb") as f:
+        f.truncate(96 << 20)
+    made = subprocess.run(["mkfs.vfat", "-F", "32", "-S", "512", "-s", "1", image], capture_output=True)
+    mounted = made.returncode == 0 and subprocess.run(["mount", "-o", "loop", image, folder],
+                                                      capture_output=True).returncode == 0
+    return folder if mounted else None
+
+
 def main():
     program = sys.argv[1]
-    for tool in TOOLS:
+    fat32 = "--fat32" in sys.argv[2:]
+    for tool in TOOLS + (("mkfs.vfat", "mount") if fat32 else ()):
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
             return 0
     failures = []
     with tempfile.TemporaryDirectory() as root:
-        tape = os.path.join(root, "tape.dv")
-        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "20",
-                        "-target", "pal-dv", tape], check=True, timeout=120)
-        xvfb, env, control = dv_display(root, tape)
-        if not env:
+        volume = mount_fat32(root) if fat32 else None
+        if fat32 and not volume:
+            print("SKIP: a FAT32 volume cannot be mounted here")
             return 0
-        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        demo = None
         try:
-            demo, dialog, controls = open_record_dialog(program, env, control, failures)
-            if not dialog:
-                return report(failures)
-            print("« Enregistrement », « Vid. numérique » opened \"Enregistrement DV\" with its transport")
-            # 00:00:05:00 typed, "Rechercher position": the head at frame 125 (the device takes its
-            # time; the dialog answers again once it is there).
-            click_rect(env, controls[SECONDS][1])
-            xdo(env, "key", "End", "BackSpace", "BackSpace", "BackSpace")
-            xdo(env, "type", "05")
-            click_rect(env, controls[SEEK][1])
-            deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and not dialog_controls(env, control, dialog):
-                time.sleep(0.3)
-            # Its sound in a separate wave file, the tape started with the take.
-            click_rect(env, controls[AUDIO][1])
-            click_rect(env, controls[AUTO][1])
-            click_rect(env, controls[RECORD][1])
-            # The take grows for about three seconds of frames, then « Arrêter » and « OK ».
-            deadline, takes = time.monotonic() + 60, []
-            while time.monotonic() < deadline:
-                takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
-                if takes and os.path.getsize(takes[0]) > 75 * FRAME:
-                    break
-                time.sleep(0.3)
-            controls = dialog_controls(env, control, dialog)
-            if STOP_RECORD not in controls:
-                failures.append("the dialog lists no « Arrêter »")
-                return report(failures)
-            click_rect(env, controls[STOP_RECORD][1])
-            time.sleep(0.5)
-            controls = dialog_controls(env, control, dialog)
-            failures += preview_after_take(env, root, tape, controls)
-            controls = dialog_controls(env, control, dialog)
-            if 1 in controls:
-                click_rect(env, controls[1][1])
-            deadline = time.monotonic() + 20
-            while time.monotonic() < deadline and window_named(env, "^Enregistrement DV", 0.5):
-                time.sleep(0.2)
-            takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
-            print("takes on disk:", takes)
-            if not takes:
-                failures.append("no take was written")
-                return report(failures)
-            waves = glob.glob(os.path.splitext(takes[0])[0] + ".WAV")
-            if not waves:
-                failures.append("no separate wave file was written")
-                return report(failures)
-            # The take's frame k is the tape's frame 125 + k; its sound the tape's over them.
-            r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), takes[0], tape, "125", "50",
-                                waves[0]], capture_output=True, text=True, timeout=300)
-            print(r.stdout.strip() or "the take, its wave file and peaks match the tape from frame 125")
-            if r.returncode != 0:
-                failures.append("the take against its tape: " + r.stdout.strip())
-            deadline, log = time.monotonic() + 30, ""
-            while time.monotonic() < deadline and "DV take kept on disk" not in log:
-                logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
-                log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
-                time.sleep(0.3)
-            if os.environ.get("MOVANTO_KEEP_SCREEN"):
-                open(os.environ["MOVANTO_KEEP_SCREEN"] + ".log", "w").write(log)
-            if "DV take kept on disk" not in log:
-                failures.append("the log does not say the take stays on disk")
+            return record(program, root, volume, failures)
         finally:
-            if demo and demo.process.poll() is None:
-                demo.process.kill()
-            wm.kill()
-            xvfb.kill()
+            if volume:
+                subprocess.run(["umount", "-l", volume], capture_output=True)
+
+
+def record(program, root, volume, failures):
+    tape = os.path.join(root, "tape.dv")
+    subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t", "20",
+                    "-target", "pal-dv", tape], check=True, timeout=120)
+    xvfb, env, control = dv_display(root, tape)
+    if not env:
+        return 0
+    wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    demo = None
+    try:
+        demo, dialog, controls = open_record_dialog(program, env, control, failures)
+        if not dialog:
+            return report(failures)
+        print("« Enregistrement », « Vid. numérique » opened \"Enregistrement DV\" with its transport")
+        # 00:00:05:00 typed, "Rechercher position": the head at frame 125 (the device takes its
+        # time; the dialog answers again once it is there).
+        click_rect(env, controls[SECONDS][1])
+        xdo(env, "key", "End", "BackSpace", "BackSpace", "BackSpace")
+        xdo(env, "type", "05")
+        click_rect(env, controls[SEEK][1])
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not dialog_controls(env, control, dialog):
+            time.sleep(0.3)
+        # Its sound in a separate wave file, the tape started with the take.
+        click_rect(env, controls[AUDIO][1])
+        click_rect(env, controls[AUTO][1])
+        click_rect(env, controls[RECORD][1])
+        # The take grows for about three seconds of frames, then « Arrêter » and « OK ».
+        deadline, takes = time.monotonic() + 60, []
+        while time.monotonic() < deadline:
+            takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
+            if takes and os.path.getsize(takes[0]) > 75 * FRAME:
+                break
+            time.sleep(0.3)
+        controls = dialog_controls(env, control, dialog)
+        if STOP_RECORD not in controls:
+            failures.append("the dialog lists no « Arrêter »")
+            return report(failures)
+        click_rect(env, controls[STOP_RECORD][1])
+        time.sleep(0.5)
+        controls = dialog_controls(env, control, dialog)
+        failures += preview_after_take(env, root, tape, controls)
+        controls = dialog_controls(env, control, dialog)
+        if 1 in controls:
+            click_rect(env, controls[1][1])
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and window_named(env, "^Enregistrement DV", 0.5):
+            time.sleep(0.2)
+        takes = glob.glob(os.path.join(root, "**", "Capture DV*.AVI"), recursive=True)
+        print("takes on disk:", takes)
+        if not takes:
+            failures.append("no take was written")
+            return report(failures)
+        waves = glob.glob(os.path.join(os.path.dirname(takes[0]), "Capture DV.WAV"))
+        if volume:
+            # On FAT32 the take is split: lettered from "A", nothing of the plain name, no
+            # lettered file too small to hold a take.
+            names = sorted(os.path.basename(t) for t in takes)
+            if names != ["Capture DVA.AVI"]:
+                failures.append("the take's files on FAT32 are %r, not the one split file \"Capture DVA.AVI\""
+                                % names)
+            small = [n for n in os.listdir(volume) if os.path.getsize(os.path.join(volume, n)) < 100 * 1024
+                     and n.upper().endswith(".AVI")]
+            if small:
+                failures.append("split files under 100 KiB stayed: %r" % small)
+            takes = [os.path.join(volume, "Capture DVA.AVI")]
+            if not os.path.exists(takes[0]):
+                return report(failures)
+        if not waves:
+            failures.append("no separate wave file was written")
+            return report(failures)
+        # The take's frame k is the tape's frame 125 + k; its sound the tape's over them.
+        r = subprocess.run([sys.executable, os.path.join(HERE, "dv_type1_check.py"), takes[0], tape, "125", "50",
+                            waves[0]], capture_output=True, text=True, timeout=300)
+        print(r.stdout.strip() or "the take, its wave file and peaks match the tape from frame 125")
+        if r.returncode != 0:
+            failures.append("the take against its tape: " + r.stdout.strip())
+        deadline, log = time.monotonic() + 30, ""
+        while time.monotonic() < deadline and "DV take kept on disk" not in log:
+            logs = glob.glob(os.path.join(env["MOVANTO_SHARED_DIR"], "**", "movanto.log"), recursive=True)
+            log = "".join(open(p, encoding="utf-8", errors="replace").read() for p in logs)
+            time.sleep(0.3)
+        if os.environ.get("MOVANTO_KEEP_SCREEN"):
+            open(os.environ["MOVANTO_KEEP_SCREEN"] + ".log", "w").write(log)
+        if "DV take kept on disk" not in log:
+            failures.append("the log does not say the take stays on disk")
+    finally:
+        if demo and demo.process.poll() is None:
+            demo.process.kill()
+            demo.process.wait(timeout=30)
+        wm.kill()
+        xvfb.kill()
     return report(failures)
 
 

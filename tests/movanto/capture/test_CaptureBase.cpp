@@ -65,10 +65,11 @@ TEST(CaptureSystemUtilities, DvTimeCodesFollowThePalAndThirtyFrameRules) {
         int h, m, s, f;
         double rate;
         int64_t units;
-    } cases[] = {{0, 0, 1, 0, 25.0, 300},         {0, 1, 0, 0, 25.0, 18000},    {24, 0, 0, 0, 25.0, -1},
-                 {0, 0, 0, 30, 25.0, 360},        {0, 0, 0, 31, 25.0, -1},      {0, 60, 0, 0, 25.0, -1},
-                 {0, 1, 0, 2, 29.97, 18000},      {0, 10, 0, 0, 29.97, 179820}, {0, 0, -1, 0, 25.0, -1},
-                 {23, 59, 59, 24, 25.0, 25919988}};
+    } cases[] = {{0, 0, 1, 0, 25.0, 300},          {0, 1, 0, 0, 25.0, 18000},    {24, 0, 0, 0, 25.0, -1},
+                 {0, 0, 0, 30, 25.0, 360},         {0, 0, 0, 31, 25.0, -1},      {0, 60, 0, 0, 25.0, -1},
+                 {0, 1, 0, 2, 29.97, 18000},       {0, 10, 0, 0, 29.97, 179820}, {0, 0, -1, 0, 25.0, -1},
+                 {23, 59, 59, 24, 25.0, 25919988}, {1, 0, 0, 0, 29.97, 1078920}, {0, 11, 0, 2, 29.97, 197820},
+                 {10, 0, 0, 0, 30.0, 10789200},    {0, 0, 59, 29, 29.97, 17990}};
     for (const Case& c : cases)
         EXPECT_EQ(c.units, DvTimecodeToUnits(c.h, c.m, c.s, c.f, c.rate))
             << c.h << ":" << c.m << ":" << c.s << "." << c.f;
@@ -79,15 +80,32 @@ TEST(CaptureSystemUtilities, DvTimeCodesFollowThePalAndThirtyFrameRules) {
     } back[] = {{18000, 29.97, 0, 1, 0, 2},
                 {18000, 25.0, 0, 1, 0, 0},
                 {300 + 24, 25.0, 0, 0, 1, 2},
-                {1080000, 30.0, 1, 0, 0, 120},
-                {18000, 24.99, 0, 1, 0, 2}};
+                {1080000, 30.0, 1, 0, 3, 18},
+                {18000, 24.99, 0, 1, 0, 2},
+                // The drop-frame labels: 59;29 then 1:00;02, the tenth minute keeps 00 and 01.
+                {17990, 29.97, 0, 0, 59, 29},
+                {179810, 29.97, 0, 9, 59, 29},
+                {179820, 29.97, 0, 10, 0, 0},
+                {179830, 29.97, 0, 10, 0, 1},
+                {18000 + 290, 29.97, 0, 1, 1, 1},
+                {1078920, 29.97, 1, 0, 0, 0},
+                {uint32_t(10 * (24 * 107892 - 1)), 29.97, 23, 59, 59, 29}};
     for (const Back& b : back) {
         int h = -1, m = -1, s = -1, f = -1;
         DvUnitsToTimecode(b.units, b.rate, &h, &m, &s, &f);
-        EXPECT_EQ(b.h, h);
-        EXPECT_EQ(b.m, m);
-        EXPECT_EQ(b.s, s);
+        EXPECT_EQ(b.h, h) << b.units << " at " << b.rate;
+        EXPECT_EQ(b.m, m) << b.units << " at " << b.rate;
+        EXPECT_EQ(b.s, s) << b.units << " at " << b.rate;
         EXPECT_EQ(b.f, f) << b.units << " at " << b.rate;
+    }
+    // Every 30-frame position of a day reads as a time code within its fields that gives the
+    // frame's position back.
+    for (uint32_t n = 0; n < 24u * 107892u; n += 7) {
+        int h = -1, m = -1, s = -1, f = -1;
+        DvUnitsToTimecode(10 * n, 29.97, &h, &m, &s, &f);
+        ASSERT_TRUE(h <= 23 && m <= 59 && s <= 59 && f <= 29)
+            << n << ": " << h << ":" << m << ":" << s << "." << f;
+        ASSERT_EQ(int64_t(10) * n, DvTimecodeToUnits(h, m, s, f, 29.97)) << n;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "capture/DVBatchRecorder.h"
 #include "capture/DVController.h"
 #include "capture/RecordItem.h"
+#include "RuViCore/CoreFile.h"
 
 #include <dshow/CaptureDevices.h>
 #include <dshow/DvTape.h>
@@ -15,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -328,6 +331,76 @@ TEST_F(DvControllerOverTape, ATakeFromThePlayingTapeIsWrittenUntouchedAsATypeOne
                                           path + " " + tape + " 50 50 " + wave + " 2>&1",
                                       &out))
         << out;
+}
+
+// A drive that holds small files only: the take goes into the lettered files "A", "B"... each
+// filled up to the limit with whole frames, each read by ffprobe and the RIFF walker, together
+// the unbroken run of the tape's frames (none lost or doubled at a split); the files never
+// written are not left behind; with all ten full the take is to stop.
+TEST_F(DvControllerOverTape, ATakeOnASmallFileDriveGoesIntoLetteredFilesHoldingTheUnbrokenRun) {
+    if (testsupport::SystemPython().empty())
+        GTEST_SKIP() << "python3 is needed";
+    const struct Limit {
+        Limit() { SetConfiguredMaxFileSizeMB(1); }
+        ~Limit() { SetConfiguredMaxFileSizeMB(0); }
+    } limit;
+    EXPECT_TRUE(
+        dvrules::UsesSplitFiles(GetMaxFileSizeForPath(nullptr, dir.file("take.avi").c_str()), false, false));
+    win32::SetManualTickCount(true, 1000);
+    Open();
+    // 1 MiB holds 7 frames of 144000 bytes: 50 frames go into 7 files of 7 and one of the last
+    // frame; a take longer than the ten files hold ends with them full, and the controller says
+    // the take must stop.
+    const int perFile = 1048576 / 144000;
+    const struct {
+        const char* name;
+        int played, recorded, files, stop;
+    } cases[] = {{"take", 50, 50, 8, 0}, {"full", 72, 70, 10, 1}};
+    for (const auto& c : cases) {
+        int32_t size = 4;
+        int32_t packed = int32_t(dvrules::PackTimecode({0, 0, 2, 0}));
+        ASSERT_EQ(S_OK, controller->SendCommand(2, &size, &packed, 2));
+        RecordItem* take = CreateRecordItem();
+        const std::string path = dir.file(std::string(c.name) + ".avi");
+        std::strncpy(take->Info().basePath, path.c_str(), MAX_PATH - 1);
+        ASSERT_EQ(S_OK, controller->TransportCommand(DV_TRANSPORT_PLAY));
+        ASSERT_EQ(S_OK, controller->StartCapture(take, nullptr, nullptr));
+        const auto frames = [&] {
+            QzTeeStatistics s{};
+            controller->GetCaptureStatistics(&s, nullptr);
+            return reinterpret_cast<const dvrules::DvStatistics&>(s).frames;
+        };
+        for (int period = 0; period < c.played; ++period) {
+            const uint64_t before = frames();
+            win32::AdvanceTickCount(40);
+            for (int wait = 0; wait < 1000 && frames() == before; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(uint64_t(c.recorded), frames()) << c.name;
+        EXPECT_EQ(c.stop, controller->ShouldStopCapture()) << c.name;
+        ASSERT_EQ(S_OK, controller->StopCapture());
+        controller->TransportCommand(DV_TRANSPORT_STOP);
+        ASSERT_EQ(size_t(c.files), take->PhysFiles().size()) << c.name;
+        for (int i = 0; i < c.files; ++i) {
+            const std::string part = dir.file(std::string(c.name) + char('A' + i) + ".avi");
+            EXPECT_EQ(part, take->PhysFiles()[size_t(i)]->path);
+            const int count = std::min(perFile, c.recorded - i * perFile);
+            std::string out;
+            EXPECT_EQ(0, testsupport::RunCommand(
+                             testsupport::SystemPython() +
+                                 " " MOVANTO_SOURCE_DIR "/tests/movanto/capture/dv_type1_check.py " + part +
+                                 " " + tape + " " + std::to_string(50 + i * perFile) + " =" +
+                                 std::to_string(count) + " 2>&1",
+                             &out))
+                << part << ": " << out;
+        }
+        for (int i = c.files; i < 10; ++i)
+            EXPECT_FALSE(std::filesystem::exists(dir.file(std::string(c.name) + char('A' + i) + ".avi")))
+                << c.name << " " << i;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        take->Release();
+    }
+    win32::SetManualTickCount(false);
 }
 
 // A batch take whose start fails (its folder is gone) leaves nothing of its chain: the take

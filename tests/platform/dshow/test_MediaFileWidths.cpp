@@ -92,6 +92,110 @@ void CheckWidth(const testsupport::ScopedTempDir& dir, int w, const std::vector<
     }
 }
 
+// A type-1 DV file (one interleaved 'iavs' stream whose format is a DVINFO, no picture header)
+// as other writers make it, without a frame rectangle: the picture is the DV system's, as
+// ffprobe reads it, for ffmpeg's PAL and NTSC frames.
+void PutLe32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
+}
+void PutTag(Bytes& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
+Bytes TypeOneDvAvi(const Bytes& dv, uint32_t frameBytes, uint32_t scale, uint32_t rate) {
+    const uint32_t frames = uint32_t(dv.size() / frameBytes);
+    Bytes strl;
+    PutTag(strl, "strl");
+    PutTag(strl, "strh");
+    PutLe32(strl, 56);
+    PutTag(strl, "iavs");
+    PutTag(strl, "dvsd");
+    for (uint32_t v : {0u, 0u, 0u, scale, rate, 0u, frames, frameBytes, 0xFFFFFFFFu, 0u, 0u, 0u})
+        PutLe32(strl, v);
+    PutTag(strl, "strf");
+    PutLe32(strl, 32);
+    strl.insert(strl.end(), 32, 0);
+    Bytes hdrl;
+    PutTag(hdrl, "hdrl");
+    PutTag(hdrl, "avih");
+    PutLe32(hdrl, 56);
+    for (uint32_t v :
+         {1000000u * scale / rate, 0u, 0u, 0x10u, frames, 0u, 1u, frameBytes, 0u, 0u, 0u, 0u, 0u, 0u})
+        PutLe32(hdrl, v);
+    PutTag(hdrl, "LIST");
+    PutLe32(hdrl, uint32_t(strl.size()));
+    hdrl.insert(hdrl.end(), strl.begin(), strl.end());
+    Bytes movi, idx;
+    PutTag(movi, "movi");
+    for (uint32_t k = 0; k < frames; ++k) {
+        PutTag(idx, "00__");
+        PutLe32(idx, 0x10);
+        PutLe32(idx, uint32_t(movi.size()));
+        PutLe32(idx, frameBytes);
+        PutTag(movi, "00__");
+        PutLe32(movi, frameBytes);
+        movi.insert(movi.end(), dv.begin() + k * frameBytes, dv.begin() + (k + 1) * frameBytes);
+    }
+    Bytes riff;
+    PutTag(riff, "RIFF");
+    PutLe32(riff, uint32_t(4 + 8 + hdrl.size() + 8 + movi.size() + 8 + idx.size()));
+    PutTag(riff, "AVI ");
+    PutTag(riff, "LIST");
+    PutLe32(riff, uint32_t(hdrl.size()));
+    riff.insert(riff.end(), hdrl.begin(), hdrl.end());
+    PutTag(riff, "LIST");
+    PutLe32(riff, uint32_t(movi.size()));
+    riff.insert(riff.end(), movi.begin(), movi.end());
+    PutTag(riff, "idx1");
+    PutLe32(riff, uint32_t(idx.size()));
+    riff.insert(riff.end(), idx.begin(), idx.end());
+    return riff;
+}
+
+TEST(MediaFileWidths, TypeOneDvFilesGiveTheirSystemsPicture) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is needed";
+    testsupport::ScopedTempDir dir;
+    const struct {
+        const char* target;
+        uint32_t frameBytes, scale, rate;
+    } systems[] = {{"pal-dv", 144000, 1, 25}, {"ntsc-dv", 120000, 1001, 30000}};
+    for (const auto& system : systems) {
+        const std::string dv = dir.file(std::string(system.target) + ".dv");
+        const std::string avi = dir.file(std::string(system.target) + ".avi");
+        ASSERT_EQ(
+            0, testsupport::RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc -f lavfi -i "
+                                       "sine=sample_rate=48000 -t 0.4 -target " +
+                                       std::string(system.target) + " -f dv " + dv));
+        const Bytes raw = ReadBytes(dv);
+        const int64_t frames = int64_t(raw.size() / system.frameBytes);
+        ASSERT_GE(frames, 3) << system.target;
+        const Bytes file = TypeOneDvAvi(raw, system.frameBytes, system.scale, system.rate);
+        std::ofstream(avi, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::string probed;
+        ASSERT_EQ(0, testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "stream=codec_name,width,height -of csv=p=0 " +
+                                                 avi,
+                                             &probed));
+        HRESULT error = E_FAIL;
+        auto media = dshow::MediaFile::Open(avi.c_str(), &error);
+        ASSERT_TRUE(media) << system.target << " error " << std::hex << error;
+        const dshow::MediaStreamInfo& s = media->Stream(0);
+        EXPECT_EQ(probed.substr(0, probed.find_first_of("\r\n")),
+                  "dvvideo," + std::to_string(s.width) + "," + std::to_string(s.height))
+            << system.target;
+        EXPECT_EQ(720, s.frame.right) << system.target;
+        EXPECT_EQ(s.height, s.frame.bottom) << system.target;
+        EXPECT_EQ(frames, media->FrameCount(0)) << system.target;
+        const int32_t pitch = dshow::MediaMinimumPitch(dshow::MediaPixelFormat::Bgr24, s.width);
+        Bytes picture(
+            size_t(dshow::MediaPictureBytes(dshow::MediaPixelFormat::Bgr24, s.width, s.height, pitch)));
+        EXPECT_EQ(S_OK, media->GetVideoFrame(0, 0, dshow::MediaPixelFormat::Bgr24, picture.data(), pitch))
+            << system.target;
+    }
+}
+
 TEST(MediaFileWidths, EveryNarrowWidthEqualsFfmpegAndStaysInItsBuffer) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";

@@ -31,7 +31,8 @@ struct IQZBufferCallback : public IUnknown {
 
 // The tee's counts (40 bytes, zeroed by the caller): the record's size and the samples counted
 // (low 32 bits), then the bytes received and the frames (samples) received, 64 bits each. The
-// bytes serve as a recording's position.
+// bytes serve as a recording's position. The first reserved word is 1 once the stream ended at
+// the file-size limit (the last file behind the tee is full: nothing more is passed).
 struct QzTeeStatistics {
     uint32_t qts_Size; // 40
     uint32_t qts_Samples;
@@ -39,6 +40,7 @@ struct QzTeeStatistics {
     uint64_t qts_Frames;
     uint32_t qts_Reserved[4];
 };
+constexpr size_t kQzTeeLimitReached = 0; // index into qts_Reserved
 static_assert(sizeof(QzTeeStatistics) == 40 && offsetof(QzTeeStatistics, qts_Bytes) == 8 &&
                   offsetof(QzTeeStatistics, qts_Frames) == 16,
               "QzTeeStatistics keeps its layout");
