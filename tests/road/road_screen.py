@@ -98,6 +98,11 @@ def changed_box(before, after, threshold=30):
     return int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1
 
 
+def overlaps(a, b, margin=0):
+    """Whether two boxes (left, top, right, bottom) meet, the second grown by the margin."""
+    return a[0] < b[2] + margin and b[0] - margin < a[2] and a[1] < b[3] + margin and b[1] - margin < a[3]
+
+
 def open_popup(env, root, point, name, button="1"):
     """Clicks at the point and answers the box of what opened there (a menu, a dialog), found as
     the screen's change once it has stopped changing (a slow machine draws a menu in steps, and the
@@ -115,10 +120,13 @@ def open_popup(env, root, point, name, button="1"):
                 while time.monotonic() < settle:
                     time.sleep(0.3)
                     again = screen(env, root, name + "-after.png")
-                    if changed_box(after, again) is None:
+                    moved = changed_box(after, again)
+                    # What changes away from the box (a blinking button elsewhere) is not its drawing.
+                    if moved is None or not overlaps(moved, box, 20):
                         break
                     after = again
-                return changed_box(before, after) or box
+                    box = changed_box(before, after) or box
+                return box
     return None
 
 
