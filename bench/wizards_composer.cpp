@@ -156,12 +156,11 @@ void StartProgram() {
     SetConfiguredDirectory(CONFIGURED_DIR_HD, nullptr, Files().work.c_str(), 0);
 }
 
-// The style arrangement: ten patterns of four loops between the markers of the one emotion.
+// The style arrangement: ten patterns of four loops between the markers of the one emotion. The
+// engine closes it (and the loops' sound) when it goes, so each composition gets a new one.
 ProjektInfo* StyleArrangement() {
-    static ProjektInfo* style = nullptr;
-    if (style)
-        return style;
-    style = NewArrangement("calme.vip", kTracks, kPatterns * kPatternSamples);
+    ProjektInfo* style = NewArrangement("calme.vip", kTracks, kPatterns * kPatternSamples);
+    std::strcpy(style->pi_FileName, "calme.vip");
     const char* names[kTracks] = {"SO_Piano", "SO_Bass", "SO_Pad", "D_Drums"};
     SampleInfo* t = modelwalk::FirstTrack(style);
     for (int i = 0; i < kTracks && t; ++i, t = modelwalk::NextTrack(t))
@@ -190,7 +189,6 @@ std::vector<int32_t> MusicLengths(ProjektInfo* user) {
 
 void BM_TenMinuteComposition(benchmark::State& state) {
     StartProgram();
-    ProjektInfo* style = StyleArrangement();
     const std::string stylePath = Files().folder + "/calme.vip";
     ProjektInfo* user = NewArrangement("Souvenir.OVQ", 5, kMinutes * 60 * kRate);
     SetCurrentArrangement(user);
@@ -199,6 +197,7 @@ void BM_TenMinuteComposition(benchmark::State& state) {
     std::vector<int32_t> lengths;
     size_t patternFiles = 0;
     auto runOurs = [&] {
+        StyleArrangement();
         auto* bridge = new CECAWrapper(user);
         CECAEngine* engine = GetComposerEngine();
         engine->AttachBridge(bridge, bridge);
@@ -218,15 +217,13 @@ void BM_TenMinuteComposition(benchmark::State& state) {
         ours.push_back(Seconds(t0, Clock::now()));
         lengths = MusicLengths(user);
         if (!composed || lengths.empty()) {
-            std::fprintf(stderr, "the composer made no music\n");
+            std::fprintf(stderr, "the composer made no music (composed %d, %zu pieces)\n", composed,
+                         lengths.size());
             std::exit(1);
         }
         bridge->RevertComposition(false);
         DestroyComposerEngine();
         delete bridge; // the emotion files go with it
-        // The style arrangement stays open for the next round.
-        if (!modelwalk::IsArrangement(style))
-            std::abort();
     };
     // sox: per emotion, its patterns (the four loops of one pattern mixed at their own levels),
     // then the patterns one after the other into the emotion's file.
