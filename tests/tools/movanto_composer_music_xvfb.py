@@ -2,12 +2,14 @@
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
 movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
-the style chosen; the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
+the style chosen (tesseract reads the style and its emotion in the window's screenshot); the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
 the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
 ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
 length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
-file is left.
+file is left; movanto-export's WAVE of the saved movie, read by Python's wave module, has no
+20 ms window below -60 dBFS at the joins of the music and its pieces overlap by 100 samples at
+most.
 
 With --styles-late no style is installed at Shift+M: the composer's question to install them is
 read by tesseract, the style installed, and « Continuer » (Return) finds it; the rest as above.
@@ -39,7 +41,7 @@ from movanto_mainframe_xvfb import windows
 from movanto_modified_close_xvfb import OUI, click_button, question as new_window
 from xvfb_support import report, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe", "tesseract")
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000
 PATTERN = 4.0  # seconds: 8 beats at 120 beats per minute
@@ -146,6 +148,20 @@ def quiet_joins(export, film, music, env, root):
     return quiet, overlaps
 
 
+def combo_text(shot, work):
+    """What tesseract reads in the style list's closed box (its chosen entry, light on the
+    selection's dark ground) of the dialog's screenshot: x 14..225, y 52..70 of its 456 x 398."""
+    from PIL import Image
+    picture = Image.open(shot).convert("L")
+    width, height = picture.size
+    box = picture.crop((width * 14 // 456, height * 52 // 398, width * 205 // 456, height * 70 // 398))
+    page = os.path.join(work, "combo.png")
+    box.resize((box.width * 4, box.height * 4), Image.BICUBIC).point(lambda v: 0 if v > 150 else 255).save(page)
+    out = subprocess.run(["tesseract", page, "-", "--psm", "7"], capture_output=True, text=True,
+                         env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return [out.stdout]
+
+
 def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
 
@@ -211,6 +227,14 @@ def main(program, edit, keep=True, late=False, shut_down=False):
             else:
                 dialog = composer_windows(env)[0]
                 subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                # The dialog's screenshot shows the style list with the style and its emotion
+                # (tesseract reads them, on the skin's ground whichever is the lighter).
+                time.sleep(1)
+                shown = read_window(env, dialog, root, "composer") + \
+                    read_window(env, dialog, root, "composer-dark", light_text=False)
+                shown += combo_text(os.path.join(root, "composer.png"), root)
+                if not names_in(shown, "Delta") or not names_in(shown, "Calme"):
+                    failures.append(f"the composer's window shows no style Delta with its emotion Calme: {shown}")
                 # The space key plays the movie in the arranger; the time code under the position
                 # fader follows the play position (the screenshot of its place changes).
                 before_play = time_code_shot(env, dialog, os.path.join(root, "timecode0.png"))
