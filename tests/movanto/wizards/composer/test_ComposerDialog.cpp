@@ -7,7 +7,9 @@
 #include "TestSupport.h"
 #include "core/AppServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/TimelineColors.h"
 #include "model/ViewServices.h"
+#include "wizards/composer/ComposerMarkers.h"
 #include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
@@ -355,6 +357,61 @@ TEST_F(ComposerDialogTest, TheShopEntryOpensTheCatalogueAndListsWhatItBrought) {
     EXPECT_GT(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCOUNT, 0, 0), 0);
     CloseComposer();
     SetDocumentNeighbourServices(&kept);
+}
+
+// The skin's emotion marker colours: up to ten are read (the tenth like the nine before it, an
+// eleventh left out); the markers take them in turn.
+TEST_F(ComposerDialogTest, TheSkinGivesUpToTenMarkerColours) {
+    static const SkinValueReader reader{nullptr,
+                                        [](const char* section, const char* key, RECT* rect) {
+                                            int n = 0;
+                                            if (std::strcmp(section, "TIMELINE") ||
+                                                std::sscanf(key, "EmotionMarkerColor_%d", &n) != 1 || n < 1 ||
+                                                n > 11)
+                                                return false;
+                                            *rect = RECT{n, 2 * n, 3 * n, 0}; // red n, green 2n, blue 3n
+                                            return true;
+                                        },
+                                        nullptr};
+    SetSkinValueReader(&reader);
+    ProjektInfo* a = NewArrangement();
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    EXPECT_EQ(GetEmotionMarkerColourCount(), 10);
+    for (int i = 0; i < 11; ++i) {
+        const MarkerDescriptor d{i * styletest::kRate, i * styletest::kRate, 0x7FFF, -0x8000, "0"};
+        NewCursorEntry(a, MT_EMOTION, &d, nullptr);
+    }
+    int i = 0;
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
+        if (m->mle_Type != MT_EMOTION)
+            continue;
+        COLORREF colour = 0;
+        ASSERT_TRUE(GetEmotionMarkerColour(m, a, &colour));
+        const COLORREF n = static_cast<COLORREF>(i % 10 + 1);
+        EXPECT_EQ(colour, n + 2 * n * 256 + 3 * n * 65536) << "marker " << i;
+        ++i;
+    }
+    EXPECT_EQ(i, 11);
+    CloseComposer();
+    SetSkinValueReader(nullptr);
+}
+
+// The arrangement deleted while the dialog is open takes the dialog with it.
+TEST_F(ComposerDialogTest, DeletingTheArrangementClosesTheDialog) {
+    ProjektInfo* a = NewArrangement();
+    ASSERT_NE(Clip(a, 0, 0, styletest::kRate * 30, &picture), nullptr);
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            o->ple_Sample = nullptr; // the fixture's own kind
+    DeleteProjekt(a);
+    EXPECT_FALSE(IsComposerOpen());
+    EXPECT_EQ(GetComposerDialog(), nullptr);
+    OpenComposer(NewArrangement()); // a new one opens
+    EXPECT_TRUE(IsComposerOpen());
+    CloseComposer();
 }
 
 // Only the space key's own messages go to the arranger view; the dialog keeps the rest.
