@@ -194,6 +194,20 @@ BOOL CEmotionControlDlg::OnInitDialog() {
         m_bridge->SetEmotionMarkerColours(colours, read);
     m_languageIndex = StyleLanguageIndexOf(1036);
     SetText(m_hWnd, IDC_ECA_CREATE, 6033);
+    // The tool tips of seven controls.
+    if (m_toolTips.Create(this)) {
+        const struct {
+            int control;
+            UINT text;
+        } tips[] = {{IDC_ECA_STYLES, 6026},         {IDC_ECA_EMOTIONS, 6261},
+                    {IDC_ECA_CREATE, 6264},         {IDC_ECA_ADD_EMOTION, 6263},
+                    {IDC_ECA_REMOVE_EMOTION, 6265}, {IDC_ECA_BETWEEN_MARKERS, 6266},
+                    {IDC_ECA_AUTO_ADJUST, 6262}};
+        for (const auto& tip : tips)
+            if (CWnd* control = GetDlgItem(tip.control))
+                m_toolTips.AddTool(control, LoadResStringDefault(tip.text, ""));
+        m_toolTips.Activate(TRUE);
+    }
     if (HWND box = ::GetDlgItem(m_hWnd, IDC_ECA_AUTO_ADJUST))
         ::SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
     FillStyleList();
@@ -449,6 +463,8 @@ void CEmotionControlDlg::ShowPosition(int32_t position) {
 }
 
 BOOL CEmotionControlDlg::PreTranslateMessage(MSG* msg) {
+    if (msg && m_toolTips.GetSafeHwnd())
+        m_toolTips.RelayEvent(msg);
     // The space key belongs to the arranger: it starts and stops the playback there. Only the
     // key's own messages go; others that happen to carry 0x20 are the dialog's.
     if (msg && msg->wParam == VK_SPACE &&

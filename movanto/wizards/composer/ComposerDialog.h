@@ -6,6 +6,7 @@
 #pragma once
 
 #include "WOXFader.h"
+#include <afxcmn.h>
 #include "WOXRuviBeautyDialog.h"
 
 #include "model/Forward.h"
@@ -106,6 +107,7 @@ private:
 
     ProjektInfo* m_arrangement;
     CECAWrapper* m_bridge = nullptr;
+    CToolTipCtrl m_toolTips;
     CWOX_Fader* m_fader = nullptr;          // the skin's, else m_ownFader
     std::unique_ptr<CWOX_Fader> m_ownFader; // without a skin description
     FaderListener m_faderListener{this};

@@ -94,6 +94,18 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
     for (int id :
          {IDOK, IDCANCEL, IDC_ECA_CREATE, IDC_ECA_ADD_EMOTION, IDC_ECA_REMOVE_EMOTION, IDC_ECA_PREVIEW})
         EXPECT_TRUE(::IsWindowEnabled(Item(id))) << id;
+    // Seven controls explain themselves in tool tips.
+    {
+        CToolTipCtrl* tips = nullptr;
+        for (CWnd* w = CWnd::FromHandle(::GetWindow(GetComposerDialog()->GetSafeHwnd(), GW_HWNDFIRST));
+             w && !tips; w = w->GetNextWindow())
+            tips = dynamic_cast<CToolTipCtrl*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()));
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(tips->GetToolCount(), 7);
+        CString text;
+        tips->GetText(text, CWnd::FromHandle(Item(IDC_ECA_STYLES)));
+        EXPECT_EQ(std::string(text), "Sélectionnez un style de musique.");
+    }
     // Varying one emotion makes sense once music exists.
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_ECA_VARY_SELECTED)));
 
