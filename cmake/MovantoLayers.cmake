@@ -280,7 +280,7 @@ movanto_layer(movanto_legacy FOLDERS movanto/legacy USES movanto_SOLEN movanto_l
 movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_audio movanto_SOLEN movanto_dialogs movanto_layout)
 # 39 and 40: production wizards; online services.
 movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles
-  movanto_Formate movanto_objects movanto_DspNew)
+  movanto_Formate movanto_objects movanto_DspNew movanto_ExplorerV3)
 movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx orveloxu_interface)
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp

@@ -692,6 +692,9 @@ int main(int argc, char** argv) {
     static const views::EmotionMarkerServices emotionMarkers{&GetEmotionMarkerColour,
                                                              &GetEmotionMarkerCaption, &IsInEmotionRange};
     views::SetEmotionMarkerServices(&emotionMarkers);
+    // The main frame's shut-down closes an open composer without keeping its music, before the
+    // movies are saved.
+    SetMainFrameShutDownHook(&CloseComposer);
     // The online services: the "Services" menu's entries and the access data (52012), the
     // document's upload commands, the update check at start, the settings dialog's "Configurer"
     // and the disc host's album upload.

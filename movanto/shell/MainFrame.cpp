@@ -251,6 +251,15 @@ void SetWaveInDataHook(TMainFrameWaveInHook hook) {
     g_waveInHook.store(hook);
 }
 
+namespace {
+TMainFrameShutDownHook g_shutDownHook = nullptr; // set at start-up
+} // namespace
+
+void SetMainFrameShutDownHook(TMainFrameShutDownHook hook) {
+    NoteServiceSeam("SetMainFrameShutDownHook", hook != nullptr);
+    g_shutDownHook = hook;
+}
+
 void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook) {
     NoteServiceSeam("SetMainFrameUpdaterHook", hook != nullptr);
     g_updaterHook.store(hook);
@@ -1483,6 +1492,8 @@ bool CMainFrame::CloseMainFrame() {
         return false;
     }
     m_closing = true;
+    if (g_shutDownHook)
+        g_shutDownHook();
     CWinApp* app = AfxGetApp();
     if (app && !app->SaveAllModified()) {
         m_closing = false;

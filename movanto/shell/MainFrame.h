@@ -102,6 +102,11 @@ void SetMainFrameUpdaterHook(TMainFrameUpdaterHook hook); // null: none
 // recorder's unit, which registers it; without it the buffer is not taken.
 using TMainFrameWaveInHook = LRESULT (*)(WPARAM wave, LPARAM header);
 void SetWaveInDataHook(TMainFrameWaveInHook hook); // null: none
+// The shut-down, once nothing plays, before the question to save the modified movies: the tool
+// windows that hold unfinished work in a movie (the soundtrack composer) put it back as it was,
+// so that what is saved is the movie's own state. Without the hook nothing.
+using TMainFrameShutDownHook = void (*)();
+void SetMainFrameShutDownHook(TMainFrameShutDownHook hook); // null: none
 
 // The frame's MDI client as the screen layout's window "MDIClient" (id 0x1000): while the active
 // layout shows it, the layout places it; no layout keeps a size of it.

@@ -160,8 +160,8 @@ struct DocumentNeighbours {
     void (*objectTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);
     // The media explorer's view with one of its sub-pages shown.
     void (*explorerShowSubPage)(int32_t view, const char* page);
-    // The online catalogue's suggestion page.
-    void (*openOnlineSuggestion)(int32_t request, int32_t kind);
+    // The online catalogue's suggestion page; non-zero when something was taken from it.
+    int32_t (*openOnlineSuggestion)(int32_t request, int32_t kind);
     // The tempo, beat and cleaning tools (gater, cleaning, beat finder, loop finder, the BPM
     // wizard, cuts to beats), by command id.
     void (*audioTool)(ProjektInfo* arrangement, PlayListEntry* object, UINT id);

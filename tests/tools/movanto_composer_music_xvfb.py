@@ -2,23 +2,30 @@
 """Runs movanto on an X server of its own with one composable style ("Delta", made by
 make_style.py: configparser, sox and movanto-edit) installed below the shared content folder, on a
 movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
-the style chosen; the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
+the style chosen (tesseract reads the style and its emotion in the window's screenshot); the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
 the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
 ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
 length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
-file is left.
+file is left; movanto-export's WAVE of the saved movie, read by Python's wave module, has no
+20 ms window below -60 dBFS at the joins of the music and its pieces overlap by 100 samples at
+most.
 
 With --styles-late no style is installed at Shift+M: the composer's question to install them is
 read by tesseract, the style installed, and « Continuer » (Return) finds it; the rest as above.
 With --annuler the composer is left by « Annuler » (Escape) instead: the saved movie has its
 pictures where they were, no music and no emotion marker, and the emotion files are gone.
+With --shut-down the program is closed by Alt+F4 while the composer is open on its music, and
+"Oui" answers the question to save the movie: the movie on disk is as with --annuler (the
+composer's music and markers never reach the file) and the program ends with 0.
 
-Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler] [--styles-late]  (exits 0 with "SKIP" when a
-tool is missing)
+Usage: movanto_composer_music_xvfb.py MOVANTO MOVANTO_EDIT [--annuler] [--styles-late] [--shut-down]  (exits 0
+with "SKIP" when a tool is missing)
 """
 
+import array
 import glob
+import math
 import os
 import re
 import shutil
@@ -26,12 +33,15 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 from export_end_message import end_message_window, names_in, read_window
 from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen
+from movanto_mainframe_xvfb import windows
+from movanto_modified_close_xvfb import OUI, click_button, question as new_window
 from xvfb_support import report, start_display
 
-TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe")
+TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "sox", "soxi", "convert", "import", "ffprobe", "tesseract")
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000
 PATTERN = 4.0  # seconds: 8 beats at 120 beats per minute
@@ -89,11 +99,74 @@ def type20_markers(edit, film, env):
     return [line for line in out.stdout.splitlines() if line.startswith("marker 20 ")]
 
 
+def quiet_joins(export, film, music, env, root):
+    """movanto-export writes the saved movie's sound as WAVE; Python's wave module reads it: the
+    20 ms windows around each join of the music's pieces (every pattern from each music object's
+    start, and where one object meets the next) that lie below -60 dBFS, and the overlaps of the music
+    objects beyond 100 samples. Two lists of texts, empty when all is well."""
+    out = os.path.join(root, "mix.wav")
+    made = subprocess.run([export, film, out], capture_output=True, text=True, env=dict(env, MOVANTO_HEADLESS="1"),
+                          timeout=300)
+    if made.returncode != 0 or not os.path.exists(out):
+        return [f"movanto-export wrote no WAVE: {made.stderr[-300:]}"], []
+    with wave.open(out, "rb") as w:
+        channels, width, rate = w.getnchannels(), w.getsampwidth(), w.getframerate()
+        frames = w.readframes(w.getnframes())
+    if width != 2:
+        return [f"the export is {8 * width}-bit, not 16"], []
+    samples = array.array("h", frames)
+    count = len(samples) // channels
+    window = rate // 50  # 20 ms
+
+    def level(start):
+        """The window's RMS over its channels in dBFS."""
+        part = samples[start * channels:(start + window) * channels]
+        if not part:
+            return -200.0
+        mean = sum(v * v for v in part) / len(part)
+        return 10 * math.log10(mean / 32768.0 ** 2) if mean > 0 else -200.0
+
+    joins = []
+    for n, (start, end) in enumerate(music):
+        at = start + int(PATTERN * rate)
+        while at < end - rate // 10:
+            joins.append(at)
+            at += int(PATTERN * rate)
+        if n + 1 < len(music):
+            joins.append(end)
+    quiet = []
+    for at in joins:
+        # Windows from 50 ms before the join to 50 ms after it, every 5 ms.
+        for start in range(max(0, at - rate // 20), min(count - window, at + rate // 20 - window) + 1, rate // 200):
+            if start + window > music[-1][1]:
+                break  # past the end of the music
+            if level(start) < -60.0:
+                quiet.append(f"{start / rate:.3f} s ({level(start):.1f} dBFS)")
+                break
+    overlaps = [f"{a[1] - b[0]} samples at {b[0]}" for a, b in zip(music, music[1:]) if a[1] - b[0] > 100]
+    print(f"{len(joins)} joins of the music heard in movanto-export's WAVE, {len(music)} pieces")
+    return quiet, overlaps
+
+
+def combo_text(shot, work):
+    """What tesseract reads in the style list's closed box (its chosen entry, light on the
+    selection's dark ground) of the dialog's screenshot: x 14..225, y 52..70 of its 456 x 398."""
+    from PIL import Image
+    picture = Image.open(shot).convert("L")
+    width, height = picture.size
+    box = picture.crop((width * 14 // 456, height * 52 // 398, width * 205 // 456, height * 70 // 398))
+    page = os.path.join(work, "combo.png")
+    box.resize((box.width * 4, box.height * 4), Image.BICUBIC).point(lambda v: 0 if v > 150 else 255).save(page)
+    out = subprocess.run(["tesseract", page, "-", "--psm", "7"], capture_output=True, text=True,
+                         env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return [out.stdout]
+
+
 def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, text=True).stdout.strip()
 
 
-def main(program, edit, keep=True, late=False):
+def main(program, edit, keep=True, late=False, shut_down=False):
     for tool in TOOLS:
         if not shutil.which(tool):
             print("SKIP:", tool, "is not installed")
@@ -132,6 +205,10 @@ def main(program, edit, keep=True, late=False):
             if not frame:
                 return report(["xdotool found no main frame within 60 s"])
             focus(env, frame)
+            if shut_down:
+                # A change of the movie's own before the composer opens: the close asks to save.
+                subprocess.run(["xdotool", "key", "ctrl+a"], env=env)
+                time.sleep(0.5)
             subprocess.run(["xdotool", "key", "shift+m"], env=env)
             if late:
                 # No style yet: the composer asks to install them; installed now, « Continuer »
@@ -150,6 +227,14 @@ def main(program, edit, keep=True, late=False):
             else:
                 dialog = composer_windows(env)[0]
                 subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
+                # The dialog's screenshot shows the style list with the style and its emotion
+                # (tesseract reads them, on the skin's ground whichever is the lighter).
+                time.sleep(1)
+                shown = read_window(env, dialog, root, "composer") + \
+                    read_window(env, dialog, root, "composer-dark", light_text=False)
+                shown += combo_text(os.path.join(root, "composer.png"), root)
+                if not names_in(shown, "Delta") or not names_in(shown, "Calme"):
+                    failures.append(f"the composer's window shows no style Delta with its emotion Calme: {shown}")
                 # The space key plays the movie in the arranger; the time code under the position
                 # fader follows the play position (the screenshot of its place changes).
                 before_play = time_code_shot(env, dialog, os.path.join(root, "timecode0.png"))
@@ -163,7 +248,36 @@ def main(program, edit, keep=True, late=False):
                 # Return: the default button « Créer une piste sonore ».
                 subprocess.run(["xdotool", "key", "Return"], env=env)
                 time.sleep(8)
-                if keep:
+                if shut_down:
+                    # Alt+F4 to the frame with the composer open on its music; "Oui" to the
+                    # question to save the movie.
+                    if len(composer_windows(env)) != 1:
+                        failures.append("the composer was not open when the program was closed")
+                    shown = windows(env, ".")
+                    # A click on the frame's status bar makes it the active window (the composer,
+                    # owned by it, stays above); then Alt+F4.
+                    focus(env, frame)
+                    _, _, frame_width, frame_height = geometry(env, frame)
+                    subprocess.run(["xdotool", "mousemove", "--window", frame, "200", str(frame_height - 4), "click", "1"],
+                                   env=env)
+                    time.sleep(0.5)
+                    subprocess.run(["xdotool", "key", "alt+F4"], env=env)
+                    asked = new_window(env, shown, timeout=20)
+                    if len(composer_windows(env)) != 0:
+                        failures.append("the composer stayed open after the program was asked to close")
+                    if not asked:
+                        failures.append("Alt+F4 on the changed movie asked nothing")
+                    else:
+                        print("asked:", subprocess.run(["xdotool", "getwindowname", asked], env=env,
+                                                       capture_output=True, text=True).stdout.strip())
+                        click_button(env, asked, OUI)
+                    try:
+                        code = demo.wait(timeout=60)
+                    except subprocess.TimeoutExpired:
+                        code = None
+                    if code != 0:
+                        failures.append(f"Alt+F4 with the composer open: the program ended with {code}")
+                elif keep:
                     # « Appliquer »: the template's button (x 128..178 of 300, 14 high at the bottom).
                     x, y, width, height = geometry(env, dialog)
                     subprocess.run(["xdotool", "mousemove", str(x + width * 153 // 300), str(y + height - 24),
@@ -171,43 +285,48 @@ def main(program, edit, keep=True, late=False):
                 else:
                     subprocess.run(["xdotool", "windowactivate", "--sync", dialog], env=env)
                     subprocess.run(["xdotool", "key", "Escape"], env=env)  # « Annuler »
-                if not wait_for(env, 0, timeout=120):
+                if not shut_down and not wait_for(env, 0, timeout=120):
                     failures.append(("Appliquer" if keep else "Annuler") + " left the composer open")
-                if not keep:
+                if not keep and not shut_down:
                     # The movie saved as it stands: touch it so that Ctrl+S has something to write.
                     focus(env, frame)
                     subprocess.run(["xdotool", "key", "ctrl+a"], env=env)
                     time.sleep(0.5)
-                focus(env, frame)
-                stamp = os.stat(film).st_mtime_ns
-                subprocess.run(["xdotool", "key", "ctrl+s"], env=env)
-                end = time.time() + 20
-                while time.time() < end and os.stat(film).st_mtime_ns == stamp:
-                    time.sleep(0.3)
-                if os.stat(film).st_mtime_ns == stamp:
-                    failures.append("Ctrl+S did not write the movie")
-            close_with_alt_f4(env, demo, frame, failures, "the program")
+                if not shut_down:
+                    focus(env, frame)
+                    stamp = os.stat(film).st_mtime_ns
+                    subprocess.run(["xdotool", "key", "ctrl+s"], env=env)
+                    end = time.time() + 20
+                    while time.time() < end and os.stat(film).st_mtime_ns == stamp:
+                        time.sleep(0.3)
+                    if os.stat(film).st_mtime_ns == stamp:
+                        failures.append("Ctrl+S did not write the movie")
+            if not shut_down:
+                close_with_alt_f4(env, demo, frame, failures, "the program")
         finally:
             if demo and demo.poll() is None:
                 demo.stop()
             xvfb.terminate()
             xvfb.wait()
-        if failures:
+        # After the shut-down the movie on disk is read whatever failed on the screen.
+        if failures and not shut_down:
             return report(failures)
         after = dump(edit, film, env)
         markers = type20_markers(edit, film, env)
         if markers:
             failures.append(f"emotion markers left in the saved movie: {markers}")
         if not keep:
-            # « Annuler »: the pictures where they were, no music, the emotion files gone.
+            # « Annuler » or the program's end: the pictures where they were, no music, the
+            # emotion files gone.
+            how = "the shut-down" if shut_down else "Annuler"
             if after.get(0) != before.get(0) or after.get(4):
-                failures.append(f"Annuler left the movie changed: {before} -> {after}")
+                failures.append(f"{how} left the movie changed: {before} -> {after}")
             left = glob.glob(os.path.join(root, "**", "Emotion *.*"), recursive=True) + \
                 glob.glob(os.path.join(root, "**", "PatternNr*.wav"), recursive=True)
             if left:
-                failures.append(f"Annuler left the composer's files: {left}")
+                failures.append(f"{how} left the composer's files: {left}")
             if not failures:
-                print(f"Annuler: the pictures {after.get(0)} as they were, no music, no emotion marker or file")
+                print(f"{how}: the pictures {after.get(0)} as they were, no music, no emotion marker or file")
             return report(failures)
         # The cut between beats is on one now (the cuts-to-beats adjustment ran on « Appliquer »);
         # the cuts that stood on beats (10 s, 20 s) stay, and the pictures stay joined.
@@ -258,6 +377,14 @@ def main(program, edit, keep=True, late=False):
                 failures.append(f"{wav} is silent (RMS {rms})")
             if music and abs((music[0][1] - music[0][0]) - int(seconds * RATE)) > RATE // 10:
                 failures.append(f"the music object {music[0]} does not play the file's {seconds} s")
+            # The pieces join: no quiet window where patterns or pieces meet, no long overlap.
+            if music:
+                export = os.path.join(os.path.dirname(os.path.dirname(edit)), "movanto-export", "movanto-export")
+                quiet, overlaps = quiet_joins(export, film, music, env, root)
+                if quiet:
+                    failures.append(f"quiet at the joins of the music: {quiet}")
+                if overlaps:
+                    failures.append(f"the music's pieces overlap: {overlaps}")
             if not failures:
                 print(f"the fifth track holds the music {music[0]}; {os.path.basename(wav)}: {seconds} s at "
                       f"{RATE} Hz stereo, RMS {rms}, for {pictures_end / RATE} s of pictures")
@@ -265,4 +392,6 @@ def main(program, edit, keep=True, late=False):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in sys.argv[3:], late="--styles-late" in sys.argv[3:]))
+    options = sys.argv[3:]
+    sys.exit(main(sys.argv[1], sys.argv[2], keep="--annuler" not in options and "--shut-down" not in options,
+                  late="--styles-late" in options, shut_down="--shut-down" in options))

@@ -33,11 +33,11 @@ bool CanRunCatalogueCommand(ProjektInfo* movie, UINT id) {
     return g_canRunBefore && g_canRunBefore(movie, id);
 }
 
-void OpenSuggestion(int32_t size, int32_t kind) {
+int32_t OpenSuggestion(int32_t size, int32_t kind) {
     TZarkelOpenRequest request{};
     request.size = static_cast<uint32_t>(size);
     request.kind = kind;
-    OpenZarkelSuggestion(CWnd::FromHandle(GetMainFrameHwnd()), true, &request, nullptr, true);
+    return OpenZarkelSuggestion(CWnd::FromHandle(GetMainFrameHwnd()), true, &request, nullptr, true);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "model/ModelFileServices.h"
 #include "model/ModelWalk.h"
 #include "model/ObjectList.h"
+#include "model/ObjectsOnTracks.h"
 #include "model/PlayListEntry.h"
 #include "model/ListEntries.h"
 #include "model/ProjectFinding.h"
@@ -211,9 +212,15 @@ int32_t CECAWrapper::StyleToUser(int32_t position) const {
     return StyleToUserPosition(position, m_user->pi_Periods, m_styleVIP->pi_Periods);
 }
 
+ComposerObjectRecord* GetObjectComposerRecord(PlayListEntry* object, bool create) {
+    return static_cast<ComposerObjectRecord*>(GetObjectPictureBlock(object, create ? 1 : 0));
+}
+
 int CECAWrapper::MusicIdOf(const PlayListEntry* object) const {
-    const auto it = m_musicIds.find(object);
-    return it == m_musicIds.end() ? -1 : it->second;
+    if (!object || !IsMusic(object))
+        return -1;
+    const ComposerObjectRecord* record = GetObjectComposerRecord(const_cast<PlayListEntry*>(object), false);
+    return record ? record->musicId : -1;
 }
 
 PlayListEntry* CECAWrapper::FindMusicObject(int id, SampleInfo** track) const {
@@ -233,7 +240,6 @@ void CECAWrapper::DiscardObject(SampleInfo* track, PlayListEntry* object) {
     const std::string path = SourcePath(object);
     if (!path.empty())
         m_discarded.push_back(path);
-    m_musicIds.erase(object);
     DeleteObjectFromTrack(track, object);
 }
 
@@ -450,9 +456,21 @@ bool CECAWrapper::RenderEmotion(SECARenderRecord*, int, int32_t position, SECARe
     // A new piece gets the next id; a piece rendered again replaces its object.
     int id = record->musicId;
     if (id < 0) {
+        // One more than the highest id of the music present; music without an id gets the next
+        // ones on the way.
         int highest = -1;
-        for (const auto& [object, music] : m_musicIds)
-            highest = std::max(highest, music);
+        for (SampleInfo* t = modelwalk::FirstTrack(m_user); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (IsMusic(o)) {
+                    const int music = MusicIdOf(o);
+                    if (music >= 0)
+                        highest = std::max(highest, music);
+                }
+        for (SampleInfo* t = modelwalk::FirstTrack(m_user); t; t = modelwalk::NextTrack(t))
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                if (IsMusic(o) && MusicIdOf(o) < 0)
+                    if (ComposerObjectRecord* r = GetObjectComposerRecord(o, true))
+                        r->musicId = ++highest;
         id = highest + 1;
     } else {
         SampleInfo* track = nullptr;
@@ -490,7 +508,8 @@ bool CECAWrapper::RenderEmotion(SECARenderRecord*, int, int32_t position, SECARe
     if (o) {
         o->ple_Flags |= 0x800u;
         o->ple_Flags2 |= PLE2_COMPOSED_MUSIC;
-        m_musicIds[o] = id;
+        if (ComposerObjectRecord* r = GetObjectComposerRecord(o, true))
+            r->musicId = id;
         if (o->ple_PI) {
             CopyField(o->ple_Name, sizeof o->ple_Name, record->caption);
             CopyField(record->name, o->ple_PI->pi_FileName);
@@ -710,7 +729,6 @@ void CECAWrapper::RevertComposition(bool keep) {
             }
             o->ple_Flags2 &= ~PLE2_COMPOSED_MUSIC;
         }
-    m_musicIds.clear();
     RemoveAllEmotionMarkers(m_user);
     if (m_undoCopy) {
         m_undoCopy->pi_StateFlags &= ~PI_STATE_UNDO_IN_USE;

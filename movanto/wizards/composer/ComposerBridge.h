@@ -8,7 +8,6 @@
 
 #include "model/Forward.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -89,9 +88,16 @@ private:
     bool m_varyAll = true;
     std::vector<std::string> m_discarded;
     std::vector<std::string> m_patternFiles; // of the emotion being rendered
-    // The music ids of the composed objects while the composer is open.
-    std::map<const PlayListEntry*, int> m_musicIds;
 };
+
+// The composer's record of an object, the object's own 464-byte block (copied with the object
+// and its undo copies, freed with it): the music id of a composed object. Made zeroed on demand
+// (its first word -1); null without one when create is false.
+struct ComposerObjectRecord {
+    int32_t unused; // -1
+    int32_t musicId;
+};
+ComposerObjectRecord* GetObjectComposerRecord(PlayListEntry* object, bool create);
 
 // Exports the arrangement's sound as a 16-bit WAV file at the rate through the export engine;
 // false (and no file) when the export failed.

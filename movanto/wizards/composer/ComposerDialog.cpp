@@ -1,11 +1,14 @@
 // The composer's dialog.
 #include "wizards/composer/ComposerDialog.h"
 
+#include "ExplorerV3/ExplorerAccess.h"
 #include "audio/samples/PlaybackState.h"
 #include "audio/samples/SbGlobals.h"
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
 #include "dialogs/TimeFormatting.h"
+#include "model/ArrangementLength.h"
+#include "model/ModelFileServices.h"
 #include "model/ObjectList.h"
 #include "model/CursorStepping.h"
 #include "model/Markers.h"
@@ -17,6 +20,7 @@
 #include "titles/Transitions.h"
 #include "video/CVideoEngineOptionsDialog.h"
 #include "views/ArrangerView.h"
+#include "views/DocCommands.h"
 #include "model/ViewServices.h"
 #include "model/records/ProjektInfo.h"
 #include "wizards/composer/ComposerBridge.h"
@@ -37,6 +41,9 @@ namespace {
 CEmotionControlDlg* g_composer = nullptr; // GUI thread only
 
 constexpr int kEmotionMax = 6;
+// The catalogue's request for more styles: its size and content kind.
+constexpr int32_t kShopRequestSize = 308;
+constexpr int32_t kShopRequestKind = 17;
 
 // Video, picture, title or video-effect objects: cuts the music's beats can take.
 bool HasVisualObjects(ProjektInfo* a) {
@@ -187,10 +194,38 @@ BOOL CEmotionControlDlg::OnInitDialog() {
         m_bridge->SetEmotionMarkerColours(colours, read);
     m_languageIndex = StyleLanguageIndexOf(1036);
     SetText(m_hWnd, IDC_ECA_CREATE, 6033);
+    // The tool tips of seven controls.
+    if (m_toolTips.Create(this)) {
+        const struct {
+            int control;
+            UINT text;
+        } tips[] = {{IDC_ECA_STYLES, 6026},         {IDC_ECA_EMOTIONS, 6261},
+                    {IDC_ECA_CREATE, 6264},         {IDC_ECA_ADD_EMOTION, 6263},
+                    {IDC_ECA_REMOVE_EMOTION, 6265}, {IDC_ECA_BETWEEN_MARKERS, 6266},
+                    {IDC_ECA_AUTO_ADJUST, 6262}};
+        for (const auto& tip : tips)
+            if (CWnd* control = GetDlgItem(tip.control))
+                m_toolTips.AddTool(control, LoadResStringDefault(tip.text, ""));
+        m_toolTips.Activate(TRUE);
+    }
     if (HWND box = ::GetDlgItem(m_hWnd, IDC_ECA_AUTO_ADJUST))
         ::SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
     FillStyleList();
+    PlaceBesideExplorer();
     return TRUE;
+}
+
+void CEmotionControlDlg::PlaceBesideExplorer() {
+    IExplorerLayoutWindow* explorer = GetExplorerLayoutWindow();
+    HWND window = explorer ? explorer->GetWindowHandle() : nullptr;
+    RECT e{}, d{};
+    if (!window || !::GetWindowRect(window, &e) || !::GetWindowRect(m_hWnd, &d))
+        return;
+    // The dialog's bottom right corner goes to the explorer's, when that lies below and right.
+    const int dx = e.right - d.right - 1, dy = e.bottom - d.bottom + 2;
+    if (dx > 0 && dy > 0)
+        ::SetWindowPos(m_hWnd, nullptr, d.left + dx, d.top + dy, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CEmotionControlDlg::FillStyleList() {
@@ -206,7 +241,9 @@ void CEmotionControlDlg::FillStyleList() {
         std::fprintf(stderr, "Didn't found any Styles in directory %s\n", root);
     for (const SStyleInfo* s : m_styles)
         ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s->name));
-    // The online shop entry waits for the catalogue's suggestion; it is not offered yet.
+    // The last entry buys more styles in the online catalogue.
+    if (const char* shop = LoadResStringDefault(6216, ""); shop && *shop)
+        ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shop));
     ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
     if (!m_styles.empty()) {
         OnStyleChanged();
@@ -232,8 +269,16 @@ void CEmotionControlDlg::OnStyleChanged() {
         return;
     ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
     const LRESULT selection = ::SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (selection < 0 || selection >= static_cast<LRESULT>(m_styles.size()))
+    if (selection < 0 || ::SendMessageA(combo, CB_GETLBTEXTLEN, selection, 0) <= 0)
         return;
+    if (selection >= static_cast<LRESULT>(m_styles.size())) {
+        // The shop entry: the catalogue's suggestion; styles taken from it are listed then.
+        // Without the catalogue, or closed without a download, the list stays as it was.
+        const auto open = GetDocumentNeighbours().openOnlineSuggestion;
+        if (open && open(kShopRequestSize, kShopRequestKind) != 0)
+            FillStyleList();
+        return;
+    }
     const SStyleInfo* style = m_styles[static_cast<size_t>(selection)];
     for (const auto& emotion : style->emotions)
         if (emotion.local[0])
@@ -418,6 +463,8 @@ void CEmotionControlDlg::ShowPosition(int32_t position) {
 }
 
 BOOL CEmotionControlDlg::PreTranslateMessage(MSG* msg) {
+    if (msg && m_toolTips.GetSafeHwnd())
+        m_toolTips.RelayEvent(msg);
     // The space key belongs to the arranger: it starts and stops the playback there. Only the
     // key's own messages go; others that happen to carry 0x20 are the dialog's.
     if (msg && msg->wParam == VK_SPACE &&
@@ -535,6 +582,7 @@ void CEmotionControlDlg::OnOK() {
         if (m_composed && m_arrangement && HasVisualObjects(m_arrangement) &&
             ::IsDlgButtonChecked(m_hWnd, IDC_ECA_AUTO_ADJUST) == BST_CHECKED)
             transitions::AdaptCutsToBeats(m_arrangement);
+        ImportCountUsage("MODULES", "CadenzorOK");
     } else {
         ShowMessageByID(6029, MB_OK);
     }
@@ -549,8 +597,21 @@ void CEmotionControlDlg::OnCancel() {
     DestroyWindow();
 }
 
+void CEmotionControlDlg::MarkDrawMode() {
+    if (!m_arrangement || m_markedDrawMode >= 0)
+        return;
+    m_markedDrawMode = m_arrangement->pi_DrawMode;
+    SetDrawModeProperties(m_markedDrawMode, GetDrawModeProperties(m_markedDrawMode) | DRAWMODE_COMPOSER_OPEN);
+    RedrawArrangement(m_arrangement, 0);
+}
+
 void CEmotionControlDlg::OnDestroy() {
     StopPreviewIfPlaying();
+    // The mark goes from the mode it was set on, even when the arrangement shows another now.
+    if (m_markedDrawMode >= 0)
+        SetDrawModeProperties(m_markedDrawMode,
+                              GetDrawModeProperties(m_markedDrawMode) & ~DRAWMODE_COMPOSER_OPEN);
+    m_markedDrawMode = -1;
     if (m_fader)
         m_fader->GetListeners().RemoveListener(&m_faderListener);
     m_fader = nullptr;
@@ -576,12 +637,20 @@ bool OpenComposer(ProjektInfo* arrangement) {
     if (!arrangement)
         return false;
     AddProjektFreedHook(&ForgetComposerProject);
+    const bool hadRange = GetRangeStartPos(arrangement) >= 0 && GetRangeEndPos(arrangement) >= 0;
+    const int32_t start = GetRangeStartPos(arrangement), end = GetRangeEndPos(arrangement);
+    // The arrangement's length is that of its objects, at least a minute: its length is taken
+    // again with a beat of a sixteenth of a minute's bar, then its own beat length goes back.
+    const double beatLength = arrangement->pi_GridStep;
+    const int32_t division = arrangement->pi_RasterDivision > 0 ? arrangement->pi_RasterDivision : 4;
+    arrangement->pi_GridStep = arrangement->pi_Periods * 60.0 / (4.0 * division);
+    UpdateArrangementLengthAndRedraw(arrangement, 1);
+    arrangement->pi_GridStep = beatLength;
     // Emotions are placed at the START marker: an arrangement without its range gets the whole.
-    if (GetRangeStartPos(arrangement) < 0 || GetRangeEndPos(arrangement) < 0)
+    if (!hadRange)
         SetRangeMarkers(arrangement, 0, std::max(1, arrangement->pi_Size));
     // The range stays inside the arrangement: a START beyond its end goes back to 0, the END to
     // the end at most. The first object the START marker meets is selected.
-    const int32_t start = GetRangeStartPos(arrangement), end = GetRangeEndPos(arrangement);
     if (MarkerListEntry* s = GetRangeStartMarker(arrangement))
         MoveCursorEntry(arrangement, s, start > arrangement->pi_Size ? 0 : start, 10, MCE_NO_LINKED, nullptr);
     if (MarkerListEntry* e = FindCursorEntry(arrangement, MT_END, nullptr))
@@ -594,6 +663,7 @@ bool OpenComposer(ProjektInfo* arrangement) {
         return false;
     }
     CEmotionControlDlg::RegisterTemplate();
+    ImportCountUsage("MODULES", "Cadenzor");
     auto* dialog = new CEmotionControlDlg(arrangement, AfxGetMainWnd());
     if (!dialog->CreateModeless(IDD_COMPOSER, AfxGetMainWnd())) {
         if (dialog->GetSafeHwnd())
@@ -605,6 +675,7 @@ bool OpenComposer(ProjektInfo* arrangement) {
     g_composer = dialog;
     dialog->ShowWindow(SW_SHOW);
     dialog->ShowPosition(GetRangeStartPos(arrangement));
+    dialog->MarkDrawMode();
     return false;
 }
 

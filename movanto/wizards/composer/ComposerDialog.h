@@ -6,6 +6,7 @@
 #pragma once
 
 #include "WOXFader.h"
+#include <afxcmn.h>
 #include "WOXRuviBeautyDialog.h"
 
 #include "model/Forward.h"
@@ -31,6 +32,10 @@ class CECAWrapper;
 #define IDC_ECA_BETWEEN_MARKERS 6050
 #define IDC_ECA_AUTO_ADJUST 6054
 #define IDC_ECA_WAITING 6058
+
+// The mark of the draw mode an arrangement shows while the composer is open on it (a bit of the
+// draw-mode property table).
+#define DRAWMODE_COMPOSER_OPEN 0x8ull
 
 class CEmotionControlDlg : public CWOXRuvi_BeautyDialog {
 public:
@@ -64,6 +69,9 @@ public:
     // The fader and the time code follow the play position (a negative one changes nothing).
     void ShowPosition(int32_t position);
     BOOL PreTranslateMessage(MSG* msg) override;
+    // While the dialog is open the arrangement's draw mode carries the composer's mark.
+    void MarkDrawMode();
+    int32_t MarkedDrawMode() const { return m_markedDrawMode; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -84,6 +92,8 @@ private:
     // After an emotion at the position (-1: at the cursor): the START marker goes on to the first
     // picture about a minute later, within the emotion's limits and the range.
     void MoveStartToNextEmotion(int32_t position);
+    // Beside the media explorer: the bottom right corners meet when the explorer's lies further.
+    void PlaceBesideExplorer();
     bool HasEmotions() const;
     void StopPreviewIfPlaying();
 
@@ -97,6 +107,7 @@ private:
 
     ProjektInfo* m_arrangement;
     CECAWrapper* m_bridge = nullptr;
+    CToolTipCtrl m_toolTips;
     CWOX_Fader* m_fader = nullptr;          // the skin's, else m_ownFader
     std::unique_ptr<CWOX_Fader> m_ownFader; // without a skin description
     FaderListener m_faderListener{this};
@@ -108,6 +119,7 @@ private:
     int32_t m_rangeEnd = 0;
     std::vector<SStyleInfo*> m_styles;
     int m_languageIndex = 0;
+    int32_t m_markedDrawMode = -1; // the draw mode that carries the mark, -1 none
 };
 
 // Opens the composer on the arrangement (brings the open one to the front); false always, as

@@ -285,7 +285,10 @@ namespace {
 
 struct SuggestionCalls {
     static inline std::vector<std::pair<int32_t, int32_t>> calls;
-    static void Open(int32_t request, int32_t kind) { calls.emplace_back(request, kind); }
+    static int32_t Open(int32_t request, int32_t kind) {
+        calls.emplace_back(request, kind);
+        return 0;
+    }
 };
 
 class CSuggestionPage : public CZezaFxBrightnessPage {

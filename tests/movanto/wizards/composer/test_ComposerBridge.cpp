@@ -12,6 +12,8 @@
 #include "model/MarkerListEntry.h"
 #include "model/Markers.h"
 #include "model/ObjectsFromWaveProjekt.h"
+#include "model/ObjectsOnTracks.h"
+#include "model/PlayListEntryPool.h"
 #include "model/ProjectFinding.h"
 #include "model/UndoHistory.h"
 #include "project/ProjectLoader.h"
@@ -185,6 +187,17 @@ TEST_F(ComposerBridgeTest, TheEmotionIsRenderedAtTheUsersRateAndAppliquerKeepsIt
     PlayListEntry* o = music[0];
     EXPECT_NE(o->ple_Flags2 & PLE2_COMPOSED_MUSIC, 0u);
     EXPECT_EQ(bridge->MusicIdOf(o), 0);
+    // The id is the object's own: a copy of the object (as the undo copies make) carries it in
+    // a record of its own, and a second piece takes the next id.
+    {
+        PlayListEntry* copy = DuplicatePlayListEntry(o);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(GetObjectComposerRecord(copy, false), nullptr);
+        EXPECT_NE(GetObjectComposerRecord(copy, false), GetObjectComposerRecord(o, false));
+        EXPECT_EQ(bridge->MusicIdOf(copy), 0);
+        FreePlayListEntry(copy);
+        EXPECT_EQ(bridge->MusicIdOf(o), 0);
+    }
     // The emotion's file and, beside it, the header with its beat markers.
     std::vector<std::string> emotions = WorkFiles("Emotion Calme-0 ");
     std::sort(emotions.begin(), emotions.end());

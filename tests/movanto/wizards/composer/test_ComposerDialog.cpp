@@ -7,6 +7,10 @@
 #include "TestSupport.h"
 #include "core/AppServices.h"
 #include "model/MarkerListEntry.h"
+#include "model/TimelineColors.h"
+#include "model/ViewServices.h"
+#include "wizards/composer/ComposerMarkers.h"
+#include "views/DocCommands.h"
 #include "model/Markers.h"
 #include "model/PlayListEntry.h"
 #include "video/CVideoEngineOptionsDialog.h"
@@ -68,6 +72,9 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
     EXPECT_EQ(GetComposerDialog(), first);
 
     std::vector<std::string> styles = Items(Item(IDC_ECA_STYLES), CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    ASSERT_FALSE(styles.empty());
+    EXPECT_EQ(styles.back(), "Acheter en ligne des styles supplémentaires...") << "the shop entry last";
+    styles.pop_back();
     std::vector<std::string> sorted = styles;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted,
@@ -87,6 +94,18 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
     for (int id :
          {IDOK, IDCANCEL, IDC_ECA_CREATE, IDC_ECA_ADD_EMOTION, IDC_ECA_REMOVE_EMOTION, IDC_ECA_PREVIEW})
         EXPECT_TRUE(::IsWindowEnabled(Item(id))) << id;
+    // Seven controls explain themselves in tool tips.
+    {
+        CToolTipCtrl* tips = nullptr;
+        for (CWnd* w = CWnd::FromHandle(::GetWindow(GetComposerDialog()->GetSafeHwnd(), GW_HWNDFIRST));
+             w && !tips; w = w->GetNextWindow())
+            tips = dynamic_cast<CToolTipCtrl*>(CWnd::FromHandlePermanent(w->GetSafeHwnd()));
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(tips->GetToolCount(), 7);
+        CString text;
+        tips->GetText(text, CWnd::FromHandle(Item(IDC_ECA_STYLES)));
+        EXPECT_EQ(std::string(text), "Sélectionnez un style de musique.");
+    }
     // Varying one emotion makes sense once music exists.
     EXPECT_FALSE(::IsWindowVisible(Item(IDC_ECA_VARY_SELECTED)));
 
@@ -137,7 +156,7 @@ TEST_F(ComposerDialogTest, ListsStylesAndEmotionsAndCancelLeavesTheArrangement) 
     EXPECT_FALSE(IsComposerOpen());
     EXPECT_EQ(o->ple_StartZeit, 0);
     EXPECT_EQ(o->ple_EndZeit, styletest::kRate * 30);
-    EXPECT_EQ(a->pi_Size, styletest::kRate * 600);
+    EXPECT_EQ(a->pi_Size, styletest::kRate * 60) << "the length the opening gave it";
     EXPECT_TRUE(emotionMarkers().empty());
     EXPECT_FALSE(CloseComposerForProject(a));
 }
@@ -160,7 +179,7 @@ TEST_F(ComposerDialogTest, WithoutStylesItSaysToInstallThem) {
     EXPECT_NE(asked[0].text.find("Styles Melvora"), std::string::npos) << asked[0].text;
     EXPECT_NE(asked[0].text.find("« Continuer »"), std::string::npos) << asked[0].text;
     EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Continuer", "Annuler"}));
-    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 1) << "the shop entry alone";
     char text[1024] = {};
     ::GetWindowTextA(Item(IDC_ECA_WAITING), text, sizeof text);
     EXPECT_NE(std::string(text).find("Continuer"), std::string::npos) << text;
@@ -184,7 +203,7 @@ TEST_F(ComposerDialogTest, WithoutStylesItSaysToInstallThem) {
     win32::SetAnswerHook({});
     ASSERT_TRUE(IsComposerOpen());
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_STYLES), CB_GETCOUNT, 0, 0), 5);
     CloseComposer();
 }
 
@@ -195,7 +214,7 @@ TEST_F(ComposerDialogTest, TheFaderFollowsThePlayPositionAndMovesTheStartMarker)
     ProjektInfo* a = NewArrangement();
     ProjektInfo* other = NewArrangement();
     PlayListEntry* first = Clip(a, 0, 0, styletest::kRate * 10, &picture);
-    PlayListEntry* second = Clip(a, 0, styletest::kRate * 10, styletest::kRate * 20, &picture);
+    PlayListEntry* second = Clip(a, 0, styletest::kRate * 10, styletest::kRate * 100, &picture);
     ASSERT_TRUE(first && second);
     SetRangeMarkers(a, styletest::kRate * 12, styletest::kRate * 30);
     first->ple_Flags |= PLE_SELECTED;
@@ -236,6 +255,174 @@ TEST_F(ComposerDialogTest, TheFaderFollowsThePlayPositionAndMovesTheStartMarker)
     EXPECT_EQ(GetRangeStartPos(a), styletest::kRate * 7);
     GetComposerDialog()->OnPositionFader(a->pi_Size + 100);
     EXPECT_EQ(GetRangeStartPos(a), a->pi_Size - 1) << "at most the fader's end";
+    CloseComposer();
+}
+
+// The opening gives the arrangement the length of its objects, at least a minute, and keeps its
+// range inside it; while the dialog is open the arrangement's draw mode carries the composer's
+// mark, and nothing else of the draw modes changes.
+TEST_F(ComposerDialogTest, TheOpeningFitsTheLengthAndRangeAndMarksTheDrawMode) {
+    constexpr int32_t s = styletest::kRate;
+    const struct {
+        int32_t objectsEnd, start, end, division;
+        int32_t size, startAfter, endAfter;
+    } rows[] = {
+        {30 * s, 100 * s, 150 * s, 4, 60 * s, 0, 60 * s},    // START beyond the minute: 0
+        {90 * s, 10 * s, 50 * s, 4, 90 * s, 10 * s, 50 * s}, // both inside
+        {30 * s, 20 * s, 500 * s, 8, 60 * s, 20 * s, 60 * s},
+        {30 * s, 20 * s, 500 * s, 0, 30 * s, 20 * s, 30 * s}, // no division: no least length
+    };
+    for (const auto& r : rows) {
+        ProjektInfo* a = NewArrangement();
+        ASSERT_NE(Clip(a, 0, 0, r.objectsEnd, &picture), nullptr);
+        SetRangeMarkers(a, r.start, r.end);
+        a->pi_RasterDivision = r.division;
+        a->pi_GridStep = 12345.5;
+        uint64_t modes[DRAWMODE_COUNT];
+        for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+            modes[m] = GetDrawModeProperties(m);
+        OpenComposer(a);
+        ASSERT_TRUE(IsComposerOpen());
+        EXPECT_EQ(a->pi_Size, r.size) << r.objectsEnd << " " << r.start;
+        EXPECT_EQ(GetRangeStartPos(a), r.startAfter) << r.start;
+        EXPECT_EQ(GetRangeEndPos(a), r.endAfter) << r.end;
+        EXPECT_EQ(a->pi_GridStep, 12345.5) << "its own beat length back";
+        EXPECT_EQ(a->pi_RasterDivision, r.division);
+        for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+            EXPECT_EQ(GetDrawModeProperties(m),
+                      m == a->pi_DrawMode ? modes[m] | DRAWMODE_COMPOSER_OPEN : modes[m])
+                << m;
+        // The mark goes from the mode it was set on even after the arrangement changed mode.
+        const int32_t marked = a->pi_DrawMode;
+        a->pi_DrawMode = (marked + 1) % DRAWMODE_COUNT;
+        CloseComposer();
+        a->pi_DrawMode = marked;
+        for (int32_t m = 0; m < DRAWMODE_COUNT; ++m)
+            EXPECT_EQ(GetDrawModeProperties(m), modes[m]) << m;
+    }
+}
+
+// The last entry of the style list buys styles in the online catalogue: closed without a
+// download the list stays as it was with the entry chosen and no emotion; with styles taken
+// from it they are listed. Without the catalogue the entry changes nothing.
+TEST_F(ComposerDialogTest, TheShopEntryOpensTheCatalogueAndListsWhatItBrought) {
+    const std::string root = dir.file("cadenzo");
+    ASSERT_EQ(testsupport::RunCommand("python3 " MOVANTO_SOURCE_DIR
+                                      "/tests/movanto/wizards/composer/make_style_inf.py '" +
+                                      root + "'"),
+              0);
+    ASSERT_TRUE(CAppServices::WriteSettingString("Paths", "CadenZorStyles", root.c_str()));
+    const DocumentNeighbours kept = GetDocumentNeighbours();
+    static std::vector<std::pair<int32_t, int32_t>> calls;
+    static std::string shopRoot;
+    static int32_t answer = 0;
+    calls.clear();
+    shopRoot = root;
+    DocumentNeighbours fake = kept;
+    fake.openOnlineSuggestion = [](int32_t size, int32_t kind) -> int32_t {
+        calls.emplace_back(size, kind);
+        if (answer) { // a style downloaded into the style folder
+            std::filesystem::create_directories(shopRoot + "/bought");
+            testsupport::WriteFileText(shopRoot + "/bought/style.inf",
+                                       "[Speed]\nBPM=100\n[Names]\nStyle=Achat\nEmotion1=Calm\n"
+                                       "[Names_F]\nEmotion1=Calme\n[Paths]\nVIPFile=bought.vip\n");
+        }
+        return answer;
+    };
+    ProjektInfo* a = NewArrangement();
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    HWND combo = Item(IDC_ECA_STYLES);
+    const auto styles = Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    ASSERT_EQ(styles.size(), 5u);
+    EXPECT_EQ(styles.back(), "Acheter en ligne des styles supplémentaires...");
+    const LRESULT shop = static_cast<LRESULT>(styles.size()) - 1;
+    auto chooseShop = [&] {
+        ::SendMessageA(combo, CB_SETCURSEL, shop, 0);
+        GetComposerDialog()->OnStyleChanged();
+    };
+
+    // Without the catalogue: nothing opens, the list stays.
+    DocumentNeighbours none = fake;
+    none.openOnlineSuggestion = nullptr;
+    SetDocumentNeighbourServices(&none);
+    chooseShop();
+    EXPECT_EQ(Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT), styles);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCOUNT, 0, 0), 0);
+
+    SetDocumentNeighbourServices(&fake);
+    answer = 0; // closed without a download
+    chooseShop();
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{308, 17}}));
+    EXPECT_EQ(Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT), styles);
+    EXPECT_EQ(::SendMessageA(combo, CB_GETCURSEL, 0, 0), shop);
+    EXPECT_EQ(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCOUNT, 0, 0), 0);
+
+    answer = 1; // a style bought
+    chooseShop();
+    EXPECT_EQ(calls.size(), 2u);
+    const auto after = Items(combo, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT);
+    EXPECT_EQ(after.size(), 6u);
+    EXPECT_NE(std::find(after.begin(), after.end(), "Achat"), after.end());
+    EXPECT_EQ(after.back(), styles.back());
+    EXPECT_EQ(::SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_GT(::SendMessageA(Item(IDC_ECA_EMOTIONS), LB_GETCOUNT, 0, 0), 0);
+    CloseComposer();
+    SetDocumentNeighbourServices(&kept);
+}
+
+// The skin's emotion marker colours: up to ten are read (the tenth like the nine before it, an
+// eleventh left out); the markers take them in turn.
+TEST_F(ComposerDialogTest, TheSkinGivesUpToTenMarkerColours) {
+    static const SkinValueReader reader{nullptr,
+                                        [](const char* section, const char* key, RECT* rect) {
+                                            int n = 0;
+                                            if (std::strcmp(section, "TIMELINE") ||
+                                                std::sscanf(key, "EmotionMarkerColor_%d", &n) != 1 || n < 1 ||
+                                                n > 11)
+                                                return false;
+                                            *rect = RECT{n, 2 * n, 3 * n, 0}; // red n, green 2n, blue 3n
+                                            return true;
+                                        },
+                                        nullptr};
+    SetSkinValueReader(&reader);
+    ProjektInfo* a = NewArrangement();
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    EXPECT_EQ(GetEmotionMarkerColourCount(), 10);
+    for (int i = 0; i < 11; ++i) {
+        const MarkerDescriptor d{i * styletest::kRate, i * styletest::kRate, 0x7FFF, -0x8000, "0"};
+        NewCursorEntry(a, MT_EMOTION, &d, nullptr);
+    }
+    int i = 0;
+    for (auto* m = CountedListFirst<MarkerListEntry>(a->pi_CursorList); m; m = CountedListNext(m)) {
+        if (m->mle_Type != MT_EMOTION)
+            continue;
+        COLORREF colour = 0;
+        ASSERT_TRUE(GetEmotionMarkerColour(m, a, &colour));
+        const COLORREF n = static_cast<COLORREF>(i % 10 + 1);
+        EXPECT_EQ(colour, n + 2 * n * 256 + 3 * n * 65536) << "marker " << i;
+        ++i;
+    }
+    EXPECT_EQ(i, 11);
+    CloseComposer();
+    SetSkinValueReader(nullptr);
+}
+
+// The arrangement deleted while the dialog is open takes the dialog with it.
+TEST_F(ComposerDialogTest, DeletingTheArrangementClosesTheDialog) {
+    ProjektInfo* a = NewArrangement();
+    ASSERT_NE(Clip(a, 0, 0, styletest::kRate * 30, &picture), nullptr);
+    OpenComposer(a);
+    ASSERT_TRUE(IsComposerOpen());
+    for (SampleInfo* t = modelwalk::FirstTrack(a); t; t = modelwalk::NextTrack(t))
+        for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+            o->ple_Sample = nullptr; // the fixture's own kind
+    DeleteProjekt(a);
+    EXPECT_FALSE(IsComposerOpen());
+    EXPECT_EQ(GetComposerDialog(), nullptr);
+    OpenComposer(NewArrangement()); // a new one opens
+    EXPECT_TRUE(IsComposerOpen());
     CloseComposer();
 }
 
