@@ -16,6 +16,7 @@
 
 #include <win32/messagebox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -381,6 +382,62 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     if (eq) {
         EXPECT_EQ(StoreNoiseSettings(eq, dir.path(), nullptr), NoiseSettingsResult::NotDenoiser);
     }
+}
+
+// A sound whose values cannot be read as audio gives no noise print: "Créer échantillon de bruit"
+// and the first "Suivant" say so (string 287) and take nothing; the same object read as audio
+// again gives its print.
+TEST_F(AudioCleaningDialog, AnUnusableSoundIsToldAndGivesNoPrint) {
+    PlayListEntry* o = objects[0];
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+    ASSERT_NE(denoiser, nullptr);
+    const uint32_t kinds = o->ple_Sample->si_Flags;
+    for (bool usable : {false, true}) {
+        SCOPED_TRACE(usable);
+        o->ple_Sample->si_Flags = usable ? kinds : (kinds & ~SI_AUDIO_MASK) | SI_PICTURE;
+        std::vector<float> before(2049, -1.0f), after(2049, -1.0f);
+        const int32_t had = ReadEffectFloats(denoiser, 11, before.data(), 2049);
+        CDlgDenoisAdv dlg(denoiser, o, nullptr);
+        messages.clear();
+        bool acted = false;
+        const spectral::NoiseStretch* found = nullptr;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return IDOK;
+            }
+            if (!acted) {
+                acted = true;
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5003);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5003, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5004);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5004, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(834, BN_CLICKED), 0);
+                found = dlg.Finder().GetCurrent();
+            }
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_TRUE(acted);
+        const int32_t has = ReadEffectFloats(denoiser, 11, after.data(), 2049);
+        const int told =
+            static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+                return m.rfind("Du fait du format du matériel audio existant", 0) == 0;
+            }));
+        if (!usable) {
+            EXPECT_EQ(told, 2);
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(has, had);
+            EXPECT_EQ(after, before) << "a print was taken from a sound that cannot give one";
+        } else {
+            EXPECT_EQ(told, 0);
+            ASSERT_GT(has, 1000);
+            EXPECT_NE(after, before) << "the usable sound gave no print";
+        }
+    }
+    o->ple_Sample->si_Flags = kinds;
 }
 
 // The advanced denoiser's search mode: "Suivant" finds the noise gap between sox tone bursts and
