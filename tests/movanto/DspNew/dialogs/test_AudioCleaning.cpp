@@ -445,7 +445,7 @@ TEST_F(AudioCleaningDialog, AnUnusableSoundIsToldAndGivesNoPrint) {
 // digital silence yields none and says so.
 TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
     const std::string tone = Sox("burst.wav", "-r 48000 -c 1 -b 16", "synth 1 sine 1000 vol 0.5");
-    const std::string gap = Sox("gap.wav", "-r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
+    const std::string gap = Sox("gap.wav", "-R -r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
     const std::string silence = Sox("silence.wav", "-r 48000 -c 1 -b 16", "trim 0 2");
     const std::string bursts = dir.file("bursts.wav");
     ASSERT_EQ(testsupport::RunCommand("sox '" + tone + "' '" + gap + "' '" + tone + "' '" + bursts + "'"), 0);
@@ -579,7 +579,8 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         EXPECT_GT(curveColumns, 100) << "no gain curve on the display";
         EXPECT_EQ(curveOff, 0) << "the curve's columns are not the print's levels";
         EXPECT_GT(curveShown, curveColumns * 9 / 10) << "the print lies outside the display's -140 .. -20 dB";
-        std::printf("the print's levels on the gain curve: %.1f to %.1f dB\n", lowest, highest);
+        std::printf("the print's levels on the gain curve: %.1f to %.1f dB; %d pixels of it drawn\n", lowest,
+                    highest, printed);
         int32_t n = 2048;
         denoiser->Command(10, &n);
         const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));
