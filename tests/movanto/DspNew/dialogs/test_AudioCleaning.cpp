@@ -4,6 +4,7 @@
 // balance, the slider mapping and the texts; the noise print taken at a position and the
 // settings kept beside it, read back by Python's configparser.
 #include "../../objects/ObjectsFixture.h"
+#include "../../model/ModelTestSupport.h"
 
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FxVirtualDenoiser.h"
@@ -382,6 +383,29 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     if (eq) {
         EXPECT_EQ(StoreNoiseSettings(eq, dir.path(), nullptr), NoiseSettingsResult::NotDenoiser);
     }
+}
+
+// A print folder that cannot be written (here a file stands where the folder should be: the
+// checks run as root, whom a read-only folder does not stop) is told as a failure; the file, the
+// denoiser's print and its settings stay as they were.
+TEST_F(AudioCleaningDialog, AnUnwritablePrintFolderFailsAndLosesNothing) {
+    PlayListEntry* o = objects[0];
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+    ASSERT_NE(denoiser, nullptr);
+    ASSERT_TRUE(denoiser->LearnNoisePrintAt(o->ple_Sample, 0, 48000));
+    denoiser->SetParameterValueById(0, 41.5f, true, true);
+    std::vector<float> before(2049), after(2049);
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, before.data(), 2049), 1000);
+    const std::string blocked = dir.file("blocked");
+    modeltest::WriteBytes(blocked, "kept");
+    std::string path = "unset";
+    EXPECT_EQ(StoreNoiseSettingsAt(denoiser, blocked + "/Camera.nsa"), NoiseSettingsResult::WriteFailed);
+    EXPECT_NE(StoreNoiseSettings(denoiser, blocked, &path), NoiseSettingsResult::Written);
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(modeltest::ReadBytes(blocked), "kept");
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, after.data(), 2049), 1000);
+    EXPECT_EQ(after, before);
+    EXPECT_FLOAT_EQ(denoiser->GetParameterValueById(0), 41.5f);
 }
 
 // A sound whose values cannot be read as audio gives no noise print: "Créer échantillon de bruit"
