@@ -351,18 +351,22 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
     float* a = work;                 // magnitudes
     float* peaks = work + half + 1;  // the peaks' bins, in order (exact in a float)
     float* floorValue = work + 2 * (half + 1);
-    if (!scratch || !FrameForward(frame, scratch, n))
+    // The spectrum: in the scratch array when the prepared transform serves, else in the frame.
+    const float* spectrum = scratch;
+    if (!scratch || !FrameForwardTo(frame, scratch, n)) {
         RealFftForward(frame, n);
+        spectrum = frame;
+    }
     // Magnitudes, four bins a step.
     int32_t b4 = 0;
     for (; b4 + 4 <= half; b4 += 4) {
-        const __m128 lo = _mm_loadu_ps(frame + 2 * b4), hi = _mm_loadu_ps(frame + 2 * b4 + 4);
+        const __m128 lo = _mm_loadu_ps(spectrum + 2 * b4), hi = _mm_loadu_ps(spectrum + 2 * b4 + 4);
         const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
         _mm_storeu_ps(a + b4, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
     }
     for (; b4 <= half; ++b4)
-        a[b4] = std::sqrt(frame[2 * b4] * frame[2 * b4] + frame[2 * b4 + 1] * frame[2 * b4 + 1]);
+        a[b4] = std::sqrt(spectrum[2 * b4] * spectrum[2 * b4] + spectrum[2 * b4 + 1] * spectrum[2 * b4 + 1]);
     // Peaks from bin 130 on, four bins a step: above 2.5 times the bins two away and 1.01 times
     // the next ones.
     int32_t peakCount = 0;
