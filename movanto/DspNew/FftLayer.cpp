@@ -60,6 +60,10 @@ bool FrameForward(float* buffer, float* scratch, int32_t n) {
     return RealFftExecute(buffer, scratch, n) == 0;
 }
 
+bool FrameForwardTo(const float* frame, float* spectrum, int32_t n) {
+    return RealFftExecuteTo(frame, spectrum, n) == 0;
+}
+
 bool FrameInverse(float* buffer, float* scratch, int32_t n) {
     return CcsFftInverseExecute(buffer, scratch, n) == 0;
 }

@@ -28,6 +28,9 @@ bool PrepareFrameTransforms(int32_t n);
 // The processing thread's transforms, with a scratch array of n + 2 floats (from
 // AllocFrameBuffer, contents lost); false (buffer untouched) when not prepared or misaligned.
 bool FrameForward(float* buffer, float* scratch, int32_t n);
+// The forward transform of `frame` into `spectrum` (n + 2 floats; both from AllocFrameBuffer), the
+// frame kept: no copy back.
+bool FrameForwardTo(const float* frame, float* spectrum, int32_t n);
 bool FrameInverse(float* buffer, float* scratch, int32_t n);
 // Zero-filled float arrays aligned for the frame forms; null when memory runs out.
 float* AllocFrameBuffer(size_t floats);

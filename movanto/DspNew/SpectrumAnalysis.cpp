@@ -14,7 +14,7 @@
 #include <memory>
 #include <new>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace spectral {
 
@@ -45,22 +45,24 @@ bool ValidSize(int32_t n) {
     return n >= 16 && n <= kMaxFft && (n & (n - 1)) == 0;
 }
 
+// Float samples on the 16-bit scale; values that are no numbers read as silence.
+void ScaleFloatValues(float* values, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        values[i] = std::isfinite(values[i]) ? values[i] * 32768.0f : 0.0f;
+}
+
 // `count` values at positions offset + interleave * (first + i) into out; false when the
 // pointer cannot be opened.
 bool ReadValues(SampleInfo* s, int64_t offset, int32_t interleave, int64_t first, int32_t count, float* out) {
     if (count <= 0)
         return true;
-    const float scale = IsFloatSample(s) ? 32768.0f : 1.0f;
     VPointer* p = CreateVPointerOfSampleType(s, offset + interleave * first, VP_READ, __FILE__, __LINE__);
     if (!p)
         return false;
-    for (int32_t i = 0; i < count; ++i) {
-        const float v = ReadSampleAsFloat(p);
-        out[i] = std::isfinite(v) ? v * scale : 0.0f;
-        for (int32_t k = 1; k < interleave && i + 1 < count; ++k)
-            SkipSample(p);
-    }
+    ReadSamplesAsFloat(p, out, count, interleave);
     FreeVPointer(p, __FILE__, __LINE__);
+    if (IsFloatSample(s))
+        ScaleFloatValues(out, count);
     return true;
 }
 
@@ -256,38 +258,118 @@ PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t l, int64_t c) 
     return g;
 }
 
+namespace {
+
+// to[i] += from[i], four values a step.
+void AddInto(float* __restrict to, const float* __restrict from, int32_t count) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i), _mm_loadu_ps(from + i)));
+    for (; i < count; ++i)
+        to[i] += from[i];
+}
+
+// to[i] += w[i] * from[i].
+void AddWeightedInto(float* __restrict to, const float* __restrict w, const float* __restrict from,
+                     int32_t count) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(to + i, _mm_add_ps(_mm_loadu_ps(to + i),
+                                         _mm_mul_ps(_mm_loadu_ps(w + i), _mm_loadu_ps(from + i))));
+    for (; i < count; ++i)
+        to[i] += w[i] * from[i];
+}
+
+// to[i] = w[i] * from[i].
+void SetWeighted(float* __restrict to, const float* __restrict w, const float* __restrict from,
+                 int32_t count) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(to + i, _mm_mul_ps(_mm_loadu_ps(w + i), _mm_loadu_ps(from + i)));
+    for (; i < count; ++i)
+        to[i] = w[i] * from[i];
+}
+
+// Sums in double precision: to[i] += from[i].
+void AddIntoDoubles(double* __restrict to, const float* __restrict from, int32_t count) {
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(from + i);
+        _mm_storeu_pd(to + i, _mm_add_pd(_mm_loadu_pd(to + i), _mm_cvtps_pd(v)));
+        _mm_storeu_pd(to + i + 2, _mm_add_pd(_mm_loadu_pd(to + i + 2), _mm_cvtps_pd(_mm_movehl_ps(v, v))));
+    }
+    for (; i < count; ++i)
+        to[i] += from[i];
+}
+
+// The first bin of [from, to) holding the smallest magnitude below `bound` (-1 when none does).
+int32_t FirstSmallest(const float* a, int32_t from, int32_t to, float bound, float* smallest) {
+    float m = bound;
+    int32_t at = -1;
+    if (to - from < 12) {
+        for (int32_t b = from; b < to; ++b)
+            if (a[b] < m) {
+                m = a[b];
+                at = b;
+            }
+        *smallest = m;
+        return at;
+    }
+    int32_t b = from;
+    __m128 low = _mm_set1_ps(bound);
+    for (; b + 4 <= to; b += 4)
+        low = _mm_min_ps(_mm_loadu_ps(a + b), low); // a magnitude that is no number is passed over
+    low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+    low = _mm_min_ss(low, _mm_shuffle_ps(low, low, 1));
+    m = _mm_cvtss_f32(low);
+    for (; b < to; ++b)
+        m = std::min(m, a[b]);
+    if (!(m < bound))
+        return -1;
+    *smallest = m;
+    const __m128 wanted = _mm_set1_ps(m);
+    for (b = from; b + 4 <= to; b += 4)
+        if (const int bits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(a + b), wanted)))
+            return b + __builtin_ctz(static_cast<unsigned>(bits));
+    for (; b < to; ++b)
+        if (a[b] == m)
+            break;
+    return b;
+}
+
+// Bin offsets of the set bits of a four-bit mask, lowest first.
+alignas(16) constexpr int32_t kMaskBins[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                  {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                  {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                  {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+constexpr int32_t kMaskCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+} // namespace
+
 void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch) {
     const int32_t half = n / 2;
     float* a = work;                 // magnitudes
-    float* valley = work + half + 1; // recorded valleys (negative: none)
+    float* peaks = work + half + 1;  // the peaks' bins, in order (exact in a float)
     float* floorValue = work + 2 * (half + 1);
-    if (!scratch || !FrameForward(frame, scratch, n))
+    // The spectrum: in the scratch array when the prepared transform serves, else in the frame.
+    const float* spectrum = scratch;
+    if (!scratch || !FrameForwardTo(frame, scratch, n)) {
         RealFftForward(frame, n);
-    // Powers first (into `power`, which the last step overwrites), four bins a step, then their
-    // roots.
+        spectrum = frame;
+    }
+    // Magnitudes, four bins a step.
     int32_t b4 = 0;
     for (; b4 + 4 <= half; b4 += 4) {
-        const __m128 lo = _mm_loadu_ps(frame + 2 * b4), hi = _mm_loadu_ps(frame + 2 * b4 + 4);
+        const __m128 lo = _mm_loadu_ps(spectrum + 2 * b4), hi = _mm_loadu_ps(spectrum + 2 * b4 + 4);
         const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
-        _mm_storeu_ps(power + b4, p);
-        _mm_storeu_ps(a + b4, _mm_sqrt_ps(p));
+        _mm_storeu_ps(a + b4, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im))));
     }
-    for (; b4 <= half; ++b4) {
-        power[b4] = frame[2 * b4] * frame[2 * b4] + frame[2 * b4 + 1] * frame[2 * b4 + 1];
-        a[b4] = std::sqrt(power[b4]);
-    }
-    std::fill(valley, valley + half + 1, -1.0f);
-    std::fill(floorValue, floorValue + half + 1, 0.0f);
-    // Peaks (marked in the floor array until the floor is made), and the smallest magnitude
-    // between each and the next.
-    int32_t previousPeak = -1;
-    auto isPeak = [a](int32_t b) {
-        return a[b] > 2.5f * a[b - 2] && a[b] > 1.01f * a[b - 1] && a[b] > 1.01f * a[b + 1] &&
-               a[b] > 2.5f * a[b + 2];
-    };
-    // The peaks' marks, four bins a step (the same products and comparisons as isPeak).
+    for (; b4 <= half; ++b4)
+        a[b4] = std::sqrt(spectrum[2 * b4] * spectrum[2 * b4] + spectrum[2 * b4 + 1] * spectrum[2 * b4 + 1]);
+    // Peaks from bin 130 on, four bins a step: above 2.5 times the bins two away and 1.01 times
+    // the next ones.
+    int32_t peakCount = 0;
     int32_t p4 = 130;
     const __m128 wide = _mm_set1_ps(2.5f), near = _mm_set1_ps(1.01f);
     for (; p4 + 4 + 2 <= half; p4 += 4) {
@@ -296,60 +378,49 @@ void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* 
                                                _mm_cmpgt_ps(v, _mm_mul_ps(near, _mm_loadu_ps(a + p4 - 1)))),
                                     _mm_and_ps(_mm_cmpgt_ps(v, _mm_mul_ps(near, _mm_loadu_ps(a + p4 + 1))),
                                                _mm_cmpgt_ps(v, _mm_mul_ps(wide, _mm_loadu_ps(a + p4 + 2)))));
-        _mm_storeu_ps(floorValue + p4, _mm_and_ps(m, _mm_set1_ps(-1.0f)));
+        // All four places written, as many kept as there are peaks: no branch on the data.
+        const int bits = _mm_movemask_ps(m);
+        const __m128i bins = _mm_add_epi32(_mm_set1_epi32(p4),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(kMaskBins[bits])));
+        _mm_storeu_ps(peaks + peakCount, _mm_cvtepi32_ps(bins));
+        peakCount += kMaskCount[bits];
     }
     for (; p4 + 2 < half; ++p4)
-        floorValue[p4] = isPeak(p4) ? -1.0f : 0.0f;
-    for (int32_t b = 130; b + 2 < half; ++b) {
-        if (!(floorValue[b] < 0))
-            continue;
-        if (previousPeak >= 0 && b > previousPeak + 1) {
-            float smallest = 1e15f;
-            int32_t at = -1;
-            for (int32_t i = previousPeak + 1; i < b; ++i)
-                if (a[i] < smallest) {
-                    smallest = a[i];
-                    at = i;
-                }
-            if (at >= 0)
-                valley[at] = smallest;
-        }
-        previousPeak = b;
-    }
-    // Floor points: a valley raised by 4 % of the last peak above it; bin 0 at 0.1.
-    float lastPeakMagnitude = 0;
-    int32_t points[1] = {0}; // the floor point walked last
-    float pointValue[1] = {0.1f};
-    float lastWritten = 0;
+        if (a[p4] > 2.5f * a[p4 - 2] && a[p4] > 1.01f * a[p4 - 1] && a[p4] > 1.01f * a[p4 + 1] &&
+            a[p4] > 2.5f * a[p4 + 2])
+            peaks[peakCount++] = static_cast<float>(p4);
+    // Between each peak and the next the first smallest magnitude is a valley; raised by 4 % of
+    // the peak before it (when that is above it), it is a floor point. The floor runs straight
+    // from point to point, from 0.1 at bin 0; a valley of 0 gives no point.
+    int32_t lastPoint = 0;
+    float lastValue = 0.1f, lastWritten = 0;
     bool wrote = false;
     floorValue[0] = 0.1f;
-    auto segment = [&](int32_t p0, float v0, int32_t p1, float v1) {
-        const float slope = (v1 - v0) / static_cast<float>(p1 - p0);
-        for (int32_t b = p0 + 1; b < p1; ++b)
-            floorValue[b] = v0 + slope * static_cast<float>(b - p0);
-        if (p1 - 1 > p0) {
-            // Written from the top down: the value at the segment's first bin is the last one.
-            lastWritten = floorValue[p0 + 1];
+    for (int32_t k = 0; k + 1 < peakCount; ++k) {
+        const int32_t peak = static_cast<int32_t>(peaks[k]), next = static_cast<int32_t>(peaks[k + 1]);
+        float v = 0;
+        const int32_t at = FirstSmallest(a, peak + 1, next, 1e15f, &v);
+        if (at < 0 || !(v > 0))
+            continue;
+        const float point = a[peak] > v ? v + 0.04f * (a[peak] - v) : v;
+        const float slope = (point - lastValue) / static_cast<float>(at - lastPoint);
+        // Four bins a step; up to three past the point are written too, and written again later
+        // (by the next line or the last fill), as every bin after the point is.
+        const __m128 from = _mm_set1_ps(lastValue), step = _mm_set1_ps(slope);
+        __m128i d = _mm_setr_epi32(1, 2, 3, 4);
+        for (int32_t b = lastPoint + 1; b < at; b += 4, d = _mm_add_epi32(d, _mm_set1_epi32(4)))
+            _mm_storeu_ps(floorValue + b, _mm_add_ps(from, _mm_mul_ps(step, _mm_cvtepi32_ps(d))));
+        if (at - 1 > lastPoint) {
+            // The value at the segment's first bin is the one written last (from the top down).
+            lastWritten = floorValue[lastPoint + 1];
             wrote = true;
         }
-        floorValue[p1] = v1;
-    };
-    for (int32_t b = 1; b < half; ++b) {
-        if (floorValue[b] < 0) {
-            lastPeakMagnitude = a[b];
-            floorValue[b] = 0;
-        }
-        if (valley[b] > 0) {
-            const float v = valley[b];
-            const float point = lastPeakMagnitude > v ? v + 0.04f * (lastPeakMagnitude - v) : v;
-            segment(points[0], pointValue[0], b, point);
-            points[0] = b;
-            pointValue[0] = point;
-        }
+        floorValue[at] = point;
+        lastPoint = at;
+        lastValue = point;
     }
     // From the last floor point on, the value the interpolation wrote last.
-    for (int32_t b = points[0]; b <= half; ++b)
-        floorValue[b] = wrote ? lastWritten : 0.0f;
+    std::fill(floorValue + lastPoint, floorValue + half + 1, wrote ? lastWritten : 0.0f);
     floorValue[half] = 0;
     // p (1 - floor / |X|) = |X| (|X| - floor), never below 0.
     int32_t q4 = 0;
@@ -400,7 +471,7 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
 
     StartStatusProgress(0, static_cast<int32_t>(std::min<int64_t>(g.total + 8, INT32_MAX)), kTextNoisePrint,
                         0, 0, PROGRESS_MODE_PLAIN);
-    const float scale = IsFloatSample(sample) ? 32768.0f : 1.0f;
+    const bool floatSample = IsFloatSample(sample);
     VPointer* p = CreateVPointerOfSampleType(sample, startOffset, VP_READ, __FILE__, __LINE__);
     if (!p) {
         EndStatusProgress();
@@ -411,32 +482,45 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
     for (int64_t t = -h; t < L / 2 + l && MayGoOn(); t += hop) {
         if ((hops & 15) == 0)
             UpdateStatusProgress(static_cast<int32_t>(std::min<int64_t>(hops, INT32_MAX)), 1);
-        while (read <= t + h && read < l) {
-            const float v = ReadSampleAsFloat(p);
-            ring[static_cast<size_t>(writeSlot)] = std::isfinite(v) ? v * scale : 0.0f;
-            if (++writeSlot == ringLength)
-                writeSlot = 0;
-            for (int32_t k = 1; k < interleave && read + 1 < l; ++k)
-                SkipSample(p);
-            ++read;
+        // The values up to the window's end, in runs bounded by the ring's end.
+        for (int64_t want = std::min<int64_t>(t + h + 1, l) - read; want > 0;) {
+            const int32_t run = static_cast<int32_t>(std::min<int64_t>(want, ringLength - writeSlot));
+            float* to = ring.get() + writeSlot;
+            ReadSamplesAsFloat(p, to, run, interleave);
+            if (floatSample)
+                ScaleFloatValues(to, run);
+            writeSlot = writeSlot + run == ringLength ? 0 : writeSlot + run;
+            read += run;
+            want -= run;
         }
         float* x = frame.get();
-        std::fill(x, x + n + 2, 0.0f);
         // The window's positions that hold samples, folded by absolute position modulo N, in runs
-        // bounded by the nearer end of frame and ring.
+        // bounded by the nearer end of frame and ring. The first N positions fall on N different
+        // bins, which they set; later ones add to them; the bins none falls on are cleared.
         const int64_t first = std::max<int64_t>(t - h, 0), last = std::min<int64_t>(t + h, read - 1);
-        if (first <= last) {
+        const int64_t positions = std::max<int64_t>(last - first + 1, 0);
+        x[n] = x[n + 1] = 0.0f;
+        if (positions < n) {
+            const int32_t from = static_cast<int32_t>((first + positions) % n);
+            const int32_t clear = static_cast<int32_t>(n - positions);
+            const int32_t tail = std::min(clear, n - from);
+            std::fill(x + from, x + from + tail, 0.0f);
+            std::fill(x, x + (clear - tail), 0.0f);
+        }
+        if (positions > 0) {
             int32_t bin = static_cast<int32_t>(first % n), slot = static_cast<int32_t>(first % ringLength);
             const float* w = window.get() + (first - (t - h));
-            for (int64_t left = last - first + 1; left > 0;) {
+            for (int64_t left = positions, done = 0; left > 0;) {
+                const int64_t fresh = done < n ? n - done : left; // positions before the first N end
                 const int32_t run =
-                    static_cast<int32_t>(std::min<int64_t>({left, n - bin, ringLength - slot}));
-                float* __restrict to = x + bin;
-                const float* __restrict from = ring.get() + slot;
-                for (int32_t k = 0; k < run; ++k)
-                    to[k] += w[k] * from[k];
+                    static_cast<int32_t>(std::min<int64_t>({left, n - bin, ringLength - slot, fresh}));
+                if (done < n)
+                    SetWeighted(x + bin, w, ring.get() + slot, run);
+                else
+                    AddWeightedInto(x + bin, w, ring.get() + slot, run);
                 w += run;
                 left -= run;
+                done += run;
                 bin = bin + run == n ? 0 : bin + run;
                 slot = slot + run == ringLength ? 0 : slot + run;
             }
@@ -446,18 +530,14 @@ int32_t AnalyseNoisePrint(SampleInfo* sample, int32_t n, int32_t mode, int64_t s
         // others while no whole one has come.
         const bool inside = t - h >= 0 && t + h < l;
         if (inside || wholeHops == 0) {
-            double* sums = inside ? whole.get() : edge.get();
-            const float* magnitude = work.get();
-            for (int32_t b = 0; b < half; ++b)
-                sums[b] += magnitude[b];
+            AddIntoDoubles(inside ? whole.get() : edge.get(), work.get(), half);
         }
         wholeHops += inside ? 1 : 0;
         edgeHops += inside ? 0 : 1;
         ++hops;
         if (divisor == 0 && l < t + h + 1 + 3)
             divisor = hops;
-        for (int32_t b = 0; b < half; ++b)
-            result[b] += power[static_cast<size_t>(b)];
+        AddInto(result, power.get(), half);
     }
     FreeVPointer(p, __FILE__, __LINE__);
     if (divisor == 0)

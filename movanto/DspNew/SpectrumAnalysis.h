@@ -73,9 +73,10 @@ struct PrintGeometry {
 };
 PrintGeometry NoisePrintGeometry(int32_t mode, int32_t n, int64_t length, int64_t second);
 
-// The floor-subtracted power spectrum of a frame (N + 2 floats, transformed in place) into
-// `power` (N/2 + 1 values). `work` holds 3 * (N/2 + 1) floats. With `scratch` (from
-// AllocFrameBuffer, for a frame from it too) the prepared transform runs without the lock.
+// The floor-subtracted power spectrum of a frame (N + 2 floats) into `power` (N/2 + 1 values).
+// `work` holds 3 * (N/2 + 1) floats; the frame's magnitudes are left at its start. With `scratch`
+// (from AllocFrameBuffer, for a frame from it too) the prepared transform runs without the lock
+// and leaves its spectrum there, the frame kept; else the frame is transformed in place.
 void FrameFloorPower(float* frame, int32_t n, float* power, float* work, float* scratch = nullptr);
 
 // The noise print: N/2 values into `result` (clear it first), in each bin the root of three

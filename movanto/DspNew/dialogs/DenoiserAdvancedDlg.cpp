@@ -36,6 +36,25 @@ constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = WS_VISIBLE;
 // The noise sample is taken over this many seconds from the play position.
 constexpr double kSampleSeconds = 1.0;
+
+// "Du fait du format du matériel audio existant, il est impossible de créer un échantillon de
+// bruit utilisable. ..."
+constexpr UINT kTextUnusableSound = 287;
+
+// Whether the sample's values can be read as sound for a noise print: an audio kind with sample
+// memory behind it (not a container track, a picture or a record without blocks).
+bool SoundGivesNoisePrint(const SampleInfo* s) {
+    return s && (s->si_Flags & SI_AUDIO_MASK) != 0 && (s->si_Flags & SI_CONTAINER) == 0 &&
+           s->si_Blocks.count > 0;
+}
+
+// Tells the user when the object's sound cannot give a noise print (false then).
+bool CheckSoundForNoisePrint(const SampleInfo* s) {
+    if (SoundGivesNoisePrint(s))
+        return true;
+    RequesterMessageBox(LoadResString(kTextUnusableSound), MB_OK | MB_ICONEXCLAMATION, 0);
+    return false;
+}
 // The noise print's levels (of 16-bit sample values) as fractions of full scale on the gain curve.
 constexpr float kPrintToFullScale = 1.0f / 32768.0f;
 // The last extraction mode chosen: GUI thread only.
@@ -325,6 +344,8 @@ bool CDlgDenoisAdv::FindNextNoiseStretch(bool last) {
     bool found;
     BeginWaitCursor();
     if (m_finder.GetCurrentIndex() < 0) {
+        if (!m_object->ple_Sample || !CheckSoundForNoisePrint(m_object->ple_Sample))
+            return false;
         spectral::NoiseScanRange range;
         found =
             spectral::NoiseScanRangeOfObject(m_object, m_owner ? m_owner->Arrangement() : nullptr, &range) &&
@@ -375,7 +396,7 @@ bool CDlgDenoisAdv::CreateNoiseSample() {
     if (!sample || !m_denoiser)
         return false;
     auto* denoiser = dynamic_cast<CVirtualDenoiser*>(m_denoiser);
-    if (!denoiser)
+    if (!denoiser || !CheckSoundForNoisePrint(sample))
         return false;
     // In the search mode the print is the found stretch (none found: nothing to take).
     if (g_extractMode == 1) {

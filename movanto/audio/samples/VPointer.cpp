@@ -11,8 +11,11 @@
 #include "core/TextHelpers.h"
 #include "model/records/SampleInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -308,4 +311,67 @@ void WriteSampleFromFloatRounded(VPointer* p, float value) {
 void SkipSample(VPointer* p) {
     if (p && p->vp_Current)
         StepVPointer(p);
+}
+
+namespace {
+
+// Values i = 0 .. count - 1 at from + i * step values, in the raw scale of the stride.
+template <typename T> void ConvertRun(const uint8_t* from, float* out, int32_t count, int32_t step) {
+    if (step == 1) {
+        int32_t i = 0;
+        if constexpr (sizeof(T) == 2) {
+            // Eight 16-bit values a step, widened by sign.
+            for (; i + 8 <= count; i += 8) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(i) * 2));
+                _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)));
+                _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)));
+            }
+        }
+        for (; i < count; ++i) {
+            T v;
+            std::memcpy(&v, from + size_t(i) * sizeof(T), sizeof v);
+            out[i] = static_cast<float>(v);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, from + size_t(i) * size_t(step) * sizeof(T), sizeof v);
+        out[i] = static_cast<float>(v);
+    }
+}
+
+} // namespace
+
+void ReadSamplesAsFloat(VPointer* p, float* out, int32_t count, int32_t step) {
+    step = step < 1 ? 1 : step;
+    for (int32_t done = 0; done < count;) {
+        if (!p || !p->vp_Current) {
+            std::memset(out + done, 0, size_t(count - done) * sizeof(float));
+            return;
+        }
+        // Values whose read and skips leave the pointer inside its page go at once; the one
+        // that reaches the page's end takes the single-value path, which moves on to the next.
+        const int64_t left = (p->vp_PageEnd - p->vp_Current) / p->vp_Stride;
+        const int32_t run = static_cast<int32_t>(std::min<int64_t>(count - done, (left - 1) / step));
+        if (run > 0) {
+            switch (p->vp_Stride) {
+            case 1:
+                ConvertRun<int8_t>(p->vp_Current, out + done, run, step);
+                break;
+            case 2:
+                ConvertRun<int16_t>(p->vp_Current, out + done, run, step);
+                break;
+            default:
+                ConvertRun<float>(p->vp_Current, out + done, run, step);
+                break;
+            }
+            p->vp_Current += int64_t(run) * step * p->vp_Stride;
+            done += run;
+            continue;
+        }
+        out[done++] = ReadSampleAsFloat(p);
+        for (int32_t k = 1; k < step; ++k)
+            SkipSample(p);
+    }
 }

@@ -70,6 +70,10 @@ int32_t ReadSampleAs16(VPointer* pointer);
 void WriteSampleFromFloat(VPointer* pointer, float value);
 void WriteSampleFromFloatRounded(VPointer* pointer, float value);
 void SkipSample(VPointer* pointer);
+// `count` values into `out`, one every `step` values (the others skipped): the same values and
+// the same place afterwards as `count` times ReadSampleAsFloat followed by step - 1 SkipSample,
+// converted a page's run at a time.
+void ReadSamplesAsFloat(VPointer* pointer, float* out, int32_t count, int32_t step);
 
 // Steps one value on after the caller read or wrote at vp_Current.
 inline void StepVPointer(VPointer* p) {

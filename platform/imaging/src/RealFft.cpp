@@ -135,6 +135,16 @@ int32_t RealFftExecute(float* buffer, float* scratch, int32_t n) {
     return 0;
 }
 
+int32_t RealFftExecuteTo(const float* samples, float* spectrum, int32_t n) {
+    const int order = OrderOf(n);
+    if (!Ready(order, samples, spectrum) || samples == spectrum)
+        return -1;
+    // Out-of-place real-to-complex plans keep their input.
+    fftwf_execute_dft_r2c(Pairs()[size_t(order)].forward, const_cast<float*>(samples),
+                          reinterpret_cast<fftwf_complex*>(spectrum));
+    return 0;
+}
+
 int32_t CcsFftInverseExecute(float* buffer, float* scratch, int32_t n) {
     const int order = OrderOf(n);
     if (!Ready(order, buffer, scratch))

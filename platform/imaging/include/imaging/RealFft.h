@@ -29,6 +29,9 @@ int32_t PrepareFftOrder(int32_t n);
 // arrays must be aligned as FftBufferAlignment says. -1, and the buffer untouched, when the size
 // was not prepared or an array is misaligned.
 int32_t RealFftExecute(float* buffer, float* scratch, int32_t n);
+// The same forward transform left where it is made: the spectrum (n + 2 floats) into `spectrum`,
+// the samples kept. Same conditions and answers.
+int32_t RealFftExecuteTo(const float* samples, float* spectrum, int32_t n);
 int32_t CcsFftInverseExecute(float* buffer, float* scratch, int32_t n);
 constexpr size_t FftBufferAlignment = 64;
 

@@ -11,7 +11,9 @@ the lead, the print is learned from it and kept with "Enregistrer échantillon d
 the print holds the effect's values (configparser). Space plays the object before and after a drag of the denoiser's
 slider: the captured tone's SNR (numpy, against the clean tone) is at least 15 dB better after.
 Cancel then Ctrl+S leaves the movie as it was (the movie format's walker, its time of writing
-and the objects' selection aside).
+and the objects' selection aside). The dialog again, the denoiser's slider to its end, OK, Ctrl+S:
+the walker finds the new "mix" (40) among the effects' parameters of the object's chain; one Ctrl+Z
+and Ctrl+S: the movie's "mix" values are those after Cancel again.
 
 Usage: audio_cleaning_xvfb.py MOVANTO MOVANTO_EDIT   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -152,6 +154,104 @@ def find(env, root, box, word, name, failures, what, light=None):
     return rect
 
 
+def drag_denoiser_to_end(env, root, box, failures, name):
+    """Drags the denoiser's slider, 14 dialog units below its check box, to its end; False when the
+    check box is not found."""
+    check = find(env, root, box, "Denoiser", name, failures, "the noise page", light=False)
+    if not check:
+        return False
+    y = (check[1] + check[3]) // 2 + round(14 * 13 / 8)
+    left, right = check[0] - 16, check[0] - 16 + round(190 * 6 / 4)
+    thumb = left + round(0.3 * (right - left))
+    xdo(env, "mousemove", str(thumb), str(y), "mousedown", "1")
+    for x in range(thumb, right + 30, 20):
+        xdo(env, "mousemove", str(x), str(y))
+    xdo(env, "mouseup", "1")
+    # Where the thumb stands when the page comes up follows the print just made; clicks on the
+    # track's right end page it there whether or not the drag caught it, until the value field
+    # beside the check box (160 dialog units from the page's left) shows the top of the range.
+    field = (check[0] + 219, check[1] - 2, check[0] + 269, check[3] + 2)
+    shown = None
+    for attempt in range(8):
+        shown = slider_value(env, root, field, f"{name}-value-{attempt}")
+        if shown == 40.0:
+            break
+        for _ in range(10):
+            xdo(env, "mousemove", str(right - 2), str(y), "click", "1")
+        time.sleep(0.3)
+    print(f"the denoiser's value field after the drag: {shown}")
+    if shown != 40.0:
+        failures.append(f"after the drag to its end the denoiser's value field reads {shown}, not 40.00")
+    return True
+
+
+def mix_values(film):
+    """The "mix" parameters of the effects kept in the movie, as the movie format's walker finds
+    their "AFXP" records (id, name of up to 18 characters at 4, the value as a float at 36)."""
+    data, chunks, faults = movie_chunks(film)
+    if faults:
+        return None
+    return sorted(round(struct.unpack_from("<f", body, 36)[0], 2) for cid, body in chunks
+                  if cid == b"AFXP" and len(body) >= 44 and body[4:22].split(b"\0")[0] == b"mix")
+
+
+def save(env, frame, film):
+    """Ctrl+S on the main frame; waits for the write (a save that finds nothing changed may write
+    nothing: the wait ends after 10 s)."""
+    focus(env, frame)
+    written = os.stat(film).st_mtime_ns
+    xdo(env, "key", "ctrl+s")
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and os.stat(film).st_mtime_ns == written:
+        time.sleep(0.2)
+    time.sleep(0.5)
+
+
+def ok_keeps_and_undo_restores(env, root, frame, point, film, failures):
+    """The dialog again: the denoiser's slider to its end, OK, Ctrl+S: the movie keeps the new
+    "mix" (40) in the object's chain; one Ctrl+Z and Ctrl+S: the movie's mixes are the old ones."""
+    old = mix_values(film)
+    menu = rs.open_popup(env, root, point, "menu-again", "3")
+    entry, read = menu_entry(env, root, menu, "ptimisation", "menuitems-again") if menu else (None, [])
+    if not entry:
+        failures.append(f"the second opening found no \"Optimisation du son...\" ({rs.shown(read)})")
+        return
+    click(env, *centre(entry))
+    dialog = rs.new_window(env, DIALOG, 20)
+    if not dialog:
+        failures.append("the second \"Optimisation du son...\" opened no \"Nettoyage audio\"")
+        return
+    box = rs.window_rect(env, dialog)
+    time.sleep(1.0)
+    # The page and the buttons are read in the dialog's right half above the hints, whose text
+    # names the denoiser too.
+    right = (box[0] + (box[2] - box[0]) // 2, box[1], box[2], box[1] + (box[3] - box[1]) * 4 // 5)
+    if not drag_denoiser_to_end(env, root, right, failures, "denoiser-again"):
+        return
+    ok = find(env, root, right, "OK", "ok", failures, "the dialog's buttons", light=False)
+    if not ok:
+        return
+    click(env, *centre(ok))
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rs.new_window(env, DIALOG, 0.2):
+        time.sleep(0.2)
+    if rs.new_window(env, DIALOG, 0.2):
+        failures.append("\"OK\" did not close the dialog")
+        return
+    save(env, frame, film)
+    kept = mix_values(film)
+    focus(env, frame)
+    xdo(env, "key", "ctrl+z")
+    time.sleep(1.0)
+    save(env, frame, film)
+    undone = mix_values(film)
+    print(f"the movie's \"mix\" values: {old} after Cancel, {kept} after OK, {undone} after Ctrl+Z")
+    if kept is None or 40.0 not in kept or kept == old:
+        failures.append(f"after OK and Ctrl+S the movie holds no new \"mix\" of 40 in the chain: {old} -> {kept}")
+    if undone != old:
+        failures.append(f"one Ctrl+Z after OK did not bring the old \"mix\" values back: {old} -> {undone}")
+
+
 def steps(env, root, demo, frame, dialog, film, played, failures):
     box = rs.window_rect(env, dialog)
     time.sleep(1.0)
@@ -230,32 +330,8 @@ def steps(env, root, demo, frame, dialog, film, played, failures):
     plain = tone_snr(play_capture(env, dialog, played, SECONDS))
     click(env, bypass[0] - 8, (bypass[1] + bypass[3]) // 2)
     time.sleep(0.5)
-    # The denoiser's slider, 14 dialog units below its check box, dragged to its end.
-    check = find(env, root, box, "Denoiser", "denoiser", failures, "the noise page", light=False)
-    if not check:
+    if not drag_denoiser_to_end(env, root, box, failures, "denoiser"):
         return
-    y = (check[1] + check[3]) // 2 + round(14 * 13 / 8)
-    left, right = check[0] - 16, check[0] - 16 + round(190 * 6 / 4)
-    thumb = left + round(0.3 * (right - left))
-    xdo(env, "mousemove", str(thumb), str(y), "mousedown", "1")
-    for x in range(thumb, right + 30, 20):
-        xdo(env, "mousemove", str(x), str(y))
-    xdo(env, "mouseup", "1")
-    # Where the thumb stands when the page comes up follows the print just made; clicks on the
-    # track's right end page it there whether or not the drag caught it, until the value field
-    # beside the check box (160 dialog units from the page's left) shows the top of the range.
-    field = (check[0] + 219, check[1] - 2, check[0] + 269, check[3] + 2)
-    shown = None
-    for attempt in range(8):
-        shown = slider_value(env, root, field, f"denoiser-value-{attempt}")
-        if shown == 40.0:
-            break
-        for _ in range(10):
-            xdo(env, "mousemove", str(right - 2), str(y), "click", "1")
-        time.sleep(0.3)
-    print(f"the denoiser's value field after the drag: {shown}")
-    if shown != 40.0:
-        failures.append(f"after the drag to its end the denoiser's value field reads {shown}, not 40.00")
     cleaned = tone_snr(play_capture(env, dialog, played, SECONDS))
     print(f"the tone's SNR in the capture: {plain} dB with the effects off, {cleaned} dB after the drag")
     if plain is not None and cleaned is not None:
@@ -440,6 +516,8 @@ def main():
                 return report(failures)
             print("the audio cleaning dialog:", dialog, rs.window_rect(env, dialog))
             steps(env, root, demo, frame, dialog, film, played, failures)
+            if not failures:
+                ok_keeps_and_undo_restores(env, root, frame, point, film, failures)
             close_with_alt_f4(env, demo, frame, failures, "audio cleaning")
         finally:
             xvfb.terminate()

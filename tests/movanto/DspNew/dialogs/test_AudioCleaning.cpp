@@ -4,6 +4,7 @@
 // balance, the slider mapping and the texts; the noise print taken at a position and the
 // settings kept beside it, read back by Python's configparser.
 #include "../../objects/ObjectsFixture.h"
+#include "../../model/ModelTestSupport.h"
 
 #include "AudioEffects/AudioFXMainRuVi.h"
 #include "AudioEffects/FxVirtualDenoiser.h"
@@ -16,6 +17,7 @@
 
 #include <win32/messagebox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -383,12 +385,91 @@ TEST_F(AudioCleaningDialog, TheNoisePrintIsTakenAtThePositionAndItsSettingsKept)
     }
 }
 
+// A print folder that cannot be written (here a file stands where the folder should be: the
+// checks run as root, whom a read-only folder does not stop) is told as a failure; the file, the
+// denoiser's print and its settings stay as they were.
+TEST_F(AudioCleaningDialog, AnUnwritablePrintFolderFailsAndLosesNothing) {
+    PlayListEntry* o = objects[0];
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+    ASSERT_NE(denoiser, nullptr);
+    ASSERT_TRUE(denoiser->LearnNoisePrintAt(o->ple_Sample, 0, 48000));
+    denoiser->SetParameterValueById(0, 41.5f, true, true);
+    std::vector<float> before(2049), after(2049);
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, before.data(), 2049), 1000);
+    const std::string blocked = dir.file("blocked");
+    modeltest::WriteBytes(blocked, "kept");
+    std::string path = "unset";
+    EXPECT_EQ(StoreNoiseSettingsAt(denoiser, blocked + "/Camera.nsa"), NoiseSettingsResult::WriteFailed);
+    EXPECT_NE(StoreNoiseSettings(denoiser, blocked, &path), NoiseSettingsResult::Written);
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(modeltest::ReadBytes(blocked), "kept");
+    ASSERT_GT(ReadEffectFloats(denoiser, 11, after.data(), 2049), 1000);
+    EXPECT_EQ(after, before);
+    EXPECT_FLOAT_EQ(denoiser->GetParameterValueById(0), 41.5f);
+}
+
+// A sound whose values cannot be read as audio gives no noise print: "Créer échantillon de bruit"
+// and the first "Suivant" say so (string 287) and take nothing; the same object read as audio
+// again gives its print.
+TEST_F(AudioCleaningDialog, AnUnusableSoundIsToldAndGivesNoPrint) {
+    PlayListEntry* o = objects[0];
+    auto* denoiser = dynamic_cast<CVirtualDenoiser*>(GetObjectChainEffect(o, kDenoiser, true, nullptr, a));
+    ASSERT_NE(denoiser, nullptr);
+    const uint32_t kinds = o->ple_Sample->si_Flags;
+    for (bool usable : {false, true}) {
+        SCOPED_TRACE(usable);
+        o->ple_Sample->si_Flags = usable ? kinds : (kinds & ~SI_AUDIO_MASK) | SI_PICTURE;
+        std::vector<float> before(2049, -1.0f), after(2049, -1.0f);
+        const int32_t had = ReadEffectFloats(denoiser, 11, before.data(), 2049);
+        CDlgDenoisAdv dlg(denoiser, o, nullptr);
+        messages.clear();
+        bool acted = false;
+        const spectral::NoiseStretch* found = nullptr;
+        win32::SetAnswerHook([&](const win32::Question& q) {
+            if (q.kind.rfind("Dialog:", 0) != 0) {
+                messages.push_back(q.text);
+                return IDOK;
+            }
+            if (!acted) {
+                acted = true;
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5003);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5003, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(938, BN_CLICKED), 0);
+                ::CheckRadioButton(dlg.m_hWnd, 5003, 5004, 5004);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(5004, BN_CLICKED), 0);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(834, BN_CLICKED), 0);
+                found = dlg.Finder().GetCurrent();
+            }
+            return IDCANCEL;
+        });
+        dlg.DoModal();
+        win32::SetAnswerHook({});
+        ASSERT_TRUE(acted);
+        const int32_t has = ReadEffectFloats(denoiser, 11, after.data(), 2049);
+        const int told =
+            static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+                return m.rfind("Du fait du format du matériel audio existant", 0) == 0;
+            }));
+        if (!usable) {
+            EXPECT_EQ(told, 2);
+            EXPECT_EQ(found, nullptr);
+            EXPECT_EQ(has, had);
+            EXPECT_EQ(after, before) << "a print was taken from a sound that cannot give one";
+        } else {
+            EXPECT_EQ(told, 0);
+            ASSERT_GT(has, 1000);
+            EXPECT_NE(after, before) << "the usable sound gave no print";
+        }
+    }
+    o->ple_Sample->si_Flags = kinds;
+}
+
 // The advanced denoiser's search mode: "Suivant" finds the noise gap between sox tone bursts and
 // shows its range, "Créer échantillon de bruit" learns the print from that stretch; an object of
 // digital silence yields none and says so.
 TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
     const std::string tone = Sox("burst.wav", "-r 48000 -c 1 -b 16", "synth 1 sine 1000 vol 0.5");
-    const std::string gap = Sox("gap.wav", "-r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
+    const std::string gap = Sox("gap.wav", "-R -r 48000 -c 1 -b 16", "synth 0.6 whitenoise vol -45dB");
     const std::string silence = Sox("silence.wav", "-r 48000 -c 1 -b 16", "trim 0 2");
     const std::string bursts = dir.file("bursts.wav");
     ASSERT_EQ(testsupport::RunCommand("sox '" + tone + "' '" + gap + "' '" + tone + "' '" + bursts + "'"), 0);
@@ -522,7 +603,8 @@ TEST_F(AudioCleaningDialog, SuivantFindsTheNoiseGapAndThePrintIsLearnedFromIt) {
         EXPECT_GT(curveColumns, 100) << "no gain curve on the display";
         EXPECT_EQ(curveOff, 0) << "the curve's columns are not the print's levels";
         EXPECT_GT(curveShown, curveColumns * 9 / 10) << "the print lies outside the display's -140 .. -20 dB";
-        std::printf("the print's levels on the gain curve: %.1f to %.1f dB\n", lowest, highest);
+        std::printf("the print's levels on the gain curve: %.1f to %.1f dB; %d pixels of it drawn\n", lowest,
+                    highest, printed);
         int32_t n = 2048;
         denoiser->Command(10, &n);
         const size_t bin = static_cast<size_t>(std::lround(1000.0 * n / 48000));

@@ -76,6 +76,28 @@ TEST_F(VPointerTest, ValuesAgreeWithSoxForEveryKind) {
         FreeVPointer(r, __FILE__, __LINE__);
         EXPECT_EQ(mismatches, 0u);
 
+        // Many values at once, in pieces that end anywhere in a block, both channels or the
+        // right one alone, read the same; past the end the last value repeats as single reads do.
+        for (int32_t step : {1, 2}) {
+            SCOPED_TRACE(step);
+            VPointer* b = CreateVPointerOfSampleType(&s.si, step - 1, VP_READ, __FILE__, __LINE__);
+            ASSERT_NE(b, nullptr);
+            const int32_t pieces[] = {1, 7, 1000, 4097, 333, 2};
+            std::vector<float> got;
+            for (size_t k = 0; got.size() < expected.size() / step + 5; ++k) {
+                std::vector<float> piece(size_t(pieces[k % 6]));
+                ReadSamplesAsFloat(b, piece.data(), pieces[k % 6], step);
+                got.insert(got.end(), piece.begin(), piece.end());
+            }
+            FreeVPointer(b, __FILE__, __LINE__);
+            mismatches = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const size_t at = std::min(size_t(step - 1) + i * size_t(step), expected.size() - 1);
+                mismatches += Agrees(s, got[i], expected[at]) ? 0 : 1;
+            }
+            EXPECT_EQ(mismatches, 0u);
+        }
+
         // Writing a pattern through a pointer reaches the file in the file's own form.
         std::vector<float> pattern(expected.size());
         for (size_t i = 0; i < pattern.size(); ++i) {
