@@ -98,6 +98,20 @@ std::map<int, BarControlState> BottomBarControls(const BottomBarState& s) {
     return map;
 }
 
+int PairPartner(int id) {
+    static constexpr int kPairs[][2] = {
+        {IDC_BAR_INFO, IDC_BAR_INFO_ON},     {IDC_BAR_TIMESHIFT, IDC_BAR_TIMESHIFT_ON},
+        {IDC_BAR_RECORD, IDC_BAR_RECORD_ON}, {IDC_BAR_MUTE, IDC_BAR_MUTE_ON},
+        {IDC_BAR_D2D, IDC_BAR_D2D_ON},       {IDC_BAR_PLAY, IDC_BAR_PLAY_ON}};
+    for (const auto& pair : kPairs) {
+        if (pair[0] == id)
+            return pair[1];
+        if (pair[1] == id)
+            return pair[0];
+    }
+    return 0;
+}
+
 float LevelMeterValue(int32_t left, int32_t right) {
     const int64_t sum = int64_t(left) + int64_t(right);
     if (sum <= 0)

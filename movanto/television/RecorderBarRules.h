@@ -75,6 +75,9 @@ struct BarControlState {
 // shown and enabled or not as the pair is, the other hidden.
 std::map<int, BarControlState> BottomBarControls(const BottomBarState& state);
 
+// The other button of a pair (4185 and 7502, ...); 0 for a control that is no pair's.
+int PairPartner(int id);
+
 // Meter 5030's value (range 0 to 40) for the engine's levels: 20·log10((L+R)/65535) dB lifted by
 // 40 dB and held within the meter's range, silence 0, full scale 40.
 float LevelMeterValue(int32_t left, int32_t right);

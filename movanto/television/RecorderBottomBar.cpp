@@ -155,16 +155,28 @@ void CVideoRecorderBottomBar::UpdateControls() {
     if (!m_recorder || !m_hWnd)
         return;
     const BottomBarState state = m_recorder->BottomBarStateNow();
-    for (const auto& [id, s] : BottomBarControls(state)) {
+    const std::map<int, BarControlState> controls = BottomBarControls(state);
+    HWND focus = ::GetFocus();
+    HWND focusTo = nullptr;
+    for (const auto& [id, s] : controls) {
         HWND c = Item(id);
         if (!c)
             continue;
-        // The focus leaves a control that hides: its partner or the bar takes it.
-        if (!s.shown && ::GetFocus() == c)
-            ::SetFocus(m_hWnd);
+        // The focus leaves a control that hides: the visible one of its pair, else the Back
+        // button, takes it.
+        if (!s.shown && focus == c) {
+            const int partner = PairPartner(id);
+            const auto p = controls.find(partner);
+            focusTo = p != controls.end() && p->second.shown && p->second.enabled ? Item(partner)
+                                                                                  : Item(IDC_BAR_BACK);
+        }
         ::ShowWindow(c, s.shown ? SW_SHOW : SW_HIDE);
         ::EnableWindow(c, s.enabled);
     }
+    if (focusTo && ::IsWindowEnabled(focusTo))
+        ::SetFocus(focusTo);
+    else if (focusTo)
+        ::SetFocus(m_hWnd);
     m_recorder->RebuildNavigationMap();
 }
 

@@ -1015,8 +1015,9 @@ void CRecorder::OnRemoteControlCommand(int32_t command, int32_t phase) {
 }
 
 BOOL CRecorder::PreTranslateMessage(MSG* msg) {
-    if (msg && msg->message == WM_KEYDOWN && m_bottomBar && m_bottomBar->GetSafeHwnd() && m_hWnd &&
-        (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)) &&
+    // The messages of the recorder, its children and the windows it owns come here; the bar has
+    // seen its own already.
+    if (msg && msg->message == WM_KEYDOWN && m_bottomBar && m_bottomBar->GetSafeHwnd() &&
         !(msg->hwnd == m_bottomBar->m_hWnd || ::IsChild(m_bottomBar->m_hWnd, msg->hwnd))) {
         const BarKeyAction a = BarKeyDown(static_cast<UINT>(msg->wParam), RecordMode(), false, false);
         if ((a.command || a.mainCommand || a.mute || a.goToStart) &&

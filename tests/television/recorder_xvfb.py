@@ -15,7 +15,7 @@
   bands of RGB(20,20,20) at the corners and mid-edges; moved by xdotool, its place is remembered;
 - "Plein écran" covers the screen, the right-button menu's "Mode Plein écran" brings the window
   back to its place;
-- Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
+- the bar's "Retour" closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
   the first-opening bit 0x8 and the recorder's place and size;
 - "-rec" starts the program as the recorder: its window stands at the remembered place, the
   video monitor is not beside it, and its close button "X" ends the program with 0.
@@ -53,7 +53,7 @@ RECORD_SECONDS = 10
 # 4 pixels below its top; rectangles (left, top, right, bottom) in the bar.
 BAND = 99
 BAR_TOP = 4
-BAR_RECTS = {"record": (304, 4, 344, 28), "info": (76, 4, 132, 28), "timer": (442, 32, 506, 56)}
+BAR_RECTS = {"back": (8, 4, 72, 28), "record": (304, 4, 344, 28), "info": (76, 4, 132, 28), "timer": (442, 32, 506, 56)}
 CONTAINER_GROUND = (44, 46, 52)
 
 
@@ -393,10 +393,11 @@ def run(program, archive_tool, root, env, control, failures):
     before_files = set(glob.glob(os.path.join(root, "**", "*.MPG"), recursive=True))
     click(env, *bar_point(g, "record"))
     started = time.monotonic()
-    time.sleep(1.0)
+    # The pair's partner stands while the recording runs: a red square, red where the disc is not
+    # (its corner).
+    time.sleep(2.0)
     shot = os.path.join(root, "recording.png")
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
-    # The pair's partner stands now: a red square, red where the disc is not (its corner).
     corner = pixel(shot, *bar_point(g, "record", dx=20 - 5, dy=12 - 5))
     print(f"the record button's corner while recording: {corner}")
     if not corner or corner[0] < 150 or corner[1] > 90:
@@ -425,18 +426,16 @@ def run(program, archive_tool, root, env, control, failures):
     click(env, *bar_point(g, "info"))
     time.sleep(0.5)
     channel_list(env, root, recorder, g, failures)
-    # The recorder taken to the front by a click on its caption, as a person does.
+    # The recorder taken to the front by a click on its caption, as a person does; its bar's
+    # "Retour" closes it.
     click(env, box[0] + 60, box[1] + 8)
     time.sleep(0.5)
-    xdo(env, "windowactivate", recorder)
-    # Through the keyboard, as a person presses it: the keys' releases then reach the window that
-    # has the focus once the recorder is gone.
-    xdo(env, "key", "alt+F4")
+    click(env, *bar_point(g, "back"))
     deadline = time.monotonic() + 20
     while rs.new_window(env, "^ORVEL", 0.2) and time.monotonic() < deadline:
         time.sleep(0.3)
     if rs.new_window(env, "^ORVEL", 0.2):
-        failures.append("Alt+F4 did not close the recorder")
+        failures.append("\"Retour\" did not close the recorder")
     if demo.process.poll() is None:
         # The video monitor is back where the layout had it before the recorder.
         time.sleep(1.0)
