@@ -1,7 +1,8 @@
 // The controls container's shape: the region of the 1024 x 128 "vcr/BottomBarRegion.bmp" of the
-// default skin made from its rows' runs (CreateRegionFromBitmap, what the container runs when its
-// skin loads) beside pixman_region32_init_rects over the same rectangles; and beside it the
-// region made the old way, one 1 x 1 union per kept pixel.
+// default skin made from its rows' runs (RegionFromRects, what CreateRegionFromBitmap runs once it
+// has scanned the bitmap) beside pixman_region32_init_rects over the same rectangles; printed
+// beside it the whole path with the scan, and the region made the old way, one 1 x 1 union per
+// kept pixel.
 #include "views/RegionFromBitmap.h"
 
 #include "WOXDIB.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
         boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
     long kept = 0;
     auto ours = [&] {
+        HRGN region = RegionFromRects(rects);
+        RECT box{};
+        kept += ::GetRgnBox(region, &box);
+        ::DeleteObject(region);
+    };
+    auto whole = [&] {
         HRGN region = CreateRegionFromBitmap(bitmap, key);
         RECT box{};
         kept += ::GetRgnBox(region, &box);
@@ -66,8 +73,10 @@ int main(int argc, char** argv) {
         p.push_back(b);
     }
     const double perPixelMs = TimeMs(perPixel, 1);
+    const double wholeMs = TimeMs(whole, 20);
     std::printf("region of the 1024 x 128 shape bitmap from its %zu row runs / pixman_region32_init_rects "
-                "of the same rectangles: %.2fx (goal 1.5x); one union per pixel: %.1fx\n",
-                rects.size(), Median(o) / Median(p), perPixelMs / Median(p));
+                "of the same rectangles: %.2fx (goal 1.5x); with the bitmap's scan: %.1fx; one union per "
+                "pixel: %.1fx\n",
+                rects.size(), Median(o) / Median(p), wholeMs / Median(p), perPixelMs / Median(p));
     return kept > 0 ? 0 : 1;
 }
