@@ -469,7 +469,7 @@ def run(program, archive_tool, root, env, control, failures):
         failures.append(f"\"VidRecFlags\" is {flags}: the first opening is not kept")
     if flags is not None and int(flags, 0) & 0x80:
         failures.append(f"\"VidRecFlags\" is {flags}: \"Infos\" did not hide the status bar")
-    placed = [crudini(ini, "VideoCapture", f"VidRecVideoMonitor{k}") for k in ("XPos", "YPos", "Width", "Height")]
+    placed = [crudini(ini, "Video Settings", f"VidRecVideoMonitor{k}") for k in ("XPos", "YPos", "Width", "Height")]
     print(f"the recorder's remembered placement: {placed}")
     try:
         placed = [int(v) for v in placed]
