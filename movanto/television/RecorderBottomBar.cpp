@@ -154,7 +154,13 @@ void CVideoRecorderBottomBar::Layout() {
 void CVideoRecorderBottomBar::UpdateControls() {
     if (!m_recorder || !m_hWnd)
         return;
-    const BottomBarState state = m_recorder->BottomBarStateNow();
+    ApplyControls(m_recorder->BottomBarStateNow());
+    m_recorder->RebuildNavigationMap();
+}
+
+void CVideoRecorderBottomBar::ApplyControls(const BottomBarState& state) {
+    if (!m_hWnd)
+        return;
     const std::map<int, BarControlState> controls = BottomBarControls(state);
     HWND focus = ::GetFocus();
     HWND focusTo = nullptr;
@@ -177,7 +183,6 @@ void CVideoRecorderBottomBar::UpdateControls() {
         ::SetFocus(focusTo);
     else if (focusTo)
         ::SetFocus(m_hWnd);
-    m_recorder->RebuildNavigationMap();
 }
 
 void CVideoRecorderBottomBar::UpdateLevelMeter() {

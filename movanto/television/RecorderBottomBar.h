@@ -26,6 +26,9 @@ public:
     static void RegisterTemplate();
 
     void UpdateControls();
+    // The controls shown, enabled and focused as the state says (UpdateControls without the
+    // recorder's navigation map).
+    void ApplyControls(const BottomBarState& state);
     // "vcr/CVCRContainerBottomBar_Base.ini" of the skin folder; false when it cannot be loaded.
     bool LoadSkinDescription();
 
