@@ -160,3 +160,56 @@ BarKeyAction BarKeyDown(UINT key, int32_t mode, bool navigation, bool shortcut) 
     }
     return a;
 }
+
+std::vector<NavigationRow> TvPageNavigationRows(bool stopShown, bool fullScreen) {
+    const int U = stopShown ? 7489 : 7221, F = fullScreen ? 6959 : 4951, _ = -1;
+    return {
+        {6947, _, 4178, U, _, _},          {4178, 6947, 4185, U, 4177, 7503},
+        {7503, 6947, 4185, U, 4177, 4178}, {4185, 4178, 4184, U, 4168, 7502},
+        {7502, 4178, 4184, U, 4168, 4185}, {4184, 4185, 4205, U, 4168, 7501},
+        {7501, 4185, 4205, U, 4168, 4184}, {4205, 4184, 4165, U, 4173, _},
+        {4165, 4205, 4198, U, 4173, _},    {4198, 4165, 4197, U, 4164, _},
+        {4197, 4198, 4218, U, 4164, _},    {4218, 4197, 6975, U, 4164, 7505},
+        {7505, 4197, 6975, U, 4164, 4218}, {6975, 4218, 6973, U, 4164, _},
+        {6973, 6975, U, U, 6945, _},       {4177, 6947, 4168, 4178, _, _},
+        {4168, 4177, 4173, 4185, _, _},    {4173, 4168, 4164, 4205, _, _},
+        {4164, 4173, 6945, 4218, _, _},    {6945, 4164, U, 6973, _, 7499},
+        {7499, 4164, U, 6973, _, 6945},    {7489, _, 7221, _, 6973, _},
+        {7221, 7489, F, _, 6973, _},       {F, 7221, 4855, _, 6973, _},
+        {4855, F, 6618, _, 6973, _},       {6618, 4855, _, _, 6973, _},
+    };
+}
+
+bool IsCornerControl(int id) {
+    return id == 7489 || id == 7221 || id == 4951 || id == 6959 || id == 4855 || id == 6618;
+}
+
+std::vector<RemoteButtonListEntry> BuildFixedNavigationMap(const std::vector<NavigationRow>& rows,
+                                                           HWND recorder, HWND bar) {
+    std::vector<RemoteButtonListEntry> map;
+    auto windowOf = [&](int id) { return id == -1 ? nullptr : IsCornerControl(id) ? recorder : bar; };
+    auto reference = [&](int id) {
+        RemoteNavigationReference r;
+        r.id = id;
+        r.owner = windowOf(id);
+        return r;
+    };
+    for (const NavigationRow& row : rows) {
+        HWND window = windowOf(row.id);
+        HWND control = window ? ::GetDlgItem(window, row.id) : nullptr;
+        if (!control)
+            continue;
+        RemoteButtonListEntry e;
+        e.id = row.id;
+        e.kind = kRemoteEntryFixed;
+        e.owner = window;
+        e.neighbours[kRemoteNeighbourUp] = reference(row.up);
+        e.neighbours[kRemoteNeighbourDown] = reference(row.down);
+        e.neighbours[kRemoteNeighbourLeft] = reference(row.left);
+        e.neighbours[kRemoteNeighbourRight] = reference(row.right);
+        e.alternative = reference(row.alternative);
+        ::GetWindowRect(control, &e.rect);
+        map.push_back(e);
+    }
+    return map;
+}

@@ -5,8 +5,11 @@
 
 #include <windows.h>
 
+#include "dialogs/RemoteControlDialog.h"
+
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // The bar's controls (template 6964).
 #define IDC_BAR_BACK 6947
@@ -94,3 +97,18 @@ struct BarKeyAction {
 // key: the virtual key; navigation: the remote-control service maps it to a digit or a cursor
 // key; shortcut: Shift+Ctrl+Alt held with C, D, I, P, S or V.
 BarKeyAction BarKeyDown(UINT key, int32_t mode, bool navigation, bool shortcut);
+
+// The remote control's fixed map of the TV page: for each control the controls reached with left,
+// right, up and down and its twin (-1: none). stopShown: the corner's 7489 is shown (the corner's
+// up target, else 7221); fullScreen: the full-screen button is 6959, else 4951.
+struct NavigationRow {
+    int id, left, right, up, down, alternative;
+};
+std::vector<NavigationRow> TvPageNavigationRows(bool stopShown, bool fullScreen);
+// The corner buttons (stop, help, full screen, minimise, close) stand in the recorder's window; the
+// others in the bar.
+bool IsCornerControl(int id);
+// The rows as navigation entries with fixed links, each id paired with the window that holds it;
+// rows whose control is not in its window are left out.
+std::vector<RemoteButtonListEntry> BuildFixedNavigationMap(const std::vector<NavigationRow>& rows,
+                                                           HWND recorder, HWND bar);

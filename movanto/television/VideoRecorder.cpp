@@ -1077,6 +1077,16 @@ BOOL CRecorder::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // ---- The bottom bar ----
 
+void CRecorder::RebuildNavigationMap() {
+    if (!m_bottomBar || !m_bottomBar->GetSafeHwnd() || !m_hWnd) {
+        CRemoteControlDialog<CGraphics>::RebuildNavigationMap();
+        return;
+    }
+    HWND stop = ::GetDlgItem(m_hWnd, 7489);
+    m_navigation = BuildFixedNavigationMap(
+        TvPageNavigationRows(stop && ::IsWindowVisible(stop), IsFullScreen()), m_hWnd, m_bottomBar->m_hWnd);
+}
+
 void CRecorder::SetBottomBar(CVideoRecorderBottomBar* bar) {
     m_bottomBar = bar;
     if (!bar)

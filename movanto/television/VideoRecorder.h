@@ -121,6 +121,10 @@ public:
     // The right-button menu at a point of the client area.
     void ShowContextMenu(POINT client);
 
+    // The remote control's map: the TV page's fixed links over the recorder's corner buttons and
+    // its bar (the controls' own geometry without a bar).
+    void RebuildNavigationMap();
+
     // ---- What the bottom bar asks and drives ----
     void SetBottomBar(CVideoRecorderBottomBar* bar);
     CVideoRecorderBottomBar* BottomBar() const { return m_bottomBar; }

@@ -445,3 +445,79 @@ TEST_F(RecorderBarTransport, StopGoesToTheStartAndJumpPlaysFromThere) {
 }
 
 } // namespace
+
+// ---- The remote control's fixed map of the TV page ----
+
+namespace {
+
+TEST(RecorderBarNavigation, TheTvPageRowsAreTheFixedTable) {
+    // (id, left, right, up, down, alternative) of rows of the table, with U = 7221 and F = 4951.
+    const std::vector<NavigationRow> rows = TvPageNavigationRows(false, false);
+    EXPECT_EQ(rows.size(), 26u);
+    auto row = [&](int id) {
+        for (const NavigationRow& r : rows)
+            if (r.id == id)
+                return r;
+        return NavigationRow{0, 0, 0, 0, 0, 0};
+    };
+    const NavigationRow expected[] = {
+        {6947, -1, 4178, 7221, -1, -1},       {4185, 4178, 4184, 7221, 4168, 7502},
+        {7501, 4185, 4205, 7221, 4168, 4184}, {6973, 6975, 7221, 7221, 6945, -1},
+        {4164, 4173, 6945, 4218, -1, -1},     {7499, 4164, 7221, 6973, -1, 6945},
+        {7221, 7489, 4951, -1, 6973, -1},     {4951, 7221, 4855, -1, 6973, -1},
+        {6618, 4855, -1, -1, 6973, -1},
+    };
+    for (const NavigationRow& e : expected) {
+        const NavigationRow r = row(e.id);
+        EXPECT_EQ(r.id, e.id);
+        EXPECT_EQ(r.left, e.left) << e.id;
+        EXPECT_EQ(r.right, e.right) << e.id;
+        EXPECT_EQ(r.up, e.up) << e.id;
+        EXPECT_EQ(r.down, e.down) << e.id;
+        EXPECT_EQ(r.alternative, e.alternative) << e.id;
+    }
+    // With the corner's stop button shown it is the way up; in full screen F is 6959.
+    const std::vector<NavigationRow> shown = TvPageNavigationRows(true, true);
+    EXPECT_EQ(shown[0].up, 7489);
+    bool fullScreenRow = false;
+    for (const NavigationRow& r : shown)
+        fullScreenRow |= r.id == 6959 && r.left == 7221 && r.right == 4855;
+    EXPECT_TRUE(fullScreenRow);
+}
+
+TEST(RecorderBarNavigation, TheKeysWalkAcrossTheBarAndTheRecordersCornerButtons) {
+    HWND recorder = ::CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 845, 738, nullptr,
+                                      nullptr, nullptr, nullptr);
+    HWND bar = ::CreateWindowExA(WS_EX_CONTROLPARENT, "Static", "", WS_CHILD | WS_VISIBLE, 0, 640, 845, 60,
+                                 recorder, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(recorder && bar);
+    int x = 0;
+    for (const NavigationRow& r : TvPageNavigationRows(false, false)) {
+        if (r.id == 7489)
+            continue; // the recorder has no stop button in its corner
+        HWND parent = IsCornerControl(r.id) ? recorder : bar;
+        ::CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x,
+                          IsCornerControl(r.id) ? 8 : 4, 20, 20, parent,
+                          reinterpret_cast<HMENU>(static_cast<intptr_t>(r.id)), nullptr, nullptr);
+        x += 24;
+    }
+    // No stop button in the corner: its row is left out.
+    const std::vector<RemoteButtonListEntry> map =
+        BuildFixedNavigationMap(TvPageNavigationRows(false, false), recorder, bar);
+    EXPECT_EQ(map.size(), 25u);
+    ::SetFocus(::GetDlgItem(bar, 4185));
+    // Up from the record button: the help button in the recorder's corner.
+    EXPECT_EQ(MoveRemoteFocus(map, 2), 7221);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(recorder, 7221));
+    // Right: the full-screen button; down from there back into the bar at 6973.
+    EXPECT_EQ(MoveRemoteFocus(map, 1), 4951);
+    EXPECT_EQ(MoveRemoteFocus(map, 3), 6973);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(bar, 6973));
+    // A hidden control gives way to its twin: left from timeshift while recording reaches 7502.
+    ::ShowWindow(::GetDlgItem(bar, 4185), SW_HIDE);
+    ::SetFocus(::GetDlgItem(bar, 4184));
+    EXPECT_EQ(MoveRemoteFocus(map, 0), 7502);
+    ::DestroyWindow(recorder);
+}
+
+} // namespace
