@@ -1015,10 +1015,22 @@ void CRecorder::OnRemoteControlCommand(int32_t command, int32_t phase) {
 }
 
 BOOL CRecorder::PreTranslateMessage(MSG* msg) {
-    // The messages of the recorder, its children and the windows it owns come here; the bar has
-    // seen its own already.
-    if (msg && msg->message == WM_KEYDOWN && m_bottomBar && m_bottomBar->GetSafeHwnd() &&
-        !(msg->hwnd == m_bottomBar->m_hWnd || ::IsChild(m_bottomBar->m_hWnd, msg->hwnd))) {
+    // Keys to the recorder itself, its own controls and its container (the bar has seen its own
+    // already); a window it holds, as the channel list with its search field, keeps its keys.
+    auto ownKey = [this](HWND target) {
+        if (!target ||
+            (m_bottomBar && (target == m_bottomBar->m_hWnd || ::IsChild(m_bottomBar->m_hWnd, target))))
+            return false;
+        if (target == m_hWnd || (m_container && m_container->GetSafeHwnd() &&
+                                 (target == m_container->m_hWnd || ::IsChild(m_container->m_hWnd, target))))
+            return true;
+        char cls[16] = "";
+        ::GetClassNameA(target, cls, sizeof cls);
+        return ::GetParent(target) == m_hWnd && _stricmp(cls, "Edit") != 0 &&
+               _stricmp(cls, "ComboBox") != 0 &&
+               !(::GetWindowLongA(target, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    };
+    if (msg && msg->message == WM_KEYDOWN && m_bottomBar && m_bottomBar->GetSafeHwnd() && ownKey(msg->hwnd)) {
         const BarKeyAction a = BarKeyDown(static_cast<UINT>(msg->wParam), RecordMode(), false, false);
         if ((a.command || a.mainCommand || a.mute || a.goToStart) &&
             m_bottomBar->HandleBarKey(msg->message, static_cast<UINT>(msg->wParam)))
