@@ -95,6 +95,11 @@ std::map<int, BarControlState> BottomBarControls(const BottomBarState& s) {
     c.Pair(IDC_BAR_RECORD, IDC_BAR_RECORD_ON, IsRecordingRecorderMode(mode));
     if (playbackOrCentre)
         c.DisablePair(IDC_BAR_RECORD, IDC_BAR_RECORD_ON);
+    // Without an arrangement to play the transport cannot work: greyed where it shows.
+    if (!s.transportAvailable)
+        for (int id : {IDC_BAR_TO_START, IDC_BAR_REWIND, IDC_BAR_STOP, IDC_BAR_PLAY, IDC_BAR_PLAY_ON,
+                       IDC_BAR_FORWARD, IDC_BAR_SLIDER})
+            c.Enable(id, false);
     return map;
 }
 

@@ -67,6 +67,8 @@ struct BottomBarState {
     bool radioChannel = false;    // the current channel is a radio service
     bool timeshiftPossible = false;
     uint32_t vidRecFlags = 0; // 0x80 status bar shown, 0x10 Direct-To-Disc
+    // The recorder has an arrangement to play (false: the transport cannot work and is greyed).
+    bool transportAvailable = true;
 };
 
 struct BarControlState {

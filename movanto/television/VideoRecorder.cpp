@@ -1130,6 +1130,8 @@ BottomBarState CRecorder::BottomBarStateNow() {
     s.radioChannel = IsRadioChannelCurrent();
     s.timeshiftPossible = IsTimeshiftPossible();
     s.vidRecFlags = VidRecFlags();
+    // The recorder plays no recordings back yet: in timeshift the transport has nothing to move.
+    s.transportAvailable = false;
     return s;
 }
 

@@ -38,6 +38,8 @@ TEST(RecorderBarControls, EachModeShowsAndEnablesItsControls) {
     BottomBarState radio = live;
     radio.radioChannel = true;
     radio.timeshiftPossible = false;
+    BottomBarState nothingToPlay = timeshift;
+    nothingToPlay.transportAvailable = false;
     BottomBarState flags = live;
     flags.vidRecFlags = 0x80 | 0x10;
     flags.volumeAvailable = true;
@@ -101,6 +103,14 @@ TEST(RecorderBarControls, EachModeShowsAndEnablesItsControls) {
           {IDC_BAR_D2D_ON, false, false},
           {IDC_BAR_TIMESHIFT, true, false},
           {IDC_BAR_RECORD, true, true}}},
+        {"timeshift without an arrangement to play",
+         nothingToPlay,
+         {{IDC_BAR_FORWARD, true, false},
+          {IDC_BAR_PLAY_ON, true, false},
+          {IDC_BAR_STOP, true, false},
+          {IDC_BAR_SLIDER, true, false},
+          {IDC_BAR_TIMESHIFT_ON, true, true},
+          {IDC_BAR_RECORD_ON, true, true}}},
         {"status bar, Direct-To-Disc and mute on",
          flags,
          {{IDC_BAR_INFO, false, true},
