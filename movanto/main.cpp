@@ -659,6 +659,8 @@ int main(int argc, char** argv) {
     // The video-effect plug-in host: plug-in transitions in the engine, plug-in files recognised,
     // the 3D effect manager at start and exit, the progress callback on the status bar.
     RegisterVfxProgramServices();
+    // Status texts show in the TV recorder's status bar too while it is open.
+    SetRecorderStatusSink(&ShowRecorderStatusText);
     ConnectTransitionsToPluginHost();
     // The cleaning compound's spectral processing (denoiser, dehisser, FFT filter) in the effects.
     spectral::RegisterSpectralEngineServices();

@@ -2985,6 +2985,32 @@ def channel_list_texts():
     return texts
 
 
+def recorder_screen_texts():
+    """The recorder's windows: the templates make and place the controls; the descriptions give
+    the windows their look."""
+    texts = {}
+    for name, comment in (("CVideoRecorder.ini", "The TV recorder: the picture in its frame, the window buttons."),
+                          ("CVCRControlsContainer.ini", "The controls container below the picture: one bar, the status bar."),
+                          ("CVCRContainerBottomBar_Base.ini", "The recorder's bar on the TV page: record, timeshift, channels."),
+                          ("CVCRStatusBar.ini", "The recorder's status bar: three zones of text."),
+                          ("CVideoRecorderWorkerWindow.ini", "The recorder's worker window (never shown).")):
+        texts[os.path.join("vcr", name)] = "\n".join(object_dialog_ini(comment)) + "\n"
+    return texts
+
+
+def bottom_bar_region(height=128, width=1024):
+    """The controls container's shape: magenta (left out of the window) in a rounded top-left
+    corner of radius 12 and in a notch of 40 x 6 pixels at the top from x = 400; the rest kept."""
+    img = np.zeros((height, width, 3), dtype=np.uint8)
+    img[:, :] = (44, 46, 52)
+    magenta = (255, 0, 255)
+    y, x = np.mgrid[0:12, 0:12]
+    corner = (x - 12 + 0.5) ** 2 + (y - 12 + 0.5) ** 2 > 144
+    img[0:12, 0:12][corner] = magenta
+    img[0:6, 400:440] = magenta
+    return img
+
+
 def anti_cropping_picture(height=144, width=192):
     """The TV crop page's test picture: a grey frame, a cross and nested rectangles every 10 %."""
     img = np.zeros((height, width, 3), dtype=np.uint8)
@@ -3416,6 +3442,8 @@ def main():
     texts[os.path.join("vcr", "CChannelPropertyPage_Analog.ini")] = channel_page_ini()
     texts.update(timer_dialog_texts())
     texts.update(channel_list_texts())
+    texts.update(recorder_screen_texts())
+    write_bmp(os.path.join(out, "vcr", "BottomBarRegion.bmp"), bottom_bar_region())
     texts.update(tempo_tool_texts())
     texts.update(composer_texts())
     write_freehand_pictures(os.path.join(os.path.dirname(os.path.abspath(strip))))

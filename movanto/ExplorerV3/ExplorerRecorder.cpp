@@ -1298,6 +1298,10 @@ void ShowLocationInTitle(const char* text) {
     ::SetWindowTextA(g_screen->GetSafeHwnd(), title.c_str());
 }
 
+bool RecorderOpen() {
+    return g_servicesBefore.activeRecorderWindow && g_servicesBefore.activeRecorderWindow() != nullptr;
+}
+
 } // namespace
 
 bool OpenRecorderExplorerScreen() {
@@ -1315,13 +1319,21 @@ bool OpenRecorderExplorerScreen() {
         return false;
     }
     g_screen = std::move(screen);
-    // Without recorder the screen's title shows where its explorer is.
+    // Without an open recorder the screen's title shows where its explorer is and the screen
+    // takes the hot keys; an open recorder keeps them.
     g_servicesBefore = RecorderServices();
     TRecorderServices services = g_servicesBefore;
-    if (!services.showPathText)
-        services.showPathText = &ShowLocationInTitle;
-    if (!services.postHotKey)
-        services.postHotKey = &PostScreenHotKey;
+    services.showPathText = [](const char* text) {
+        if (RecorderOpen() && g_servicesBefore.showPathText)
+            g_servicesBefore.showPathText(text);
+        else
+            ShowLocationInTitle(text);
+    };
+    services.postHotKey = [](const MSG* message) {
+        if (RecorderOpen() && g_servicesBefore.postHotKey)
+            return g_servicesBefore.postHotKey(message);
+        return PostScreenHotKey(message);
+    };
     SetRecorderServices(&services);
     CExplorerConfigZezaVCR& config = g_screen->config;
     config.SetThumbnailView(true);

@@ -3,6 +3,7 @@
 #include "core/AppServices.h"
 #include "core/Logger.h"
 #include "core/TextHelpers.h"
+#include "shell/ProgramSettings.h"
 #include "television/ChannelStore.h"
 #include "television/DvbCaptureController.h"
 
@@ -674,9 +675,10 @@ void ShowChannelListDialog(ChannelStore* store, int show, CWnd* recorderWindow) 
         return;
     }
     g_dialogs[store] = dialog;
-    const int x = CAppServices::ReadSettingInt("Video Settings", "VidRecVideoMonitorXPos", 0);
-    const int yPos = CAppServices::ReadSettingInt("Video Settings", "VidRecVideoMonitorYPos", 0);
-    const int height = CAppServices::ReadSettingInt("Video Settings", "VidRecVideoMonitorHeight", 0);
+    // The recorder's placement as it stands now (unset: 0).
+    const int x = std::max(0, ProgramValues.pv_VidRecVideoMonitorXPos);
+    const int yPos = std::max(0, ProgramValues.pv_VidRecVideoMonitorYPos);
+    const int height = std::max(0, ProgramValues.pv_VidRecVideoMonitorHeight);
     RECT r{};
     dialog->GetWindowRect(&r);
     const int y = yPos + (height - yPos - (r.bottom - r.top)) / 2;

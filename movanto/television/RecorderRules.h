@@ -94,5 +94,5 @@ bool RecorderCloseEndsProgram(bool requested, bool runsAsRecorder, int32_t captu
 
 // "VidRecFlags" bits the recorder reads.
 constexpr uint32_t kVidRecMaximised = 0x2, kVidRecTopmost = 0x4, kVidRecTutorialAsked = 0x8,
-                   kVidRecDirectToDisc = 0x10, kVidRecAnalyseAdverts = 0x20, kVidRecFullScreen = 0x100,
-                   kVidRecBuildingLive = 0x4000;
+                   kVidRecDirectToDisc = 0x10, kVidRecAnalyseAdverts = 0x20, kVidRecStatusBar = 0x80,
+                   kVidRecFullScreen = 0x100, kVidRecBuildingLive = 0x4000;

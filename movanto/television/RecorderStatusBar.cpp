@@ -126,6 +126,9 @@ bool CVCRStatusBarCtrl::Create(CWnd* parent) {
 
 BOOL CVCRStatusBarCtrl::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
+    // The skin gives the strip its look; without its description the template's plain zones stay.
+    if (LoadDialogDescription("vcr/CVCRStatusBar.ini", TRUE, nullptr, TRUE))
+        SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
     ShowZones();
     return TRUE;
 }

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/ProgramPaths.h"
 #include "core/ServiceSeams.h"
+#include "ExplorerV3/ExplorerRecorder.h"
 #include "dialogs/FlexReq.h"
 #include "dialogs/RequesterHost.h"
 #include "dialogs/SkinnedRequesters.h"
@@ -20,7 +21,12 @@
 #include "shell/MainFrame.h"
 #include "shell/MainFrameCommands.h"
 #include "shell/ProgramSettings.h"
+#include "television/ChannelListDlg.h"
+#include "television/ChannelStoreRegistration.h"
+#include "television/ChannelStore.h"
 #include "television/DvbCaptureController.h"
+#include "television/RecorderBottomBar.h"
+#include "television/RecorderControlsContainer.h"
 #include "television/RecorderGeometry.h"
 #include "television/RecorderMenu.h"
 #include "television/RecorderResourceModule.h"
@@ -110,6 +116,9 @@ CRecorder::CRecorder() : m_SavedSettings(GetDefaultVideoStandard()) {
 }
 
 CRecorder::~CRecorder() {
+    // The container's bar goes with it; the status bar's window went with the container's.
+    m_container.reset();
+    m_bottomBar = nullptr;
     FreeTimerTake();
 }
 
@@ -123,10 +132,6 @@ void CRecorder::RegisterRecorderTemplate() {
     t.cx = 372;
     t.cy = 290;
     t.AddItem("WoxVideoMonitorArea", "", WS_VISIBLE, IDC_VIDEO_MONITOR_AREA, 4, 2, 364, 230);
-    t.AddItem("Static", "...", WS_VISIBLE, IDC_RECORDER_CHANNEL, 4, 238, 160, 12);
-    t.AddItem("Button", "Enregistrer", kPush, IDC_RECORDER_RECORD, 4, 254, 70, 14);
-    t.AddItem("Button", "Timeshift", kPush, IDC_RECORDER_TIMESHIFT, 80, 254, 70, 14);
-    t.AddItem("Button", "Timer", kPush, IDC_RECORDER_TIMER_LIST, 156, 254, 70, 14);
     // The window buttons above the picture.
     t.AddItem("Static", "Magnétoscope", WS_VISIBLE, IDC_RECORDER_TITLE, 4, 6, 120, 10);
     t.AddItem("Button", "Plein écran", kPush, IDC_RECORDER_FULL_SCREEN, 200, 4, 50, 12);
@@ -136,7 +141,7 @@ void CRecorder::RegisterRecorderTemplate() {
     t.AddItem("Button", "[=]", WS_TABSTOP | BS_PUSHBUTTON, IDC_RECORDER_RESTORE, 286, 4, 14, 12);
     t.AddItem("Button", "X", kPush, IDC_RECORDER_CLOSE, 302, 4, 14, 12);
     // The bar's area: the recorder's controls stand in it, below the picture.
-    t.AddItem("Static", "", 0, IDC_RECORDER_BAR_AREA, 0, 236, 372, 54);
+    t.AddItem("Static", "", 0, IDC_RECORDER_BAR_AREA, 0, 230, 372, 60);
     win32::RegisterDialogTemplate(IDD_VIDEO_RECORDER, t);
 }
 
@@ -159,14 +164,20 @@ BOOL CRecorder::OnInitDialog() {
     const RecorderInsets insets;
     SetBorders(MonitorBorders{insets.left, insets.top, insets.right, insets.bottom});
     SetNormalBorders(MonitorBorders{insets.left, insets.top, insets.right, insets.bottom});
-    // The status bar below the controls.
+    // The controls container below the picture, the status bar in its place there.
+    auto container = std::make_unique<CVCRControlsContainer>();
+    if (container->Create(this))
+        m_container = std::move(container);
+    else
+        GlobalLogPrintf(3, "recorder: no controls container");
     auto bar = std::make_unique<CVCRStatusBarCtrl>();
-    if (bar->Create(this))
+    if (bar->Create(m_container ? static_cast<CWnd*>(m_container.get()) : this))
         m_statusBar = std::move(bar);
     else
         GlobalLogPrintf(3, "recorder: no status bar");
     ApplyWindowPlacement();
     SetRecordMode(kRecorderLiveAnalog, 0, 1, 1);
+    ShowPage(kPageTv);
     PrepareNextTimerRecording();
     RefreshControls();
     return TRUE;
@@ -193,24 +204,19 @@ int CRecorder::ShowPlaybackRate(double rate) {
 }
 
 void CRecorder::RefreshControls() {
-    if (!GetSafeHwnd())
+    if (!GetSafeHwnd() || !m_bottomBar)
         return;
-    const bool recording = IsCaptureRunning();
-    const int32_t mode = RecordMode();
-    ::SetDlgItemTextA(m_hWnd, IDC_RECORDER_RECORD,
-                      recording && mode != kRecorderTimeshift ? "Arrêter" : "Enregistrer");
-    ::SetDlgItemTextA(m_hWnd, IDC_RECORDER_TIMESHIFT,
-                      recording && mode == kRecorderTimeshift ? "Arrêter" : "Timeshift");
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_RECORDER_RECORD), Controller() != nullptr);
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_RECORDER_TIMESHIFT),
-                   Controller() != nullptr && (!recording || mode == kRecorderTimeshift));
-    CString channel = "...";
+    m_bottomBar->SetChannelName(CurrentChannelName());
+    m_bottomBar->UpdateControls();
+}
+
+CString CRecorder::CurrentChannelName() {
     if (auto* dvb = dynamic_cast<CDVBCaptureController*>(Controller())) {
         const DvbChannelData& d = dvb->Channels();
         if (DVB_PROGRAM* p = nullptr; dvb->GetProgramByIndex(&p, d.currentTransponder, d.currentProgram) && p)
-            channel = p->name;
+            return p->name;
     }
-    ::SetDlgItemTextA(m_hWnd, IDC_RECORDER_CHANNEL, channel);
+    return "...";
 }
 
 // ---- Geometry ----
@@ -333,6 +339,9 @@ void CRecorder::LayoutRecorderControls() {
             ::MoveWindow(c, x, y, w, h, TRUE);
     };
     place(IDC_RECORDER_BAR_AREA, client.left, top, client.right - client.left, insets.bottom);
+    if (m_container && m_container->GetSafeHwnd())
+        ::SetWindowPos(m_container->m_hWnd, HWND_TOP, client.left, top, client.right - client.left,
+                       insets.bottom, SWP_NOACTIVATE);
     // The window buttons from the right edge of the band above the picture.
     int right = client.right - insets.right;
     for (const auto& [id, width] : {std::pair{IDC_RECORDER_CLOSE, 26}, std::pair{IDC_RECORDER_MAXIMISE, 32},
@@ -345,14 +354,17 @@ void CRecorder::LayoutRecorderControls() {
         right -= 4;
     }
     place(IDC_RECORDER_TITLE, insets.left + 4, 12, 300, 18);
-    const int x = client.left + insets.left;
-    place(IDC_RECORDER_CHANNEL, x, top + 6, 400, 18);
-    place(IDC_RECORDER_RECORD, x, top + 28, 110, 26);
-    place(IDC_RECORDER_TIMESHIFT, x + 116, top + 28, 110, 26);
-    place(IDC_RECORDER_TIMER_LIST, x + 232, top + 28, 110, 26);
-    if (m_statusBar && m_statusBar->GetSafeHwnd())
-        ::MoveWindow(m_statusBar->m_hWnd, x, top + 62,
-                     client.right - client.left - insets.left - insets.right, 22, TRUE);
+    if (m_statusBar && m_statusBar->GetSafeHwnd()) {
+        if (m_container && m_container->GetSafeHwnd()) {
+            const RECT area = m_container->StatusArea();
+            ::MoveWindow(m_statusBar->m_hWnd, area.left, area.top, area.right - area.left,
+                         area.bottom - area.top, TRUE);
+        } else {
+            ::MoveWindow(m_statusBar->m_hWnd, insets.left, top + CVCRControlsContainer::kStatusTop,
+                         client.right - client.left - insets.left - insets.right,
+                         CVCRControlsContainer::kStatusHeight, TRUE);
+        }
+    }
     RECT video{};
     GetVideoRect(&video, nullptr);
     // Full screen, the picture covers the window.
@@ -376,16 +388,17 @@ void CRecorder::UpdateCaptionButtons(bool show) {
         return;
     const int state = show ? SW_SHOW : SW_HIDE;
     for (int id : {IDC_RECORDER_CLOSE, IDC_RECORDER_MINIMISE, IDC_RECORDER_HELP, IDC_RECORDER_FULL_SCREEN,
-                   IDC_RECORDER_TITLE, IDC_RECORDER_CHANNEL, IDC_RECORDER_RECORD, IDC_RECORDER_TIMESHIFT,
-                   IDC_RECORDER_TIMER_LIST})
+                   IDC_RECORDER_TITLE})
         if (HWND c = ::GetDlgItem(m_hWnd, id))
             ::ShowWindow(c, state);
     if (HWND c = ::GetDlgItem(m_hWnd, IDC_RECORDER_MAXIMISE))
         ::ShowWindow(c, show && !IsMaximised() ? SW_SHOW : SW_HIDE);
     if (HWND c = ::GetDlgItem(m_hWnd, IDC_RECORDER_RESTORE))
         ::ShowWindow(c, show && IsMaximised() ? SW_SHOW : SW_HIDE);
+    if (m_container && m_container->GetSafeHwnd())
+        m_container->ShowWindow(state);
     if (m_statusBar && m_statusBar->GetSafeHwnd())
-        m_statusBar->ShowWindow(state);
+        m_statusBar->ShowWindow(show && IsInfoBarShown() ? SW_SHOW : SW_HIDE);
 }
 
 void CRecorder::SetFullScreen(bool on) {
@@ -882,6 +895,14 @@ void CRecorder::RecordingProgress() {
         }
         return;
     }
+    // A fast recording ends after its minutes.
+    if (m_nFastRecordMinutes > 0 && !m_bTakeWasTimer &&
+        in.recordedSeconds >= int64_t(m_nFastRecordMinutes) * 60) {
+        GlobalLogPrintf(1, "recorder: the fast recording of %d minutes ends", m_nFastRecordMinutes);
+        m_nFastRecordMinutes = 0;
+        StopCapture(0);
+        return;
+    }
     if (out.stopForLength) {
         // Six hours: the recording stops and the user is told why.
         GlobalLogPrintf(2, "recorder: the recording reached six hours and stopped");
@@ -909,6 +930,8 @@ void CRecorder::OnRecorderTimer(UINT id) {
     case kRecorderSupervisionTimer:
         SupervisionTick();
         RecordingProgress();
+        if (m_bottomBar)
+            m_bottomBar->UpdateLevelMeter();
         return;
     default:
         return;
@@ -972,6 +995,9 @@ LRESULT CRecorder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // the recorder is deleted when it closes, so the close runs from the queue.
         PostCloseRequest();
         return 0;
+    case WM_RECORDER_SHOW_PAGE:
+        ShowPage(static_cast<int>(wParam));
+        return 0;
     case WM_RECORDER_CLOSE_REQUEST:
         m_bClosePosted = false;
         RequestClose(); // the recorder may be gone now
@@ -982,23 +1008,47 @@ LRESULT CRecorder::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return CRemoteControlDialog<CGraphics>::WindowProc(message, wParam, lParam);
 }
 
+void CRecorder::OnRemoteControlCommand(int32_t command, int32_t phase) {
+    if (m_bottomBar && m_bottomBar->OnRemoteKey(command, phase))
+        return;
+    CRemoteControlDialog<CGraphics>::OnRemoteControlCommand(command, phase);
+}
+
+BOOL CRecorder::PreTranslateMessage(MSG* msg) {
+    // Keys to the recorder itself, its own controls and its container (the bar has seen its own
+    // already); a window it holds, as the channel list with its search field, keeps its keys.
+    auto ownKey = [this](HWND target) {
+        if (!target ||
+            (m_bottomBar && (target == m_bottomBar->m_hWnd || ::IsChild(m_bottomBar->m_hWnd, target))))
+            return false;
+        if (target == m_hWnd || (m_container && m_container->GetSafeHwnd() &&
+                                 (target == m_container->m_hWnd || ::IsChild(m_container->m_hWnd, target))))
+            return true;
+        char cls[16] = "";
+        ::GetClassNameA(target, cls, sizeof cls);
+        return ::GetParent(target) == m_hWnd && _stricmp(cls, "Edit") != 0 &&
+               _stricmp(cls, "ComboBox") != 0 &&
+               !(::GetWindowLongA(target, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    };
+    if (msg && msg->message == WM_KEYDOWN && m_bottomBar && m_bottomBar->GetSafeHwnd() && ownKey(msg->hwnd)) {
+        const BarKeyAction a = BarKeyDown(static_cast<UINT>(msg->wParam), RecordMode(), false, false);
+        if ((a.command || a.mainCommand || a.mute || a.goToStart) &&
+            m_bottomBar->HandleBarKey(msg->message, static_cast<UINT>(msg->wParam)))
+            return TRUE;
+    }
+    return CRemoteControlDialog<CGraphics>::PreTranslateMessage(msg);
+}
+
 BOOL CRecorder::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
-    case IDC_RECORDER_RECORD:
-        if (IsCaptureRunning())
-            StopCapture(1);
-        else
-            StartCapture(0);
-        return TRUE;
-    case IDC_RECORDER_TIMESHIFT:
-        if (IsCaptureRunning())
-            StopCapture(1);
-        else
-            StartCapture(1);
-        return TRUE;
-    case IDC_RECORDER_TIMER_LIST:
-        if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
-            ::PostMessageA(main->m_hWnd, WM_COMMAND, MAKEWPARAM(34379, 0), 0);
+    case 34382:
+    case 34383:
+    case 34384:
+    case 34385:
+    case 34386:
+    case 34387:
+    case 34388:
+        SetFastRecord(LOWORD(wParam));
         return TRUE;
     case IDCANCEL:
         // Escape leaves full screen first.
@@ -1035,6 +1085,195 @@ BOOL CRecorder::OnCommand(WPARAM wParam, LPARAM lParam) {
         break;
     }
     return CRemoteControlDialog<CGraphics>::OnCommand(wParam, lParam);
+}
+
+// ---- The bottom bar ----
+
+void CRecorder::RebuildNavigationMap() {
+    if (!m_bottomBar || !m_bottomBar->GetSafeHwnd() || !m_hWnd) {
+        CRemoteControlDialog<CGraphics>::RebuildNavigationMap();
+        return;
+    }
+    HWND stop = ::GetDlgItem(m_hWnd, 7489);
+    m_navigation = BuildFixedNavigationMap(
+        TvPageNavigationRows(stop && ::IsWindowVisible(stop), IsFullScreen()), m_hWnd, m_bottomBar->m_hWnd);
+}
+
+void CRecorder::SetBottomBar(CVideoRecorderBottomBar* bar) {
+    m_bottomBar = bar;
+    if (!bar)
+        return;
+    bar->SetRecorder(this);
+    RefreshControls();
+    bar->UpdateVolumeControls();
+}
+
+void CRecorder::ShowPage(int page) {
+    if (page < kPageTv || page > kPageOnline) {
+        // Not a page: the start page is forgotten.
+        CAppServices::WriteSettingInt("Video Settings", "VidRecMCStartMode", 0);
+        return;
+    }
+    if (m_container && m_container->GetSafeHwnd())
+        m_container->OnPageCommand(page);
+    LayoutRecorderControls();
+}
+
+BottomBarState CRecorder::BottomBarStateNow() {
+    BottomBarState s;
+    s.mode = RecordMode();
+    s.recording = IsCaptureRunning();
+    s.volumeAvailable = IsVolumeControlAvailable();
+    s.muted = MuteState() != 0;
+    s.playing = false; // the recorder plays nothing back yet
+    s.hasTuner = HasTuner() != FALSE;
+    s.radioChannel = IsRadioChannelCurrent();
+    s.timeshiftPossible = IsTimeshiftPossible();
+    s.vidRecFlags = VidRecFlags();
+    // The recorder plays no recordings back yet: in timeshift the transport has nothing to move.
+    s.transportAvailable = false;
+    return s;
+}
+
+bool CRecorder::IsTimeshiftPossible() {
+    return Controller() != nullptr && !IsRadioChannelCurrent();
+}
+
+bool CRecorder::IsRadioChannelCurrent() {
+    auto* dvb = dynamic_cast<CDVBCaptureController*>(Controller());
+    if (!dvb)
+        return false;
+    const DvbChannelData& d = dvb->Channels();
+    DVB_PROGRAM* p = nullptr;
+    return dvb->GetProgramByIndex(&p, d.currentTransponder, d.currentProgram) && p && p->videoPid == 0;
+}
+
+bool CRecorder::RunsAsRecorder() const {
+    return g_startMode;
+}
+
+bool CRecorder::IsDirectToDisc() const {
+    return (VidRecFlags() & kVidRecDirectToDisc) != 0;
+}
+
+void CRecorder::SetDirectToDisc(bool on) {
+    ProgramValues.pv_VidRecFlags =
+        static_cast<int32_t>(on ? VidRecFlags() | kVidRecDirectToDisc : VidRecFlags() & ~kVidRecDirectToDisc);
+    RefreshControls();
+}
+
+bool CRecorder::IsInfoBarShown() const {
+    return (VidRecFlags() & kVidRecStatusBar) != 0;
+}
+
+void CRecorder::ToggleInfoBar() {
+    ProgramValues.pv_VidRecFlags = static_cast<int32_t>(VidRecFlags() ^ kVidRecStatusBar);
+    if (m_statusBar && m_statusBar->GetSafeHwnd())
+        m_statusBar->ShowWindow(IsInfoBarShown() && !IsFullScreen() ? SW_SHOW : SW_HIDE);
+    RefreshControls();
+}
+
+void CRecorder::ShowBarStatusText(const char* text, int zone, int flags) {
+    if (m_statusBar && m_statusBar->GetSafeHwnd())
+        m_statusBar->SetText(text ? text : "", zone, flags);
+}
+
+void CRecorder::BarRecord(bool timeshift) {
+    if (timeshift) {
+        // Timeshift comes back to the page it starts from.
+        ShowPage(CAppServices::ReadSettingInt("Video Settings", "VidRecMCStartMode", 0) == 1 ? kPageVcr
+                                                                                             : kPageTv);
+        if (IsRadioChannelCurrent())
+            return;
+    }
+    ToggleRecording(timeshift);
+    RefreshControls();
+}
+
+void CRecorder::ToggleRecording(bool timeshift) {
+    if (IsCaptureRunning()) {
+        StopCapture(1);
+        return;
+    }
+    // A timer recording about to begin is asked about first.
+    if (CTimerRecordList* list = TimerRecordings())
+        if (struct_ExtendedRecordList* next = list->GetFirstEntry(); next && next->startTime) {
+            const int64_t start = int64_t(next->startTime->GetTime()) * 1000, now = NowMs();
+            if (start > now && start - now < 5 * 60 * 1000) {
+                CFlexReq question(this, 2);
+                question.SetTextID(186);
+                question.SetButtonText(0, "Oui");
+                question.SetButtonText(1, "Non");
+                if (question.DoModal() != 0) {
+                    RefreshControls();
+                    return;
+                }
+            }
+        }
+    StartCapture(timeshift ? 1 : 0);
+}
+
+bool CRecorder::IsFastRecordChecked(UINT command) const {
+    return m_nFastRecordMinutes != 0 && int32_t(command - 34381) * 30 == m_nFastRecordMinutes;
+}
+
+void CRecorder::SetFastRecord(UINT command) {
+    if (command < 34382 || command > 34388)
+        return;
+    if (IsFastRecordChecked(command)) {
+        // A second click switches it off.
+        m_nFastRecordMinutes = 0;
+        m_bRecordCurrentProgram = false;
+        RefreshControls();
+        return;
+    }
+    m_bRecordCurrentProgram = command == 34388;
+    m_nFastRecordMinutes = m_bRecordCurrentProgram ? 0 : int32_t(command - 34381) * 30;
+    if (IsCaptureRunning() || !m_bottomBar)
+        return;
+    if (m_bRecordCurrentProgram) {
+        // The programme on air comes with the guide's current event (not read yet).
+        GlobalLogPrintfOwnLevel("recorder: the current programme is not known, nothing recorded");
+        m_bRecordCurrentProgram = false;
+        return;
+    }
+    ToggleRecording(false);
+}
+
+void CRecorder::StepChannel(bool next) {
+    auto* dvb = dynamic_cast<CDVBCaptureController*>(Controller());
+    if (!dvb || IsCaptureRunning())
+        return;
+    const int count = static_cast<int>(dvb->Channels().order.size());
+    if (count == 0) {
+        OpenChannelList();
+        return;
+    }
+    const int current = std::max(0, CurrentDvbChannel(dvb));
+    dvb->SetTunerChannel((current + (next ? 1 : count - 1)) % count);
+    if (auto* store = StoreOfChannels(ChannelStore()))
+        ShowCurrentInChannelListDialog(store);
+    RefreshControls();
+}
+
+void CRecorder::SelectChannelNumber(int n) {
+    auto* dvb = dynamic_cast<CDVBCaptureController*>(Controller());
+    if (!dvb || IsCaptureRunning() || n < 1)
+        return;
+    if (n <= static_cast<int>(dvb->Channels().order.size())) {
+        dvb->SetTunerChannel(n - 1);
+        RefreshControls();
+    }
+}
+
+void CRecorder::OpenChannelList() {
+    if (auto* store = StoreOfChannels(ChannelStore()))
+        ShowChannelListDialog(store, 1, this);
+}
+
+void CRecorder::OpenTimerList() {
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
+        ::PostMessageA(main->m_hWnd, WM_COMMAND, MAKEWPARAM(34379, 0), 0);
 }
 
 // ---- Closing ----
@@ -1185,7 +1424,75 @@ void OpenRecorderForTimer(const struct_ExtendedRecordList*) {
 
 } // namespace
 
+bool ShowRecorderStatusText(const char* text) {
+    CRecorder* r = GetActiveRecorderObject();
+    if (!r || !r->IsInfoBarShown())
+        return false;
+    r->ShowBarStatusText(text ? text : "", kStatusMain, kStatusTemporary);
+    return true;
+}
+
+namespace {
+
+// What the recorder screen's explorer asks of the open recorder; without one the answers of a
+// program without recorder.
+CVideoRecorderBottomBar* ActiveBar() {
+    CRecorder* r = GetActiveRecorderObject();
+    return r ? r->BottomBar() : nullptr;
+}
+
+const TRecorderServices kExplorerServices = {
+    []() -> HWND {
+        CRecorder* r = GetActiveRecorderObject();
+        return r ? r->GetSafeHwnd() : nullptr;
+    },
+    []() {
+        CRecorder* r = GetActiveRecorderObject();
+        return r && r->IsInfoBarShown();
+    },
+    [](const MSG* message) {
+        // The bar's own keys (record, timeshift, mute, the current programme) go to it.
+        CVideoRecorderBottomBar* bar = ActiveBar();
+        CRecorder* r = GetActiveRecorderObject();
+        if (!bar || !r || !message || message->message != WM_KEYDOWN)
+            return false;
+        const BarKeyAction a = BarKeyDown(static_cast<UINT>(message->wParam), r->RecordMode(), false, false);
+        if (!a.command && !a.mainCommand && !a.mute)
+            return false;
+        ::PostMessageA(bar->GetSafeHwnd(), WM_KEYDOWN, message->wParam, message->lParam);
+        return true;
+    },
+    []() {
+        CRecorder* r = GetActiveRecorderObject();
+        return r && r->ControlsContainer() && r->ControlsContainer()->CurrentPageId()
+                   ? r->ControlsContainer()->CurrentPageId()
+                   : -1;
+    },
+    [](UINT message, UINT key) {
+        CVideoRecorderBottomBar* bar = ActiveBar();
+        return bar && bar->HandleBarKey(message, key);
+    },
+    [](UINT command) {
+        CVideoRecorderBottomBar* bar = ActiveBar();
+        return bar && ::PostMessageA(bar->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(command, 0), 0) != FALSE;
+    },
+    [](const char* text) {
+        if (CRecorder* r = GetActiveRecorderObject())
+            r->ShowBarStatusText(text, kStatusMain, kStatusPath | kStatusLasting);
+    },
+    [](const char* text, int mode, int flags) {
+        if (CRecorder* r = GetActiveRecorderObject())
+            r->ShowBarStatusText(text, mode, flags);
+    },
+    [](bool use) { return GetActiveRecorderObject() && UseResourceModule(use ? TRUE : FALSE) != FALSE; },
+    // The recorder plays no recordings back yet: nothing is played.
+    []() { return 0; },
+};
+
+} // namespace
+
 void RegisterVideoRecorder() {
+    SetRecorderServices(&kExplorerServices);
     AddMainFrameOwnerCommands(&kRecorderToggle);
     SetActiveRecorderQuery(&ActiveRecorderWindow);
     SetRecorderActiveQuery(&RecorderIsActive);
@@ -1199,5 +1506,26 @@ void RegisterVideoRecorder() {
     };
     // The channel list opens over the recorder's window.
     services.recorderWindow = []() -> CWnd* { return GetActiveRecorderObject(); };
+    // The bar shows the channel tuned and follows the receiver's graph.
+    services.setBottomBarChannelName = [](const char* name) {
+        if (CVideoRecorderBottomBar* bar = ActiveBar())
+            bar->SetChannelName(name);
+    };
+    services.refreshVideoBottomBar = [] {
+        if (CVideoRecorderBottomBar* bar = ActiveBar())
+            bar->UpdateControls();
+    };
+    services.notifyRecorderTuning = [] {
+        if (CRecorder* r = GetActiveRecorderObject(); r && r->BottomBar()) {
+            r->BottomBar()->SetChannelName(r->CurrentChannelName());
+            r->BottomBar()->UpdateControls();
+        }
+    };
+    services.notifyRecorderGraphStopped = [](int) {
+        if (CVideoRecorderBottomBar* bar = ActiveBar()) {
+            bar->ResetLevelMeter();
+            bar->UpdateControls();
+        }
+    };
     SetTelevisionRecorderServices(&services);
 }

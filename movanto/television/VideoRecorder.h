@@ -13,6 +13,7 @@
 #include "preview/VideoMonitor.h"
 #include "television/RecorderRules.h"
 #include "television/RecorderSettingsKeeper.h"
+#include "television/RecorderBarRules.h"
 #include "television/RecorderStatusBar.h"
 
 #include <cstdint>
@@ -22,11 +23,6 @@
 #define IDD_VIDEO_RECORDER 4154
 #define ID_VIDEO_RECORDER_TOGGLE 34377
 #define ID_MONITOR_OPEN_RECORDER 1099
-// The recorder's own controls.
-#define IDC_RECORDER_TIMESHIFT 4184
-#define IDC_RECORDER_RECORD 4185
-#define IDC_RECORDER_CHANNEL 4165
-#define IDC_RECORDER_TIMER_LIST 4173
 // The bar's area below the picture (the controls container's place).
 #define IDC_RECORDER_BAR_AREA 7341
 // The window buttons in the band above the picture.
@@ -45,6 +41,11 @@ constexpr UINT kRecorderTunerWaitTimer = 2050, kRecorderTimeshiftStopTimer = 206
 // A close asked for (the window's close, Escape): run from the message loop, where nothing of the
 // recorder's own handlers is still running when it is deleted.
 #define WM_RECORDER_CLOSE_REQUEST (WM_APP + 0x152)
+// Show the page whose command (6611 to 6616) is in wParam.
+#define WM_RECORDER_SHOW_PAGE 2073
+
+class CVCRControlsContainer;
+class CVideoRecorderBottomBar;
 
 struct struct_ExtendedRecordList;
 
@@ -120,9 +121,56 @@ public:
     // The right-button menu at a point of the client area.
     void ShowContextMenu(POINT client);
 
+    // The remote control's map: the TV page's fixed links over the recorder's corner buttons and
+    // its bar (the controls' own geometry without a bar).
+    void RebuildNavigationMap();
+
+    // ---- What the bottom bar asks and drives ----
+    void SetBottomBar(CVideoRecorderBottomBar* bar);
+    CVideoRecorderBottomBar* BottomBar() const { return m_bottomBar; }
+    CVCRControlsContainer* ControlsContainer() const { return m_container.get(); }
+    // The page of the controls container (6611 TV; the others wait for their bars).
+    void ShowPage(int page);
+    BottomBarState BottomBarStateNow();
+    // The engine has no volume operation: volume and mute are offered only where one exists.
+    bool IsVolumeControlAvailable() const { return false; }
+    bool IsTimeshiftPossible();
+    bool IsRadioChannelCurrent();
+    bool IsWaitingForTuner() const { return m_bWaitingForTuner; }
+    bool IsTimeshiftStopPending() const { return m_bTimeshiftStopPending; }
+    bool RunsAsRecorder() const;
+    bool IsDirectToDisc() const;
+    void SetDirectToDisc(bool on);
+    // The status bar shown or hidden ("VidRecFlags" bit 0x80 follows).
+    void ToggleInfoBar();
+    bool IsInfoBarShown() const;
+    // A text of the status bar (zone, flags of CVCRStatusBarCtrl::SetText).
+    void ShowBarStatusText(const char* text, int zone, int flags);
+    // The bar's record (false) and timeshift (true) buttons.
+    void BarRecord(bool timeshift);
+    // A recording stops when one runs, else starts (normal or timeshift).
+    void ToggleRecording(bool timeshift);
+    // The fast-record menu (34382 to 34388).
+    void SetFastRecord(UINT command);
+    bool IsFastRecordChecked(UINT command) const;
+    const CString& CurrentProgramText() const { return m_strCurrentProgram; }
+    // The next (or previous) channel of the device's order, wrapping around.
+    void StepChannel(bool next);
+    // The n-th channel (1..9) of the order.
+    void SelectChannelNumber(int n);
+    void OpenChannelList();
+    void OpenTimerList();
+    // The current channel's name, "..." without one.
+    CString CurrentChannelName();
+
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Remote-control keys go to the bar first.
+    void OnRemoteControlCommand(int32_t command, int32_t phase) override;
+    // The bar's own keys (Space, the page keys, Home, I, M, R, T) reach the bar from anywhere in
+    // the recorder.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     void UpdateCaption() override;
@@ -164,9 +212,14 @@ private:
     bool m_bClosing = false;
     bool m_bClosePosted = false;
     bool m_bTrackPlacement = false;
+    bool m_bWaitingForTuner = false;
+    bool m_bRecordCurrentProgram = false;
+    CString m_strCurrentProgram;
     CString m_lastRecordingFile;
     CString m_statusText;
     std::unique_ptr<CVCRStatusBarCtrl> m_statusBar;
+    std::unique_ptr<CVCRControlsContainer> m_container;
+    CVideoRecorderBottomBar* m_bottomBar = nullptr; // the container's
 };
 
 // The recorder the program's video monitor is, or null.
@@ -179,6 +232,10 @@ void CloseRecorder(int closeProgram);
 // The start switches "-rec"/"-mc": the program runs as recorder (its close ends the program);
 // the recorder opens as soon as the start has ended and the layout has made the video monitor.
 void SetRecorderStartMode(bool on);
+
+// A status text of the program in the open recorder's status bar (a temporary text); false
+// without recorder or status bar.
+bool ShowRecorderStatusText(const char* text);
 
 // Connects the recorder to the program: the main frame's toggle 34377, the video monitor's
 // recorder button, the active-recorder queries of the lower layers and the due timer recordings.

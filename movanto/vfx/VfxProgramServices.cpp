@@ -36,8 +36,14 @@ TLifeCycleResult ClosePluginHostStep(CApplicationLifeCycle&) {
     return LIFECYCLE_DONE;
 }
 
+bool (*g_recorderStatus)(const char* text) = nullptr; // set at start-up
+
 const GlobalUserInterfaceServices kUserInterface = {
-    [](const char* text) { SetMainStatusText(text); },
+    [](const char* text) {
+        if (g_recorderStatus)
+            g_recorderStatus(text);
+        SetMainStatusText(text);
+    },
     [](const char* text, void*, uint32_t) { StartStatusProgressText(0, 1000, text ? text : "", 0, 0, 0); },
     [](int32_t value) { UpdateStatusProgress(value, 1); },
     [] { EndStatusProgress(); },
@@ -53,6 +59,10 @@ bool PaintHolderPicture(HDC dc, PlayListEntry* object, const RECT& rect) {
 }
 
 } // namespace
+
+void SetRecorderStatusSink(bool (*sink)(const char* text)) {
+    g_recorderStatus = sink;
+}
 
 void RegisterVfxProgramServices() {
     RegisterVfxHostServices();

@@ -3,4 +3,7 @@
 #pragma once
 
 void RegisterVfxProgramServices();
+// Where a status text shows besides the main window's status line: the TV recorder's status bar
+// while it is open (the sink answers whether it showed it).
+void SetRecorderStatusSink(bool (*sink)(const char* text));
 void UnregisterVfxProgramServices();

@@ -4,14 +4,18 @@
   capture device of the settings ("VideoDriver" of "VCR"), its channel list the archive a search
   over the muxes leaves (dvb_channel_archive, in a program folder of the check's own);
 - on the import screen "Magnétoscope" (found by tesseract) opens the recorder window "ORVEL ...";
-- "Enregistrer", some seconds, "Arrêter": ffprobe reads the recording as an MPEG program stream
-  of MPEG-2 video and MP2 sound lasting those seconds;
+- the bar's record button (4185, its red disc), 10 s later again (its red square): ffprobe reads
+  the recording as an MPEG program stream of MPEG-2 video and MP2 sound of 10 s ± 0.5; the "R"
+  key records as the button does;
+- where the container's shape bitmap is magenta (its top-left corner, a notch at the top) the
+  screen shows what lies behind the container, elsewhere the container's ground (ImageMagick);
+- "Infos" hides the status bar: "VidRecFlags" loses 0x80;
 - the recorder's window is at least 845 x 738 (xwininfo), also after xdotool sizes it to
   400 x 300; its frame (import, convert ... txt:) is a one-pixel RGB(120,120,120) line around
   bands of RGB(20,20,20) at the corners and mid-edges; moved by xdotool, its place is remembered;
 - "Plein écran" covers the screen, the right-button menu's "Mode Plein écran" brings the window
   back to its place;
-- Alt+F4 closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
+- the bar's "Retour" closes the recorder, the program goes on; at its end crudini reads "VidRecFlags" with
   the first-opening bit 0x8 and the recorder's place and size;
 - "-rec" starts the program as the recorder: its window stands at the remembered place, the
   video monitor is not beside it, and its close button "X" ends the program with 0.
@@ -33,6 +37,8 @@ sys.path.insert(0, os.path.join(TESTS, "tools"))
 sys.path.insert(0, os.path.join(TESTS, "road"))
 
 import road_screen as rs  # noqa: E402
+
+FRAME = 4  # the sizing border of the platform's frame
 from effect_pages_xvfb import centre, click, folded, on_own_display, words  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import crudini, geometry, print_program_windows, print_stacks, settings_file, start, windows, xdo  # noqa: E402
@@ -42,7 +48,29 @@ TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import"
 IMPORT = 0x80  # the layout's import window
 MONITOR = 0x2  # the layout's video monitor
 DEVICE = "Tuner DVB-T (fichiers TS)"
-RECORD_SECONDS = 6
+RECORD_SECONDS = 10
+# The bar's controls: the container fills the band of 99 pixels below the picture, the bar stands
+# 4 pixels below its top; rectangles (left, top, right, bottom) in the bar.
+BAND = 99
+BAR_TOP = 4
+BAR_RECTS = {"back": (8, 4, 72, 28), "record": (304, 4, 344, 28), "info": (76, 4, 132, 28), "timer": (442, 32, 506, 56)}
+CONTAINER_GROUND = (44, 46, 52)
+
+
+def bar_point(g, name, dx=None, dy=None):
+    """The screen point of a bar control (its centre, or an offset from its left and top)."""
+    left, top, right, bottom = BAR_RECTS[name]
+    client_bottom = g[1] + FRAME + (g[3] - 2 * FRAME)
+    bar_top = client_bottom - BAND + BAR_TOP
+    x = g[0] + FRAME + (left + right) // 2 if dx is None else g[0] + FRAME + left + dx
+    y = bar_top + (top + bottom) // 2 if dy is None else bar_top + top + dy
+    return x, y
+
+
+def container_pixel(path, g, x, y):
+    """A pixel of a capture at (x, y) of the controls container."""
+    client_bottom = g[1] + FRAME + (g[3] - 2 * FRAME)
+    return pixel(path, g[0] + FRAME + x, client_bottom - BAND + y)
 
 
 def shadow_program_folder(root):
@@ -89,7 +117,6 @@ def button_word(env, root, box, wanted, name):
 
 
 MIN_W, MIN_H = 845, 738
-FRAME = 4  # the sizing border of the platform's frame
 MOVED_TO = (100, 60)
 
 
@@ -231,14 +258,48 @@ def close_by_keyboard(env, window, pattern):
     return not rs.new_window(env, pattern, 0.2)
 
 
+def container_shape(env, root, g, failures):
+    """Where "vcr/BottomBarRegion.bmp" is magenta the container is not: the screen shows what
+    lies behind it there, beside the container's own ground."""
+    path = os.path.join(root, "container.png")
+    subprocess.run(["import", "-window", "root", path], env=env, check=True, timeout=30)
+    cut = {"top-left corner": (1, 1), "notch": (420, 2)}
+    kept = {"beside the corner": (14, 1), "beside the notch": (380, 2)}
+    for name, (x, y) in kept.items():
+        p = container_pixel(path, g, x, y)
+        if p != CONTAINER_GROUND:
+            failures.append(f"the container {name} at ({x}, {y}) shows {p}, not its ground {CONTAINER_GROUND}")
+    for name, (x, y) in cut.items():
+        p = container_pixel(path, g, x, y)
+        print(f"the container's {name} at ({x}, {y}) shows {p}")
+        if p is None or p == CONTAINER_GROUND:
+            failures.append(f"the container's {name} at ({x}, {y}) shows its own ground {p}: the shape is not cut")
+
+
+def record_by_key(env, root, recorder, before, failures):
+    """"R" on the recorder records as its button does, "R" again stops: a new file ffprobe reads."""
+    xdo(env, "windowactivate", recorder)
+    time.sleep(0.5)
+    xdo(env, "key", "r")
+    time.sleep(4.0)
+    xdo(env, "key", "r")
+    time.sleep(2.0)
+    new = [f for f in glob.glob(os.path.join(root, "**", "*.MPG"), recursive=True)
+           if f not in before and os.path.getsize(f) > 0]
+    if not new:
+        failures.append("the key \"R\" recorded nothing")
+        return
+    duration = float(json.loads(probe(new[0], "-show_entries", "format=duration", "-of", "json") or "{}")
+                     .get("format", {}).get("duration", 0) or 0)
+    print(f"recorded by the key: {new[0]} {duration:.2f} s")
+    if not 2.0 <= duration <= 6.5:
+        failures.append(f"the recording made by \"R\" lasts {duration:.2f} s for about 4 s")
+
+
 def channel_list(env, root, recorder, box, failures):
     """The recorder's "Timer" opens the timer dialog, whose "Liste des chaînes..." opens the
     station list over the recorder; both closed again."""
-    timer_button, read = button_word(env, root, box, "Timer", "timer")
-    if not timer_button:
-        failures.append(f"no \"Timer\" in the recorder window: {rs.shown(read)}")
-        return
-    click(env, *centre(timer_button))
+    click(env, *bar_point(box, "timer"))
     dialog = rs.new_window(env, "^Timer$", 15)
     if not dialog:
         failures.append("the recorder's \"Timer\" opened no timer dialog within 15 s")
@@ -327,17 +388,22 @@ def run(program, archive_tool, root, env, control, failures):
     if not recorder:
         return demo
     box = rs.window_rect(env, recorder)
-    record, read = button_word(env, root, box, "Enregistrer", "record")
-    if not record:
-        failures.append(f"no \"Enregistrer\" in the recorder window: {rs.shown(read)}")
-        return demo
-    click(env, *centre(record))
-    time.sleep(RECORD_SECONDS)
-    stop, read = button_word(env, root, box, "Arrêter", "stop")
-    if not stop:
-        failures.append(f"\"Enregistrer\" did not become \"Arrêter\": no recording runs ({rs.shown(read)})")
-        return demo
-    click(env, *centre(stop))
+    g = geometry(env, recorder, size=True)
+    container_shape(env, root, g, failures)
+    before_files = set(glob.glob(os.path.join(root, "**", "*.MPG"), recursive=True))
+    click(env, *bar_point(g, "record"))
+    started = time.monotonic()
+    # The pair's partner stands while the recording runs: a red square, red where the disc is not
+    # (its corner).
+    time.sleep(2.0)
+    shot = os.path.join(root, "recording.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, timeout=30)
+    corner = pixel(shot, *bar_point(g, "record", dx=20 - 5, dy=12 - 5))
+    print(f"the record button's corner while recording: {corner}")
+    if not corner or corner[0] < 150 or corner[1] > 90:
+        failures.append(f"the record button does not show the recording (corner {corner}): no recording runs")
+    time.sleep(max(0.0, RECORD_SECONDS - (time.monotonic() - started)))
+    click(env, *bar_point(g, "record"))
     time.sleep(2.0)
     files = [f for f in glob.glob(os.path.join(root, "**", "*.MPG"), recursive=True) if os.path.getsize(f) > 0]
     if not files:
@@ -353,21 +419,23 @@ def run(program, archive_tool, root, env, control, failures):
         # The program stream's DVD navigation packs show as a stream of their own.
         if fmt.get("format_name") != "mpeg" or [c for c in codecs if c != "dvd_nav_packet"] != ["mp2", "mpeg2video"]:
             failures.append(f"ffprobe reads the recording as {fmt.get('format_name')} {codecs}")
-        if not (RECORD_SECONDS - 2 <= duration <= RECORD_SECONDS + 4):
+        if not (RECORD_SECONDS - 0.5 <= duration <= RECORD_SECONDS + 0.5):
             failures.append(f"the recording lasts {duration:.2f} s for about {RECORD_SECONDS} s recorded")
-    channel_list(env, root, recorder, box, failures)
-    # The recorder taken to the front by a click on its caption, as a person does.
+    record_by_key(env, root, recorder, before_files | set(files), failures)
+    # "Infos" hides the status bar.
+    click(env, *bar_point(g, "info"))
+    time.sleep(0.5)
+    channel_list(env, root, recorder, g, failures)
+    # The recorder taken to the front by a click on its caption, as a person does; its bar's
+    # "Retour" closes it.
     click(env, box[0] + 60, box[1] + 8)
     time.sleep(0.5)
-    xdo(env, "windowactivate", recorder)
-    # Through the keyboard, as a person presses it: the keys' releases then reach the window that
-    # has the focus once the recorder is gone.
-    xdo(env, "key", "alt+F4")
+    click(env, *bar_point(g, "back"))
     deadline = time.monotonic() + 20
     while rs.new_window(env, "^ORVEL", 0.2) and time.monotonic() < deadline:
         time.sleep(0.3)
     if rs.new_window(env, "^ORVEL", 0.2):
-        failures.append("Alt+F4 did not close the recorder")
+        failures.append("\"Retour\" did not close the recorder")
     if demo.process.poll() is None:
         # The video monitor is back where the layout had it before the recorder.
         time.sleep(1.0)
@@ -399,7 +467,9 @@ def run(program, archive_tool, root, env, control, failures):
     print(f"VidRecFlags after the first opening: {flags}")
     if flags is None or not int(flags, 0) & 0x8:
         failures.append(f"\"VidRecFlags\" is {flags}: the first opening is not kept")
-    placed = [crudini(ini, "VideoCapture", f"VidRecVideoMonitor{k}") for k in ("XPos", "YPos", "Width", "Height")]
+    if flags is not None and int(flags, 0) & 0x80:
+        failures.append(f"\"VidRecFlags\" is {flags}: \"Infos\" did not hide the status bar")
+    placed = [crudini(ini, "Video Settings", f"VidRecVideoMonitor{k}") for k in ("XPos", "YPos", "Width", "Height")]
     print(f"the recorder's remembered placement: {placed}")
     try:
         placed = [int(v) for v in placed]

@@ -22,8 +22,9 @@ TEST(TelevisionSettings, TheRecorderAndGuideSettingsReadWithTheirDefaultsAndWrit
     } cases[] = {
         {"", 0, 0, 0, -1, -1, 0, 3},
         {"[VideoCapture]\nRecordStartTimeCorrection=5\nRecordEndTimeCorrection=10\nSuspendMode=6\n"
-         "VidRecVideoMonitorXPos=40\nVidRecVideoMonitorWidth=640\n[EPG]\nDeleteGistData=1\nRepresentingFlags="
-         "1\n",
+         "VidRecVideoMonitorXPos=99\n[Video "
+         "Settings]\nVidRecVideoMonitorXPos=40\nVidRecVideoMonitorWidth=640\n"
+         "[EPG]\nDeleteGistData=1\nRepresentingFlags=1\n",
          5, 10, 6, 40, 640, 1, 1},
     };
     for (const Case& c : cases) {
@@ -43,9 +44,12 @@ TEST(TelevisionSettings, TheRecorderAndGuideSettingsReadWithTheirDefaultsAndWrit
     TSystemSettings s{};
     LoadSystemSettings(&s);
     s.pv.pv_SuspendMode = 8;
+    s.pv.pv_VidRecVideoMonitorHeight = 739;
     std::snprintf(s.MyEPGPath, sizeof s.MyEPGPath, "%s", dir.file("guide/").c_str());
     ASSERT_TRUE(StoreSystemSettings(s, nullptr));
     EXPECT_EQ(CAppServices::ReadSettingInt("VideoCapture", "SuspendMode", 0), 8);
+    // The recorder's placement is kept with its other settings.
+    EXPECT_EQ(CAppServices::ReadSettingInt("Video Settings", "VidRecVideoMonitorHeight", 0), 739);
     EXPECT_STREQ(CAppServices::ReadSettingString("VideoCapture", "MyEPGPath", ""),
                  dir.file("guide/").c_str());
 }
