@@ -163,7 +163,7 @@ def light_frames(env, shot, bar, corner, folder, root, within=25.0):
     three), or the time is over (the changes seen)."""
     from PIL import Image
     ini = configparser.ConfigParser(interpolation=None)
-    ini.read(os.path.join(folder, "woxgui_templates.ini"), encoding="latin-1")
+    ini.read(os.path.join(folder, "..", "woxgui_templates.ini"), encoding="latin-1")
     look = ini["btnNews"]
     dx, dy = (int(v) for v in look["iconOffset"].split(",")[:2])
     width = int(look["iconPlacement"].split(",")[2]) // int(look["iconCount"])
@@ -504,19 +504,24 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, added, failure
             box = os.path.join(root, "answer.png")
             subprocess.run(["import", "-window", answer[0], box], env=env, check=True, capture_output=True,
                            timeout=60)
+            # Light text on the box's dark face: grey, larger, dark on light.
+            subprocess.run(["convert", box, "-colorspace", "Gray", "-resize", "400%", "-negate", "-threshold", "45%",
+                            box], check=True, capture_output=True, timeout=60)
             said = subprocess.run(["tesseract", box, "-", "--psm", "6"], capture_output=True, text=True,
                                   timeout=60).stdout
             words = " ".join(said.split())
-            if "mises" not in words or "jour" not in words:
+            if "nouveautés ont été mises" not in words or "informations" not in words:
                 failures.append(f"the answer to « Actualiser » reads {said!r}, not that the news was brought up to date")
         xdo(env, "key", "--window", answer[0], "Return")
         time.sleep(0.8)
         if answer[0] in windows(env, "."):
             failures.append("Return left the answer to « Actualiser » open")
+    # The news centre stays in front of the main window after the answer, and shows the added
+    # message first, unread, then read some seconds later.
     time.sleep(0.5)
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
     if compare_ae(shot, reference(newsrow, root, ADDED, False, folder), at, root) != 0:
-        failures.append("after « Actualiser » the row does not show the message added to the feed")
+        failures.append("after « Actualiser » the news centre does not show the message added to the feed first")
     time.sleep(4.5)
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
     if compare_ae(shot, reference(newsrow, root, ADDED, True, folder), at, root) != 0:

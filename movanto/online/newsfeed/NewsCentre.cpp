@@ -275,6 +275,7 @@ HWND g_mainFrame = nullptr;            // GUI thread only
 UINT_PTR g_pollTimer = 0;              // GUI thread only
 UINT_PTR g_labelTimer = 0;             // GUI thread only
 bool g_hidden = false;                 // GUI thread only: "Masquer les actualités"
+HWND g_button = nullptr;               // GUI thread only: the news button last seen
 
 // What the last activated link asks for; the owner's notice points here.
 struct NewsFeedActionBlock {
@@ -381,11 +382,19 @@ void CALLBACK PollDeliveries(HWND, UINT, UINT_PTR, DWORD) {
     if (g_centre)
         for (const auto& d : ready)
             g_centre->Synchronizer()->ApplyDelivery(*d);
+    // A news button made since (the editing screen's tool bar is built when first shown, and
+    // again with another skin) takes up the label and the light.
+    if (HWND button = NewsButton(); button && button != g_button) {
+        g_button = button;
+        if (g_hidden)
+            ::ShowWindow(button, SW_HIDE);
+        UpdateNewsButton(false);
+    }
 }
 
-void ShowNewsHelp(HWND owner, UINT topic) {
+void ShowNewsHelp(UINT topic) {
     if (!CAppServices::WinHelp(topic, HELP_CONTEXT))
-        ::MessageBoxA(owner, "L'aide n'est pas disponible.", "Actualités", MB_OK | MB_ICONINFORMATION);
+        ShowMessage("L'aide n'est pas disponible.", MB_OK | MB_ICONINFORMATION);
 }
 
 // The news centre's drop-down under the news button; its commands reach the main frame as the
@@ -443,6 +452,15 @@ public:
             ::SetFocus(m_dialog->m_hWnd);
     }
     bool IsShown() const { return m_container.IsDroppedDown(); }
+    // After a box of the main window: the news centre in front of it again, with the keys.
+    void BringToFront() {
+        CWnd* window = m_container.GetDropDownWindow();
+        if (!IsShown() || !window || !window->GetSafeHwnd())
+            return;
+        ::SetWindowPos(window->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (m_dialog && m_dialog->GetSafeHwnd())
+            ::SetFocus(m_dialog->m_hWnd);
+    }
     CWOX_NewsFeedCenterDlg* Dialog() const { return m_dialog; }
 
     void Changed() {
@@ -530,7 +548,20 @@ void CALLBACK ShowItemLabelLater(HWND, UINT, UINT_PTR, DWORD) {
 
 } // namespace
 
+namespace {
+
+// The answer to a notice may have put a box in front: the open news centre comes back above.
+struct FrontAfterNotice {
+    ~FrontAfterNotice() {
+        if (g_dropDown)
+            g_dropDown->BringToFront();
+    }
+};
+
+} // namespace
+
 LRESULT HandleNewsFeedNotice(WPARAM code, LPARAM value) {
+    const FrontAfterNotice front;
     HWND owner = g_mainFrame;
     switch (code) {
     case 1: {
@@ -543,21 +574,21 @@ LRESULT HandleNewsFeedNotice(WPARAM code, LPARAM value) {
             CountUsage(kClicked[block->itemType - 1], 1);
         NewsLinkRunner runner;
         runner.openAddress = [](const char* address) { return OpenUrlInBrowser(address); };
-        runner.ask = [owner](const std::string& question) {
-            return ::MessageBoxA(owner, question.c_str(), "Actualités", MB_YESNO | MB_ICONQUESTION) == IDYES;
+        runner.ask = [](const std::string& question) {
+            return ShowMessage(question.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
         };
         runner.runCommand = [owner](unsigned id) { ::PostMessageA(owner, WM_COMMAND, id, 0); };
         RunNewsLink(block->action, block->target, runner);
         return 0;
     }
     case 3:
-        ShowNewsHelp(owner, static_cast<UINT>(value));
+        ShowNewsHelp(static_cast<UINT>(value));
         return 0;
     case 4: // the main window keeps the confirmation as it stands
         return 0;
     case 5:
         if (g_centre && !g_centre->Update(true))
-            ::MessageBoxA(owner, ResourceText(7321).c_str(), "Actualités", MB_OK | MB_ICONINFORMATION);
+            ShowMessageByID(7321, MB_OK | MB_ICONINFORMATION);
         return 0;
     case 6: {
         const auto flags = static_cast<uint32_t>(value);
@@ -569,8 +600,7 @@ LRESULT HandleNewsFeedNotice(WPARAM code, LPARAM value) {
         CountUsage("NFCUpdateReceived", sync ? sync->GetReceivedCount(3) : 0);
         CountUsage("NFCWorkshopReceived", sync ? sync->GetReceivedCount(2) : 0);
         const bool news = (flags & 3) == 3 && g_centre->CurrentType() != 0;
-        ::MessageBoxA(owner, ResourceText(news ? 7320 : 7321).c_str(), "Actualités",
-                      MB_OK | MB_ICONINFORMATION);
+        ShowMessageByID(news ? 7320 : 7321, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     case 7: // the tip of a control of the news centre: the part after its string's line break
@@ -660,16 +690,14 @@ void ShowNewsCentreWindow(CWnd* mainFrame) {
     if (!g_centre)
         StartProgramNewsFeed(mainFrame);
     if (!g_centre || g_hidden) {
-        ::MessageBoxA(mainFrame ? mainFrame->GetSafeHwnd() : nullptr, ResourceText(7056).c_str(),
-                      "Actualités", MB_OK | MB_ICONINFORMATION);
+        ShowMessageByID(7056, MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (!g_dropDown) {
         g_dropDown = std::make_unique<CNewsDropDown>();
         if (!g_dropDown->Create(mainFrame)) {
             g_dropDown.reset();
-            ::MessageBoxA(mainFrame ? mainFrame->GetSafeHwnd() : nullptr, ResourceText(7056).c_str(),
-                          "Actualités", MB_OK | MB_ICONINFORMATION);
+            ShowMessageByID(7056, MB_OK | MB_ICONINFORMATION);
             return;
         }
     }

@@ -565,7 +565,7 @@ TEST(NewsCentre, PagesDeletesAndNamesTheButton) {
         centre.SetStatesSaver([&](const NewsItemStates& s) { written = s; });
         centre.SetChanged([&] { ++changes; });
         EXPECT_EQ(centre.Caption(), "Actualités: 0/0");
-        EXPECT_EQ(centre.ButtonLabel(), "Nouveautés");
+        EXPECT_EQ(centre.ButtonLabel(), ""); // no news: no label
         ASSERT_TRUE(centre.Update(false));
         ASSERT_EQ(centre.Listed().size(), 3u); // the later one is not valid yet
         EXPECT_EQ(centre.Listed()[0]->GetTitle(), "offer");
