@@ -13,7 +13,13 @@ the news centre's row drawing (newsrow, ImageMagick's compare -metric AE 0), its
 seconds later the same row equals the drawing of the message read (title normal) and nothing but
 the title band changed. « Supprimer » brings the next message, whose link reaches an xdg-open
 shim; « Actualiser les actualités » asks the service once and answers that nothing is new. Escape
-closes it; started again, the deleted message stays gone and the read one read.
+closes it; started again, the deleted message stays gone and the read one read, and « Masquer les
+actualités » in the program settings (Services › Paramètres du programme, page « Options », OK)
+hides the news button.
+The program runs on Paris's clock faked (libfaketime) to half an hour from a whole number of days
+after the installation date's local midnight, five days before the last change of the clock: the
+messages it keeps at its exit are those that python's zoneinfo finds valid at that moment (two of
+them, of dates counted in days from the installation, turn round with an hour's error).
 
 Usage: movanto_news_button_xvfb.py MOVANTO MOVANTO_EDIT NEWSROW   (exits 0 with "SKIP" when a tool
 is missing)
@@ -22,6 +28,7 @@ is missing)
 import configparser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -406,7 +413,105 @@ def check_restart(program, env, root, film, bar, rect, folder, newsrow, row, fai
         time.sleep(1.0)
         if shown[0] in windows(env, "."):
             failures.append("started again, Alt+F4 left the news centre open")
+        else:
+            check_hiding(env, root, frame, bar, rect, failures)
     close_with_alt_f4(env, demo, frame, failures, "news button, started again")
+
+
+def words_at(image, root, light=True):
+    """tesseract's words of a picture of light text on a dark face (or dark on light) with their
+    boxes' centres: [(word, x, y)] in the picture's pixels."""
+    big = os.path.join(root, "words.png")
+    subprocess.run(["convert", image, "-colorspace", "Gray", "-resize", "400%"] + (["-negate"] if light else []) +
+                   ["-threshold", "45%", big], check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["tesseract", big, "-", "--psm", "11", "tsv"], capture_output=True, text=True,
+                         timeout=60).stdout
+    found = []
+    for line in out.splitlines()[1:]:
+        cells = line.split("\t")
+        if len(cells) == 12 and cells[11].strip():
+            left, top, width, height = (int(v) for v in cells[6:10])
+            found.append((cells[11].strip(), (left + width / 2) / 4, (top + height / 2) / 4))
+    return found
+
+
+def check_hiding(env, root, frame, bar, rect, failures):
+    """Services › Paramètres du programme, its page « Options », « Masquer les actualités » and OK
+    hide the news button."""
+    if not shutil.which("tesseract"):
+        return
+    from movanto_screen_tabs_xvfb import new_window, open_menu, top_windows
+    popup = open_menu(env, frame, 4)
+    if not popup:
+        failures.append("the services button opened no menu")
+        return
+    menu = os.path.join(root, "services.png")
+    subprocess.run(["import", "-window", "root", "-crop", f"{popup[2]}x{popup[3]}+{popup[0]}+{popup[1]}", "+repage",
+                    menu], env=env, check=True, capture_output=True, timeout=60)
+    entry = [(x, y) for word, x, y in words_at(menu, root) if word.startswith("Param")]
+    if not entry:
+        failures.append("the services menu shows no « Paramètres du programme »")
+        xdo(env, "key", "Escape")
+        return
+    before = top_windows(env)
+    xdo(env, "mousemove", str(popup[0] + int(entry[0][0])), str(popup[1] + int(entry[0][1])), "click", "1")
+    dialog = new_window(env, before, small=200)
+    if not dialog:
+        failures.append("Services › Paramètres du programme opened no dialog")
+        return
+    time.sleep(1.0)
+
+    picture = os.path.join(root, "settings.png")
+
+    def click_word(wanted, what, click=True):
+        subprocess.run(["import", "-window", "root", "-crop", f"{dialog[2]}x{dialog[3]}+{dialog[0]}+{dialog[1]}",
+                        "+repage", picture], env=env, check=True, capture_output=True, timeout=60)
+        hits = [(int(x), int(y)) for light in (True, False) for word, x, y in words_at(picture, root, light)
+                if re.fullmatch(wanted, word)]
+        if not hits:
+            failures.append(f"the settings dialog shows no {what} ({wanted!r})")
+            return None
+        if click:
+            xdo(env, "mousemove", str(dialog[0] + hits[0][0]), str(dialog[1] + hits[0][1]), "click", "1")
+            time.sleep(0.8)
+        return hits[0]
+
+    def ok_button():
+        """OK, Annuler and Aide stand in a row of three light buttons at the dialog's foot: the
+        first of them, found from the bottom up."""
+        from PIL import Image
+        grey = Image.open(picture).convert("L")
+        for y in range(dialog[3] - 8, dialog[3] // 2, -1):
+            row = list(grey.crop((0, y, dialog[2], y + 1)).getdata()) + [0]
+            runs, start = [], None
+            for x, v in enumerate(row):
+                if v > 170 and start is None:
+                    start = x
+                elif v <= 170 and start is not None:
+                    if x - start >= 40:
+                        runs.append((start, x))
+                    start = None
+            if len(runs) == 3:
+                return (runs[0][0] + runs[0][1]) // 2, y
+        return None
+    ok = None
+    if click_word("Options", "page « Options »") and click_word("Masquer", "box « Masquer les actualités »"):
+        ok = ok_button()
+        if not ok:
+            failures.append("the settings dialog shows no row of OK, « Annuler » and « Aide »")
+    if not ok:
+        xdo(env, "key", "Escape")
+        return
+    xdo(env, "mousemove", str(dialog[0] + ok[0]), str(dialog[1] + ok[1]), "click", "1")
+    time.sleep(1.5)
+    if dialog in top_windows(env).values():
+        failures.append("OK left the settings dialog open")
+        xdo(env, "key", "Escape")
+        return
+    shot = os.path.join(root, "hidden.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    if text_pixels(shot, bar, rect) != 0:
+        failures.append("after « Masquer les actualités » and OK the news button still shows")
 
 
 def check_rows(env, root, shot, folder, newsrow, origin, service, added, failures):
