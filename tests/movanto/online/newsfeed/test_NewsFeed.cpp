@@ -8,6 +8,8 @@
 #include "online/newsfeed/NewsFeedSetup.h"
 #include "online/newsfeed/NewsFeedSynchronizer.h"
 
+#include "WOXBeautyDialogDesignerListener.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -689,6 +691,28 @@ TEST(NewsCentre, TheButtonNamesTheShownMessageAndDeliveriesReportTheirFlags) {
     EXPECT_EQ(centre.CurrentIndex(), 0);
     ASSERT_TRUE(centre.Update(true));
     EXPECT_EQ(centre.Listed().size(), 2u);
+}
+
+// The main frame's answers to the news button's notices that return at once: a control's tool tip
+// is the part after its string's line break (none without one); the confirmation of a deletion is
+// kept as it stands.
+TEST(NewsCentre, TheMainFrameAnswersToolTipsAndKeepsTheDeletion) {
+    struct Case {
+        UINT id;
+        const char* tip;
+    };
+    for (const Case& c : {Case{7526, "Message précédent"}, Case{7527, "Message suivant"},
+                          Case{7211, "Actualiser les actualités"}, Case{7099, ""}, Case{4242, ""}}) {
+        SCOPED_TRACE(c.id);
+        WOXToolTipRequest request;
+        request.uToolId = c.id;
+        EXPECT_EQ(HandleNewsFeedNotice(7, reinterpret_cast<LPARAM>(&request)) != 0, *c.tip != 0);
+        EXPECT_EQ(request.strText, c.tip);
+    }
+    unsigned char confirmed = 1;
+    HandleNewsFeedNotice(4, reinterpret_cast<LPARAM>(&confirmed));
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(HandleNewsFeedNotice(7, 0), 0);
 }
 
 // A link opens its address through the opener it is given; a program command only from the fixed
