@@ -6,7 +6,7 @@
 //      layouts: goal within 1.5x;
 //   3. laying out 2,000 words into 300 pixels beside a Pango layout of them wrapped at that width:
 //      goal within 2x.
-// The face is Liberation Sans on both sides ("Arial" here), 15 pixels.
+// The face is Liberation Sans on both sides (the messages' own "Orvel Corpid" here), 15 pixels.
 #include "SideBySide.h"
 
 #include "online/newsfeed/NewsCentreRows.h"
@@ -36,8 +36,9 @@ std::string Words(int count, int seed) {
 }
 
 std::string RowMarkup(int i) {
-    return "<textblock foreground=\"#000000\" fontsize=\"15\" fontfamily=\"Arial\"><bold>" + Words(5, i) +
-           "</bold><linebreak /><textblock fontsize=\"15\" fontfamily=\"Arial\"> <linebreak />" +
+    return "<textblock foreground=\"#000000\" fontsize=\"15\" fontfamily=\"Orvel Corpid\"><bold>" +
+           Words(5, i) +
+           "</bold><linebreak /><textblock fontsize=\"15\" fontfamily=\"Orvel Corpid\"> <linebreak />" +
            Words(24, i + 3) +
            " <hyperlink NavigateURL=\"https://example.org/\" Content=\"Continuer\"/></textblock></textblock>";
 }
@@ -140,7 +141,7 @@ void RunRows(benchmark::State& state) {
 
     const std::string words = Words(2000, 1);
     const std::string wordsMarkup =
-        "<textblock fontsize=\"15\" fontfamily=\"Arial\">" + words + "</textblock>";
+        "<textblock fontsize=\"15\" fontfamily=\"Orvel Corpid\">" + words + "</textblock>";
     const auto wrap = [&] {
         RenderTargetPointer target(new GDIRenderTarget(memory.dc));
         EntityPointer e = BuildNewsEntity(wordsMarkup, target, RECT{0, 0, 300, 100}, DEFAULT_CHARSET);

@@ -480,6 +480,26 @@ def icon_strip():
     return img
 
 
+# The news button's light: six frames of a row of four small lamps below its text, two for each
+# kind of news, dim then lit: offers (0, 1), support notes (2, 3), tips (4, 5). Frame 0 is also the
+# still light without news.
+NEWS_LIGHT_FRAME = (24, 3)
+NEWS_LIGHT_COLOURS = [(236, 142, 40), (70, 150, 236), (96, 196, 92)]
+
+
+def news_light_strip():
+    w, h = NEWS_LIGHT_FRAME
+    img = np.zeros((h, w * 6, 3))
+    img[:, :] = (255, 0, 255)
+    for kind, colour in enumerate(NEWS_LIGHT_COLOURS):
+        for lit in (0, 1):
+            frame = img[:, (2 * kind + lit) * w:(2 * kind + lit + 1) * w]
+            shade = np.array(colour, float) * (1.0 if lit else 0.35)
+            for lamp in range(4):
+                frame[:, lamp * 6 + 1:lamp * 6 + 5] = shade
+    return img
+
+
 # ---- Value controls: extended knob, bar-mode fader, LED meter, captioned frame ----
 def knob_extended_strip():
     # Face, arc and pointer side by side (48 + 48 + 8 pixels wide), opaque 24-bit.
@@ -651,6 +671,7 @@ BITMAPS = [
     ("dib13", "tree_buttons.bmp", tree_buttons, write_bmp),
     ("dib14", "header.bmp", header_strip, write_bmp),
     ("dib15", "icon_strip.bmp", icon_strip, write_bmp),
+    ("dib19", "news_light.bmp", news_light_strip, write_bmp),
 ]
 BITMAPS += value_control_bitmaps()
 
@@ -889,7 +910,8 @@ headerBorders=4,4,4,4
 # The sample dialog: 360x220, OK and Cancel kept 10 pixels off the bottom right, the fader
 # following the width; the caption has no rule.
 # Buttons beyond the plain one: a check button with an etched marker, a button whose bitmap glows
-# while the mouse is over it, and one with an animated icon from the strip.
+# while the mouse is over it, one with an animated icon from the strip, and the news button with
+# its light (the program runs its frames).
 BUTTON_TEMPLATES = """
 [btnMarker]
 controlClass=CWOX_UniButton
@@ -919,6 +941,16 @@ iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
 iconOffset=6,4,0,0
 iconAnimation=0,4,0,120
 textOffset=16,0,0,0
+
+[btnNews]
+controlClass=CWOX_UniButton
+baseTemplate=btnDefault
+options=WOXB_OPT_TEXTCOLOR|WOXB_OPT_PREGENERICSTRUCT|WOXB_OPT_SETICONDIB|WOXB_OPT_SETICONOFFSET
+iconStaticDib=dib19
+iconPlacement=0,0,144,3
+iconCount=6
+iconFlags=WOXICON_FLG_DRAW_TRANSPARENT
+iconOffset=23,19,0,0
 """
 
 # The description tools/skindemo shows by default: every button look of the skin.
@@ -1979,7 +2011,8 @@ def toolbar_ini(comment, groups):
         x += TOOLBAR_GROUP_GAP
         for i, (name, text, ident, cx) in enumerate(group):
             x += TOOLBAR_BUTTON_GAP if i else 0
-            lines += [f"[{name}]", "type=CWOX_UniButton", "template=btnDefault", "style=WS_VISIBLE",
+            look = "btnNews" if name == "ID_MAIN_LED" else "btnDefault"  # the news button has its light
+            lines += [f"[{name}]", "type=CWOX_UniButton", f"template={look}", "style=WS_VISIBLE",
                       f"text={text}", f"rect={x},12,{x + cx},36"]
             if ident:
                 lines.append(f"id={ident}")

@@ -5,6 +5,7 @@
 #include "online/ServiceLinks.h"
 #include "online/WebExport.h"
 #include "online/album/AccessDataDialog.h"
+#include "online/newsfeed/NewsCentre.h"
 
 #include "core/AppServices.h"
 #include "core/TextHelpers.h"
@@ -343,6 +344,7 @@ void RegisterOnlineServices() {
     static TSystemSettingsServices settings{};
     settings = SystemSettingsServices();
     settings.configureOnlineServices = [] { RunAccessDataManagerDialog(GetMainFrameHwnd()); };
+    settings.showNewsControl = &ShowProgramNewsControl;
     SetSystemSettingsServices(&settings);
 
     CApplicationLifeCycle::SetStepFunction("Update check", &UpdateCheckStep);

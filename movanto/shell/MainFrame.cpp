@@ -197,6 +197,7 @@ ON_MESSAGE(WM_MAINFRAME_OPEN_PATH, &CMainFrame::OnOpenPath)
 ON_MESSAGE(WM_MAINFRAME_PROJECT_BACKUP, &CMainFrame::OnProjectBackup)
 ON_MESSAGE(WM_MAINFRAME_DISC_SPACE, &CMainFrame::OnDiscSpace)
 ON_MESSAGE(WM_MAINFRAME_HELPER_0418, &CMainFrame::OnConnectorNotice)
+ON_MESSAGE(WM_USER + 1044, &CMainFrame::OnNewsFeedNotice)
 ON_MESSAGE(WM_MAINFRAME_PLUGIN_REFUSED, &CMainFrame::OnPluginError)
 ON_MESSAGE(1143, &CMainFrame::OnOwnerAbsent)
 ON_MESSAGE(1184, &CMainFrame::OnOwnerAbsent)
@@ -238,6 +239,20 @@ std::atomic<TMainFrameHelperMessageHook> g_helperMessageHook{nullptr};
 void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook) {
     NoteServiceSeam("SetMainFrameHelperMessageHook", hook != nullptr);
     g_helperMessageHook.store(hook);
+}
+
+namespace {
+std::atomic<TMainFrameNewsFeedHook> g_newsFeedHook{nullptr};
+} // namespace
+
+void SetMainFrameNewsFeedHook(TMainFrameNewsFeedHook hook) {
+    NoteServiceSeam("SetMainFrameNewsFeedHook", hook != nullptr);
+    g_newsFeedHook.store(hook);
+}
+
+LRESULT CMainFrame::OnNewsFeedNotice(WPARAM code, LPARAM value) {
+    const TMainFrameNewsFeedHook hook = g_newsFeedHook.load();
+    return hook ? hook(code, value) : 0;
 }
 
 namespace {

@@ -94,6 +94,10 @@ void SetMainFrameExplorerHooks(const TMainFrameExplorerHooks* hooks); // null: n
 // "CmSyncMessage"): true, with the answer, for one of them. Without the hook they are answered 0.
 using TMainFrameHelperMessageHook = bool (*)(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void SetMainFrameHelperMessageHook(TMainFrameHelperMessageHook hook); // null: none
+// The news button's notifications (message 2068, WM_USER + 1044): wParam the code, lParam its
+// value; the hook's answer is the message's. Without the hook they are answered 0.
+using TMainFrameNewsFeedHook = LRESULT (*)(WPARAM code, LPARAM value);
+void SetMainFrameNewsFeedHook(TMainFrameNewsFeedHook hook); // null: none
 // Message 2255 (wParam and lParam 0, a companion's request): the updater program is run through
 // the restart helper. Answered 0, also without the hook.
 using TMainFrameUpdaterHook = void (*)();
@@ -235,6 +239,7 @@ protected:
     afx_msg LRESULT OnRunUpdater(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDiscSpace(WPARAM kind, LPARAM capacityMiB);
     afx_msg LRESULT OnConnectorNotice(WPARAM connector, LPARAM flags);
+    afx_msg LRESULT OnNewsFeedNotice(WPARAM code, LPARAM value);
     afx_msg LRESULT OnPluginError(WPARAM kind, LPARAM code);
     afx_msg LRESULT OnCaptionPaint(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

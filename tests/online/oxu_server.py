@@ -4,7 +4,7 @@ by `openssl req` (or plain http on 127.0.0.1), speaking docs/OnlineService.md an
 upload in a folder.
 
   oxu_server.py --dir DIR [--tls] [--product FILE] [--account EMAIL:PASSWORD] [--album FILE]
-                [--cut-transfers] [--services FILE] [--delay SECONDS] [--news FILE]
+                [--cut-transfers] [--services FILE] [--delay SECONDS] [--news FILE] [--news-delay SECONDS]
 
 It writes DIR/port once it listens (and DIR/ca.pem with --tls: the CA its certificate is signed
 by), logs every request line to DIR/requests.log (no bodies, no passwords), and keeps each upload
@@ -22,7 +22,8 @@ connection; --delay S holds each folder, album and media listing S seconds. A re
 (PUT /report) is kept as DIR/reports/<name>; a knowledge question (GET /knowledge) is logged like
 every request, its address answered below /community-answers. With --news FILE (a JSON list of
 messages, each with the attributes of docs/OnlineService.md's news items) it serves the news feed
-at /news/feed.xml, reading the file at every request."""
+at /news/feed.xml, reading the file at every request; --news-delay S holds the first feed request S
+seconds."""
 import argparse
 import http.server
 import json
@@ -161,6 +162,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             address = "https://127.0.0.1/community-answers?q=" + urllib.parse.quote(q, safe="")
             return self.answer("<knowledge address=%s/>" % quoteattr(address))
         if path == "/news/feed.xml" and self.server.news:
+            if self.server.news_delay:  # the first request only
+                delay, self.server.news_delay = self.server.news_delay, 0.0
+                time.sleep(delay)
             return self.answer(news_feed(self.server.news))
         if path == "/product":
             self.answer(self.server.product)
@@ -245,6 +249,7 @@ def main():
     parser.add_argument("--delay", type=float, default=0.0)
     parser.add_argument("--cut-transfers", action="store_true")
     parser.add_argument("--news")
+    parser.add_argument("--news-delay", type=float, default=0.0)
     args = parser.parse_args()
     os.makedirs(os.path.join(args.dir, "uploads"), exist_ok=True)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -256,6 +261,7 @@ def main():
     server.album = json.load(open(args.album, encoding="utf-8")) if args.album else None
     server.cut = args.cut_transfers
     server.news = args.news
+    server.news_delay = args.news_delay
     server.delay = args.delay
     server.services = open(args.services, encoding="utf-8").read() if args.services else SERVICES
     if args.tls:

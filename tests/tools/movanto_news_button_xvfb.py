@@ -4,12 +4,22 @@ picture, on the smallest screen it runs on (1024 x 768) with the main frame at i
 installation naming the test service (tests/online/oxu_server.py over TLS) that serves a news feed
 of three messages, the newest an offer without a label.
 The editing screen's tool bar shows the news button where the bar's description puts it, inside
-the frame, reading "Offres" (tesseract); a click on it drops the skinned news centre down under the
+the frame; the feed's delivery (held some seconds by the service) flashes its light (three captures
+in a row of the light's place, each differing from the one before) and it reads "Offres"
+(tesseract); a click on it drops the skinned news centre down under the
 button (xdotool finds its new window, kept on the screen). The row the news centre's description
 places shows the newest message pixel for pixel as the same message drawn into a memory bitmap by
 the news centre's row drawing (newsrow, ImageMagick's compare -metric AE 0), its title bold; some
 seconds later the same row equals the drawing of the message read (title normal) and nothing but
-the title band changed. Escape closes it.
+the title band changed. « Supprimer » brings the next message, whose link reaches an xdg-open
+shim; « Actualiser les actualités » asks the service once and answers that nothing is new. Escape
+closes it; started again, the deleted message stays gone and the read one read, and « Masquer les
+actualités » in the program settings (Services › Paramètres du programme, page « Options », OK)
+hides the news button.
+The program runs on Paris's clock faked (libfaketime) to half an hour from a whole number of days
+after the installation date's local midnight, five days before the last change of the clock: the
+messages it keeps at its exit are those that python's zoneinfo finds valid at that moment (two of
+them, of dates counted in days from the installation, turn round with an hour's error).
 
 Usage: movanto_news_button_xvfb.py MOVANTO MOVANTO_EDIT NEWSROW   (exits 0 with "SKIP" when a tool
 is missing)
@@ -18,13 +28,15 @@ is missing)
 import configparser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from movanto_mainframe_xvfb import close_with_alt_f4, focus, own_folders, start_on_edit_screen, testsrc_movie, windows, xdo
+from movanto_mainframe_xvfb import (close_with_alt_f4, crudini, focus, own_folders, settings_file, start_on_edit_screen,
+                                    testsrc_movie, windows, xdo)
 from movanto_toolbar_buttons_xvfb import find_bar, skin_folder, text_pixels
 from xvfb_support import report, start_display
 
@@ -47,13 +59,69 @@ OLDER = [{"id": 12, "category": 2, "action": 1, "title": "Astuce du jour", "labe
           "text": "Une mise à jour corrige la gravure.", "link": "https://example.org/maj"}]
 
 
-def feed(now):
-    """Three messages valid now (absolute dates): the newest an offer without a label."""
-    older = OLDER
-    messages = [dict(NEWEST, frommode=2, **{"from": now - 600}, untilmode=2, until=now + 86400)]
-    for age, m in zip((7200, 86400), older):
-        messages.append(dict(m, frommode=2, **{"from": now - age}, untilmode=2, until=now + 86400))
+# Added to the feed before « Actualiser les actualités »: the newest then.
+ADDED = {"id": 14, "category": 2, "action": 1, "title": "Nouveau : les chapitres", "label": "",
+         "text": "Des chapitres pour vos disques.", "link": "https://example.org/chapitres"}
+PARIS = "Europe/Paris"
+LIBFAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+def install_and_moment(now):
+    """An installation date five days before the last change of Paris's clock, its local midnight,
+    a number of days after it and the moment to fake: half an hour from that many days after the
+    midnight, on the side where counting local days instead of days of 86400 seconds would put
+    that end on the other side of the moment (an hour off across the change)."""
+    from datetime import datetime, timedelta
+    from zoneinfo import ZoneInfo
+    zone = ZoneInfo(PARIS)
+
+    def offset(d):
+        return datetime(d.year, d.month, d.day, 12, tzinfo=zone).utcoffset()
+    day = datetime.fromtimestamp(now, zone).date()
+    while offset(day) == offset(day - timedelta(days=1)):
+        day -= timedelta(days=1)
+    side = 1 if offset(day - timedelta(days=1)) > offset(day) else -1
+    installed = day - timedelta(days=5)
+    midnight = int(datetime(installed.year, installed.month, installed.day, tzinfo=zone).timestamp())
+    days = -(-(now + 2100 - midnight) // 86400)
+    return f"{installed.month}/{installed.day}/{installed.year}", midnight, days, midnight + days * 86400 + side * 1800
+
+
+def feed(moment, days):
+    """Three messages valid at the moment (absolute dates), the newest an offer without a label;
+    two of relative dates, counted in days from the installation date, one starting and one ending
+    half an hour from the moment (an hour's error across the clock change turns both round); one
+    whose date mode is unknown."""
+    messages = [dict(NEWEST, frommode=2, **{"from": moment - 600}, untilmode=2, until=moment + 86400)]
+    for age, m in zip((1200, 86400), OLDER):
+        messages.append(dict(m, frommode=2, **{"from": moment - age}, untilmode=2, until=moment + 86400))
+    relative = {"category": 2, "action": 1, "label": "", "text": "Relatif.", "link": "https://example.org/r"}
+    messages.append(dict(relative, id=21, title="Depuis l'installation", frommode=1, frombase=1, **{"from": days},
+                         untilmode=1, untilbase=2, until=1))
+    messages.append(dict(relative, id=22, title="Jusqu'au jour dit", frommode=1, frombase=1,
+                         **{"from": days - 3}, untilmode=1, untilbase=1, until=days))
+    messages.append(dict(relative, id=23, title="Mode inconnu", frommode=3, **{"from": moment - 60}, untilmode=2,
+                         until=moment + 86400))
     return messages
+
+
+def valid_ids(messages, midnight, moment):
+    """The messages valid at the moment as the feed's rules give them (docs/OnlineService.md)."""
+    shown = set()
+    for m in messages:
+        start = m["from"] if m.get("frommode") == 2 else \
+            midnight + m["from"] * 86400 if m.get("frommode") == 1 and m.get("frombase") == 1 else None
+        if m.get("untilmode") == 2:
+            end = m["until"]
+        elif m.get("untilmode") == 1 and m.get("untilbase") == 1:
+            end = midnight + m["until"] * 86400
+        elif m.get("untilmode") == 1 and m.get("untilbase") == 2 and start is not None:
+            end = start + m["until"] * 86400
+        else:
+            end = None
+        if start is not None and end is not None and start <= moment <= end:
+            shown.add(m["id"])
+    return shown
 
 
 def colours(folder):
@@ -96,6 +164,32 @@ def compare_ae(shot, png, at, root):
     return int(float(out.stderr.split()[0])) if out.stderr.split() else -1
 
 
+def light_frames(env, shot, bar, corner, folder, root, within=25.0):
+    """The news button's light (its template's icon place, below the text) captured again and
+    again until three captures in a row each differ from the one before (the crops of those
+    three), or the time is over (the changes seen)."""
+    from PIL import Image
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.read(os.path.join(folder, "..", "woxgui_templates.ini"), encoding="latin-1")
+    look = ini["btnNews"]
+    dx, dy = (int(v) for v in look["iconOffset"].split(",")[:2])
+    width = int(look["iconPlacement"].split(",")[2]) // int(look["iconCount"])
+    height = int(look["iconPlacement"].split(",")[3])
+    box = (bar[0] + corner[0] + dx, bar[1] + corner[1] + dy)
+    box = (box[0], box[1], box[0] + width, box[1] + height)
+    run = []
+    deadline = time.monotonic() + within
+    while time.monotonic() < deadline:
+        subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+        crop = Image.open(shot).convert("RGB").crop(box).tobytes()
+        if run and crop == run[-1]:
+            continue
+        run.append(crop)
+        if len(run) >= 3:
+            return run[-3:]
+    return run[1:]
+
+
 def button_text(shot, bar, rect, root):
     """tesseract's reading of the news button, scaled up; None without tesseract."""
     if not shutil.which("tesseract"):
@@ -124,17 +218,21 @@ def main():
         service = os.path.join(root, "service")
         os.makedirs(service)
         news = os.path.join(root, "news.json")
+        installed, midnight, days, moment = install_and_moment(int(time.time()))
+        messages = feed(moment, days)
         with open(news, "w", encoding="utf-8") as f:
-            json.dump(feed(int(time.time())), f)
+            json.dump(messages, f)
+        # The first feed comes some seconds after the start, so that its light is seen from the
+        # start on.
         server = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(HERE), "online", "oxu_server.py"),
-                                   "--dir", service, "--tls", "--news", news])
+                                   "--dir", service, "--tls", "--news", news, "--news-delay", "4"])
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and not os.path.exists(os.path.join(service, "port")):
             time.sleep(0.1)
         port = open(os.path.join(service, "port")).read().strip()
         programs = program_folder(program, root, port, os.path.join(service, "ca.pem"))
         with open(os.path.join(programs, "install.cfg"), "a") as cfg:
-            cfg.write("[WEB]\nNewsFeedURL=news/feed.xml\n")
+            cfg.write(f"[WEB]\nNewsFeedURL=news/feed.xml\n[Install]\ninstalldate={installed}\n")
         shim = os.path.join(root, "shim")
         os.makedirs(shim)
         opened = os.path.join(root, "opened.txt")
@@ -150,12 +248,22 @@ def main():
             env.pop(name, None)
         own_folders(env, root)
         env["MOVANTO_PROGRAM_DIR"] = programs
+        # Paris's clock, faked to the chosen moment (and running from there).
+        from datetime import datetime
+        from zoneinfo import ZoneInfo
+        env["TZ"] = PARIS
+        if os.path.exists(LIBFAKETIME) and shutil.which("faketime"):
+            env["LD_PRELOAD"] = LIBFAKETIME
+            env["FAKETIME"] = "@" + datetime.fromtimestamp(moment, ZoneInfo(PARIS)).strftime("%Y-%m-%d %H:%M:%S")
+            env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
+        else:
+            print("SKIP: faketime is not installed")
+            return 0
         try:
             demo, frame = start_on_edit_screen(program, env, [film], frame=(0, 0, 1024, 740))
             if not frame:
                 failures.append("xdotool found no main frame within 60 s")
                 return report(failures)
-            time.sleep(2.0)
             folder = skin_folder(program)
             shot = os.path.join(root, "screen.png")
             subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
@@ -169,9 +277,13 @@ def main():
             left, top, right, bottom = (int(v) for v in ini["ID_MAIN_LED"]["rect"].split(","))
             if bar[0] + right > 1024:
                 failures.append(f"the news button ends at x {bar[0] + right}, past the screen's edge")
-            elif text_pixels(shot, bar, (left, top, right, bottom)) == 0:
-                failures.append("the news button shows no enabled text")
             else:
+                # The delivery flashes the light in the offer's two frames: three captures in a row
+                # that change twice.
+                seen = light_frames(env, shot, bar, (left, top), folder, root)
+                if len(seen) < 3:
+                    failures.append(f"the news button's light showed {len(seen)} frame changes, not the flashing of "
+                                    "a delivery (three captures each differing from the one before)")
                 # The feed arrives on the client's thread some moments after the start.
                 label = button_text(shot, bar, (left, top, right, bottom), root)
                 deadline = time.monotonic() + 15
@@ -180,6 +292,8 @@ def main():
                     subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True,
                                    timeout=60)
                     label = button_text(shot, bar, (left, top, right, bottom), root)
+                if text_pixels(shot, bar, (left, top, right, bottom)) == 0:
+                    failures.append("the news button shows no enabled text")
                 if label is not None and label != "Offres":
                     log = os.path.join(service, "requests.log")
                     asked = open(log).read().splitlines() if os.path.exists(log) else []
@@ -206,12 +320,15 @@ def main():
                 if x and size and x[0] + size[0] > 1024:
                     failures.append(f"the news centre leaves the screen: {place!r}")
                 if x and y:
-                    row = check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, failures)
+                    row = check_rows(env, root, shot, folder, newsrow, (x[0], y[0]), service, (news, moment),
+                                     failures)
                 xdo(env, "key", "--window", found[0], "Escape")
                 time.sleep(1.0)
                 if found[0] in windows(env, "."):
                     failures.append("Escape left the news centre open")
             close_with_alt_f4(env, demo, frame, failures, "news button")
+            if not failures:
+                check_kept(env, messages, midnight, moment, failures)
             if not failures:
                 check_restart(program, env, root, film, bar, (left, top, right, bottom), folder, newsrow, row, failures)
             if not failures:
@@ -222,6 +339,26 @@ def main():
             xvfb.terminate()
             server.terminate()
     return report(failures)
+
+
+def check_kept(env, messages, midnight, moment, failures):
+    """The messages the program kept marks of at its exit (its whole collection) are those the
+    feed's rules find valid at the faked moment, the added one with them; only the deleted offer
+    is marked deleted."""
+    ini = settings_file(env["MOVANTO_SHARED_DIR"])
+    kept = crudini(ini, "NEWSFEED", "ItemStates") if ini else None
+    marks = {}
+    for pair in (kept or "").split(","):
+        if ":" in pair:
+            ident, flags = pair.split(":")
+            marks[int(ident)] = int(flags)
+    wanted = valid_ids(messages + [dict(ADDED, frommode=2, **{"from": moment - 60}, untilmode=2,
+                                        until=moment + 86400)], midnight, moment)
+    if set(marks) != wanted:
+        failures.append(f"the program kept the messages {sorted(marks)}, where Paris's calendar at the faked moment "
+                        f"finds {sorted(wanted)} valid")
+    elif sorted(i for i, f in marks.items() if f & 2) != [NEWEST["id"]]:
+        failures.append(f"the kept marks {kept!r} do not mark the deleted offer alone as deleted")
 
 
 def open_centre(env, bar, rect):
@@ -257,9 +394,18 @@ def check_restart(program, env, root, film, bar, rect, folder, newsrow, row, fai
         shot = os.path.join(root, "again.png")
         subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
         at = (shown[1][0] + row[0], shown[1][1] + row[1])
+        if compare_ae(shot, reference(newsrow, root, ADDED, True, folder), at, root) != 0:
+            failures.append("started again, the first row is not the added message read (the deleted offer came "
+                            "back, or the read mark was lost)")
+        ini = configparser.ConfigParser(interpolation=None)
+        ini.read(os.path.join(folder, "NewsFeedControlDlg.ini"), encoding="latin-1")
+        n_left, n_top, n_right, n_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_NEXT"]["rect"].split(","))
+        xdo(env, "mousemove", str(shown[1][0] + (n_left + n_right) // 2), str(shown[1][1] + (n_top + n_bottom) // 2))
+        xdo(env, "click", "1")
+        time.sleep(1.0)
+        subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
         if compare_ae(shot, reference(newsrow, root, OLDER[0], True, folder), at, root) != 0:
-            failures.append("started again, the first row is not the read tip (the deleted offer came back, or the "
-                            "read mark was lost)")
+            failures.append("started again, « > » does not show the read tip next (its read mark was lost)")
         # Alt+F4 closes the news centre the click made the active window, as it closes any
         # popup window; the next one the program.
         focus(env, frame)
@@ -267,12 +413,111 @@ def check_restart(program, env, root, film, bar, rect, folder, newsrow, row, fai
         time.sleep(1.0)
         if shown[0] in windows(env, "."):
             failures.append("started again, Alt+F4 left the news centre open")
+        else:
+            check_hiding(env, root, frame, bar, rect, failures)
     close_with_alt_f4(env, demo, frame, failures, "news button, started again")
 
 
-def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
+def words_at(image, root, light=True):
+    """tesseract's words of a picture of light text on a dark face (or dark on light) with their
+    boxes' centres: [(word, x, y)] in the picture's pixels."""
+    big = os.path.join(root, "words.png")
+    subprocess.run(["convert", image, "-colorspace", "Gray", "-resize", "400%"] + (["-negate"] if light else []) +
+                   ["-threshold", "45%", big], check=True, capture_output=True, timeout=60)
+    out = subprocess.run(["tesseract", big, "-", "--psm", "11", "tsv"], capture_output=True, text=True,
+                         timeout=60).stdout
+    found = []
+    for line in out.splitlines()[1:]:
+        cells = line.split("\t")
+        if len(cells) == 12 and cells[11].strip():
+            left, top, width, height = (int(v) for v in cells[6:10])
+            found.append((cells[11].strip(), (left + width / 2) / 4, (top + height / 2) / 4))
+    return found
+
+
+def check_hiding(env, root, frame, bar, rect, failures):
+    """Services › Paramètres du programme, its page « Options », « Masquer les actualités » and OK
+    hide the news button."""
+    if not shutil.which("tesseract"):
+        return
+    from movanto_screen_tabs_xvfb import new_window, open_menu, top_windows
+    popup = open_menu(env, frame, 4)
+    if not popup:
+        failures.append("the services button opened no menu")
+        return
+    menu = os.path.join(root, "services.png")
+    subprocess.run(["import", "-window", "root", "-crop", f"{popup[2]}x{popup[3]}+{popup[0]}+{popup[1]}", "+repage",
+                    menu], env=env, check=True, capture_output=True, timeout=60)
+    entry = [(x, y) for word, x, y in words_at(menu, root) if word.startswith("Param")]
+    if not entry:
+        failures.append("the services menu shows no « Paramètres du programme »")
+        xdo(env, "key", "Escape")
+        return
+    before = top_windows(env)
+    xdo(env, "mousemove", str(popup[0] + int(entry[0][0])), str(popup[1] + int(entry[0][1])), "click", "1")
+    dialog = new_window(env, before, small=200)
+    if not dialog:
+        failures.append("Services › Paramètres du programme opened no dialog")
+        return
+    time.sleep(1.0)
+
+    picture = os.path.join(root, "settings.png")
+
+    def click_word(wanted, what, click=True):
+        subprocess.run(["import", "-window", "root", "-crop", f"{dialog[2]}x{dialog[3]}+{dialog[0]}+{dialog[1]}",
+                        "+repage", picture], env=env, check=True, capture_output=True, timeout=60)
+        hits = [(int(x), int(y)) for light in (True, False) for word, x, y in words_at(picture, root, light)
+                if re.fullmatch(wanted, word)]
+        if not hits:
+            failures.append(f"the settings dialog shows no {what} ({wanted!r})")
+            return None
+        if click:
+            xdo(env, "mousemove", str(dialog[0] + hits[0][0]), str(dialog[1] + hits[0][1]), "click", "1")
+            time.sleep(0.8)
+        return hits[0]
+
+    def ok_button():
+        """OK, Annuler and Aide stand in a row of three light buttons at the dialog's foot: the
+        first of them, found from the bottom up."""
+        from PIL import Image
+        grey = Image.open(picture).convert("L")
+        for y in range(dialog[3] - 8, dialog[3] // 2, -1):
+            row = list(grey.crop((0, y, dialog[2], y + 1)).getdata()) + [0]
+            runs, start = [], None
+            for x, v in enumerate(row):
+                if v > 170 and start is None:
+                    start = x
+                elif v <= 170 and start is not None:
+                    if x - start >= 40:
+                        runs.append((start, x))
+                    start = None
+            if len(runs) == 3:
+                return (runs[0][0] + runs[0][1]) // 2, y
+        return None
+    ok = None
+    if click_word("Options", "page « Options »") and click_word("Masquer", "box « Masquer les actualités »"):
+        ok = ok_button()
+        if not ok:
+            failures.append("the settings dialog shows no row of OK, « Annuler » and « Aide »")
+    if not ok:
+        xdo(env, "key", "Escape")
+        return
+    xdo(env, "mousemove", str(dialog[0] + ok[0]), str(dialog[1] + ok[1]), "click", "1")
+    time.sleep(1.5)
+    if dialog in top_windows(env).values():
+        failures.append("OK left the settings dialog open")
+        xdo(env, "key", "Escape")
+        return
+    shot = os.path.join(root, "hidden.png")
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    if text_pixels(shot, bar, rect) != 0:
+        failures.append("after « Masquer les actualités » and OK the news button still shows")
+
+
+def check_rows(env, root, shot, folder, newsrow, origin, service, added, failures):
     """The newest message's row where the description puts the list, unread then read; the next
-    one after « Supprimer »; « Actualiser les actualités » asks the service once."""
+    one after « Supprimer »; « Actualiser les actualités » asks the service once, says that news
+    came and shows the message added to the feed before, read some seconds later."""
     ini = configparser.ConfigParser(interpolation=None)
     ini.read(os.path.join(folder, "NewsFeedControlDlg.ini"), encoding="latin-1")
     left, top = (int(v) for v in ini[LIST_NAME]["rect"].split(",")[:2])
@@ -333,6 +578,13 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
     def feed_requests():
         return sum(1 for line in open(log).read().splitlines() if line.startswith("GET /news/feed.xml"))
     asked = feed_requests()
+    news, moment = added
+    with open(news, encoding="utf-8") as f:
+        messages = json.load(f)
+    messages.append(dict(ADDED, frommode=2, **{"from": moment - 60}, untilmode=2, until=moment + 86400))
+    with open(news, "w", encoding="utf-8") as f:
+        json.dump(messages, f)
+    before = set(windows(env, "."))
     u_left, u_top, u_right, u_bottom = (int(v) for v in ini["IDC_NFC_BUTTON_UPDATE"]["rect"].split(","))
     xdo(env, "mousemove", str(origin[0] + (u_left + u_right) // 2), str(origin[1] + (u_top + u_bottom) // 2))
     xdo(env, "click", "1")
@@ -342,6 +594,43 @@ def check_rows(env, root, shot, folder, newsrow, origin, service, failures):
     time.sleep(0.5)
     if feed_requests() != asked + 1:
         failures.append(f"« Actualiser les actualités » asked the service {feed_requests() - asked} times, not once")
+    # The answer to the user's request: news came.
+    deadline = time.monotonic() + 10
+    answer = []
+    while not answer and time.monotonic() < deadline:
+        time.sleep(0.3)
+        answer = [w for w in windows(env, ".") if w not in before]
+    if not answer:
+        failures.append("« Actualiser les actualités » brought no answer to the request")
+    else:
+        time.sleep(0.5)
+        said = ""
+        if shutil.which("tesseract"):
+            box = os.path.join(root, "answer.png")
+            subprocess.run(["import", "-window", answer[0], box], env=env, check=True, capture_output=True,
+                           timeout=60)
+            # Light text on the box's dark face: grey, larger, dark on light.
+            subprocess.run(["convert", box, "-colorspace", "Gray", "-resize", "400%", "-negate", "-threshold", "45%",
+                            box], check=True, capture_output=True, timeout=60)
+            said = subprocess.run(["tesseract", box, "-", "--psm", "6"], capture_output=True, text=True,
+                                  timeout=60).stdout
+            words = " ".join(said.split())
+            if "nouveautés ont été mises" not in words or "informations" not in words:
+                failures.append(f"the answer to « Actualiser » reads {said!r}, not that the news was brought up to date")
+        xdo(env, "key", "--window", answer[0], "Return")
+        time.sleep(0.8)
+        if answer[0] in windows(env, "."):
+            failures.append("Return left the answer to « Actualiser » open")
+    # The news centre stays in front of the main window after the answer, and shows the added
+    # message first, unread, then read some seconds later.
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    if compare_ae(shot, reference(newsrow, root, ADDED, False, folder), at, root) != 0:
+        failures.append("after « Actualiser » the news centre does not show the message added to the feed first")
+    time.sleep(4.5)
+    subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True, timeout=60)
+    if compare_ae(shot, reference(newsrow, root, ADDED, True, folder), at, root) != 0:
+        failures.append("some seconds after « Actualiser » the added message's row is not drawn read")
     return at[0] - origin[0], at[1] - origin[1]
 
 

@@ -7,6 +7,8 @@
 #include "online/newsfeed/NewsFeedSetup.h"
 #include "online/newsfeed/NewsFeedSynchronizer.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +43,33 @@ public:
     bool DeleteCurrent();
     // Marks the current message read and keeps the marks; false when it already was.
     bool MarkCurrentRead();
-    // The newest unread message's label, else its category's, else the news label.
-    std::string ButtonLabel() const;
+    // What the news button shows: a label and the run of its light's frames.
+    struct OpenerState {
+        std::string label;
+        int32_t type = 0;
+        uint32_t firstFrame = 0, lastFrame = 0;
+    };
+    // With the item label shown and not suppressed: the shown message's label (or its category's)
+    // and its category's two frames; otherwise the news label (empty without news unless the
+    // setup asks for it) on the still first frame.
+    OpenerState GetOpenerState(bool suppressItemLabel) const;
+    // The button's label as it stands: the item label suppressed while nothing is unread.
+    std::string ButtonLabel() const { return GetOpenerState(UnreadCount() == 0).label; }
+    // Whether the button may show the shown message's label; a delivery with news sets it.
+    void SetShowItemLabel(bool show) { m_showItemLabel = show; }
+    bool ShowItemLabel() const { return m_showItemLabel; }
+    // Messages of the collection not read, deleted ones included.
+    int UnreadCount() const;
+    // The type of the shown message; 0 without one.
+    int32_t CurrentType() const;
+    // A message whose row cannot be drawn leaves the list (it stays in the collection and comes
+    // back with the next delivery); false when it was not listed.
+    bool Unlist(INewsFeedItem* item);
+    // The next delivery was asked for by the user (its report says so).
+    void MarkUserRequest() { m_pending |= 4; }
+    // Called on the GUI thread after each delivery with its flags: bit 0 the client delivered,
+    // bit 1 news not seen before, bit 2 the user asked for it.
+    void SetDelivered(std::function<void(uint32_t)> delivered) { m_delivered = std::move(delivered); }
     // "Actualités: 2/5"; ": 0/0" without news.
     std::string Caption() const;
     // Every message's (id, marks) in collection order.
@@ -70,7 +97,10 @@ private:
     int m_current = -1;
     bool m_enabled = true;
     bool m_synchronised = false;
+    bool m_showItemLabel = false;
+    uint32_t m_pending = 0;
     std::function<void()> m_changed;
+    std::function<void(uint32_t)> m_delivered;
     std::function<void(const NewsItemStates&)> m_saver;
 };
 
@@ -86,6 +116,13 @@ bool RunNewsLink(int32_t action, const std::string& target, const NewsLinkRunner
 unsigned NewsCommandId(const std::string& name);
 
 // The program's news centre (made at start-up) and its drop-down window under the news button.
+// The news button's notices (message 2068) as the main frame answers them: 1 a link (counted
+// under "NEWSFEED", then run), 3 help of the topic, 4 the deletion's confirmation (kept), 5 news
+// asked for, 6 a delivery (the user who asked hears whether it brought news), 7 a control's tool
+// tip (a WOXToolTipRequest whose tool id is the control's id).
+LRESULT HandleNewsFeedNotice(WPARAM code, LPARAM value);
+// "Masquer les actualités": the news button hidden, no news asked for.
+void ShowProgramNewsControl(bool show);
 void StartProgramNewsFeed(CWnd* mainFrame);
 void StopProgramNewsFeed();
 void ShowNewsCentreWindow(CWnd* mainFrame);

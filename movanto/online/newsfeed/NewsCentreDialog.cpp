@@ -8,12 +8,14 @@
 
 #include "win32/dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr UINT_PTR kReadTimer = 1;
+constexpr UINT WM_NFC_DROP_UNDRAWABLE = WM_APP + 75;
 constexpr UINT kReadTimerMs = 1000;
 constexpr int kReadAfterTicks = 3;
 constexpr char kListName[] = "IDC_NFC_WOXTLC_ITEMLIST";
@@ -44,6 +46,7 @@ CWnd* ListWindow(CWOX_WOXTLCBaseListbox* list) {
 BEGIN_MESSAGE_MAP(CWOX_NewsFeedCenterDlg, CWOXRuvi_BeautyDialog)
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_MESSAGE(WM_NFC_DROP_UNDRAWABLE, &CWOX_NewsFeedCenterDlg::OnDropUndrawable)
 END_MESSAGE_MAP()
 
 CWOX_NewsFeedCenterDlg::CWOX_NewsFeedCenterDlg(CNewsCentre* centre)
@@ -149,6 +152,24 @@ bool CWOX_NewsFeedCenterDlg::OnCreateCustomControlWindow(const CWOX_Sender& send
     return true;
 }
 
+bool CWOX_NewsFeedCenterDlg::OnControlToolTipText(const CWOX_Sender&, const char* name,
+                                                  WOXToolTipRequest* request) {
+    const NewsFeedSetup& setup = m_centre->Setup();
+    if (!name || !request || !setup.owner || !setup.owner->GetSafeHwnd())
+        return false;
+    for (const ControlName& c : kControlNames)
+        if (std::strcmp(c.name, name) == 0) {
+            WOXToolTipRequest asked = *request;
+            asked.uToolId = c.id;
+            if (!::SendMessageA(setup.owner->m_hWnd, setup.messageNumber, 7,
+                                reinterpret_cast<LPARAM>(&asked)))
+                return false;
+            request->strText = asked.strText;
+            return true;
+        }
+    return false;
+}
+
 void CWOX_NewsFeedCenterDlg::OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) {
     if (name && std::strcmp(name, kListName) == 0) {
         if (m_list && m_list->m_hWnd)
@@ -184,6 +205,7 @@ void CWOX_NewsFeedCenterDlg::Fill() {
     if (!m_list || !m_list->GetSafeHwnd())
         return;
     m_filling = true;
+    m_undrawable.clear();
     m_list->DeleteAllItems();
     for (INewsFeedItem* item : m_centre->Listed()) {
         auto* row = new CWOX_NFC_WOXTLCViewItem(CWOX_NFC_WOXTLCViewItem::KIND_NEWS);
@@ -277,11 +299,25 @@ BOOL CWOX_NewsFeedCenterDlg::OnDrawItem(const CWOX_Sender&, HDC dc, const RECT& 
     HBRUSH back = ::CreateSolidBrush(view ? view->GetColour(0x2) : RGB(255, 255, 255));
     ::FillRect(dc, &rect, back);
     ::DeleteObject(back);
-    if (!DrawNewsRow(row, dc, rect, RowStyle())) {
-        // Markup that cannot be read: the row stays empty, the message is kept.
+    if (!DrawNewsRow(row, dc, rect, RowStyle()) && row->GetNewsItem()) {
+        // Markup that cannot be read: the row leaves the list once the paint is over; the
+        // message stays and comes back with the next delivery.
         row->InvalidateEntity();
+        if (m_undrawable.empty())
+            PostMessage(WM_NFC_DROP_UNDRAWABLE, 0, 0);
+        if (std::find(m_undrawable.begin(), m_undrawable.end(), row->GetNewsItem()) == m_undrawable.end())
+            m_undrawable.push_back(row->GetNewsItem());
     }
     return TRUE;
+}
+
+LRESULT CWOX_NewsFeedCenterDlg::OnDropUndrawable(WPARAM, LPARAM) {
+    std::vector<INewsFeedItem*> drop;
+    drop.swap(m_undrawable);
+    // Unlisting refills the list (through the centre's change), which forgets the rows.
+    for (INewsFeedItem* item : drop)
+        m_centre->Unlist(item);
+    return 0;
 }
 
 void CWOX_NewsFeedCenterDlg::OnSelectionChanged(const CWOX_Sender&, int) {

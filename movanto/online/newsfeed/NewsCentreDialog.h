@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CWOX_NewsFeedCenterDlg : public CWOXRuvi_BeautyDialog,
                                public CWOX_WOXTLCBaseListboxListener,
@@ -79,11 +80,15 @@ public:
     bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
                                      HWND* window, UINT* id) override;
     void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
+    // The buttons' tool tips come from the owner (the news button's notice 7).
+    bool OnControlToolTipText(const CWOX_Sender& sender, const char* name,
+                              WOXToolTipRequest* request) override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnDestroy();
+    afx_msg LRESULT OnDropUndrawable(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -102,4 +107,6 @@ private:
     UINT_PTR m_timer = 0;
     int m_visibleSeconds = 0;
     bool m_filling = false;
+    // Messages whose rows could not be drawn, taken off the list after the paint.
+    std::vector<INewsFeedItem*> m_undrawable;
 };

@@ -58,6 +58,7 @@ const Alias kAliases[] = {
     {"ms shell dlg 2", "Tahoma", "DejaVu Sans Condensed"},
     {"system", "Liberation Sans", nullptr},
     {"segoe ui", "Liberation Sans", nullptr},
+    {"orvel corpid", "Liberation Sans", nullptr}, // the face of the news messages
     {"arial narrow", "Liberation Sans Narrow", nullptr},
     {"tahoma", "Tahoma", "DejaVu Sans Condensed"},
     {"verdana", "DejaVu Sans", nullptr},

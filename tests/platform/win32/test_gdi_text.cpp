@@ -131,6 +131,9 @@ TEST(GdiText, DisplayAndSmallFacesHaveTheirStandIns) {
     EXPECT_GT(impact.ink, plain.ink * 115 / 100) << "bold";
     EXPECT_EQ(draw("Small Fonts", FW_NORMAL).width, draw("Arial", FW_NORMAL).width);
     EXPECT_EQ(draw("SMALL FONTS", FW_NORMAL).width, draw("Liberation Sans", FW_NORMAL).width);
+    // The news messages' face.
+    EXPECT_EQ(draw("Orvel Corpid", FW_NORMAL).width, draw("Liberation Sans", FW_NORMAL).width);
+    EXPECT_EQ(draw("Orvel Corpid", FW_BOLD).ink, draw("Liberation Sans", FW_BOLD).ink);
 }
 
 TEST(GdiText, HeightsFollowGdiRules) {

@@ -8,6 +8,8 @@
 #include "online/newsfeed/NewsFeedSetup.h"
 #include "online/newsfeed/NewsFeedSynchronizer.h"
 
+#include "WOXBeautyDialogDesignerListener.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -565,7 +567,7 @@ TEST(NewsCentre, PagesDeletesAndNamesTheButton) {
         centre.SetStatesSaver([&](const NewsItemStates& s) { written = s; });
         centre.SetChanged([&] { ++changes; });
         EXPECT_EQ(centre.Caption(), "Actualités: 0/0");
-        EXPECT_EQ(centre.ButtonLabel(), "Nouveautés");
+        EXPECT_EQ(centre.ButtonLabel(), ""); // no news: no label
         ASSERT_TRUE(centre.Update(false));
         ASSERT_EQ(centre.Listed().size(), 3u); // the later one is not valid yet
         EXPECT_EQ(centre.Listed()[0]->GetTitle(), "offer");
@@ -576,7 +578,7 @@ TEST(NewsCentre, PagesDeletesAndNamesTheButton) {
         EXPECT_FALSE(centre.Navigate(-1));
         EXPECT_TRUE(centre.MarkCurrentRead());
         EXPECT_FALSE(centre.MarkCurrentRead());
-        EXPECT_EQ(centre.ButtonLabel(), "Astuce du jour"); // the newest unread now, by its own label
+        EXPECT_EQ(centre.ButtonLabel(), "Offres"); // still the shown message's category
         EXPECT_TRUE(centre.Navigate(1));
         ASSERT_TRUE(centre.DeleteCurrent()); // the middle one: the next becomes current
         EXPECT_EQ(centre.CurrentItem()->GetTitle(), "tip");
@@ -597,6 +599,120 @@ TEST(NewsCentre, PagesDeletesAndNamesTheButton) {
         EXPECT_FALSE(centre.Update(true));
     }
     EXPECT_EQ(source.refs, 1u);
+}
+
+// The news button's label and light: the shown message's own label or its category's with the
+// category's two frames while the item label is on; the news label (or nothing without news) on
+// the still first frame otherwise. Each delivery reports its flags, the user's request once.
+TEST(NewsCentre, TheButtonNamesTheShownMessageAndDeliveriesReportTheirFlags) {
+    ParisTime zone;
+    const time_t now = 1300000000;
+    struct Case {
+        const char* name;
+        int32_t category; // the client's: 1 offer, 2 tip, 3 support, 9 none of them
+        const char* label;
+        uint32_t flags;
+        bool showItemLabel, suppress;
+        const char* wanted;
+        uint32_t first, last;
+    };
+    const Case cases[] = {
+        {"offer without a label", 1, "", 0x3064, true, false, "Offres", 0, 1},
+        {"tip with its own label", 2, "Astuce du jour", 0x3064, true, false, "Astuce du jour", 4, 5},
+        {"support note without a label", 3, "", 0x3064, true, false, "Assistance", 2, 3},
+        {"a message of no category keeps the news label", 9, "Eigen", 0x3064, true, false, "Nouveautés", 0,
+         0},
+        {"item label off", 1, "Promo", 0x3064, false, false, "Nouveautés", 0, 0},
+        {"item label suppressed", 1, "Promo", 0x3064, true, true, "Nouveautés", 0, 0},
+        {"no news: nothing", 0, "", 0x3064, true, false, "", 0, 0},
+        {"no news, the news label asked for", 0, "", 0x3464, true, false, "Nouveautés", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSource source;
+        if (c.category)
+            source.records = {Absolute(1, c.category, now - 60, now + 86400, "m")};
+        if (c.category)
+            std::snprintf(source.records[0].label, sizeof source.records[0].label, "%s", c.label);
+        NewsItemStates saved;
+        NewsFeedSetup setup;
+        setup.savedStates = &saved;
+        setup.newsLabel = "Nouveautés";
+        setup.category3Label = "Offres";
+        setup.category2Label = "Assistance";
+        setup.category1Label = "Astuces";
+        setup.flags = c.flags;
+        CNewsCentre centre;
+        ASSERT_TRUE(centre.Start(setup, &source));
+        centre.Synchronizer()->SetClock([now] { return now; });
+        ASSERT_TRUE(centre.Update(false));
+        centre.SetShowItemLabel(c.showItemLabel);
+        const CNewsCentre::OpenerState state = centre.GetOpenerState(c.suppress);
+        EXPECT_EQ(state.label, c.wanted);
+        EXPECT_EQ(state.firstFrame, c.first);
+        EXPECT_EQ(state.lastFrame, c.last);
+    }
+
+    FakeSource source;
+    source.records = {Absolute(1, 1, now - 60, now + 86400, "offer")};
+    NewsItemStates saved;
+    NewsFeedSetup setup;
+    setup.savedStates = &saved;
+    setup.category3Label = "Offres";
+    setup.flags = 0x3064;
+    CNewsCentre centre;
+    ASSERT_TRUE(centre.Start(setup, &source));
+    centre.Synchronizer()->SetClock([now] { return now; });
+    std::vector<uint32_t> reported;
+    centre.SetDelivered([&](uint32_t flags) { reported.push_back(flags); });
+    EXPECT_FALSE(centre.ShowItemLabel()); // until a delivery brings news
+    centre.MarkUserRequest();
+    ASSERT_TRUE(centre.Update(true));
+    EXPECT_TRUE(centre.ShowItemLabel());
+    EXPECT_EQ(centre.ButtonLabel(), "Offres");
+    EXPECT_EQ(centre.CurrentType(), INewsFeedItem::TYPE_OFFER);
+    source.records.push_back(Absolute(2, 2, now - 30, now + 86400, "tip"));
+    ASSERT_TRUE(centre.Update(true)); // news again, not asked for by the user
+    ASSERT_TRUE(centre.Update(true)); // nothing new
+    EXPECT_EQ(reported, (std::vector<uint32_t>{7, 3, 1}));
+    EXPECT_FALSE(centre.ShowItemLabel());
+    EXPECT_EQ(centre.UnreadCount(), 2);
+    // Read, the item label is left out: the news label stands (empty here, none was given).
+    centre.Listed()[0]->SetRead(true);
+    centre.Listed()[1]->SetRead(true);
+    centre.SetShowItemLabel(true);
+    EXPECT_EQ(centre.UnreadCount(), 0);
+    EXPECT_EQ(centre.ButtonLabel(), "");
+    // A message whose row cannot be drawn leaves the list until the next delivery.
+    INewsFeedItem* first = centre.Listed()[0];
+    ASSERT_TRUE(centre.Unlist(first));
+    EXPECT_FALSE(centre.Unlist(first));
+    ASSERT_EQ(centre.Listed().size(), 1u);
+    EXPECT_EQ(centre.CurrentIndex(), 0);
+    ASSERT_TRUE(centre.Update(true));
+    EXPECT_EQ(centre.Listed().size(), 2u);
+}
+
+// The main frame's answers to the news button's notices that return at once: a control's tool tip
+// is the part after its string's line break (none without one); the confirmation of a deletion is
+// kept as it stands.
+TEST(NewsCentre, TheMainFrameAnswersToolTipsAndKeepsTheDeletion) {
+    struct Case {
+        UINT id;
+        const char* tip;
+    };
+    for (const Case& c : {Case{7526, "Message précédent"}, Case{7527, "Message suivant"},
+                          Case{7211, "Actualiser les actualités"}, Case{7099, ""}, Case{4242, ""}}) {
+        SCOPED_TRACE(c.id);
+        WOXToolTipRequest request;
+        request.uToolId = c.id;
+        EXPECT_EQ(HandleNewsFeedNotice(7, reinterpret_cast<LPARAM>(&request)) != 0, *c.tip != 0);
+        EXPECT_EQ(request.strText, c.tip);
+    }
+    unsigned char confirmed = 1;
+    HandleNewsFeedNotice(4, reinterpret_cast<LPARAM>(&confirmed));
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(HandleNewsFeedNotice(7, 0), 0);
 }
 
 // A link opens its address through the opener it is given; a program command only from the fixed
