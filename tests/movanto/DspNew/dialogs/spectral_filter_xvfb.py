@@ -9,6 +9,9 @@
   logarithmic frequency axis (bin 1 at the left edge, bin N/2 of N = 1024 at the right);
 - Space plays the preview: the capture (MOVANTO_AUDIO) is, against the object (numpy Welch PSD),
   30 dB or more down in the notch and within 1 dB outside; Space stops it;
+- "Lire objet" (clicked) plays the object alone, unfiltered and once: the capture, which the
+  playback writes anew in the object's own format, stops growing at its end and holds every
+  frame of the object (numpy, within one 16-bit step), silence after it;
 - the "Barres" radio draws the filtered spectrum as bars; OK (clicked) writes the preset pair
   "fftfilt" in "fx-preset" (configparser: the keys in order, Drawmode 2; struct: 6 x N bytes,
   the curve -40 dB at 1000 Hz, 1.0 outside); a second opening shows the bars again (the preset
@@ -60,6 +63,7 @@ BACKGROUND, GRID, GAIN, OUTPUT = (24, 28, 44), (60, 70, 100), (255, 200, 0), (0,
 VIEW_UNITS = (28, 16, 344, 168)
 BARS_UNITS = (248, 230, 34, 12)
 OK_UNITS = (340, 264, 54, 14)
+PLAY_OBJECT_UNITS = (66, 264, 50, 14)
 PRESET_KEYS = ["Resolution", "Mode", "Analyse_Precision", "Morph_Mode", "Drawmode", "Notes_vs_kHz", "Threshold",
                "Freq_lin_vs_log", "dB_lin_vs_log", "Edit_Mode", "Max_Range", "Min_Range", "Channels", "Gitter",
                "Number_Figures", "Filter_Precision", "Filter_Precision_Realtime", "Analyse_Accuracy", "Scrollx",
@@ -246,6 +250,66 @@ def judge_preview(env, dialog, played, source, failures):
         failures.append(f"the preview changes by {np.abs(drop[outside]).max():.2f} dB outside the notch")
 
 
+def judge_object_play(env, view, played, source, failures):
+    """"Lire objet" plays the object alone, once, in its own format: a playback writes the capture
+    anew, and this one ends by itself at the object's end (play mode 8), so the capture stops
+    growing. It then holds the whole object as it is: from its first sound on, every frame of the
+    source (numpy), within one 16-bit step, and silence after it."""
+    before = os.stat(played) if os.path.exists(played) else None
+    xdo(env, "mousemove", *map(str, control_point(view, PLAY_OBJECT_UNITS)), "click", "1")
+
+    def renewed():
+        if not os.path.exists(played):
+            return False
+        now = os.stat(played)
+        return before is None or now.st_ino != before.st_ino or now.st_size < before.st_size
+
+    want, want_rate = wave(source)
+    size, still, deadline = -1, time.monotonic(), time.monotonic() + 60
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        now = rs.wave_data_size(played) if renewed() else -1
+        if now != size:
+            size, still = now, time.monotonic()
+        elif size > 0 and time.monotonic() - still > 2.0:
+            # Ended, unless a loaded machine holds the output back before the object's end.
+            if len(rs.read_wave(played)[0]) >= len(want) or time.monotonic() - still > 8.0:
+                break
+    if not renewed() or size <= 0:
+        failures.append("\"Lire objet\" started no playback")
+        return
+    if time.monotonic() >= deadline:
+        failures.append("\"Lire objet\" still plays after 60 s: the object's playback does not end")
+        return
+    x, rate = rs.read_wave(played)
+    if rate != want_rate:
+        failures.append(f"\"Lire objet\" plays at {rate} Hz, the object is at {want_rate} Hz")
+        return
+    loud = np.flatnonzero(np.abs(x) > 500)
+    if len(loud) == 0:
+        failures.append(f"\"Lire objet\" played {len(x) / rate:.1f} s of silence")
+        return
+    # The object's own first frames may be quiet: its start is where the source's first loud
+    # frame lines up with the capture's.
+    at = int(loud[0]) - int(np.flatnonzero(np.abs(want) > 500)[0])
+    got = x[max(at, 0):max(at, 0) + len(want)]
+    heard = len(got) / rate
+    print(f"\"Lire objet\": {len(x) / rate:.2f} s captured, the object's {len(want) / rate:.2f} s from "
+          f"{at / rate:.2f} s on, {heard:.2f} s of it heard")
+    if at < 0 or len(got) < len(want):
+        failures.append(f"\"Lire objet\" played {heard:.2f} s of the {len(want) / rate:.2f} s object")
+        return
+    differ = np.abs(got - want)
+    print(f"\"Lire objet\": largest difference from the object {differ.max():.0f}, "
+          f"{int((differ > 1).sum())} frames off by more than 1")
+    if differ.max() > 1:
+        failures.append(f"\"Lire objet\" does not play the object as it is: {int((differ > 1).sum())} frames "
+                        f"differ, by up to {differ.max():.0f}")
+    after = x[at + len(want):]
+    if len(after) and np.abs(after).max() > 0:
+        failures.append(f"\"Lire objet\" plays on after the object's end (up to {np.abs(after).max():.0f})")
+
+
 def sha256(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
@@ -348,6 +412,8 @@ def main(program):
 
             # Space plays the preview: the capture holds the noise with the notch as drawn.
             judge_preview(env, dialog, played, imported[0] if imported else source, failures)
+            # "Lire objet" plays the object alone, as it is, to its end.
+            judge_object_play(env, view, played, imported[0] if imported else source, failures)
 
             # The bars radio: the filtered spectrum is drawn as bars from the bottom.
             lines = bar_columns(drawn, view)
