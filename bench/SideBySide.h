@@ -82,6 +82,21 @@ template <typename O, typename P> InterleavedTimes TimeInterleavedRounds(O ours,
     return {o / rounds, p / rounds};
 }
 
+// Each benchmark iteration runs ours and the peer once, taking turns at going first by the
+// round's number; for runs that time their own part (a set-up or a clean-up left outside).
+template <typename O, typename P> void AlternateRounds(benchmark::State& state, O&& ours, P&& peer) {
+    int round = 0;
+    for (auto _ : state) {
+        if (round++ % 2) {
+            ours();
+            peer();
+        } else {
+            peer();
+            ours();
+        }
+    }
+}
+
 // One pair of a side-by-side run: ours and the peer, `calls` calls of each a round, and every
 // round's time per call in milliseconds.
 struct RoundPair {

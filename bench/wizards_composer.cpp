@@ -255,16 +255,7 @@ void BM_TenMinuteComposition(benchmark::State& state) {
     };
     runOurs(); // the loops' sound is read once, as a second composition finds it
     ours.clear();
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            runOurs();
-            runPeer();
-        } else {
-            runPeer();
-            runOurs();
-        }
-    }
+    AlternateRounds(state, runOurs, runPeer);
     const double o = Median(ours), p = Median(peer);
     state.counters["ours_ms"] = o * 1000;
     state.counters["peer_ms"] = p * 1000;
@@ -313,16 +304,7 @@ void BM_OnePatternRender(benchmark::State& state) {
     };
     runOurs();
     ours.clear();
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            runOurs();
-            runPeer();
-        } else {
-            runPeer();
-            runOurs();
-        }
-    }
+    AlternateRounds(state, runOurs, runPeer);
     const double o = Median(ours), p = Median(peer);
     state.counters["ours_ms"] = o * 1000;
     state.counters["peer_ms"] = p * 1000;

@@ -132,7 +132,6 @@ void BM_StyleMusicRun(benchmark::State& state) {
     CollectVideoStyleNames(nullptr, names);
     std::vector<double> ours, peer;
     int32_t movieEnd = 0;
-    int rounds = 0;
     // Every round scans the clips anew: the scene markers a run left on the open sources go.
     auto forgetScenes = [&] {
         for (ProjektInfo* p = CountedListFirst<ProjektInfo>(SampleBase->sb_ProjektList); p;
@@ -169,15 +168,7 @@ void BM_StyleMusicRun(benchmark::State& state) {
     };
     runOurs(); // the clips' sound and descriptions are written once, as a second import finds them
     ours.clear();
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            runOurs();
-            runPeer();
-        } else {
-            runPeer();
-            runOurs();
-        }
-    }
+    AlternateRounds(state, runOurs, runPeer);
     const double o = Median(ours), p = Median(peer);
     state.counters["ours_ms"] = o * 1000;
     state.counters["peer_ms"] = p * 1000;
