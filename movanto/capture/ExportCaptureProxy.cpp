@@ -450,8 +450,6 @@ void CExportCaptureProxy::WorkerLoop() {
             m_state = hr;
             break;
         }
-        if (!m_shutdown1 && !m_shutdown2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     {
         std::lock_guard<std::mutex> g(m_signalLock);
