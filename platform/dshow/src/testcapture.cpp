@@ -8,6 +8,7 @@
 #include "CaptureSource.h"
 #include "win32/sysinfo.h"
 #include "win32/synch.h"
+#include "win32/tickwait.h"
 #include "win32/timeapi.h"
 
 #include <algorithm>

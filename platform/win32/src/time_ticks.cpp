@@ -1,6 +1,7 @@
 // Tick counts and the performance counter, all from the monotonic clock.
 #include "win32/coarse_time.h"
 #include "win32/errors.h"
+#include "win32/tickwait.h"
 #include "win32/timeapi.h"
 #include "win32/wallclock.h"
 

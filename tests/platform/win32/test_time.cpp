@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "win32/coarse_time.h"
+#include "win32/tickwait.h"
 #include "win32/wallclock.h"
 
 #include <gtest/gtest.h>

@@ -103,11 +103,6 @@ TimeSource SetTimeGetTimeSource(TimeSource source);
 void SetManualTickCount(bool on, ULONGLONG start = 0);
 void AdvanceTickCount(ULONGLONG milliseconds);
 bool IsManualTickCount();
-// Sleeps until the tick count reaches `due`, at most `longest` milliseconds of the host's clock
-// (at least one while the monotonic clock runs). On the manual clock the sleep ends as soon as a
-// test's AdvanceTickCount or SetManualTickCount moves it, so that a thread paced by the tick
-// count follows the test's clock without lagging behind it. Answers the tick count on waking.
-ULONGLONG SleepUntilTickCount(ULONGLONG due, DWORD longest);
 
 // 100 ns intervals between 1601-01-01 and 1970-01-01.
 inline constexpr uint64_t kFileTimeUnixEpoch = 116444736000000000ull;
