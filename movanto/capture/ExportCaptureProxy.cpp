@@ -450,8 +450,6 @@ void CExportCaptureProxy::WorkerLoop() {
             m_state = hr;
             break;
         }
-        if (!m_shutdown1 && !m_shutdown2)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     {
         std::lock_guard<std::mutex> g(m_signalLock);
@@ -579,12 +577,17 @@ bool CExportCaptureProxy::FetchPair(Link* video, Link* audio) {
 HRESULT CExportCaptureProxy::ExportPending() {
     HRESULT result = S_OK;
     m_lastFetchEmpty = false;
+    // Only a pass begun after the stop was asked for drains the run: an earlier one may have
+    // found its queues empty before the last frames came.
+    const bool stopping = m_shutdown1.load();
     try {
         for (;;) {
             if (m_lastFetchEmpty || m_shutdown2) {
-                std::lock_guard<std::mutex> g(m_signalLock);
-                m_drained = true;
-                m_signal.notify_all();
+                if (stopping || m_shutdown2) {
+                    std::lock_guard<std::mutex> g(m_signalLock);
+                    m_drained = true;
+                    m_signal.notify_all();
+                }
                 return S_OK;
             }
             Link v, a;

@@ -2,8 +2,10 @@
 // The configuring calls go on to the real exporter; the two write calls copy frames and sound
 // into queues of buffers allocated at the start and return at once, and a worker thread pairs
 // each video frame with the sound of the same frame number and writes both to the exporter in
-// order. With the capture timer the proxy drops, doubles or renumbers frames so that the picture
-// keeps in step with the sound, and cuts the sound into buffers of exactly one frame.
+// order. The worker sleeps only while nothing is queued: a buffer it has written goes back to
+// the head of the free list at once, so the next write finds it still in the caches. With the capture timer
+// the proxy drops, doubles or renumbers frames so that the picture keeps in step with the sound, and cuts the
+// sound into buffers of exactly one frame.
 //
 // Threads: the capture threads (video and audio may differ) call the writes, the worker alone
 // calls the exporter's writes, the GUI thread starts and ends a run. The video lock is taken

@@ -5,7 +5,7 @@
 #include "win32/sysinfo.h"
 
 #include <algorithm>
-
+#include <atomic>
 #include <cstring>
 
 namespace dshow {
@@ -273,6 +273,108 @@ private:
 // that gets the same samples without their times, so that a renderer shows them at once.
 class CSmartTee;
 
+// What the preview output hands on: the input's sample itself, seen without its times and
+// without a type, its flags and length the preview's own. The tee's pin owns one and lends it
+// for each delivery; it holds the input's sample until the last borrower lets it go, so the
+// picture stays whole however long a renderer keeps it. The capture output has taken its copy
+// before, so nothing the preview's side does reaches the take.
+class CPreviewSample final : public IMediaSample {
+public:
+    ~CPreviewSample() { Drop(); }
+    // Lends this sample for `in` when no borrower holds it from the last delivery.
+    bool Lend(IMediaSample* in) {
+        if (m_ref.load(std::memory_order_acquire) != 1 || m_inner.load(std::memory_order_acquire))
+            return false;
+        in->AddRef();
+        m_actual = in->GetActualDataLength();
+        m_sync = in->IsSyncPoint() == S_OK;
+        m_discontinuity = in->IsDiscontinuity() == S_OK;
+        m_preroll = false;
+        m_inner.store(in, std::memory_order_release);
+        return true;
+    }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IMediaSample) {
+            *object = static_cast<IMediaSample*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++m_ref); }
+    // The pin's own reference is the last: when only it is left, the input's sample goes back.
+    STDMETHODIMP_(ULONG) Release() override {
+        const LONG left = --m_ref;
+        if (left == 1)
+            Drop();
+        return static_cast<ULONG>(std::max<LONG>(left, 0));
+    }
+
+    STDMETHODIMP GetPointer(BYTE** buffer) override {
+        IMediaSample* in = m_inner.load(std::memory_order_acquire);
+        if (!buffer)
+            return E_POINTER;
+        if (!in) {
+            *buffer = nullptr;
+            return E_UNEXPECTED;
+        }
+        return in->GetPointer(buffer);
+    }
+    STDMETHODIMP_(LONG) GetSize() override {
+        IMediaSample* in = m_inner.load(std::memory_order_acquire);
+        return in ? in->GetSize() : 0;
+    }
+    STDMETHODIMP GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return VFW_E_SAMPLE_TIME_NOT_SET; }
+    STDMETHODIMP SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return S_OK; }
+    STDMETHODIMP IsSyncPoint() override { return m_sync ? S_OK : S_FALSE; }
+    STDMETHODIMP SetSyncPoint(BOOL sync) override {
+        m_sync = sync != FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP IsPreroll() override { return m_preroll ? S_OK : S_FALSE; }
+    STDMETHODIMP SetPreroll(BOOL preroll) override {
+        m_preroll = preroll != FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP_(LONG) GetActualDataLength() override { return m_actual; }
+    STDMETHODIMP SetActualDataLength(LONG length) override {
+        if (length < 0 || length > GetSize())
+            return VFW_E_BUFFER_OVERFLOW;
+        m_actual = length;
+        return S_OK;
+    }
+    STDMETHODIMP GetMediaType(AM_MEDIA_TYPE** mt) override {
+        if (!mt)
+            return E_POINTER;
+        *mt = nullptr;
+        return S_FALSE;
+    }
+    STDMETHODIMP SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    STDMETHODIMP IsDiscontinuity() override { return m_discontinuity ? S_OK : S_FALSE; }
+    STDMETHODIMP SetDiscontinuity(BOOL discontinuity) override {
+        m_discontinuity = discontinuity != FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP GetMediaTime(LONGLONG*, LONGLONG*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+    STDMETHODIMP SetMediaTime(LONGLONG*, LONGLONG*) override { return S_OK; }
+
+private:
+    void Drop() {
+        if (IMediaSample* in = m_inner.exchange(nullptr, std::memory_order_acq_rel))
+            in->Release();
+    }
+
+    std::atomic<LONG> m_ref{1}; // the pin's
+    std::atomic<IMediaSample*> m_inner{nullptr};
+    // Written by the streaming thread before a delivery, read by the borrowers it hands them to.
+    LONG m_actual = 0;
+    bool m_sync = false, m_preroll = false, m_discontinuity = false;
+};
+
 class CTeeOutputPin final : public CBaseOutputPin {
 public:
     CTeeOutputPin(CSmartTee* tee, CCritSec* lock, HRESULT* result, LPCWSTR name, bool preview);
@@ -286,6 +388,7 @@ public:
 private:
     CSmartTee* m_tee;
     bool m_preview;
+    CPreviewSample m_lent; // the preview's
 };
 
 class CTeeInputPin final : public CBaseInputPin {
@@ -358,9 +461,18 @@ HRESULT CTeeOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 }
 
 HRESULT CTeeOutputPin::Pass(IMediaSample* in) {
-    const HRESULT hr = DeliverCopy(*this, in, !m_preview);
-    // A preview that cannot keep up never holds the capture back.
-    return m_preview ? S_OK : hr;
+    if (!m_preview)
+        return DeliverCopy(*this, in, true);
+    // The preview shows the input's own picture; a copy only while a renderer still keeps the
+    // last one. A preview that cannot keep up never holds the capture back.
+    if (IsConnected() && m_lent.Lend(in)) {
+        m_lent.AddRef();
+        Deliver(&m_lent);
+        m_lent.Release();
+    } else {
+        DeliverCopy(*this, in, false);
+    }
+    return S_OK;
 }
 
 STDMETHODIMP CTeeInputPin::Receive(IMediaSample* sample) {

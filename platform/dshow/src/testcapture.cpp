@@ -8,6 +8,7 @@
 #include "CaptureSource.h"
 #include "win32/sysinfo.h"
 #include "win32/synch.h"
+#include "win32/tickwait.h"
 #include "win32/timeapi.h"
 
 #include <algorithm>
@@ -550,9 +551,10 @@ private:
                 ++audioChunk;
             }
             // Until the next frame or piece of sound is due, checking at least every 10 ms for a
-            // stop or a lost device (the graph clock may be a test's, moved from outside).
+            // stop or a lost device; a test's clock moved from outside wakes the device at once.
             const REFERENCE_TIME nextDue = std::min<REFERENCE_TIME>(nextVideo, (audioChunk + 1) * 200000);
-            Sleep(static_cast<DWORD>(std::clamp<REFERENCE_TIME>((nextDue - now) / 10000, 1, 10)));
+            win32::SleepUntilTickCount(
+                runTick + static_cast<ULONGLONG>((std::max<REFERENCE_TIME>(nextDue, 0) + 9999) / 10000), 10);
         }
     }
 

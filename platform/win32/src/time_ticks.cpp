@@ -1,11 +1,17 @@
 // Tick counts and the performance counter, all from the monotonic clock.
 #include "win32/coarse_time.h"
 #include "win32/errors.h"
+#include "win32/tickwait.h"
 #include "win32/timeapi.h"
 #include "win32/wallclock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -20,6 +26,18 @@ std::atomic<ULONGLONG> g_manualNow{0};
 // The test wall clock: the FILETIME it showed when the tick count read g_wallTicks.
 std::atomic<uint64_t> g_wallBase{0};   // ordered by g_manualTicks
 std::atomic<ULONGLONG> g_wallTicks{0}; // ordered by g_manualTicks
+// Wakes the sleepers of SleepUntilTickCount when a test moves the manual clock.
+std::mutex g_tickMoveLock;
+std::condition_variable g_tickMoved;
+uint64_t g_tickMoves = 0; // under g_tickMoveLock
+
+void NoteTickMoved() {
+    {
+        std::lock_guard<std::mutex> hold(g_tickMoveLock);
+        ++g_tickMoves;
+    }
+    g_tickMoved.notify_all();
+}
 
 uint64_t HostFileTime() {
     timespec ts{};
@@ -42,6 +60,7 @@ void win32::SetManualTickCount(bool on, ULONGLONG start) {
         g_wallTicks.store(start, std::memory_order_release);
     }
     g_manualTicks.store(on, std::memory_order_release);
+    NoteTickMoved();
 }
 
 bool win32::SetManualWallClock(const FILETIME& utc) {
@@ -73,6 +92,24 @@ int64_t win32::WallClockUnix() {
 
 void win32::AdvanceTickCount(ULONGLONG milliseconds) {
     g_manualNow.fetch_add(milliseconds, std::memory_order_acq_rel);
+    NoteTickMoved();
+}
+
+ULONGLONG win32::SleepUntilTickCount(ULONGLONG due, DWORD longest) {
+    if (!g_manualTicks.load(std::memory_order_acquire)) {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG wait =
+            std::clamp<ULONGLONG>(due > now ? due - now : 0, 1, std::max<DWORD>(longest, 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        return GetTickCount64();
+    }
+    std::unique_lock<std::mutex> hold(g_tickMoveLock);
+    const uint64_t moves = g_tickMoves;
+    // The clock is read under the lock: a move after this reading counts as a wake-up.
+    if (GetTickCount64() < due && g_manualTicks.load(std::memory_order_acquire))
+        g_tickMoved.wait_for(hold, std::chrono::milliseconds(longest), [&] { return g_tickMoves != moves; });
+    hold.unlock();
+    return GetTickCount64();
 }
 
 bool win32::IsManualTickCount() {

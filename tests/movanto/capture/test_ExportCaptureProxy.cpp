@@ -316,6 +316,39 @@ TEST_F(ProxyTest, WithoutSoundNothingIsDoubledOrDroppedForSync) {
     EXPECT_EQ(proxy->GetStatistics().doubled, 0);
 }
 
+// The end of a run comes right after the last writes: every frame queued before it still
+// reaches the exporter, whether the worker was idle, asleep between passes or inside a write,
+// and whether the frames were early ones (which do not wake the worker) or not.
+TEST_F(ProxyTest, EveryFrameQueuedBeforeTheEndReachesTheExporter) {
+    Picture pic(exporter.width, exporter.height, 1);
+    struct Case {
+        int frames, exporterMs, pauseEveryFrames;
+    } cases[] = {{5, 0, 0}, {30, 0, 0}, {30, 1, 0}, {40, 0, 7}, {40, 1, 13}};
+    for (const Case& c : cases)
+        for (int run = 0; run < 15; ++run) {
+            {
+                std::lock_guard<std::mutex> g(exporter.lock);
+                exporter.frames.clear();
+            }
+            exporter.blockMs = c.exporterMs;
+            Start(false);
+            uint32_t out = 0;
+            for (int f = 0; f < c.frames; ++f) {
+                ASSERT_EQ(proxy->WriteVideoFrame(5, uint64_t(f), pic.Header(), &out, 0), S_OK);
+                // Now and then the worker catches up and finds nothing more before the next one.
+                if (c.pauseEveryFrames && f % c.pauseEveryFrames == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            const auto st = proxy->GetStatistics();
+            ASSERT_EQ(proxy->Finish(), S_OK);
+            std::lock_guard<std::mutex> g(exporter.lock);
+            ASSERT_EQ(exporter.frames.size(), size_t(c.frames))
+                << c.frames << " frames, exporter " << c.exporterMs << " ms, run " << run;
+            EXPECT_EQ(proxy->GetStatistics().videoOut, st.videoIn);
+        }
+    exporter.blockMs = 0;
+}
+
 // A capture pin's YUV picture: the top half one colour, the bottom half another (BT.601 studio
 // range), in the layout of its fourcc.
 std::vector<uint8_t> YuvPicture(DWORD fourcc, int w, int h, const uint8_t top[3], const uint8_t bottom[3]) {

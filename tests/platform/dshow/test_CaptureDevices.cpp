@@ -482,6 +482,164 @@ TEST_F(CaptureDevices, AnUnpluggedCameraReportsDeviceLostWithItsFilter) {
     m->Release();
 }
 
+// A preview renderer that keeps the first `hold` samples it is given (as a renderer waiting to
+// draw them does) and notes each sample's frame number, read from its bars when it came.
+class HoldPin final : public CRenderedInputPin {
+public:
+    HoldPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
+        : CRenderedInputPin("HoldPin", filter, lock, hr, u"In") {}
+    HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
+    static long long Number(IMediaSample* sample) {
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        long long number = 0;
+        for (int bar = 0; bar < 24; ++bar) // YUY2 720 wide: the luma of row 4 in each bar
+            number = number * 2 + (p[4 * 1440 + (bar * 30 + 15) * 2] > 128 ? 1 : 0);
+        return number;
+    }
+    STDMETHODIMP Receive(IMediaSample* sample) override {
+        HRESULT hr = CBaseInputPin::Receive(sample);
+        if (hr != S_OK)
+            return hr;
+        REFERENCE_TIME a = 0, b = 0;
+        std::lock_guard<std::mutex> l(lock);
+        numbers.push_back(Number(sample));
+        timed.push_back(SUCCEEDED(sample->GetTime(&a, &b)));
+        lengths.push_back(sample->GetActualDataLength());
+        if (held.size() < hold) {
+            sample->AddRef();
+            held.push_back(sample);
+        }
+        return S_OK;
+    }
+    std::mutex lock;
+    size_t hold = 0;
+    std::vector<IMediaSample*> held;
+    std::vector<long long> numbers;
+    std::vector<bool> timed;
+    std::vector<LONG> lengths;
+};
+
+class HoldSink final : public CBaseFilter {
+public:
+    HoldSink() : CBaseFilter("HoldSink", nullptr, &m_lockOwn, CLSID_KeepSink), pin(this, &m_lockOwn, &m_hr) {}
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int i) override { return i == 0 ? &pin : nullptr; }
+    CCritSec m_lockOwn;
+    HRESULT m_hr = S_OK;
+    HoldPin pin;
+};
+
+// The Smart Tee hands its preview every picture without times, the capture output every picture
+// with them; a picture the preview keeps stays the one it was while the camera goes on, and the
+// capture's pictures are whole and in order meanwhile.
+TEST_F(CaptureDevices, TheSmartTeePreviewKeepsItsPictureWhileTheCaptureGoesOn) {
+    win32::SetManualTickCount(true, 1000);
+    IGraphBuilder* graph = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     reinterpret_cast<void**>(&graph)));
+    IMoniker* m = FirstMoniker(CLSID_VideoInputDeviceCategory);
+    IBaseFilter* cam = nullptr;
+    ASSERT_EQ(S_OK, m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&cam)));
+    IBaseFilter* tee = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SmartTee, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     reinterpret_cast<void**>(&tee)));
+    auto* capture = new KeepSink;
+    auto* preview = new HoldSink;
+    preview->pin.hold = 2; // the first, lent from the camera, and the second, a copy
+    IBaseFilter *captureFilter = nullptr, *previewFilter = nullptr;
+    GetInterface(static_cast<IBaseFilter*>(capture), reinterpret_cast<void**>(&captureFilter));
+    GetInterface(static_cast<IBaseFilter*>(preview), reinterpret_cast<void**>(&previewFilter));
+    graph->AddFilter(cam, u"Camera");
+    graph->AddFilter(tee, u"Smart Tee");
+    graph->AddFilter(captureFilter, u"Capture");
+    graph->AddFilter(previewFilter, u"Preview");
+    IPin *camOut = nullptr, *teeIn = nullptr, *teeCapture = nullptr, *teePreview = nullptr;
+    ASSERT_EQ(S_OK, cam->FindPin(u"Capture", &camOut));
+    AM_MEDIA_TYPE* yuy2 = nullptr;
+    {
+        IEnumMediaTypes* list = nullptr;
+        ASSERT_EQ(S_OK, camOut->EnumMediaTypes(&list));
+        for (AM_MEDIA_TYPE* t = nullptr; !yuy2 && list->Next(1, &t, nullptr) == S_OK;) {
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(t->pbFormat);
+            if (t->subtype == MEDIASUBTYPE_YUY2 && vih->bmiHeader.biWidth == 720 &&
+                vih->bmiHeader.biHeight == 576)
+                yuy2 = t;
+            else
+                DeleteMediaType(t);
+        }
+        list->Release();
+    }
+    ASSERT_NE(nullptr, yuy2);
+    ASSERT_EQ(S_OK, tee->FindPin(u"Input", &teeIn));
+    ASSERT_EQ(S_OK, tee->FindPin(u"Capture", &teeCapture));
+    ASSERT_EQ(S_OK, tee->FindPin(u"Preview", &teePreview));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(camOut, teeIn, yuy2));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(teeCapture, &capture->pin, nullptr));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(teePreview, &preview->pin, nullptr));
+    IMediaControl* control = nullptr;
+    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
+    ASSERT_EQ(S_OK, control->Run());
+    // Until the sinks have n frames, one frame's time at a time.
+    auto frames = [&](size_t n) {
+        for (size_t have = 0; have < n;) {
+            {
+                std::lock_guard<std::mutex> l(capture->pin.lock);
+                std::lock_guard<std::mutex> p(preview->pin.lock);
+                if (capture->pin.samples.size() > have && preview->pin.numbers.size() > have) {
+                    ++have;
+                    continue;
+                }
+            }
+            win32::AdvanceTickCount(40);
+            ASSERT_TRUE(WaitFor([&] {
+                std::lock_guard<std::mutex> l(capture->pin.lock);
+                std::lock_guard<std::mutex> p(preview->pin.lock);
+                return capture->pin.samples.size() > have && preview->pin.numbers.size() > have;
+            }));
+            ++have;
+        }
+    };
+    frames(8);
+    {
+        // The kept pictures show their own frames after six more have come.
+        std::lock_guard<std::mutex> l(preview->pin.lock);
+        ASSERT_EQ(2u, preview->pin.held.size());
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(preview->pin.numbers[i], HoldPin::Number(preview->pin.held[i])) << i;
+        for (IMediaSample* s : preview->pin.held)
+            s->Release();
+        preview->pin.held.clear();
+    }
+    frames(12); // lent again once the preview has let its pictures go
+    control->Stop();
+    {
+        std::lock_guard<std::mutex> l(capture->pin.lock);
+        std::lock_guard<std::mutex> p(preview->pin.lock);
+        ASSERT_GE(capture->pin.samples.size(), 12u);
+        for (size_t i = 0; i < 12; ++i) {
+            // The capture's copy: whole, stamped, the frames in order.
+            ASSERT_EQ(size_t(720 * 576 * 2), capture->pin.samples[i].size());
+            long long number = 0;
+            for (int bar = 0; bar < 24; ++bar)
+                number = number * 2 + (capture->pin.samples[i][4 * 1440 + (bar * 30 + 15) * 2] > 128 ? 1 : 0);
+            EXPECT_EQ(static_cast<long long>(i), number);
+            EXPECT_EQ(static_cast<REFERENCE_TIME>(i) * 400000, capture->pin.starts[i]);
+            // The preview's: the same frame, whole, without times.
+            EXPECT_EQ(static_cast<long long>(i), preview->pin.numbers[i]) << i;
+            EXPECT_FALSE(preview->pin.timed[i]) << i;
+            EXPECT_EQ(720 * 576 * 2, preview->pin.lengths[i]) << i;
+        }
+    }
+    DeleteMediaType(yuy2);
+    for (IUnknown* u : std::initializer_list<IUnknown*>{control, camOut, teeIn, teeCapture, teePreview})
+        u->Release();
+    graph->Release();
+    for (IBaseFilter* f : {cam, tee, captureFilter, previewFilter})
+        f->Release();
+    m->Release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stream configuration, dropped frames, crossbar, TV sound, picture controls and driver facts.
 

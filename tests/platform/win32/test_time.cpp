@@ -2,13 +2,17 @@
 #include <windows.h>
 
 #include "win32/coarse_time.h"
+#include "win32/tickwait.h"
 #include "win32/wallclock.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -219,6 +223,35 @@ TEST(TimeTicks, CoarseClockTrailsTheMultimediaClockAndFollowsItsSources) {
     const win32::TimeSource previous = win32::SetTimeGetTimeSource([]() -> DWORD { return 4242; });
     EXPECT_EQ(win32::CoarseTimeGetTime(), 4242u);
     win32::SetTimeGetTimeSource(previous);
+}
+
+// A thread paced by the tick count: on the manual clock it wakes when a test moves the clock,
+// not after its longest sleep; a sleep whose tick is already due returns at once.
+TEST(TimeTicks, SleepUntilTickCountWakesWhenTheManualClockMoves) {
+    win32::SetManualTickCount(true, 1000);
+    EXPECT_EQ(win32::SleepUntilTickCount(1000, 60000), 1000u); // due already
+    std::atomic<bool> woke{false};
+    std::atomic<ULONGLONG> answer{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sleeper([&] {
+        answer = win32::SleepUntilTickCount(1040, 60000);
+        woke = true;
+    });
+    // Asleep by now (almost always); the move lets it go.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(woke);
+    win32::AdvanceTickCount(40);
+    sleeper.join();
+    EXPECT_TRUE(woke);
+    EXPECT_GE(answer.load(), 1040u);
+    // Well short of the minute a sleeper that missed the move would have waited.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    win32::SetManualTickCount(false);
+    // The monotonic clock: at least one millisecond, at most the longest sleep asked for.
+    const ULONGLONG before = GetTickCount64();
+    const ULONGLONG after = win32::SleepUntilTickCount(before + 100000, 20);
+    EXPECT_GE(after, before + 1);
+    EXPECT_LT(after, before + 100000);
 }
 
 // While the manual tick count runs, every wall-clock reader shows the instant the test named
