@@ -2,8 +2,8 @@
 // statistics tee, the record writer "DSCapture") into the JPEG-frame writer of "WOXV: qualité
 // DVD" (720 x 576 YUY2 at 25 fps), beside TurboJPEG's tjCompress2 of 720 x 576 pictures (4:2:0,
 // the writer's quality). The camera runs on the manual clock: each frame is asked for by
-// advancing it 40 ms and waited for until the writer has it. Interleaved rounds of 25 frames,
-// the median of the rounds.
+// advancing it 40 ms and waited for until the writer has it; the peer compresses the camera's
+// same frames, drawn beforehand. Interleaved rounds of 25 frames, the median of the rounds.
 //
 // Prints "take of 720x576 frames into the JPEG-frame writer: <ratio>x (goal 1.2x)".
 #include "capture/DSCaptureCtrl.h"
@@ -56,15 +56,19 @@ void BM_TakeIntoJpegFrames(benchmark::State& state) {
         item->Release();
         return;
     }
-    // The peer's pictures: RGB with the bars' kind of texture.
+    // The peer's pictures: the camera's own frames, a second of them, drawn as RGB (what
+    // tjCompress2 takes) before any timing.
     const int w = 720, h = 576;
-    std::vector<unsigned char> rgb(size_t(w) * h * 3);
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<unsigned char>((i / 3 / 90) * 37 + (i % 3) * 50);
+    constexpr int kPerRound = 25;
+    const long frameBytes = long(w) * 3 * h;
+    std::vector<std::vector<unsigned char>> pictures(kPerRound,
+                                                     std::vector<unsigned char>(size_t(frameBytes)));
+    for (int i = 0; i < kPerRound; ++i)
+        if (dshow::testpattern::DrawRgb24Frame(i, w, h, pictures[size_t(i)].data(), frameBytes) != frameBytes)
+            std::abort();
     tjhandle tj = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long jpegSize = 0;
-    constexpr int kPerRound = 25;
     int64_t frames = 0, samples = 0;
     auto ours = [&] {
         for (int i = 0; i < kPerRound; ++i) {
@@ -79,7 +83,8 @@ void BM_TakeIntoJpegFrames(benchmark::State& state) {
     };
     auto peer = [&] {
         for (int i = 0; i < kPerRound; ++i)
-            if (tjCompress2(tj, rgb.data(), w, w * 3, h, TJPF_RGB, &jpeg, &jpegSize, TJSAMP_420, 85, 0) != 0)
+            if (tjCompress2(tj, pictures[size_t(i)].data(), w, w * 3, h, TJPF_BGR, &jpeg, &jpegSize,
+                            TJSAMP_420, 85, TJFLAG_BOTTOMUP) != 0)
                 std::abort();
     };
     std::vector<double> oursMs, peerMs;

@@ -608,6 +608,12 @@ long DrawPatternFrame(const CMediaType& mt, long long frame, BYTE* out, long cap
     return DrawFrame(mt, frame, out, capacity, Picture{});
 }
 
+long testpattern::DrawRgb24Frame(long long frame, int width, int height, unsigned char* out, long capacity) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    return DrawPatternFrame(MakeVideoType(MEDIASUBTYPE_RGB24, width, height, 25, 1), frame, out, capacity);
+}
+
 HRESULT MakeTestCaptureFilter(const CaptureDeviceFacts&, IBaseFilter** filter) {
     return QueryNewObject(new CTestCaptureFilter, IID_IBaseFilter, reinterpret_cast<void**>(filter));
 }

@@ -62,6 +62,10 @@ constexpr int kSampleRate = 48000;
 constexpr int kBeepMilliseconds = 40;
 // Whether frame n of a stream of the rate shows the square.
 bool FrameShowsSquare(long long frame, int rateNumerator, int rateDenominator);
+// Frame n of the camera's picture at 25 frames a second (its composite input, the controls at
+// their defaults) as RGB24 rows, bottom-up, each padded to four bytes: the bytes written, 0 when
+// out holds fewer. For those comparing with the camera's own frames.
+long DrawRgb24Frame(long long frame, int width, int height, unsigned char* out, long capacity);
 // The sound clock's speed beside the graph clock (1.005 runs it 0.5 % fast); 0 or less restores 1.
 void SetAudioClockRate(double factor);
 double AudioClockRate();
