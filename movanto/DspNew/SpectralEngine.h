@@ -171,11 +171,10 @@ struct FrameMemory {
     float* analysisWindow = nullptr;  // 4N + 2
     float* synthesisWindow = nullptr; // 4N + 2
     float* inverseGain = nullptr;     // per phase of the hop (4N)
-    // The geometry and kind the windows were last made for, and whether the rings are still as
-    // made (all zero): the first block of a fresh block then needs neither.
+    // The geometry and kind the windows were last made for: the first block of a fresh block
+    // does not make them again.
     Geometry windowsFor;
     int32_t windowsKind = 0;
-    bool clean = true;
     ~FrameMemory();
 };
 

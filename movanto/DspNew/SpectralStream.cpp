@@ -198,23 +198,23 @@ bool SpectralEngine::Rebuild(FrameMemory& m, const Geometry& g) {
     if (!MemoryServes(m.made, g) || g.ringLength > m.ringCapacity)
         return false;
     geometry = g;
-    // A fresh block comes with the windows of its geometry and zeroed rings (made on the GUI
-    // thread): its first block then neither solves the windows again nor clears a megabyte.
+    // A fresh block comes with the windows of its geometry (made on the GUI thread): its first
+    // block does not solve them again. The rings are cleared at every rebuild: a first block that
+    // took them as made lost the denoiser's cleaning when the play's start and a setting's change
+    // came in another order (seen on a slowed, sanitized program).
     const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
     if (!SameGeometry(m.windowsFor, g) || m.windowsKind != kindNow) {
         MakeWindows(g, kindNow, m.analysisWindow, m.synthesisWindow, m.inverseGain);
         m.windowsFor = g;
         m.windowsKind = kindNow;
     }
-    if (!m.clean)
-        for (int32_t c = 0; c < m.slots; ++c) {
-            std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-            std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
-            std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
-            std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
-            std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
-        }
-    m.clean = false;
+    for (int32_t c = 0; c < m.slots; ++c) {
+        std::memset(m.slot[c].input, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+        std::memset(m.slot[c].output, 0, sizeof(float) * static_cast<size_t>(m.ringCapacity));
+        std::memset(m.slot[c].handOver, 0, sizeof(float) * static_cast<size_t>(m.handOverLength));
+        std::memset(m.slot[c].s, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+        std::memset(m.slot[c].envelopeState, 0, sizeof(float) * static_cast<size_t>(g.n / 2 + 2));
+    }
     delay = std::min(EngineLatency(g, m.blockLength), m.handOverLength - 4 * g.windowLength);
     latency.store(delay, std::memory_order_release);
     written = 0;
