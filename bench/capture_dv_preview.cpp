@@ -6,6 +6,7 @@
 // take turns at going first; the medians of five rounds.
 //
 // Prints "DV preview of the tape beside libavcodec dvvideo + libswscale: <ratio>x (goal 1.3x)".
+#include "BenchCamcorder.h"
 #include "capture/DVController.h"
 
 #include "SideBySide.h"
@@ -116,18 +117,9 @@ void BM_DvPreviewOfTheTape(benchmark::State& state) {
     setenv("MOVANTO_DV_TAPE", tape.c_str(), 1);
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     dshow::RegisterGraphClasses();
-    auto* c = new CDVController("bench");
-    c->AddRef();
-    int count = 0;
-    c->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
-    WOXDeviceOpenRecord open{};
-    open.size = 40;
-    open.flags = WOX_OPEN_FROM_LIST;
-    if (count < 1 || FAILED(c->InitDevice(&open))) {
-        state.SkipWithError("the camcorder over the tape is missing");
-        c->Release();
+    CDVController* c = OpenBenchCamcorder(state);
+    if (!c)
         return;
-    }
     std::vector<double> ours, peer;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {

@@ -5,6 +5,7 @@
 // it. Five interleaved rounds, the medians of their wall times.
 //
 // Prints "60 s DV take into a type-1 AVI: <ratio>x (goal 1.5x)".
+#include "BenchCamcorder.h"
 #include "capture/DVController.h"
 #include "capture/RecordItem.h"
 
@@ -47,18 +48,9 @@ void BM_DvTakeIntoTypeOneAvi(benchmark::State& state) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     dshow::RegisterGraphClasses();
     win32::SetManualTickCount(true, 100000);
-    auto* c = new CDVController("bench");
-    c->AddRef();
-    int count = 0;
-    c->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
-    WOXDeviceOpenRecord open{};
-    open.size = 40;
-    open.flags = WOX_OPEN_FROM_LIST;
-    if (count < 1 || FAILED(c->InitDevice(&open))) {
-        state.SkipWithError("the camcorder over the tape is missing");
-        c->Release();
+    CDVController* c = OpenBenchCamcorder(state);
+    if (!c)
         return;
-    }
     const auto take = [&] {
         RecordItem* item = CreateRecordItem();
         std::snprintf(item->Info().basePath, sizeof item->Info().basePath, "%s", ours.c_str());
