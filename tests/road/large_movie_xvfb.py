@@ -309,9 +309,16 @@ def settled(screen, region, quiet=0.5, timeout=20):
 def zoom_in(road, screen, frame, failures, seconds=40):
     """"Zoom +" of the tool bar (found by tesseract) until the arranger shows less than the
     seconds: the arranger with its scale read from the ruler, or None with the failure told."""
-    found = rs.find_words(road.env, road.root, (frame[0], frame[1] + 50, frame[2], frame[1] + 90), "toolbar", True)
-    # "Zoom -" and "Zoom +" stand side by side, the second to the right.
-    zoom = sorted(r for t, r in found if "oom" in rs.loose(t) and "-" not in t)[-1:]
+    # The editing screen's tool bar shows once the loaded movie is drawn: a slow machine takes a while.
+    deadline = time.monotonic() + 30
+    while True:
+        found = rs.find_words(road.env, road.root, (frame[0], frame[1] + 50, frame[2], frame[1] + 90), "toolbar",
+                              True)
+        # "Zoom -" and "Zoom +" stand side by side, the second to the right.
+        zoom = sorted(r for t, r in found if "oom" in rs.loose(t) and "-" not in t)[-1:]
+        if zoom or time.monotonic() > deadline:
+            break
+        time.sleep(1.0)
     if not zoom:
         failures.append(f"the tool bar shows no \"Zoom +\" ({rs.shown(found)})")
         return None

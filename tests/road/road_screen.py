@@ -200,6 +200,16 @@ def new_window(env, pattern, timeout=15):
     return None
 
 
+def windows_closed(env, pattern, timeout=60, left=0):
+    """True once at most `left` visible X windows' names match the pattern, within the time."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if len(xdo(env, "search", "--onlyvisible", "--name", pattern).stdout.split()) <= left:
+            return True
+        time.sleep(0.5)
+    return False
+
+
 def window_rect(env, window):
     g = geometry(env, window, size=True)
     return None if not g else (g[0], g[1], g[0] + g[2], g[1] + g[3])

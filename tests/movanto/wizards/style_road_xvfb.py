@@ -125,6 +125,16 @@ def answer_date_question(road):
         rs.xdo(road.env, "key", "Return")
 
 
+def wait_for_properties(road, left):
+    """True once at most `left` windows titled "Paramètres du film" show (the properties, their
+    files' page), within two minutes, a date question answered meanwhile."""
+    for _ in range(12):
+        if rs.windows_closed(road.env, "^Param.*tres du film", 10, left):
+            return True
+        answer_date_question(road)
+    return False
+
+
 def run(road, clip, failures, export=None):
     if not road_test.start_program(road, failures, "the start"):
         return
@@ -172,6 +182,10 @@ def run(road, clip, failures, export=None):
     rs.click(road.env, *ok)
     time.sleep(2.0)
     answer_date_question(road)
+    # The files' page bears the properties' title: the properties answer their OK once it is gone.
+    if not wait_for_properties(road, 1):
+        failures.append("the files' page stayed open two minutes after its OK")
+        return
     time.sleep(2.0)
     road.shot("after-files-page")
     ok = click_word(road, properties, "OK", failures, "the properties")
@@ -179,6 +193,11 @@ def run(road, clip, failures, export=None):
         rs.click(road.env, *ok)
     time.sleep(2.0)
     answer_date_question(road)
+    # The style is applied before the properties close: on a slow machine that takes a while, and
+    # the menu bar answers only then.
+    if not wait_for_properties(road, 0):
+        failures.append("the movie's properties stayed open two minutes after their OK")
+        return
     time.sleep(3.0)
     path = road_test.save_as(road, "Style.OVQ", failures, "Fichier > Enregistrer sous...")
     if not path:
