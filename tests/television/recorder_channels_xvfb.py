@@ -10,9 +10,11 @@ does:
 - the bottom bar's channel up (CHUp), twice: each time the bar's channel button names the
   store's next channel (tesseract), its second, then its third, in the order of the tree as
   store_file.py reads it;
+- the bar's channel button opens the station list, a click on the store's last channel tunes it:
+  the bar names it; Alt+F4 closes the list;
 - the bar's "Retour" closes the recorder, Alt+F4 the program (exit 0); the "devicemanager.dat" written at the
-  end is byte for byte the prepared file with the looping link null again (store_file.py reads it
-  whole).
+  end is the prepared file with the looping link null again and the chosen channel current
+  (store_file.py reads it whole).
 
 Usage: recorder_channels_xvfb.py MOVANTO DVB_CHANNEL_ARCHIVE   (exits 0 with "SKIP" when a tool is
 missing)
@@ -36,7 +38,8 @@ import store_file  # noqa: E402
 from effect_pages_xvfb import centre, click, on_own_display  # noqa: E402
 from movanto_layout_start_xvfb import layout_windows  # noqa: E402
 from movanto_mainframe_xvfb import crudini, geometry, print_stacks, settings_file, start, xdo  # noqa: E402
-from recorder_xvfb import BAND, BAR_TOP, DEVICE, FRAME, IMPORT, recorder_button, shadow_program_folder  # noqa: E402
+from recorder_xvfb import (BAND, BAR_TOP, DEVICE, FRAME, IMPORT, close_by_keyboard, recorder_button,  # noqa: E402
+                           shadow_program_folder)
 
 TOOLS = ("Xvfb", "xdotool", "xwininfo", "crudini", "ffmpeg", "ffprobe", "import", "convert", "tesseract")
 # The bar's channel group (left, top, right, bottom in the bar): the button naming the channel
@@ -151,6 +154,36 @@ def names_channel(shown, wanted):
     return all(rs.loose(w) in rs.loose(shown) for w in wanted.split())
 
 
+def choose_in_station_list(env, root, g, wanted, failures):
+    """The bar's channel button opens the station list over the recorder; a click on a channel's
+    row tunes it: the bar names it. The list closed by Alt+F4. Whether the channel was chosen."""
+    click(env, *centre(bar_rect(g, CHANNEL_NAME)))
+    stations = rs.new_window(env, "^Liste des stations", 15)
+    if not stations:
+        failures.append("the bar's channel button opened no station list within 15 s")
+        return False
+    time.sleep(1.0)
+    row, read = rs.find_word(env, root, rs.window_rect(env, stations), wanted.split()[-1], "stations")
+    chosen = False
+    if not row:
+        failures.append(f"the station list shows no {wanted!r}: {rs.shown(read)}")
+    else:
+        click(env, *centre(row))
+        deadline, shown = time.monotonic() + 15, ""
+        while time.monotonic() < deadline:
+            time.sleep(1.0)
+            shown = channel_shown(env, root, g, "chosen")
+            if names_channel(shown, wanted):
+                break
+        print(f"chosen in the station list: the bar names {shown!r} (wanted {wanted!r})")
+        chosen = names_channel(shown, wanted)
+        if not chosen:
+            failures.append(f"{wanted!r} chosen in the station list, the bar names {shown!r}")
+    if not close_by_keyboard(env, stations, "^Liste des stations"):
+        failures.append("Alt+F4 did not close the station list")
+    return chosen
+
+
 def run(program, archive_tool, root, env, control, failures):
     muxes = os.path.join(root, "muxes")
     subprocess.run([sys.executable, os.path.join(HERE, "dvb_folder.py"), "make", muxes], check=True)
@@ -203,6 +236,7 @@ def run(program, archive_tool, root, env, control, failures):
         if not names_channel(shown, wanted):
             failures.append(f"after channel up {step} the bar names {shown!r}, not the store's channel "
                             f"{step + 1} {wanted!r}")
+    chosen = choose_in_station_list(env, root, g, names[-1], failures)
     # The bar's "Retour" closes the recorder, Alt+F4 the program.
     click(env, *centre(bar_rect(g, BACK)))
     deadline = time.monotonic() + 20
@@ -226,7 +260,20 @@ def run(program, archive_tool, root, env, control, failures):
         store_file.read(path)
     except ValueError as e:
         failures.append(f"store_file.py cannot read the store written at the end: {e}")
-    if written != original:
+    if chosen:
+        # The channel chosen in the list is the store's current one now, in place of the first.
+        expected = store_file.read_bytes(original)
+        for e in expected["entries"]:
+            if e["kind"] == 4:
+                e["flags"] = (e["flags"] & ~0x10000) | (0x10000 if e["name"] == names[-1] else 0)
+        after = store_file.read(path)
+        if after != expected:
+            changed = [(a, b) for a, b in zip(expected["entries"], after["entries"]) if a != b]
+            failures.append(f"the store written at the end is not the prepared one with the loop cut and "
+                            f"{names[-1]!r} current: {changed[:3]}, devices {expected['devices'] == after['devices']}")
+        else:
+            print(f"the store written at the end is the prepared one, its loop cut, {names[-1]!r} current")
+    elif written != original:
         before, after = store_file.read_bytes(original), store_file.read_bytes(written)
         changed = [i for i, (a, b) in enumerate(zip(before["entries"], after["entries"])) if a != b]
         failures.append(f"the store written at the end is not the prepared one with the loop cut: entries "
