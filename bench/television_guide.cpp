@@ -253,11 +253,11 @@ int main(int argc, char** argv) {
         }
         std::printf("channel store save of %d entries / fwrite of its %zu bytes: %.2fx (goal 2x)\n",
                     store.EntryCount(), bytes.size(), Median(save) / Median(write));
-        std::printf("channel store load of %d entries / fread of its %zu bytes: %.2fx (goal 2x; bound: one "
-                    "allocation and "
-                    "record per entry, %.2f ms beside %.2f ms)\n",
-                    store.EntryCount(), bytes.size(), Median(load) / Median(read), Median(load) * 1e3,
-                    Median(read) * 1e3);
+        std::printf(
+            "channel store load of %d entries / fread of its %zu bytes: %.2fx (goal 2x; %.2f ms beside "
+            "%.2f ms)\n",
+            store.EntryCount(), bytes.size(), Median(load) / Median(read), Median(load) * 1e3,
+            Median(read) * 1e3);
     }
     std::filesystem::remove_all(Folder());
     return 0;

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
-#include <unordered_map>
 #include <strings.h>
 
 #include <fcntl.h>
@@ -29,6 +29,21 @@ constexpr DWORD kStoreFileLocation = 0x0E000A;
 constexpr DWORD kChannelListFolder = 0x30000A;
 constexpr size_t kEntryChunk = 324;
 constexpr size_t kSettingsChunk = 2012;
+
+uint8_t* PutAt(uint8_t* at, const void* data, size_t n) {
+    std::memcpy(at, data, n);
+    return at + n;
+}
+uint8_t* PutU32At(uint8_t* at, uint32_t v) {
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    return PutAt(at, b, sizeof b);
+}
+// The first slot of an entry's address in the position table (size a power of two).
+size_t PositionSlot(const CHANNEL_LIST_ENTRY* entry, size_t size) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(entry) >> 4) * 0x9E3779B97F4A7C15ull >> 20) &
+           (size - 1);
+}
 
 // A file's bytes; false when it cannot be read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
@@ -46,19 +61,6 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     return ok;
 }
 
-void PutBytes(std::vector<uint8_t>* out, const void* data, size_t n) {
-    const size_t at = out->size();
-    out->resize(at + n);
-    std::memcpy(out->data() + at, data, n);
-}
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    PutBytes(out, b, sizeof b);
-}
-void PutId(std::vector<uint8_t>* out, const char* id) {
-    PutBytes(out, id, 4);
-}
 uint32_t GetU32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -437,70 +439,111 @@ void ChannelStore::loadDevices(const uint8_t* list, size_t size) {
     }
 }
 
-std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
-    std::unordered_map<const CHANNEL_LIST_ENTRY*, int> position;
+void ChannelStore::indexPositions() const {
+    size_t size = 16;
+    while (size < 2 * m_entries.size())
+        size *= 2;
+    m_positions.assign(size, {nullptr, -1});
     for (size_t i = 0; i < m_entries.size(); ++i)
-        position[m_entries[i]] = static_cast<int>(i);
-    auto indexOf = [&](const CHANNEL_LIST_ENTRY* e) {
-        const auto it = e ? position.find(e) : position.end();
-        return it == position.end() ? -1 : it->second;
-    };
-    std::vector<uint8_t> out;
-    out.reserve(64 + m_entries.size() * (8 + kEntryChunk) + m_settings.size() * (8 + kSettingsChunk));
-    PutId(&out, "RIFF");
-    PutU32(&out, 6);
-    PutId(&out, "dmhd");
-    out.push_back(static_cast<uint8_t>(m_version));
-    out.push_back(static_cast<uint8_t>(m_version >> 8));
-    PutId(&out, "LIST");
-    PutU32(&out, static_cast<uint32_t>(4 + 4 + m_entries.size() * (8 + kEntryChunk)));
-    PutId(&out, "chhd");
-    PutU32(&out, static_cast<uint32_t>(m_entries.size()));
+        for (size_t slot = PositionSlot(m_entries[i], size);; slot = (slot + 1) & (size - 1))
+            if (!m_positions[slot].first) {
+                m_positions[slot] = {m_entries[i], static_cast<int32_t>(i)};
+                break;
+            }
+}
+
+int32_t ChannelStore::positionOf(const CHANNEL_LIST_ENTRY* entry) const {
+    if (!entry)
+        return -1;
+    const size_t size = m_positions.size();
+    for (size_t slot = PositionSlot(entry, size);; slot = (slot + 1) & (size - 1)) {
+        if (m_positions[slot].first == entry)
+            return m_positions[slot].second;
+        if (!m_positions[slot].first)
+            return -1;
+    }
+}
+
+// The file's bytes in their order, handed to the sink a record at a time.
+template <class Sink> void ChannelStore::writeChannelMap(Sink& sink) const {
+    indexPositions();
+    uint8_t head[30];
+    uint8_t* h = head;
+    h = PutAt(h, "RIFF", 4);
+    h = PutU32At(h, 6);
+    h = PutAt(h, "dmhd", 4);
+    *h++ = static_cast<uint8_t>(m_version);
+    *h++ = static_cast<uint8_t>(m_version >> 8);
+    h = PutAt(h, "LIST", 4);
+    h = PutU32At(h, static_cast<uint32_t>(4 + 4 + m_entries.size() * (8 + kEntryChunk)));
+    h = PutAt(h, "chhd", 4);
+    PutU32At(h, static_cast<uint32_t>(m_entries.size()));
+    sink.Put(head, sizeof head);
+    uint8_t record[8 + kEntryChunk];
     for (const CHANNEL_LIST_ENTRY* e : m_entries) {
-        PutId(&out, "RIFF");
-        PutU32(&out, kEntryChunk);
-        PutId(&out, "chnl");
-        PutU32(&out, static_cast<uint32_t>(e->settingsIndex));
-        PutU32(&out, e->number);
-        PutU32(&out, static_cast<uint32_t>(e->kind));
-        PutU32(&out, e->flags);
-        PutU32(&out, static_cast<uint32_t>(e->logoKind));
-        char name[260] = {};
-        std::memcpy(name, e->name, strnlen(e->name, sizeof name - 1));
-        PutBytes(&out, name, sizeof name);
+        uint8_t* r = record;
+        r = PutAt(r, "RIFF", 4);
+        r = PutU32At(r, kEntryChunk);
+        r = PutAt(r, "chnl", 4);
+        r = PutU32At(r, static_cast<uint32_t>(e->settingsIndex));
+        r = PutU32At(r, e->number);
+        r = PutU32At(r, static_cast<uint32_t>(e->kind));
+        r = PutU32At(r, e->flags);
+        r = PutU32At(r, static_cast<uint32_t>(e->logoKind));
+        const size_t length = strnlen(e->name, sizeof e->name - 1);
+        std::memcpy(r, e->name, length);
+        std::memset(r + length, 0, sizeof e->name - length);
+        r += sizeof e->name;
         for (const CHANNEL_LIST_ENTRY* link : {e->firstChild, e->prev, e->next, e->parent})
-            PutU32(&out, static_cast<uint32_t>(indexOf(link)));
-        PutId(&out, "RIFF");
-        PutU32(&out, 16);
-        PutId(&out, "PDAT");
-        PutU32(&out, 0);
-        PutU32(&out, 4);
-        PutU32(&out, e->kind == kEntryDevice ? 0u : static_cast<uint32_t>(e->payload));
+            r = PutU32At(r, static_cast<uint32_t>(positionOf(link)));
+        r = PutAt(r, "RIFF", 4);
+        r = PutU32At(r, 16);
+        r = PutAt(r, "PDAT", 4);
+        r = PutU32At(r, 0);
+        r = PutU32At(r, 4);
+        PutU32At(r, e->kind == kEntryDevice ? 0u : static_cast<uint32_t>(e->payload));
+        sink.Put(record, sizeof record);
     }
-    PutId(&out, "LIST");
-    PutU32(&out, static_cast<uint32_t>(4 + 4 + m_settings.size() * (8 + kSettingsChunk)));
-    PutId(&out, "dehd");
-    PutU32(&out, static_cast<uint32_t>(m_settings.size()));
+    h = head;
+    h = PutAt(h, "LIST", 4);
+    h = PutU32At(h, static_cast<uint32_t>(4 + 4 + m_settings.size() * (8 + kSettingsChunk)));
+    h = PutAt(h, "dehd", 4);
+    PutU32At(h, static_cast<uint32_t>(m_settings.size()));
+    sink.Put(head, 16);
     for (const TSettings& s : m_settings) {
-        PutId(&out, "RIFF");
-        PutU32(&out, kSettingsChunk);
-        PutId(&out, "devc");
-        const size_t at = out.size();
-        out.resize(at + sizeof s);
-        std::memcpy(out.data() + at, &s, sizeof s);
+        h = head;
+        h = PutAt(h, "RIFF", 4);
+        h = PutU32At(h, kSettingsChunk);
+        PutAt(h, "devc", 4);
+        sink.Put(head, 12);
+        sink.Put(&s, sizeof s);
     }
-    return out;
+}
+
+std::vector<uint8_t> ChannelStore::ChannelMapBytes() const {
+    std::vector<uint8_t> bytes;
+    struct VectorSink {
+        std::vector<uint8_t>* bytes;
+        void Put(const void* data, size_t n) {
+            const auto* b = static_cast<const uint8_t*>(data);
+            bytes->insert(bytes->end(), b, b + n);
+        }
+    } sink{&bytes};
+    bytes.reserve(64 + m_entries.size() * (8 + kEntryChunk) + m_settings.size() * (8 + kSettingsChunk));
+    writeChannelMap(sink);
+    return bytes;
 }
 
 int ChannelStore::SaveChannelMap() {
     if (!m_fileName[0])
         return 1;
-    // A new file, put in the old one's place only when it is whole.
+    // A new file, put in the old one's place only when it is whole, written at once.
     const std::string temporary = std::string(m_fileName) + ".new";
     const std::vector<uint8_t> bytes = ChannelMapBytes();
     FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out)
         return 1;
+    std::setvbuf(out, nullptr, _IONBF, 0);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     if (std::fclose(out) != 0 || !written) {
         TraceLog("Error in SaveChannels while SaveChannelMap\n");

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum ChannelEntryKind : int32_t {
@@ -152,6 +153,10 @@ private:
     void loadDevices(const uint8_t* list, size_t size);
     void freeEntry(CHANNEL_LIST_ENTRY* entry);
     std::string channelListPath(int32_t number) const;
+    template <class Sink> void writeChannelMap(Sink& sink) const;
+    // The positions of the entries by their address for the file's links (kept between saves).
+    void indexPositions() const;
+    int32_t positionOf(const CHANNEL_LIST_ENTRY* entry) const;
 
     CHANNEL_LIST_ENTRY* m_current = nullptr;
     CHANNEL_LIST_ENTRY* m_previous = nullptr;
@@ -165,6 +170,7 @@ private:
     std::vector<DVB_LOGO> m_logos;
     std::shared_ptr<CDIB> m_radioPicture, m_tvPicture, m_thirdPicture;
     ChannelStoreHooks m_hooks;
+    mutable std::vector<std::pair<const CHANNEL_LIST_ENTRY*, int32_t>> m_positions;
 };
 
 // Sorts a sibling chain (bit 0 by name, bit 1 television before radio), the chains below each

@@ -7,6 +7,7 @@
 #include "capture/ChannelStore.h"
 #include "capture/DSCaptureCtrl.h"
 #include "television/ChannelStore.h"
+#include "television/DvbCaptureController.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,10 @@ namespace {
 class CStoreOfChannels final : public IWOXChannelStore, public CWOXUnknown {
 public:
     explicit CStoreOfChannels(const char* fileName) : CWOXUnknown("CStoreOfChannels"), m_store(fileName) {
+        // A channel chosen in the store is tuned by its device's controller.
+        m_store.SetHooks(
+            {[this](IUnknown* controller, CHANNEL_LIST_ENTRY* entry) { return tune(controller, entry); },
+             nullptr});
         // What the file holds is seen by the controllers as their entries.
         for (int i = 0; i < m_store.EntryCount(); ++i)
             mirror(m_store.EntryAt(i));
@@ -147,6 +152,20 @@ public:
     }
 
 private:
+    // The controller's channel selection: the DVB controllers take the store's entry, the
+    // analogue ones their own record of it.
+    HRESULT tune(IUnknown* controller, CHANNEL_LIST_ENTRY* entry) {
+        auto* tuner = reinterpret_cast<IWOXTuner*>(controller);
+        if (!tuner || !entry)
+            return E_FAIL;
+        ChannelSelection selection{};
+        if (dynamic_cast<CDVBCaptureController*>(tuner))
+            selection.entry = reinterpret_cast<AnalogChannelEntry*>(entry);
+        else
+            selection.entry = mirror(entry);
+        return selection.entry ? tuner->SelectChannelEntry(&selection) : E_FAIL;
+    }
+
     static void copyFields(const AnalogChannelEntry* from, CHANNEL_LIST_ENTRY* to) {
         to->kind = static_cast<int32_t>(from->kind);
         to->flags = (from->flags & ~kEntryCurrent) | (to->flags & kEntryCurrent);

@@ -25,7 +25,10 @@ def chunk(data, pos, want_id, want_type, want_size=None):
 
 
 def read(path):
-    data = open(path, "rb").read()
+    return read_bytes(open(path, "rb").read())
+
+
+def read_bytes(data):
     body, end = chunk(data, 0, b"RIFF", b"dmhd", 6)
     version = struct.unpack_from("<H", data, body)[0]
     body, list_end = chunk(data, end, b"LIST", b"chhd")
