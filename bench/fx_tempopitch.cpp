@@ -39,6 +39,8 @@ template <typename Body> double Seconds(Body body) {
 }
 
 long g_blockAllocations = -1;
+// A run that took its source at another pace than the tempo, or gave silence, is no measure.
+bool g_stretched = true;
 
 double RunEffect(float algorithm, bool countAllocations) {
     auto* e = new CTempoPitchEff(nullptr);
@@ -64,6 +66,15 @@ double RunEffect(float algorithm, bool countAllocations) {
     if (countAllocations) {
         g_counting = false;
         g_blockAllocations = g_allocations.load();
+    }
+    const double taken = static_cast<double>(src.next) / (static_cast<double>(kOutBlocks) * kBlock * kTempo);
+    double energy = 0;
+    for (float v : out)
+        energy += static_cast<double>(v) * v;
+    if (taken < 0.95 || taken > 1.05 || energy < 1e-3 * kBlock) {
+        std::printf("algorithm %.0f took %.3f of the frames the tempo asks, block energy %.3g\n", algorithm,
+                    taken, energy);
+        g_stretched = false;
     }
     e->LocalPlayStop();
     e->GlobalPlayStop();
@@ -145,5 +156,9 @@ int main() {
     std::printf("tempo-pitch vocoder beside Rubber Band real-time: %.2fx (goal 1x)\n", v / rb);
     std::printf("tempo-pitch correlation beside SoundTouch: %.2fx\n", c / st);
     std::printf("allocations in the effect's blocks after the first: %ld (goal 0)\n", g_blockAllocations);
+    if (!g_stretched) {
+        std::printf("the effect did not stretch its source: the ratios above measure nothing\n");
+        return 1;
+    }
     return 0;
 }

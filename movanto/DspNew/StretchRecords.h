@@ -28,6 +28,10 @@ constexpr int32_t kMaxSearchFft = 16384;
 // Polyphase filter: at most 1280 phases of 64 taps.
 constexpr int32_t kTapsPerPhase = 64;
 constexpr int32_t kMaxPhases = 1280;
+// A phase's taps as the inner product reads them, in whole 8-float rows.
+constexpr int32_t kPhaseStride = (kTapsPerPhase + 7) / 8 * 8;
+// The polyphase converter takes its input in runs of at most this many frames.
+constexpr int32_t kPolyphaseChunk = 512;
 
 // ---- input ring ----
 // The storage holds float frames (16-bit streams are widened as they come in); reads deliver
@@ -139,12 +143,17 @@ struct PolyphaseConfig {
 struct ResampleBuffers {
     int32_t inCapacity = 0, outCapacity = 0;
     float* temporary = nullptr; // stereo output of one run
-    float* history[2] = {nullptr, nullptr}; // T + 1 frames, written twice (a second copy after the first)
-    int32_t historyWrite = 0;
+    // Per channel the last kPhaseStride - 1 input frames, then a run of up to kPolyphaseChunk
+    // new ones: one output's frames lie in a row, oldest first.
+    float* history[2] = {nullptr, nullptr};
     float* coefficients = nullptr;
-    // The coefficients by phase: phase p's taps p, p + L, p + 2L ... side by side (T + 1 a phase,
-    // zeros past the filter), so that one output reads them in a row.
+    // The coefficients by phase, times L: phase p's taps ... p + 2L, p + L, p side by side from
+    // the oldest input's to the newest's (kPhaseStride a phase, zeros in front past the filter),
+    // so that one output is an inner product of two rows read forwards.
     float* phased = nullptr;
+    // From an output of phase p the next one lies stepInputs[p] inputs on, of phase stepPhase[p].
+    int32_t* stepInputs = nullptr;
+    int32_t* stepPhase = nullptr;
     int32_t skipDelay = 1;
     int32_t temporaryFrames = 0;
 };

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace stretch {
 
 namespace {
@@ -61,17 +65,29 @@ void DesignLowpass(float* table, int32_t n, double x) {
             table[i] = static_cast<float>(table[i] * 0.9999 / sum);
 }
 
+namespace {
+
+constexpr int32_t kHistoryFrames = kPhaseStride - 1 + kPolyphaseChunk;
+constexpr size_t kPhasedBytes =
+    (static_cast<size_t>(kMaxPhases) * kPhaseStride * sizeof(float) + 63) / 64 * 64;
+
+} // namespace
+
 bool AllocResampleBuffers(ResampleBuffers* b, int32_t frames) {
     FreeResampleBuffers(b);
     b->temporaryFrames = frames;
     b->temporary = static_cast<float*>(std::calloc(static_cast<size_t>(frames) * 2 + 64, sizeof(float)));
     for (auto& h : b->history)
-        h = static_cast<float*>(std::calloc(2 * (kTapsPerPhase + 2), sizeof(float)));
+        h = static_cast<float*>(std::calloc(kHistoryFrames, sizeof(float)));
     b->coefficients =
         static_cast<float*>(std::calloc(static_cast<size_t>(kMaxPhases) * kTapsPerPhase + 64, sizeof(float)));
-    b->phased = static_cast<float*>(
-        std::calloc(static_cast<size_t>(kMaxPhases) * (kTapsPerPhase + 1) + 64, sizeof(float)));
-    return b->temporary && b->history[0] && b->history[1] && b->coefficients && b->phased;
+    b->phased = static_cast<float*>(std::aligned_alloc(64, kPhasedBytes));
+    if (b->phased)
+        std::memset(b->phased, 0, kPhasedBytes);
+    b->stepInputs = static_cast<int32_t*>(std::calloc(kMaxPhases, sizeof(int32_t)));
+    b->stepPhase = static_cast<int32_t*>(std::calloc(kMaxPhases, sizeof(int32_t)));
+    return b->temporary && b->history[0] && b->history[1] && b->coefficients && b->phased && b->stepInputs &&
+           b->stepPhase;
 }
 
 void FreeResampleBuffers(ResampleBuffers* b) {
@@ -80,14 +96,15 @@ void FreeResampleBuffers(ResampleBuffers* b) {
     std::free(b->history[1]);
     std::free(b->coefficients);
     std::free(b->phased);
+    std::free(b->stepInputs);
+    std::free(b->stepPhase);
     *b = ResampleBuffers{};
 }
 
 void ClearResampleHistory(ResampleBuffers* b) {
     for (auto* h : b->history)
         if (h)
-            std::memset(h, 0, sizeof(float) * 2 * (kTapsPerPhase + 2));
-    b->historyWrite = 0;
+            std::memset(h, 0, sizeof(float) * kHistoryFrames);
 }
 
 double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPhase, PolyphaseConfig* c,
@@ -118,65 +135,176 @@ double SetupPolyphaseResampler(int32_t capacity, double ratio, int32_t tapsPerPh
         static_cast<int64_t>(static_cast<double>(c->up) / c->down * (c->tapsPerPhase * 0.5));
     c->outPhase = c->taps / 2 - c->down * (delay + 1);
     DesignLowpass(b->coefficients, c->taps, cutoff);
+    const int32_t L = static_cast<int32_t>(c->up), T = c->tapsPerPhase;
     if (b->phased) {
-        const int32_t L = static_cast<int32_t>(c->up), T = c->tapsPerPhase;
+        // Tap j of phase p (k = p + jL) meets the input j frames before the newest; the upsampling
+        // gain L is taken into the table.
         for (int32_t p = 0; p < L; ++p)
-            for (int32_t j = 0; j <= T; ++j) {
+            for (int32_t s = 0; s < kPhaseStride; ++s) {
+                const int32_t j = kPhaseStride - 1 - s;
                 const int64_t k = p + static_cast<int64_t>(j) * L;
-                b->phased[static_cast<size_t>(p) * (T + 1) + j] = k < c->taps ? b->coefficients[k] : 0.0f;
+                b->phased[static_cast<size_t>(p) * kPhaseStride + s] =
+                    j < T && k < c->taps ? b->coefficients[k] * static_cast<float>(L) : 0.0f;
             }
     }
+    if (b->stepInputs && b->stepPhase)
+        for (int32_t p = 0; p < L; ++p) {
+            const int64_t next = p + c->down;
+            b->stepInputs[p] = static_cast<int32_t>(next / L);
+            b->stepPhase[p] = static_cast<int32_t>(next % L);
+        }
     c->inPhase = 0;
     ClearResampleHistory(b);
     return used;
 }
 
+namespace {
+
+// The next output of a run: its upsampled time, the input (from the run's first) at which it is
+// made and its phase, negative for the outputs before the first input (they take phase 0).
+struct PolyphaseCursor {
+    int64_t time;
+    int64_t input;
+    int64_t phase;
+};
+
+PolyphaseCursor FirstOutputOfRun(const PolyphaseConfig* c) {
+    const int64_t L = c->up, time = c->outPhase + c->down, consumed = c->inPhase / L;
+    if (time < 0)
+        return {time, 0, time};
+    return {time, time / L - consumed, time % L};
+}
+
+inline void NextOutput(PolyphaseCursor* at, const ResampleBuffers* b, int64_t L, int64_t M) {
+    if (at->phase >= 0) {
+        at->input += b->stepInputs[at->phase];
+        at->phase = b->stepPhase[at->phase];
+    } else {
+        const int64_t k = at->phase + M;
+        at->input += k >= L ? k / L : 0;
+        at->phase = k >= L ? k % L : k;
+    }
+    at->time += M;
+}
+
+inline const float* PhaseRow(const ResampleBuffers* b, int64_t phase) {
+    return b->phased + static_cast<size_t>(std::max<int64_t>(phase, 0)) * kPhaseStride;
+}
+
+// A run's frames into the rows behind the kept ones.
+inline void TakeRunFrames(ResampleBuffers* b, const float* in, int32_t n) {
+    float* const l = b->history[0] + kPhaseStride - 1;
+    float* const r = b->history[1] + kPhaseStride - 1;
+    for (int32_t i = 0; i < n; ++i) {
+        l[i] = in[2 * i];
+        r[i] = in[2 * i + 1];
+    }
+}
+
+// The last kPhaseStride - 1 frames to the rows' front for the next run.
+inline void KeepRunTail(ResampleBuffers* b, int32_t n) {
+    for (float* h : b->history)
+        std::memmove(h, h + n, sizeof(float) * (kPhaseStride - 1));
+}
+
+// One output frame: the inner products of a phase's row with the two channels' last frames.
+inline void PolyphaseDotPlain(const float* l, const float* r, const float* taps, float* out) {
+    float sl[4] = {0, 0, 0, 0}, sr[4] = {0, 0, 0, 0};
+    for (int32_t t = 0; t < kPhaseStride; t += 4)
+        for (int32_t u = 0; u < 4; ++u) {
+            sl[u] += l[t + u] * taps[t + u];
+            sr[u] += r[t + u] * taps[t + u];
+        }
+    out[0] = (sl[0] + sl[1]) + (sl[2] + sl[3]);
+    out[1] = (sr[0] + sr[1]) + (sr[2] + sr[3]);
+}
+
+int32_t PolyphaseRunPlain(PolyphaseConfig* c, ResampleBuffers* b, const float* in, int32_t inFrames,
+                          float* out, int32_t room) {
+    const int64_t L = c->up, M = c->down;
+    PolyphaseCursor at = FirstOutputOfRun(c);
+    int32_t made = 0;
+    for (int32_t first = 0; first < inFrames; first += kPolyphaseChunk) {
+        const int32_t n = std::min(kPolyphaseChunk, inFrames - first);
+        TakeRunFrames(b, in + 2 * static_cast<size_t>(first), n);
+        for (; at.input < first + n; NextOutput(&at, b, L, M))
+            if (made < room) {
+                const int64_t i = at.input - first;
+                PolyphaseDotPlain(b->history[0] + i, b->history[1] + i, PhaseRow(b, at.phase),
+                                  out + 2 * made);
+                ++made;
+            }
+        KeepRunTail(b, n);
+    }
+    c->outPhase = at.time - M;
+    return made;
+}
+
+#if defined(__x86_64__)
+static_assert(kPhaseStride % 16 == 0);
+
+__attribute__((target("avx2,fma"))) inline void PolyphaseDotWide(const float* l, const float* r,
+                                                                 const float* taps, float* out) {
+    __m256 l0 = _mm256_setzero_ps(), l1 = _mm256_setzero_ps();
+    __m256 r0 = _mm256_setzero_ps(), r1 = _mm256_setzero_ps();
+    for (int32_t t = 0; t < kPhaseStride; t += 16) {
+        const __m256 h0 = _mm256_load_ps(taps + t), h1 = _mm256_load_ps(taps + t + 8);
+        l0 = _mm256_fmadd_ps(_mm256_loadu_ps(l + t), h0, l0);
+        r0 = _mm256_fmadd_ps(_mm256_loadu_ps(r + t), h0, r0);
+        l1 = _mm256_fmadd_ps(_mm256_loadu_ps(l + t + 8), h1, l1);
+        r1 = _mm256_fmadd_ps(_mm256_loadu_ps(r + t + 8), h1, r1);
+    }
+    // [l l r r | l l r r] -> [l r] in the low two lanes.
+    const __m256 pairs = _mm256_hadd_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(r0, r1));
+    const __m128 halves = _mm_add_ps(_mm256_castps256_ps128(pairs), _mm256_extractf128_ps(pairs, 1));
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), _mm_hadd_ps(halves, halves));
+}
+
+__attribute__((target("avx2,fma"))) int32_t PolyphaseRunWide(PolyphaseConfig* c, ResampleBuffers* b,
+                                                             const float* in, int32_t inFrames, float* out,
+                                                             int32_t room) {
+    const int64_t L = c->up, M = c->down;
+    PolyphaseCursor at = FirstOutputOfRun(c);
+    int32_t made = 0;
+    for (int32_t first = 0; first < inFrames; first += kPolyphaseChunk) {
+        const int32_t n = std::min(kPolyphaseChunk, inFrames - first);
+        TakeRunFrames(b, in + 2 * static_cast<size_t>(first), n);
+        for (; at.input < first + n; NextOutput(&at, b, L, M))
+            if (made < room) {
+                const int64_t i = at.input - first;
+                PolyphaseDotWide(b->history[0] + i, b->history[1] + i, PhaseRow(b, at.phase), out + 2 * made);
+                ++made;
+            }
+        KeepRunTail(b, n);
+    }
+    c->outPhase = at.time - M;
+    return made;
+}
+
+const bool kWideDot = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}();
+#endif
+
+} // namespace
+
 int32_t PolyphaseRun(PolyphaseConfig* c, ResampleBuffers* b, const float* in, int32_t inFrames, float* out,
                      int32_t room) {
     c->framesProduced = 0;
-    if (!c->initialised || !b->coefficients || !b->phased || !b->history[0] || !in || !out)
+    if (!c->initialised || !b->coefficients || !b->phased || !b->history[0] || !b->stepInputs || !in ||
+        !out || inFrames <= 0)
         return 0;
-    const int64_t L = c->up, M = c->down;
-    const int32_t T = c->tapsPerPhase, N = c->taps, span = T + 1;
-    float* const left = b->history[0];
-    float* const right = b->history[1];
-    for (int32_t i = 0; i < inFrames; ++i) {
-        c->inPhase += L;
-        b->historyWrite = (b->historyWrite + 1) % span;
-        const int32_t w = b->historyWrite;
-        left[w] = left[w + span] = in[2 * i] * static_cast<float>(L);
-        right[w] = right[w + span] = in[2 * i + 1] * static_cast<float>(L);
-        // Outputs at the upsampled times before the next input: the newest input (at time
-        // inPhase - L) meets coefficient k0 = outPhase - (inPhase - L), every older one L further
-        // on: the taps of phase k0 mod L from its (k0 / L)-th on, read in a row, as the inputs
-        // are from the newest back (the second copy keeps them in a row).
-        while (c->outPhase + M < c->inPhase) {
-            c->outPhase += M;
-            const int64_t k0 = std::clamp<int64_t>(c->outPhase - c->inPhase + L, 0, N);
-            const int32_t first = static_cast<int32_t>(k0 / L);
-            const float* taps = b->phased + static_cast<size_t>(k0 % L) * span + first;
-            const float* l0 = left + w + span;
-            const float* r0 = right + w + span;
-            const int32_t n = k0 < N ? span - first : 0;
-            double l[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
-            int32_t t = 0;
-            for (; t + 4 <= n; t += 4)
-                for (int32_t u = 0; u < 4; ++u) {
-                    l[u] += static_cast<double>(l0[-(t + u)]) * taps[t + u];
-                    r[u] += static_cast<double>(r0[-(t + u)]) * taps[t + u];
-                }
-            for (; t < n; ++t) {
-                l[0] += static_cast<double>(l0[-t]) * taps[t];
-                r[0] += static_cast<double>(r0[-t]) * taps[t];
-            }
-            const double sumL = (l[0] + l[1]) + (l[2] + l[3]), sumR = (r[0] + r[1]) + (r[2] + r[3]);
-            if (c->framesProduced < room) {
-                out[2 * c->framesProduced] = static_cast<float>(sumL);
-                out[2 * c->framesProduced + 1] = static_cast<float>(sumR);
-                ++c->framesProduced;
-            }
-        }
-    }
+        // Outputs at the upsampled times before each next input: the newest input (at time
+        // inPhase - L) meets coefficient k0 = outPhase - (inPhase - L), every older one L further on,
+        // i.e. phase k0's row; the phase tables step from one output to the next.
+#if defined(__x86_64__)
+    c->framesProduced = kWideDot ? PolyphaseRunWide(c, b, in, inFrames, out, room)
+                                 : PolyphaseRunPlain(c, b, in, inFrames, out, room);
+#else
+    c->framesProduced = PolyphaseRunPlain(c, b, in, inFrames, out, room);
+#endif
+    c->inPhase += static_cast<int64_t>(inFrames) * c->up;
     return c->framesProduced;
 }
 

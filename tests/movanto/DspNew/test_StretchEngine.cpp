@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -289,6 +290,42 @@ TEST(StretchResample, RatePairsAndNudging) {
          {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_EQ(ChooseRatePair(bad, &out, &in), 0.0) << bad;
     FreeResampleBuffers(&b);
+}
+
+// The polyphase converter keeps its place between runs: the same input cut into runs of other
+// lengths (one frame, odd ones, longer than its inner run) gives the very same frames.
+TEST(StretchResample, PolyphaseRunsOfAnyLength) {
+    std::vector<float> in(2 * 20000);
+    for (size_t i = 0; i < in.size() / 2; ++i) {
+        in[2 * i] = static_cast<float>(std::sin(0.002 * static_cast<double>(i * i) / 200));
+        in[2 * i + 1] = static_cast<float>(std::cos(0.05 * static_cast<double>(i)));
+    }
+    for (double ratio : {48000.0 / 44100, 44100.0 / 48000, 2.0, 0.5}) {
+        auto convert = [&](std::initializer_list<int32_t> lengths) {
+            PolyphaseConfig c;
+            ResampleBuffers b;
+            std::vector<float> out, part(2 * 8000);
+            EXPECT_TRUE(AllocResampleBuffers(&b, 4096));
+            EXPECT_NE(SetupPolyphaseResampler(1024, ratio, kTapsPerPhase, &c, &b), 0.0);
+            for (size_t at = 0, k = 0; at < in.size() / 2; ++k) {
+                const auto n = static_cast<int32_t>(
+                    std::min<size_t>(lengths.begin()[k % lengths.size()], in.size() / 2 - at));
+                const int32_t made = PolyphaseRun(&c, &b, &in[2 * at], n, part.data(), 4000);
+                out.insert(out.end(), part.begin(), part.begin() + 2 * made);
+                at += static_cast<size_t>(n);
+            }
+            FreeResampleBuffers(&b);
+            return out;
+        };
+        const std::vector<float> whole = convert({1024});
+        EXPECT_NEAR(static_cast<double>(whole.size()) / 2, 20000 * ratio, 2) << ratio;
+        EXPECT_EQ(convert({1, 37, 700, 1500, 3}), whole) << ratio;
+        // Inside the signal the frames carry it at its level.
+        double peak = 0;
+        for (size_t i = whole.size() / 4; i < whole.size() / 2; ++i)
+            peak = std::max(peak, std::fabs(static_cast<double>(whole[2 * i + 1])));
+        EXPECT_NEAR(peak, 1.0, 0.02) << ratio;
+    }
 }
 
 TEST(StretchResample, LinearConverters) {
