@@ -1596,9 +1596,10 @@ void CCaptureDlg::OnDestroy() {
     KillTimer(kTimerLevels);
     KillTimer(kTimerStatistics);
     KillTimer(kTimerCpu);
+    // The lists hold a reference on each device's moniker, with a controller open or not.
+    ReleaseDeviceCombo(IDC_CAPTURE_VIDEO_DEVICE);
+    ReleaseDeviceCombo(IDC_CAPTURE_AUDIO_DEVICE);
     if (m_controller) {
-        ReleaseDeviceCombo(IDC_CAPTURE_VIDEO_DEVICE);
-        ReleaseDeviceCombo(IDC_CAPTURE_AUDIO_DEVICE);
         const std::string folder = CaptureFolder();
         if (!folder.empty()) {
             SetConfiguredDirectory(2, nullptr, folder.c_str(), 0);

@@ -557,7 +557,13 @@ struct WorkSurface {
         }
         if (dc)
             ::DeleteDC(dc);
-        *this = WorkSurface{};
+        // Field by field: assigning a fresh surface would destroy the temporary, whose destructor
+        // drops again, without end.
+        dc = nullptr;
+        bitmap = nullptr;
+        old = nullptr;
+        bits = nullptr;
+        width = height = 0;
     }
     // At least width x height pixels; false when they cannot be made.
     bool Fit(HDC like, int w, int h) {

@@ -34,7 +34,11 @@ CHANNEL_LIST_ENTRY* AddDevice(ChannelStore* store, const char* name) {
     auto* device = new CHANNEL_LIST_ENTRY;
     device->kind = kEntryDevice;
     std::snprintf(device->name, sizeof device->name, "%s", name);
-    return store->AddEntry(device, nullptr, 0);
+    // A store read from a file may hold the device already: it answers its own, ours is freed.
+    CHANNEL_LIST_ENTRY* kept = store->AddEntry(device, nullptr, 0);
+    if (kept != device)
+        delete device;
+    return kept;
 }
 
 // "group/channel[r][f]" for every channel under the device, in tree order.

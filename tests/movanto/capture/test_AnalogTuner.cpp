@@ -111,8 +111,9 @@ std::string Frequency(long channel, long steps = 0) {
 
 TEST_F(TunerOnCamera, TheSearchEndsAtExactlyOneHundredWithTheStationsNamedFromTwo) {
     CDirectShowController& c = Open("3-30:5,8,21");
-    ASSERT_NE(nullptr, c.GetTvTuner()) << "the camera's tuner upstream of its capture pin";
-    c.GetTvTuner()->Release();
+    IAMTVTuner* tuner = c.GetTvTuner();
+    ASSERT_NE(nullptr, tuner) << "the camera's tuner upstream of its capture pin";
+    tuner->Release();
     EXPECT_EQ(E_FAIL, c.SetTunerChannel(0));
     // The inputs came with the store: one S-Video, one composite.
     ASSERT_EQ((std::vector<std::string>{"10002 S-Vidéo 0", "10012 Composite 0"}), Channels(c));

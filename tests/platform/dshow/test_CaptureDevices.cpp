@@ -488,6 +488,10 @@ class HoldPin final : public CRenderedInputPin {
 public:
     HoldPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
         : CRenderedInputPin("HoldPin", filter, lock, hr, u"In") {}
+    ~HoldPin() override {
+        for (IMediaSample* s : held)
+            s->Release();
+    }
     HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
     static long long Number(IMediaSample* sample) {
         BYTE* p = nullptr;

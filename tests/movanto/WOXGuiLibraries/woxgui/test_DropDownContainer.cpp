@@ -74,12 +74,13 @@ TEST(DropDownContainer, HoldsTheDialogHiddenAndTurnsItsMappedCommandsIntoCodes) 
     CWnd owner;
     ASSERT_TRUE(
         owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr));
+    // The listener outlives the container, which tells it at its end that the dialog goes.
+    Listener listener;
     CWOX_DropDownContainer container;
     EXPECT_FALSE(container.Init(nullptr, 0, true));
     EXPECT_FALSE(container.SetDialog(nullptr));
     EXPECT_FALSE(container.SetOpener(nullptr));
     ASSERT_TRUE(container.Init(&owner, 7, true));
-    Listener listener;
     container.AddListenerWithMask(&listener, 0);
     container.MapCommand({2, 0}, kButton);
     auto* dialog = new CWOX_BeautyDialog(kTemplate, nullptr);
