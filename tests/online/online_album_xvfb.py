@@ -14,9 +14,9 @@ made by movanto-edit, with an installation whose "install.cfg" names the test se
 With --wide the service asks 1280x720: the program tells that its version exports up to 768
 pixels (text 9083, confirmed with Return) and sends the movie at 768x432.
 
-With --windows-media the service asks the movie as WMV (640x480, 25 frames per second, 1000 kbit/s)
-and its sound as WMA (128 kbit/s, stereo, 44100 Hz): ffprobe finds ASF with WMV2 and WMA2 at those
-sizes and rates in the movie, and WMA2 alone in the sound.
+With --windows-media the service asks the movie as WMV (640x480, the NTSC rate asked as 30 frames
+per second, 1000 kbit/s) and its sound as WMA (128 kbit/s, stereo, 44100 Hz): ffprobe finds ASF with
+WMV2 at 29.97 frames per second and WMA2 at 128 kbit/s in the movie, and WMA2 alone in the sound.
 
 With --pictures the service asks pictures at size class 1 (inside 120x120) between 1500 and 5000
 bytes: a folder of three photos is shown in the media explorer, all selected through its list menu
@@ -70,7 +70,7 @@ WIDE = PRODUCT.replace('width="640" height="480"', 'width="1280" height="720"')
 WINDOWS_MEDIA = """<product>
   <menu caption1="Charger dans l'album en ligne..." caption2="Charger le son dans l'album en ligne..."/>
   <type code="1"/><type code="3"/><type code="4"/><type code="5"/><type code="6"/>
-  <request item="5" type="4" width="640" height="480" framerate="25" videobitrate="1000000"
+  <request item="5" type="4" width="640" height="480" framerate="30" videobitrate="1000000"
            audiobitrate="128000" channels="2" samplerate="48000"/>
   <request item="6" type="3" audiobitrate="128000" channels="2" samplerate="44100"/>
 </product>"""
@@ -317,13 +317,14 @@ def main(program, edit, mode=""):
             audio = [s for s in streams if s.get("codec_type") == "audio"]
             probe = ",".join(str(video[0].get(k)) for k in ("codec_name", "width", "height", "r_frame_rate")) \
                 if video else ""
-            wanted = ("wmv2,640,480,25/1" if windows_media else "h264,768,432,25/1" if wide else "h264,640,480,25/1")
+            wanted = ("wmv2,640,480,30000/1001" if windows_media else "h264,768,432,25/1" if wide else "h264,640,480,25/1")
             if probe != wanted:
                 failures.append(f"ffprobe finds {probe!r} in the upload, not {wanted}")
             if windows_media and (container != "asf" or [a.get("codec_name") for a in audio] != ["wmav2"] or
-                                  audio[0].get("channels") != 2 or audio[0].get("sample_rate") != "48000"):
+                                  audio[0].get("channels") != 2 or audio[0].get("sample_rate") != "48000" or
+                                  not near(audio[0].get("bit_rate"), 128000, 0.05)):
                 failures.append(f"the WMV holds {container} with sound {audio}, not ASF with WMA2 in stereo "
-                                "at 48000 Hz")
+                                "at 48000 Hz and 128000 bit/s")
             if wide:
                 close_with_alt_f4(env, demo, frame, failures, "Alt+F4")
                 return report(failures)
