@@ -481,6 +481,13 @@ void Client::Status(IUnknown* callback, const std::string& text) {
 }
 
 HRESULT Client::LogIn(IUnknown* callback, std::string* token) {
+    // A service that cannot be reached (or does not prove who it is) is told as such: the user is
+    // not asked for access data that could go nowhere.
+    LoadServices();
+    if (!servicesLoaded_) {
+        Status(callback, "Le service en ligne ne répond pas : " + connection_.LastError());
+        return E_FAIL;
+    }
     char key[128] = {};
     if (FAILED(GetServiceKey(kServiceAlbum, key, sizeof key)))
         return E_FAIL;

@@ -134,9 +134,10 @@ def check_pictures(folder, service, failures):
             failures.append(f"{name} arrived with {length} bytes, outside 1500 to 5000")
 
 
-def send_pictures(env, root, frame, folder, service, failures):
+def send_pictures(env, root, frame, folder, service, failures, count=len(PHOTOS), asked=True):
     """The folder in the explorer, all its lines selected and sent through the list menu; the
-    access data typed when asked; True once the three uploads came."""
+    access data typed when asked (with asked clear, no question may come); True once the service
+    holds count uploads."""
     listing = rs.explorer_folder(env, root, frame, folder, failures, "the photos")
     if not listing:
         return False
@@ -147,18 +148,21 @@ def send_pictures(env, root, frame, folder, service, failures):
     time.sleep(1.0)
     if not rs.choose_in_popup(env, root, corner, "Charger", failures, "the upload of the selection", button="3"):
         return False
-    dialog = rs.new_window(env, "^Vos donn", timeout=60)
-    if not dialog:
+    dialog = rs.new_window(env, "^Vos donn", timeout=60 if asked else 5)
+    if asked and not dialog:
         failures.append("the upload of the photos asked no access data")
         return False
-    if not type_access_data(env, root, dialog, failures):
+    if not asked and dialog:
+        failures.append("the upload asked the access data although they are kept")
+        return False
+    if dialog and not type_access_data(env, root, dialog, failures):
         return False
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
-        if len(glob.glob(os.path.join(service, "uploads", "*.json"))) >= len(PHOTOS):
+        if len(glob.glob(os.path.join(service, "uploads", "*.json"))) >= count:
             return True
         time.sleep(1.0)
-    failures.append("the service did not receive the three photos within 120 s")
+    failures.append(f"the service did not receive {count} photos within 120 s")
     return False
 
 
