@@ -281,7 +281,7 @@ movanto_layer(movanto_NewStyleMixer FOLDERS movanto/NewStyleMixer USES movanto_a
 # 39 and 40: production wizards; online services.
 movanto_layer(movanto_wizards FOLDERS movanto/wizards USES movanto_video movanto_audio movanto_dialogs movanto_titles
   movanto_Formate movanto_objects movanto_DspNew movanto_ExplorerV3)
-movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx orveloxu_interface)
+movanto_layer(movanto_online FOLDERS movanto/online USES movanto_shell movanto_Formate movanto_vfx movanto_legacy orveloxu_interface)
 # The program links every folder of itself.
 movanto_layer(movanto FOLDERS movanto/main.cpp
   USES movanto_shell movanto_views movanto_preview movanto_objects movanto_titles movanto_easyfx

@@ -717,6 +717,8 @@ int main(int argc, char** argv) {
         const std::string disc = GetDiscProjectPath();
         return SUCCEEDED(UploadDiscProjectFiles(count, entries.data(), disc.c_str())) ? 0 : 1;
     });
+    // The explorer's selected files go to the online album (its list menu's 34280).
+    SetMediaPoolSelectionSource(&ExplorerGetSelectedPaths);
     // The folder the album dialog fetched into opens in the explorer.
     SetAlbumFolderShower([](const char* folder) {
         ExplorerOpenLocation(0, folder);
@@ -754,6 +756,7 @@ int main(int argc, char** argv) {
     UnregisterDiscHostServices();
     SetAlbumPictureUpload(nullptr);
     SetAlbumFolderShower(nullptr);
+    SetMediaPoolSelectionSource(nullptr);
     ReleaseProcessOxuClient();
     UnregisterEasyFxServices();
     SetDocumentNeighbourServices(nullptr);

@@ -481,6 +481,13 @@ void Client::Status(IUnknown* callback, const std::string& text) {
 }
 
 HRESULT Client::LogIn(IUnknown* callback, std::string* token) {
+    // A service that cannot be reached (or does not prove who it is) is told as such: the user is
+    // not asked for access data that could go nowhere.
+    LoadServices();
+    if (!servicesLoaded_) {
+        Status(callback, "Le service en ligne ne répond pas : " + connection_.LastError());
+        return E_FAIL;
+    }
     char key[128] = {};
     if (FAILED(GetServiceKey(kServiceAlbum, key, sizeof key)))
         return E_FAIL;
@@ -519,14 +526,20 @@ HRESULT Client::LogIn(IUnknown* callback, std::string* token) {
 struct ProgressContext {
     IWoxOXUCB_ActionStatusInfo* status;
     int32_t done, total;
+    int32_t shown = -1; // the percentage the host was told last
 };
 
+// The host hears each new percentage once (and answers whether to go on): a large file's many
+// blocks do not each redraw its progress.
 bool StepProgress(void* context, int64_t sent, int64_t total) {
     auto* p = static_cast<ProgressContext*>(context);
     if (!p->status)
         return true;
     const double part = total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 1.0;
     const int32_t value = static_cast<int32_t>(100.0 * (p->done + part) / std::max(p->total, 1));
+    if (value == p->shown)
+        return true;
+    p->shown = value;
     return p->status->Step(value) == S_OK;
 }
 

@@ -36,6 +36,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MainFrameApp.h"
 #include "shell/SkinFileNames.h"
+#include "views/DocumentRoutines.h"
 
 #include "WOXTLCView.h"
 
@@ -858,6 +859,7 @@ explorerv3::ExplorerMenuContext CExplorerConfigZeza::MenuContext() {
     c.currentScheme = GetCurrentScheme();
     c.clipboardHasFiles = explorerv3::ClipboardHasFileList();
     c.arrangementPreview = (ProgramOptionWord & PROGRAM_OPTION_ARRANGEMENT_PREVIEW) != 0;
+    c.documentAllowsUpload = CanUploadMediaPoolSelection(0);
     CWOXExplorerWoxtlcFileList* list = GetActiveFileList();
     if (!list)
         return c;
@@ -1049,6 +1051,9 @@ BOOL CExplorerConfigZeza::DispatchCommand(unsigned command) {
             return FALSE;
         list->SelectAll(TRUE);
         return TRUE;
+    case 34280:
+        // The document's upload of the selected media to the online album.
+        return UploadMediaPoolSelection(0, 0) ? TRUE : FALSE;
     default:
         return FALSE;
     }

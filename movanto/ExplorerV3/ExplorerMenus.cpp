@@ -37,21 +37,24 @@ void RegisterExplorerMenus() {
                                             {"Affichage des médias DVD", 36843, 0, {}}}});
     win32::RegisterMenuTemplate(8855, views);
     MenuTemplate list;
-    list.items.push_back(MenuItemTemplate{"Explorer_Normal_List",
-                                          0,
-                                          0,
-                                          {{"Liste", 33288, 0, {}},
-                                           {"Détails", 33286, 0, {}},
-                                           {"Grandes icônes", 33285, 0, {}},
-                                           {"", 0, 0, {}},
-                                           {"Copier", 33293, 0, {}},
-                                           {"Coller", 33408, 0, {}},
-                                           {"Supprimer", 33621, 0, {}},
-                                           {"", 0, 0, {}},
-                                           {"Nouveau dossier", 33421, 0, {}},
-                                           {"Dossier comme raccourci", 33415, 0, {}},
-                                           {"Sélectionner tout", 35192, 0, {}},
-                                           {"", 0, 0, {}},
-                                           {"Aperçu dans l'arrangement", 36931, 0, {}}}});
+    list.items.push_back(
+        MenuItemTemplate{"Explorer_Normal_List",
+                         0,
+                         0,
+                         {{"Liste", 33288, 0, {}},
+                          {"Détails", 33286, 0, {}},
+                          {"Grandes icônes", 33285, 0, {}},
+                          {"", 0, 0, {}},
+                          {"Copier", 33293, 0, {}},
+                          {"Coller", 33408, 0, {}},
+                          {"Supprimer", 33621, 0, {}},
+                          {"", 0, 0, {}},
+                          {"Nouveau dossier", 33421, 0, {}},
+                          {"Dossier comme raccourci", 33415, 0, {}},
+                          {"Sélectionner tout", 35192, 0, {}},
+                          {"", 0, 0, {}},
+                          {"Charger les médias sélectionnés dans le Média Pool...", 34280, 0, {}},
+                          {"", 0, 0, {}},
+                          {"Aperçu dans l'arrangement", 36931, 0, {}}}});
     win32::RegisterMenuTemplate(882, list);
 }

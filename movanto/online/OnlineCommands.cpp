@@ -8,6 +8,7 @@
 #include "online/newsfeed/NewsCentre.h"
 
 #include "core/AppServices.h"
+#include "core/ServiceSeams.h"
 #include "core/TextHelpers.h"
 #include "dialogs/SystemSettingsServices.h"
 #include "model/ModelWalk.h"
@@ -38,6 +39,8 @@ std::map<UINT, TServiceMenuEntry> g_entries;
 bool g_clientAnswered = false;
 bool (*g_onlineBefore)(ProjektInfo*, UINT) = nullptr;
 bool (*g_canOnlineBefore)(ProjektInfo*, UINT) = nullptr;
+// The media explorer's selected files (set from main.cpp); GUI thread only.
+void (*g_mediaPoolSelection)(std::vector<std::string>*) = nullptr;
 
 // Sample kinds.
 constexpr uint32_t kVideoPictureSpecial = 0x12010;
@@ -69,6 +72,18 @@ template <typename F> void ForEachObject(ProjektInfo* project, F f) {
             f(o);
 }
 
+// The explorer's selected files that the service takes go into the host's list: true when one did.
+bool AddMediaPoolSelection(COrvelOxu* host, int32_t mode) {
+    std::vector<std::string> files;
+    if (g_mediaPoolSelection)
+        g_mediaPoolSelection(&files);
+    bool added = false;
+    for (const std::string& file : files)
+        if (FileExists(file.c_str()))
+            added = host->AddFile(file.c_str(), true, mode) || added;
+    return added;
+}
+
 // An upload the client ran and that failed is told in the user's words (a cancel is not).
 HRESULT ToldUpload(HRESULT result) {
     const bool told = TakeWebExportFailureTold();
@@ -81,15 +96,58 @@ ProjektInfo* CurrentOr(ProjektInfo* project) {
     return project ? project : GetCurrentArrangement();
 }
 
+// The document's upload commands: the movie (video or sound, keeping the selection or not), the
+// movie's selected or all media, the explorer's selected files.
+struct TDocumentUpload {
+    UINT id;
+    enum { kMovie, kMedia, kMediaPool } what;
+    bool keepSelection;
+    bool video;
+};
+constexpr TDocumentUpload kDocumentUploads[] = {
+    {34281, TDocumentUpload::kMedia, false, false}, {34282, TDocumentUpload::kMedia, true, false},
+    {34746, TDocumentUpload::kMovie, true, true},   {34748, TDocumentUpload::kMovie, false, true},
+    {34749, TDocumentUpload::kMovie, false, false}, {34747, TDocumentUpload::kMovie, true, false},
+    {5818, TDocumentUpload::kMovie, true, false},   {34280, TDocumentUpload::kMediaPool, false, false},
+    {34829, TDocumentUpload::kMovie, true, true}, // enabling only: the document does not run it
+};
+
+const TDocumentUpload* DocumentUploadOf(UINT id) {
+    for (const TDocumentUpload& u : kDocumentUploads)
+        if (u.id == id)
+            return &u;
+    return nullptr;
+}
+
 bool OnlineCommand(ProjektInfo* project, UINT id) {
     if (id >= kServiceMenuFirst && id <= kServiceMenuLast)
         return RunServiceMenuEntry(id, project);
+    if (const TDocumentUpload* u = DocumentUploadOf(id); u && id != 34829) {
+        if (u->what == TDocumentUpload::kMediaPool)
+            return SUCCEEDED(UploadMediaPoolSelectionFiles(0, 0));
+        project = CurrentOr(project);
+        if (!project)
+            return false;
+        if (u->what == TDocumentUpload::kMedia)
+            return SUCCEEDED(UploadSelectedObjects(project, 0, 0, u->keepSelection));
+        return SUCCEEDED(UploadArrangement(project, 0, u->keepSelection, u->video, false, 0));
+    }
     return g_onlineBefore && g_onlineBefore(project, id);
 }
 
 bool CanRunOnlineCommand(ProjektInfo* project, UINT id) {
     if (id >= kServiceMenuFirst && id <= kServiceMenuLast)
         return UpdateServiceMenuEntry(id, project);
+    if (const TDocumentUpload* u = DocumentUploadOf(id)) {
+        if (u->what == TDocumentUpload::kMediaPool)
+            return CanUploadMediaPoolSelectionFiles(0);
+        project = CurrentOr(project);
+        if (u->what == TDocumentUpload::kMedia)
+            return u->keepSelection
+                       ? CanUploadObjects(project, 0, true) || CanUploadObjects(project, 0, false)
+                       : CanUploadSelection(project, 0);
+        return CanUploadObjects(project, 0, u->video);
+    }
     return g_canOnlineBefore && g_canOnlineBefore(project, id);
 }
 
@@ -268,13 +326,13 @@ HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection
     return result;
 }
 
-HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags) {
+HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags, bool all) {
     COrvelOxu host(mode);
     if (!host.IsInstalled())
         return host.ShowServices(flags | kOxuFlagsUpload);
     int added = 0;
     ForEachObject(project, [&](PlayListEntry* o) {
-        if (!modelwalk::IsSelected(o))
+        if (!all && !modelwalk::IsSelected(o))
             return;
         char path[MAX_PATH] = {};
         GetObjectMediaPath(path, o);
@@ -287,6 +345,31 @@ HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags
     if (added == 0)
         return E_FAIL;
     return ToldUpload(host.ShowServices(flags | kOxuFlagsUpload));
+}
+
+void SetMediaPoolSelectionSource(void (*source)(std::vector<std::string>* files)) {
+    NoteServiceSeam("SetMediaPoolSelectionSource", source != nullptr);
+    g_mediaPoolSelection = source;
+}
+
+bool CanUploadMediaPoolSelectionFiles(uint32_t flags) {
+    if (!g_clientAnswered || !g_mediaPoolSelection)
+        return false;
+    if (flags == 0)
+        return true;
+    COrvelOxu host(static_cast<int32_t>(flags));
+    return host.IsInstalled() && AddMediaPoolSelection(&host, static_cast<int32_t>(flags));
+}
+
+HRESULT UploadMediaPoolSelectionFiles(uint32_t flags, uint32_t flags2) {
+    COrvelOxu host(static_cast<int32_t>(flags));
+    if (!host.IsInstalled())
+        return E_FAIL;
+    if (!AddMediaPoolSelection(&host, static_cast<int32_t>(flags))) {
+        ShowMessage(LoadResString(5846), MB_OK | MB_ICONINFORMATION);
+        return S_FALSE;
+    }
+    return ToldUpload(host.ShowServices(flags2 | kOxuFlagsUpload));
 }
 
 HRESULT UploadDiscProjectFiles(int32_t count, const TDiscUploadEntry* entries, const char* discProjectName) {

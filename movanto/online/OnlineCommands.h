@@ -6,6 +6,8 @@
 #include <afx.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <map>
 
 struct ProjektInfo;
@@ -50,8 +52,16 @@ bool CanUploadSelection(ProjektInfo* project, int32_t mode);
 // The movie (video) or its sound as one item; the file of the last export may be sent again.
 HRESULT UploadArrangement(ProjektInfo* project, int32_t mode, bool keepSelection, bool video, bool podcast,
                           uint32_t flags);
-// The selected clips' media files.
-HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags);
+// The selected clips' media files (with all, every clip's).
+HRESULT UploadSelectedObjects(ProjektInfo* project, int32_t mode, uint32_t flags, bool all = false);
+
+// The files selected in the media explorer (folders stand for the media inside them), as the
+// source (`main.cpp`: the explorer) gives them.
+void SetMediaPoolSelectionSource(void (*source)(std::vector<std::string>* files));
+// Enabled with flags 0 whenever the client answered; otherwise when a selected file can be sent.
+bool CanUploadMediaPoolSelectionFiles(uint32_t flags);
+// Each selected file the service takes, sent with flags2; none tells 5846 and sends nothing.
+HRESULT UploadMediaPoolSelectionFiles(uint32_t flags, uint32_t flags2);
 
 // One file of a disc project.
 struct TDiscUploadEntry {

@@ -1,5 +1,6 @@
 // Renames, unique names and the after-change steps of the document unit.
 #include "views/DocumentRoutines.h"
+#include "views/DocCommands.h"
 
 #include "RuViCore/CoreFile.h"
 #include "audio/VideoClock.h"
@@ -30,6 +31,9 @@
 #include <vector>
 
 namespace {
+
+// The online services' command for the media explorer's selected files.
+constexpr UINT kMediaPoolUploadCommand = 34280;
 
 // pi_Flags: the samples are locked against changes.
 constexpr uint32_t kSamplesLocked = 0x10u;
@@ -311,14 +315,19 @@ void RefreshSubArrangementLength(ProjektInfo* a) {
     NotifyMarkerListeners(a, FindCursorEntry(a, MT_START, nullptr), PE_MARKER_MOVED);
 }
 
-bool CanUploadMediaPoolSelection(uint32_t) {
-    return false;
+bool CanUploadMediaPoolSelection(uint32_t flags) {
+    const DocumentNeighbours& n = GetDocumentNeighbours();
+    return flags == 0 && n.canRunOnlineCommand && n.canRunOnlineCommand(nullptr, kMediaPoolUploadCommand);
 }
 
-bool UploadMediaPoolSelection(uint32_t, uint32_t) {
-    TraceLog("%s(%d) UploadMediaPoolSelection INFO the online album is not available\n", "NELK4DOC",
-             __LINE__);
-    return false;
+bool UploadMediaPoolSelection(uint32_t flags, uint32_t flags2) {
+    const DocumentNeighbours& n = GetDocumentNeighbours();
+    if (flags != 0 || flags2 != 0 || !n.runOnlineCommand) {
+        TraceLog("%s(%d) UploadMediaPoolSelection INFO the online album is not available\n", "NELK4DOC",
+                 __LINE__);
+        return false;
+    }
+    return n.runOnlineCommand(nullptr, kMediaPoolUploadCommand);
 }
 
 bool HasSourceStateFlag8(ProjektInfo* p, bool arrangementOnly) {

@@ -49,7 +49,7 @@ int ClearOutValue(void* unused, ProjektInfo* project, int32_t* out);
 HRESULT SetViewValue(int32_t value);
 // The online album is not built: no file can be uploaded (out left empty). False.
 bool CollectUploadableFiles(void* service, std::vector<std::string>* out);
-// The online album is not built: nothing can be uploaded. False.
+// The media explorer's selected files to the online album, through the online services' command
+// 34280 (the document's and the explorer's calls pass flags 0, 0): false without them.
 bool CanUploadMediaPoolSelection(uint32_t flags);
-// Says that the online album is not available and uploads nothing. False.
 bool UploadMediaPoolSelection(uint32_t flags, uint32_t flags2);

@@ -7,6 +7,11 @@ its authority, as an installer writes them:
 - that entry opens the access-data manager, where the account is typed with xdotool and
   "Sauvegarder " stores it: the client's store and the keyring are 0600 and no file under HOME,
   the program's folders or the service's log holds the password;
+- the next run logs in with the kept account: a photo of the media explorer sent through its list
+  menu ("Charger les médias sélectionnés dans le Média Pool...") reaches the service without a
+  question, and its log-in names the account;
+- a run whose installation names a server with a certificate of another authority (beside the
+  first server's CA) sends nothing and asks no access data: that server hears no request.
 
 Usage: online_access_xvfb.py MOVANTO   (exits 0 with "SKIP" when a tool is missing)
 """
@@ -29,7 +34,7 @@ import road_test as rt  # noqa: E402
 from movanto_mainframe_xvfb import close_with_alt_f4, xdo  # noqa: E402
 from xvfb_support import report, start_display  # noqa: E402
 
-TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "openssl")
+TOOLS = ("Xvfb", "openbox", "xdotool", "xwininfo", "import", "tesseract", "openssl", "convert")
 EMAIL = "ana@example.org"
 PASSWORD = "Secret-7q-mot"
 
@@ -51,9 +56,43 @@ def program_folder(program, root, port, ca):
     for name in os.listdir(shipped):
         if name != "install.cfg":
             os.symlink(os.path.join(shipped, name), os.path.join(folder, name))
+    write_install_cfg(folder, port, ca)
+    return folder
+
+
+def write_install_cfg(folder, port, ca):
     with open(os.path.join(folder, "install.cfg"), "w") as cfg:
         cfg.write(f"[oxu]\nServiceURL=https://127.0.0.1:{port}\nCAFile={ca}\n")
-    return folder
+
+
+def photo_upload_run(road, root, folder, service, failures, what, count, reaches):
+    """A run of the program that sends the folder's photos through the explorer's list menu; with
+    reaches clear the service must hear nothing (what the program tells is confirmed)."""
+    import online_album_xvfb as album
+    if not rt.start_program(road, failures, what):
+        return
+    road.focus()
+    if reaches:
+        album.send_pictures(road.env, root, road.frame, folder, service, failures, count=count, asked=False)
+    else:
+        listing = rs.explorer_folder(road.env, root, road.frame, folder, failures, what)
+        corner = (listing[2] - 30, listing[3] - 15) if listing else None
+        if corner and rs.choose_in_popup(road.env, root, corner, "Sélectionner", failures, what, button="3"):
+            time.sleep(1.0)
+            rs.choose_in_popup(road.env, root, corner, "Charger", failures, what, button="3")
+        if rs.new_window(road.env, "^Vos donn", timeout=10):
+            failures.append(f"{what}: the program asked the access data of a service it cannot trust")
+        for window in xdo(road.env, "search", "--onlyvisible", "--name", ".").stdout.split():
+            if window != road.frame:
+                print(what, "shows", xdo(road.env, "getwindowname", window).stdout.strip())
+                xdo(road.env, "windowactivate", "--sync", window)
+                xdo(road.env, "key", "Return")
+        heard = os.path.join(service, "requests.log")
+        if os.path.exists(heard) and open(heard).read().strip():
+            failures.append(f"{what}: the server of another authority heard {open(heard).read().split()[:6]}")
+    close_with_alt_f4(road.env, road.demo, road.frame, failures, "Alt+F4")
+    road.demo.stop()
+    road.demo = None
 
 
 def password_holders(folders):
@@ -137,6 +176,27 @@ def main(program):
             holders = password_holders([home, env["MOVANTO_SHARED_DIR"], service])
             if holders:
                 failures.append(f"the password is readable in {holders}")
+            # The next run logs in with the kept account.
+            photos = os.path.join(root, "photos")
+            os.makedirs(photos)
+            subprocess.run(["convert", "-size", "320x240", "gradient:red-blue", os.path.join(photos, "photo.jpg")],
+                           check=True, timeout=60)
+            photo_upload_run(road, root, photos, service, failures, "the next run", 1, True)
+            logins = open(os.path.join(service, "logins.log")).read().split() \
+                if os.path.exists(os.path.join(service, "logins.log")) else []
+            if logins != [EMAIL]:
+                failures.append(f"the next run's log-ins are {logins}, not one with the kept account")
+            # A server whose certificate another authority signed hears nothing.
+            other = os.path.join(root, "other")
+            other_server, other_port = start_server(other)
+            try:
+                os.remove(os.path.join(env["MOVANTO_PROGRAM_DIR"], "install.cfg"))
+                write_install_cfg(env["MOVANTO_PROGRAM_DIR"], other_port, os.path.join(service, "ca.pem"))
+                photo_upload_run(road, root, photos, other, failures, "the run against another authority", 0,
+                                 False)
+            finally:
+                other_server.send_signal(signal.SIGINT)
+                other_server.wait()
         finally:
             if road.demo:
                 road.demo.stop()

@@ -186,17 +186,25 @@ void CWoxOXUSyncLoginDlg::SetFieldText(int id, const std::string& text) {
 }
 
 void CWoxOXUSyncLoginDlg::SetLinks(const TWoxServiceInfo& info) {
-    m_forgottenLink =
-        !m_forgotten.empty() ? m_forgotten : std::string(info.forgotten, strnlen(info.forgotten, 512));
-    m_registrationLink = !m_registration.empty()
-                             ? m_registration
-                             : std::string(info.registration, strnlen(info.registration, 512));
+    // Both keep their texts (option bit 0): only the addresses change.
+    m_forgottenLink.SetUrl(
+        (!m_forgotten.empty() ? m_forgotten : std::string(info.forgotten, strnlen(info.forgotten, 512)))
+            .c_str());
+    m_registrationLink.SetUrl((!m_registration.empty()
+                                   ? m_registration
+                                   : std::string(info.registration, strnlen(info.registration, 512)))
+                                  .c_str());
 }
 
 BOOL CWoxOXUSyncLoginDlg::OnInitDialog() {
     CWOXRuvi_BeautyDialog::OnInitDialog();
     if (LoadDialogDescription(m_form ? kSkinManager : kSkinSingle, TRUE, nullptr, TRUE))
         SetControlSkinFont("IDC_TITLE_CAPTION", "woxgui4_0_caption");
+    for (auto [link, id] : {std::pair{&m_forgottenLink, int(IDC_OXU_FORGOTTEN)},
+                            std::pair{&m_registrationLink, int(IDC_OXU_REGISTER)}}) {
+        link->SetOptions(1);
+        link->SubclassDlgItem(id, this);
+    }
     m_email = TrimText(static_cast<const char*>(CAppServices::ReadSettingString("oxvu", "username", "")));
     SetFieldText(IDC_OXU_EMAIL, m_email);
     SetFieldText(IDC_OXU_NICK, NicknameOfEmail(m_email));
@@ -363,12 +371,12 @@ BOOL CWoxOXUSyncLoginDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
             w->SetFocus();
         return TRUE;
     case IDC_OXU_FORGOTTEN:
-        if (code == STN_CLICKED)
-            OpenUrlInBrowser(m_forgottenLink.c_str());
-        return TRUE;
     case IDC_OXU_REGISTER:
-        if (code == STN_CLICKED)
-            OpenUrlInBrowser(m_registrationLink.c_str());
+        // A link the skin keeps as its own window tells its clicks here; a subclassed one opens
+        // itself.
+        if (CStaticUrl& link = id == IDC_OXU_FORGOTTEN ? m_forgottenLink : m_registrationLink;
+            code == STN_CLICKED && !link.GetSafeHwnd())
+            link.Activate();
         return TRUE;
     case IDC_OXU_OK:
         OnOK();

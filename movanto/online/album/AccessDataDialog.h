@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WOXRuviBeautyDialog.h"
+#include "legacy/StaticUrl.h"
 #include "orveloxu.h"
 
 #include <string>
@@ -60,7 +61,8 @@ private:
 
     int m_form;
     std::string m_serviceName, m_forgotten, m_registration, m_emailLabel;
-    std::string m_forgottenLink, m_registrationLink;
+    // The two web links (the forgotten password, the registration): they open their addresses.
+    CStaticUrl m_forgottenLink, m_registrationLink;
     std::vector<TListedService> m_services;
 };
 
