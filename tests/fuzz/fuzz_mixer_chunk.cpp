@@ -21,7 +21,8 @@ std::map<const SampleInfo*, std::vector<uint8_t>> g_tables;
 int32_t TrackLinks(SampleInfo* track, uint8_t* out, int32_t capacity) {
     const std::vector<uint8_t>& t = g_tables[track];
     const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(t.size() / 32));
-    std::memcpy(out, t.data(), size_t(n) * 32);
+    if (n > 0) // an empty table has no data to copy from
+        std::memcpy(out, t.data(), size_t(n) * 32);
     return n;
 }
 
