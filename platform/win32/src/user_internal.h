@@ -147,6 +147,9 @@ struct Window {
     HINSTANCE instance = nullptr;
     Window* parent = nullptr; // the desktop (or the message root) for top-level windows
     Window* owner = nullptr;
+    // A pop-up made by a child window (a combo box's list): its owner is the child's top-level
+    // window, but it belongs to the child, which destroys it with itself.
+    HWND creator = nullptr;
     std::vector<Window*> children; // z-order, top first
     RECT window{};                 // in the parent's client coordinates (screen for top-level)
     RECT client{};                 // likewise

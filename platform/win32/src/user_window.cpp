@@ -385,6 +385,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
             } else {
                 parentW = Desktop();
                 ownerW = p->isDesktop ? nullptr : TopLevelOf(p);
+                if (p->style & WS_CHILD)
+                    w->creator = p->handle;
             }
         } else {
             if ((style & (WS_CHILD | WS_POPUP)) == WS_CHILD) {
@@ -572,17 +574,31 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!Lookup(hwnd))
         return TRUE;
     OnWindowHidden(w);
-    // Owned windows go first.
-    std::vector<HWND> owned;
+    // Owned windows go first, but for those a child of this window made: they go with their
+    // maker, whose state (a combo box's items) lives in them until its own WM_DESTROY.
+    std::vector<HWND> owned, ofChildren;
     {
         Lock l(UserLock());
-        for (Window* o : Desktop()->children)
-            if (o->owner == w && o->threadId == CurrentThreadId())
-                owned.push_back(o->handle);
+        for (Window* o : Desktop()->children) {
+            if (o->owner != w || o->threadId != CurrentThreadId())
+                continue;
+            Window* maker = o->creator ? Lookup(o->creator) : nullptr;
+            bool mine = false;
+            for (Window* c = maker; c && (c->style & WS_CHILD); c = c->parent)
+                if (c->parent == w) {
+                    mine = true;
+                    break;
+                }
+            (mine ? ofChildren : owned).push_back(o->handle);
+        }
     }
     for (HWND o : owned)
         DestroyWindow(o);
     DestroyTree(hwnd);
+    // What a maker left behind goes now.
+    for (HWND o : ofChildren)
+        if (IsWindow(o))
+            DestroyWindow(o);
     return TRUE;
 }
 

@@ -488,9 +488,16 @@ class HoldPin final : public CRenderedInputPin {
 public:
     HoldPin(CBaseFilter* filter, CCritSec* lock, HRESULT* hr)
         : CRenderedInputPin("HoldPin", filter, lock, hr, u"In") {}
-    ~HoldPin() override {
-        for (IMediaSample* s : held)
-            s->Release();
+    // As a renderer does, the kept pictures go when the graph stops: the tee that lent them
+    // may go before this pin does.
+    HRESULT Inactive() override {
+        {
+            std::lock_guard<std::mutex> l(lock);
+            for (IMediaSample* s : held)
+                s->Release();
+            held.clear();
+        }
+        return CRenderedInputPin::Inactive();
     }
     HRESULT CheckMediaType(const CMediaType* mt) override { return mt ? S_OK : E_POINTER; }
     static long long Number(IMediaSample* sample) {
