@@ -97,6 +97,25 @@ template <typename O, typename P> void AlternateRounds(benchmark::State& state, 
     }
 }
 
+// The medians of the runs' wall times in seconds (ours, the peer's) and their ratio.
+struct SideMedians {
+    double ours = 0, peer = 0, ratio = 0;
+};
+
+// The medians of ours and the peer's times (seconds) into the benchmark's counters ours_ms,
+// peer_ms and ratio; answers them for the printed line.
+inline SideMedians MediansIntoCounters(benchmark::State& state, const std::vector<double>& ours,
+                                       const std::vector<double>& peer) {
+    SideMedians m;
+    m.ours = Median(ours);
+    m.peer = Median(peer);
+    m.ratio = m.peer > 0 ? m.ours / m.peer : 0.0;
+    state.counters["ours_ms"] = m.ours * 1000;
+    state.counters["peer_ms"] = m.peer * 1000;
+    state.counters["ratio"] = m.ratio;
+    return m;
+}
+
 // One pair of a side-by-side run: ours and the peer, `calls` calls of each a round, and every
 // round's time per call in milliseconds.
 struct RoundPair {

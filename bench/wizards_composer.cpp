@@ -256,14 +256,12 @@ void BM_TenMinuteComposition(benchmark::State& state) {
     runOurs(); // the loops' sound is read once, as a second composition finds it
     ours.clear();
     AlternateRounds(state, runOurs, runPeer);
-    const double o = Median(ours), p = Median(peer);
-    state.counters["ours_ms"] = o * 1000;
-    state.counters["peer_ms"] = p * 1000;
-    state.counters["ratio"] = o / p;
+    const SideMedians m = MediansIntoCounters(state, ours, peer);
+    const double o = m.ours, p = m.peer;
     std::printf(
         "ten-minute composition (%zu emotions, %zu patterns of 4 loops) / sox mixing and concatenating: "
         "%.2fx (goal 1.3x), ours %.0f ms, peer %.0f ms\n",
-        lengths.size(), patternFiles, o / p, o * 1000, p * 1000);
+        lengths.size(), patternFiles, m.ratio, o * 1000, p * 1000);
     DeleteProjekt(user);
 }
 
@@ -305,13 +303,11 @@ void BM_OnePatternRender(benchmark::State& state) {
     runOurs();
     ours.clear();
     AlternateRounds(state, runOurs, runPeer);
-    const double o = Median(ours), p = Median(peer);
-    state.counters["ours_ms"] = o * 1000;
-    state.counters["peer_ms"] = p * 1000;
-    state.counters["ratio"] = o / p;
+    const SideMedians m = MediansIntoCounters(state, ours, peer);
+    const double o = m.ours, p = m.peer;
     std::printf("one pattern of 4 loops (%.1f s) through the export engine / sox -m: %.2fx (goal 1.3x), "
                 "ours %.1f ms, peer %.1f ms\n",
-                kPatternSamples / double(kRate), o / p, o * 1000, p * 1000);
+                kPatternSamples / double(kRate), m.ratio, o * 1000, p * 1000);
     CloseProjekt(pattern);
 }
 

@@ -169,13 +169,11 @@ void BM_StyleMusicRun(benchmark::State& state) {
     runOurs(); // the clips' sound and descriptions are written once, as a second import finds them
     ours.clear();
     AlternateRounds(state, runOurs, runPeer);
-    const double o = Median(ours), p = Median(peer);
-    state.counters["ours_ms"] = o * 1000;
-    state.counters["peer_ms"] = p * 1000;
-    state.counters["ratio"] = o / p;
+    const SideMedians m = MediansIntoCounters(state, ours, peer);
+    const double o = m.ours, p = m.peer;
     std::printf("headless music style over three clips / ffmpeg scene select + sox fade: %.2fx (goal 1.5x), "
                 "ours %.0f ms, peer %.0f ms, movie %.1f s\n",
-                o / p, o * 1000, p * 1000, movieEnd / double(kRate));
+                m.ratio, o * 1000, p * 1000, movieEnd / double(kRate));
     FreeAllStyles();
 }
 

@@ -128,9 +128,7 @@ ProjektInfo* CheckArrangementNameClash(ProjektInfo* a) {
     return a;
 }
 
-ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDisc, uint32_t openFlags) {
-    if (!path || !*path)
-        return nullptr;
+int32_t ProjectFileTypeOf(const char* path) {
     int32_t type = GetIFITypeOfFile(path, "LoadSave", 789);
     if (type == IFI_TYPE_UNKNOWN) {
         // No import filter knows it: the program's own files are recognised by their first chunk.
@@ -141,6 +139,13 @@ ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDi
             type = IFI_TYPE_CANNOT_OPEN;
         }
     }
+    return type;
+}
+
+ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDisc, uint32_t openFlags) {
+    if (!path || !*path)
+        return nullptr;
+    const int32_t type = ProjectFileTypeOf(path);
     if (type != IFI_TYPE_ARRANGEMENT && type != IFI_TYPE_ALBUM && type != IFI_TYPE_MOVIE_FILE) {
         CString text;
         text.Format(

@@ -14,6 +14,10 @@
 #define IDS_NAME_CLASH_QUESTION 2596
 #define IDS_BUTTON_NEW_NAME 2597
 
+// The import type of the file: an import filter's, else the program's own file kind by its first
+// chunk (IFI_TYPE_CANNOT_OPEN when it cannot be opened). Asks nothing.
+int32_t ProjectFileTypeOf(const char* path);
+
 // The project read (for a movie file the last of its arrangements), or null.
 ProjektInfo* LoadProjektFileByType(const char* path, int windowFlag, int addToDisc, uint32_t openFlags);
 

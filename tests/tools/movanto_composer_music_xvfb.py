@@ -4,7 +4,7 @@ make_style.py: configparser, sox and movanto-edit) installed below the shared co
 movie of pictures made by movanto-edit, one cut of them between beats and two on beats. On the editing screen Shift+M opens "Cadenzo" with
 the style chosen (tesseract reads the style and its emotion in the window's screenshot); the space key plays the movie and the time code under the position fader follows; Return (the default button « Créer une piste sonore ») places the emotion and
 creates the music, a click on « Appliquer » keeps it; Ctrl+S saves the movie; Alt+F4 ends the program. Outside readers: movanto-edit reads the saved movie (the music on the fifth track,
-the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
+no object left with the composer's mark, no emotion marker, the cut between beats moved onto one, the cuts on beats where they were, the pictures joined), soxi,
 ffprobe, sox and aubio read the emotion's WAV file (the movie's rate and channels, the pictures'
 length within one pattern, not silent, the style's tempo); its header lies beside it; no pattern
 file is left; movanto-export's WAVE of the saved movie, read by Python's wave module, has no
@@ -97,6 +97,18 @@ def type20_markers(edit, film, env):
     out = subprocess.run([edit, film, "-", "--save", film + ".markers.OVQ"], input="markers\n", text=True,
                          capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
     return [line for line in out.stdout.splitlines() if line.startswith("marker 20 ")]
+
+
+def marked_objects(edit, film, env):
+    """The objects movanto-edit reads from the saved movie with the composer's mark (bit 0x100000 of
+    the second flag word) still on."""
+    out = subprocess.run([edit, film, "-", "--save", film + ".flags.OVQ"], input="flags\n", text=True,
+                         capture_output=True, env=dict(env, MOVANTO_HEADLESS="1"), timeout=120)
+    objects = [m.groups() for m in re.finditer(r"track (\d+): (\d+)-(\d+) flags 0x([0-9a-f]+) 0x([0-9a-f]+)",
+                                                out.stdout)]
+    if not objects:
+        return [f"movanto-edit read no object flags: {out.stdout[-300:]!r} {out.stderr[-300:]!r}"]
+    return [f"track {t}: {a}-{b} flags2 0x{f2}" for t, a, b, _, f2 in objects if int(f2, 16) & 0x100000]
 
 
 def quiet_joins(export, film, music, env, root):
@@ -315,6 +327,9 @@ def main(program, edit, keep=True, late=False, shut_down=False):
         markers = type20_markers(edit, film, env)
         if markers:
             failures.append(f"emotion markers left in the saved movie: {markers}")
+        marked = marked_objects(edit, film, env)
+        if marked:
+            failures.append(f"objects of the saved movie still carry the composer's mark: {marked}")
         if not keep:
             # « Annuler » or the program's end: the pictures where they were, no music, the
             # emotion files gone.

@@ -109,6 +109,7 @@ void Usage() {
         "    place a file, a video with its sound on the track below, a sound at the movie's rate)\n"
         "  select TRACK INDEX | select-all | deselect-all | dump | markers (each as its type, position and "
         "name)\n"
+        "  flags (each object as its track, start-end and its two flag words in hex)\n"
         "  marker TYPE POS NAME (a marker of the type with its name) | track-name TRACK NAME\n"
         "  delete-range | extract-range | copy-range | cut-range | paste-range\n"
         "  copy | cut | paste | duplicate | group | ungroup | split | delete | toggle-off\n"
@@ -323,13 +324,21 @@ bool RunLine(Session& s, const std::vector<std::string>& w, std::string* why) {
         "track-name"};
     if (kCommands.count(op) == 0 &&
         std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return op == k; }) &&
-        op != "dump" && op != "markers" && op != "undo" && op != "redo" &&
+        op != "dump" && op != "markers" && op != "flags" && op != "undo" && op != "redo" &&
         op.find("-range") == std::string::npos) {
         *why = "unknown operation: " + op;
         return false;
     }
     if (op == "dump") {
         Dump(p);
+        return true;
+    }
+    if (op == "flags") {
+        int index = 0;
+        for (SampleInfo* t = modelwalk::FirstTrack(p); t; t = modelwalk::NextTrack(t), ++index)
+            for (PlayListEntry* o = modelwalk::FirstObject(t); o; o = modelwalk::NextObject(o))
+                std::printf("track %d: %d-%d flags 0x%08x 0x%08x\n", index, o->ple_StartZeit, o->ple_EndZeit,
+                            o->ple_Flags, o->ple_Flags2);
         return true;
     }
     if (op == "markers") {

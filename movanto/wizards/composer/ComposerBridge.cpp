@@ -272,12 +272,26 @@ bool CECAWrapper::LoadStyleVIP(const char* path) {
         CloseProjekt(m_styleVIP);
         m_styleVIP = nullptr;
     }
+    // A style file that is no arrangement is refused without a word: the reader would say so.
     if (!FileExists(path))
         return false;
+    if (const int32_t type = ProjectFileTypeOf(path);
+        type != IFI_TYPE_ARRANGEMENT && type != IFI_TYPE_MOVIE_FILE)
+        return false;
+    // Reading an arrangement takes its display into the program's view state (the storyboard
+    // indicator): the user's arrangement keeps what it shows, its draw mode and that mode's flags.
     ProjektInfo* current = GetCurrentArrangement();
+    const uint32_t viewState = GetViewStateWord();
+    const int32_t userMode = m_user ? m_user->pi_DrawMode : -1;
+    const uint64_t userModeFlags = GetDrawModeProperties(userMode);
     ProjektInfo* loaded = LoadProjektFileByType(path, 0, 0, PRF_DIRECT_CREATE | PRF_NO_NAME_QUESTION);
     // The style arrangement is read, never shown: the user's arrangement stays the current one.
     SetCurrentArrangement(current);
+    SetViewStateWord((GetViewStateWord() & ~VIEWSTATE_STORYBOARD) | (viewState & VIEWSTATE_STORYBOARD));
+    if (m_user && userMode >= 0 && userMode < DRAWMODE_COUNT) {
+        m_user->pi_DrawMode = userMode;
+        SetDrawModeProperties(userMode, userModeFlags);
+    }
     if (!loaded || !modelwalk::IsArrangement(loaded))
         return false;
     m_styleVIP = loaded;

@@ -87,6 +87,8 @@ ON_LBN_SELCHANGE(IDC_ECA_EMOTIONS, &CEmotionControlDlg::OnEmotionChanged)
 ON_BN_CLICKED(IDC_ECA_BETWEEN_MARKERS, &CEmotionControlDlg::OnBetweenMarkers)
 ON_BN_CLICKED(IDC_ECA_VARY_SELECTED, &CEmotionControlDlg::OnVarySelected)
 ON_WM_DESTROY()
+ON_WM_PAINT()
+ON_MESSAGE(WM_QUERYDRAGICON, &CEmotionControlDlg::OnQueryDragIcon)
 END_MESSAGE_MAP()
 
 CEmotionControlDlg::CEmotionControlDlg(ProjektInfo* arrangement, CWnd* parent)
@@ -173,11 +175,12 @@ BOOL CEmotionControlDlg::OnInitDialog() {
         if (m_arrangement)
             m_fader->SetRange(0, std::max(0, m_arrangement->pi_Size - 1), GetCursorPosition(m_arrangement));
     }
-    if (CWinApp* app = AfxGetApp())
-        if (HICON icon = app->LoadIcon(101)) {
-            ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-            ::SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-        }
+    // The program's icon 101 (shared by every window that shows it).
+    m_icon = ::LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    if (m_icon) {
+        ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+        ::SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    }
     // The skin's emotion marker colours, up to ten (red, green, blue), until the first missing.
     COLORREF colours[10];
     int read = 0;
@@ -603,6 +606,23 @@ void CEmotionControlDlg::MarkDrawMode() {
     m_markedDrawMode = m_arrangement->pi_DrawMode;
     SetDrawModeProperties(m_markedDrawMode, GetDrawModeProperties(m_markedDrawMode) | DRAWMODE_COMPOSER_OPEN);
     RedrawArrangement(m_arrangement, 0);
+}
+
+void CEmotionControlDlg::OnPaint() {
+    CPaintDC dc(this);
+    if (!IsIconic() || !m_icon)
+        return;
+    // The icon's background first, then the icon in the middle of the client area.
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    CRect client;
+    GetClientRect(&client);
+    const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc.GetSafeHdc(), x, y, m_icon);
+}
+
+LRESULT CEmotionControlDlg::OnQueryDragIcon(WPARAM, LPARAM) {
+    return reinterpret_cast<LRESULT>(m_icon);
 }
 
 void CEmotionControlDlg::OnDestroy() {

@@ -72,10 +72,17 @@ public:
     // While the dialog is open the arrangement's draw mode carries the composer's mark.
     void MarkDrawMode();
     int32_t MarkedDrawMode() const { return m_markedDrawMode; }
+    // The program's icon the dialog shows (its window icons, the minimised picture, the drag
+    // icon); null when the program has none.
+    HICON Icon() const { return m_icon; }
 
 protected:
     BOOL OnInitDialog() override;
     void OnDestroy();
+    // Minimised, the dialog shows its icon centred on the icon's background; else painting only
+    // validates (the skin paints the background).
+    void OnPaint();
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     void OnOK() override;
     void OnCancel() override;
     void PostNcDestroy() override;
@@ -120,6 +127,7 @@ private:
     std::vector<SStyleInfo*> m_styles;
     int m_languageIndex = 0;
     int32_t m_markedDrawMode = -1; // the draw mode that carries the mark, -1 none
+    HICON m_icon = nullptr;        // the program's, shared: never destroyed here
 };
 
 // Opens the composer on the arrangement (brings the open one to the front); false always, as

@@ -953,17 +953,18 @@ const AVFrame* MediaFile::Impl::Upright(Video& v, const AVFrame* src) {
 
 namespace {
 
-// The slice threads of the scaler into the format: into RGB pictures of at least 640 x 360 (the
-// costly road: the colour at every pixel, exactly rounded) up to eight, each making its band of
-// rows, with the same result as one; one for the others, so that the many small pictures of
-// thumbnails and previews keep no idle threads. The thread sanitizer's build scales on one: the
+// The slice threads of the scaler into the format: into RGB pictures of at least 320 x 240 (the
+// costly road: the colour at every pixel, exactly rounded; a scan of a small clip's scenes spends
+// most of its time there) up to eight, each making its band of rows, with the same result as
+// one; one for the others, so that the many small pictures of thumbnails and previews keep no
+// idle threads. The thread sanitizer's build scales on one: the
 // slice threads hand their rows back through atomics inside FFmpeg, which is not instrumented.
 int SliceThreadsFor(AVPixelFormat dstFormat, int dstW, int dstH) {
 #if defined(__SANITIZE_THREAD__)
     (void)dstFormat, (void)dstW, (void)dstH;
     return 1;
 #else
-    if (dstFormat != AV_PIX_FMT_BGR24 || int64_t(dstW) * dstH < 640 * 360)
+    if (dstFormat != AV_PIX_FMT_BGR24 || int64_t(dstW) * dstH < 320 * 240)
         return 1;
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 #endif

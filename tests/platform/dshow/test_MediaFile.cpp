@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,38 +117,41 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"mjpeg_yuy2", "-c:v mjpeg -q:v 2", dshow::MediaPixelFormat::Yuy2, "yuyv422", 1}),
     [](const ::testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.name); });
 
-// A PAL picture into RGB is made in bands of rows by the scaler's slice threads: copied out and
-// lent, each frame of a grainy 4:2:0 clip (the colour differs from pixel to pixel, so a band
-// that took its neighbour's chroma rows shows) equals ffmpeg's conversion on one thread, byte
-// for byte on every row.
+// A PAL picture into RGB is made in bands of rows by the scaler's slice threads, and so is a
+// 320 x 240 one (the smallest size that takes them): copied out and lent, each frame of a grainy
+// 4:2:0 clip (the colour differs from pixel to pixel, so a band that took its neighbour's chroma
+// rows shows) equals ffmpeg's conversion on one thread, byte for byte on every row.
 TEST(MediaFile, PalPicturesInRgbEqualFfmpegsOnEveryRow) {
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg missing";
     testsupport::ScopedTempDir dir;
-    const std::string path = dir.file("grain.avi");
-    constexpr int W = 720, H = 576;
-    ASSERT_TRUE(Make(path, "-f lavfi -i testsrc2=size=720x576:rate=25 -vf noise=alls=40:allf=t+u -frames:v 3 "
-                           "-c:v rawvideo -pix_fmt yuv420p"));
-    auto media = dshow::MediaFile::Open(path.c_str());
-    ASSERT_TRUE(media);
-    const int32_t pitch = dshow::MediaMinimumPitch(dshow::MediaPixelFormat::Bgr24, W);
-    Bytes copied(size_t(pitch) * H);
-    for (int n : {0, 1, 2}) {
-        const Bytes ref = FfmpegFrame(dir, path, n, "bgr24");
-        ASSERT_EQ(ref.size(), size_t(3 * W * H));
-        ASSERT_EQ(media->GetVideoFrame(0, n, dshow::MediaPixelFormat::Bgr24, copied.data(), pitch), S_OK)
-            << n;
-        HRESULT lent = E_FAIL;
-        // Lent after copied: the lent picture is converted anew, in the caller's layout.
-        const uint8_t* bits = n == 2 ? nullptr : media->LendVideoFrame(0, n, 40, &lent);
-        ASSERT_TRUE(n == 2 || bits) << n << " " << std::hex << lent;
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* want = ref.data() + size_t(3 * W) * size_t(H - 1 - y); // ours bottom-up
-            ASSERT_EQ(std::memcmp(copied.data() + size_t(pitch) * y, want, size_t(3 * W)), 0)
-                << "frame " << n << ", stored row " << y << " copied";
-            if (bits)
-                ASSERT_EQ(std::memcmp(bits + size_t(pitch) * y, want, size_t(3 * W)), 0)
-                    << "frame " << n << ", stored row " << y << " lent";
+    for (const auto [W, H] : {std::pair{720, 576}, std::pair{320, 240}}) {
+        SCOPED_TRACE(std::to_string(W) + "x" + std::to_string(H));
+        const std::string path = dir.file("grain" + std::to_string(W) + ".avi");
+        ASSERT_TRUE(
+            Make(path, "-f lavfi -i testsrc2=size=" + std::to_string(W) + "x" + std::to_string(H) +
+                           ":rate=25 -vf noise=alls=40:allf=t+u -frames:v 3 -c:v rawvideo -pix_fmt yuv420p"));
+        auto media = dshow::MediaFile::Open(path.c_str());
+        ASSERT_TRUE(media);
+        const int32_t pitch = dshow::MediaMinimumPitch(dshow::MediaPixelFormat::Bgr24, W);
+        Bytes copied(size_t(pitch) * H);
+        for (int n : {0, 1, 2}) {
+            const Bytes ref = FfmpegFrame(dir, path, n, "bgr24");
+            ASSERT_EQ(ref.size(), size_t(3 * W * H));
+            ASSERT_EQ(media->GetVideoFrame(0, n, dshow::MediaPixelFormat::Bgr24, copied.data(), pitch), S_OK)
+                << n;
+            HRESULT lent = E_FAIL;
+            // Lent after copied: the lent picture is converted anew, in the caller's layout.
+            const uint8_t* bits = n == 2 ? nullptr : media->LendVideoFrame(0, n, 40, &lent);
+            ASSERT_TRUE(n == 2 || bits) << n << " " << std::hex << lent;
+            for (int y = 0; y < H; ++y) {
+                const uint8_t* want = ref.data() + size_t(3 * W) * size_t(H - 1 - y); // ours bottom-up
+                ASSERT_EQ(std::memcmp(copied.data() + size_t(pitch) * y, want, size_t(3 * W)), 0)
+                    << "frame " << n << ", stored row " << y << " copied";
+                if (bits)
+                    ASSERT_EQ(std::memcmp(bits + size_t(pitch) * y, want, size_t(3 * W)), 0)
+                        << "frame " << n << ", stored row " << y << " lent";
+            }
         }
     }
 }

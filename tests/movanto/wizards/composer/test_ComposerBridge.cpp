@@ -16,7 +16,10 @@
 #include "model/PlayListEntryPool.h"
 #include "model/ProjectFinding.h"
 #include "model/UndoHistory.h"
+#include "model/ViewServices.h"
 #include "project/ProjectLoader.h"
+#include "project/ProjectWriter.h"
+#include "ShownMessages.h"
 #include "wizards/composer/ComposerEngine.h"
 #include "wizards/composer/ComposerMarkers.h"
 
@@ -283,6 +286,55 @@ TEST_F(ComposerBridgeTest, AnnulerTakesTheMusicAndItsFileAway) {
     CloseBridge();
     for (const std::string& f : emotions)
         EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+// Reading the style arrangement takes nothing of its display into the user's: the program's
+// storyboard indicator, the user's draw mode and that mode's flags stay as they were, whichever
+// way the style was shown when saved; a style file that is no arrangement is refused without a
+// word. (Hand-break: the view state not put back after the load fails the first two rows.)
+TEST_F(ComposerBridgeTest, LoadingTheStyleKeepsTheUsersDisplayAndRefusesOtherFilesQuietly) {
+    const int32_t storyboard = FirstDrawModeWith(DRAWMODE_STORYBOARD);
+    const int32_t arranger = FirstDrawModeWith(DRAWMODE_ARRANGER | DRAWMODE_DEFAULT);
+    ASSERT_GE(storyboard, 0);
+    ASSERT_GE(arranger, 0);
+    std::filesystem::create_directories(dir.file("saved"));
+    const struct {
+        const char* file;
+        int32_t styleMode, userMode;
+    } rows[] = {{"storyboard.vip", storyboard, arranger}, {"arranger.vip", arranger, storyboard}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = dir.file("saved/") + row.file;
+        ProjektInfo* saved = NewProjektLike(row.file, style);
+        ASSERT_NE(saved, nullptr);
+        saved->pi_DrawMode = row.styleMode;
+        ASSERT_EQ(SaveProjektFile(saved, path.c_str(), 1, 0), 1);
+        CloseProjekt(saved);
+        user->pi_DrawMode = row.userMode;
+        const uint32_t shownAsStoryboard = row.userMode == storyboard ? VIEWSTATE_STORYBOARD : 0u;
+        SetViewStateWord((GetViewStateWord() & ~VIEWSTATE_STORYBOARD) | shownAsStoryboard);
+        SetDrawModeProperties(row.userMode, GetDrawModeProperties(row.userMode) | 0x8ull);
+        const uint64_t userFlags = GetDrawModeProperties(row.userMode);
+        SetCurrentArrangement(user);
+        bridge = new CECAWrapper(user);
+        testsupport::ShownMessages shown;
+        ASSERT_TRUE(bridge->LoadStyleVIP(path.c_str()));
+        EXPECT_EQ(GetViewStateWord() & VIEWSTATE_STORYBOARD, shownAsStoryboard);
+        EXPECT_EQ(user->pi_DrawMode, row.userMode);
+        EXPECT_EQ(GetDrawModeProperties(row.userMode), userFlags);
+        EXPECT_EQ(GetCurrentArrangement(), user);
+        EXPECT_TRUE(shown.texts.empty());
+        SetDrawModeProperties(row.userMode, userFlags & ~0x8ull);
+        bridge->CloseStyleVIP();
+        CloseBridge();
+    }
+    bridge = new CECAWrapper(user);
+    testsupport::ShownMessages shown;
+    for (const std::string& text : {std::string("not a project"), std::string("RIFF\x04\0\0\0WAVE")}) {
+        const std::string path = Write(dir.file("saved/other.vip"), text);
+        EXPECT_FALSE(bridge->LoadStyleVIP(path.c_str())) << text;
+    }
+    EXPECT_TRUE(shown.texts.empty()) << shown.texts.front();
 }
 
 // A failed export answers false: no music object, no file, and the segment keeps no result.

@@ -426,6 +426,47 @@ TEST_F(ComposerDialogTest, DeletingTheArrangementClosesTheDialog) {
     CloseComposer();
 }
 
+// The program's icon is the dialog's: its window icons, the icon it gives to be dragged when
+// minimised, and what it paints then, centred on the icon's background; shown again it paints
+// no icon (the skin paints its face).
+TEST_F(ComposerDialogTest, MinimisedTheDialogShowsAndDragsTheProgramsIcon) {
+    OpenComposer(NewArrangement());
+    ASSERT_TRUE(IsComposerOpen());
+    const HWND dialog = GetComposerDialog()->GetSafeHwnd();
+    const HICON icon = GetComposerDialog()->Icon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon, ::LoadIconA(nullptr, MAKEINTRESOURCEA(101)));
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(dialog, WM_GETICON, ICON_BIG, 0)), icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageA(dialog, WM_QUERYDRAGICON, 0, 0)), icon);
+    static HWND watched = nullptr;
+    static int iconErases = 0;
+    watched = dialog;
+    iconErases = 0;
+    HHOOK hook = ::SetWindowsHookExA(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM w, LPARAM l) -> LRESULT {
+            const auto* m = reinterpret_cast<const CWPSTRUCT*>(l);
+            if (code >= 0 && m->hwnd == watched && m->message == WM_ICONERASEBKGND && m->wParam)
+                ++iconErases;
+            return ::CallNextHookEx(nullptr, code, w, l);
+        },
+        nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    const struct {
+        int show;
+        bool iconic;
+    } rows[] = {{SW_MINIMIZE, true}, {SW_RESTORE, false}};
+    for (const auto& row : rows) {
+        ::ShowWindow(dialog, row.show);
+        ASSERT_EQ(::IsIconic(dialog) != 0, row.iconic);
+        iconErases = 0;
+        ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        EXPECT_EQ(iconErases > 0, row.iconic) << row.show;
+    }
+    ::UnhookWindowsHookEx(hook);
+    CloseComposer();
+}
+
 // Only the space key's own messages go to the arranger view; the dialog keeps the rest.
 TEST_F(ComposerDialogTest, TheSpaceKeyGoesToTheArrangerView) {
     ProjektInfo* a = NewArrangement();
