@@ -59,8 +59,12 @@ DEFINE_GUID(IID_IDvbMuxTuning, 0x5B1C0E3A, 0x7D2F, 0x4C61, 0x9A, 0x0E, 0x3F, 0x2
 struct IDvbMuxTuning : public IUnknown {
     STDMETHOD(Tune)(const DvbTuneRequest* request) PURE;
     STDMETHOD(GetSignal)(DvbSignal* signal) PURE;
-    // Packets delivered since the filter was made (tests follow the play with it).
+    // Packets delivered since the filter was made.
     STDMETHOD_(long long, PacketsDelivered)() PURE;
+    // Packets of the current play gone out, whether the graph took them or not: a play begins
+    // with a run and with a tuning to another multiplex (tuning again to the one playing goes
+    // on), so that tests follow the play with it.
+    STDMETHOD_(long long, PacketsPlayed)() PURE;
 
 protected:
     ~IDvbMuxTuning() = default;
