@@ -51,8 +51,8 @@ IMoniker* FirstBdaTuner() {
     return moniker;
 }
 
-// Plays the running graph for seconds of the hand-set clock, as fast as the tuner plays: its
-// play began with the graph's run, at the clock's time now.
+// Plays the running graph for seconds of the hand-set clock, as fast as the tuner plays: the
+// receiver tuned once its graph ran, at the clock's time now, and the tuner plays from its lock.
 void Play(CBDACaptureCtrl* c, long khz, const std::string& folder, int seconds) {
     dshow::IDvbMuxTuning* tuning = nullptr;
     ASSERT_EQ(c->TunerFilter()->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)),
@@ -61,7 +61,8 @@ void Play(CBDACaptureCtrl* c, long khz, const std::string& folder, int seconds) 
         folder + "/" + dshow::DvbMuxFileName({dshow::DvbDelivery::Terrestrial, khz, 0, 0}));
     ASSERT_GT(timeline.durationMs, 0);
     for (int ms = 0; ms <= seconds * 1000; ms += 40) {
-        const long long due = dvbrecord::PacketsDue(timeline, ms);
+        const long long due =
+            ms < dshow::kDvbMuxLockMs ? 0 : dvbrecord::PacketsDue(timeline, ms - dshow::kDvbMuxLockMs);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (tuning->PacketsPlayed() < due) {
             ASSERT_LT(std::chrono::steady_clock::now(), until)
@@ -222,10 +223,10 @@ TEST(BdaCaptureCtrl, TheReceiverSearchesSwitchesAndRecordsTheMuxesAsFfprobeReads
     unsetenv("MOVANTO_PROGRAM_DIR");
 }
 
-// The tuner plays the air: a run begins its multiplex, tuning again to it (as the receiver does
-// once its graph runs) goes on without a second start, another multiplex begins at its tuning,
-// and what a graph refuses is gone all the same; however late the one who reads it comes.
-TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexOnceWhetherTheGraphTakesItOrNot) {
+// The tuner plays the air: a run plays its multiplex from its start at once, a tuning (again to
+// the same multiplex, as the receiver tunes once its graph runs, or to another) from its start
+// once locked, and what a graph refuses is gone all the same; however late the reader comes.
+TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexFromEachLockWhetherTheGraphTakesItOrNot) {
     testsupport::ScopedTempDir dir;
     const std::string folder = dir.file("muxes");
     ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + TELEVISION_TESTS +
@@ -240,6 +241,8 @@ TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexOnceWhetherTheGraphTakesItOrNot) {
     const dshow::MuxTimeline second = timelineOf(522000), first = timelineOf(506000);
     ASSERT_GT(second.durationMs, 0);
     ASSERT_GT(first.durationMs, 0);
+    const long long lock = dshow::kDvbMuxLockMs;
+    ASSERT_EQ(lock % 40, 0);
     // A reader kept off the processor while the tuner plays.
     auto late = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
     for (const bool connected : {true, false}) {
@@ -272,14 +275,18 @@ TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexOnceWhetherTheGraphTakesItOrNot) {
         ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
         ASSERT_TRUE(SUCCEEDED(control->Run()));
         late();
+        const long long opening = dvbrecord::PacketsDue(second, 0);
+        ASSERT_GT(opening, 0);
+        EXPECT_EQ(tuning->PacketsPlayed(), opening) << connected;
+        // Tuned again: nothing until the lock, however long the reader waits.
         ASSERT_EQ(tuning->Tune(&request), S_OK);
         late();
-        EXPECT_EQ(tuning->PacketsPlayed(), dvbrecord::PacketsDue(second, 0)) << connected;
-        EXPECT_EQ(tuning->PacketsDelivered(), connected ? dvbrecord::PacketsDue(second, 0) : 0) << connected;
-        // Its times on the clock, over more than one pass.
-        auto follow = [&](const dshow::MuxTimeline& t, int fromMs, int toMs) {
-            for (int ms = fromMs; ms <= toMs; ms += 40) {
-                const long long due = dvbrecord::PacketsDue(t, ms);
+        EXPECT_EQ(tuning->PacketsPlayed(), 0) << connected;
+        EXPECT_EQ(tuning->PacketsDelivered(), connected ? opening : 0) << connected;
+        // Then its times on the clock from the lock, over more than one pass.
+        auto follow = [&](const dshow::MuxTimeline& t, long long toMs) {
+            for (long long ms = 0; ms <= toMs; ms += 40) {
+                const long long due = ms < lock ? 0 : dvbrecord::PacketsDue(t, ms - lock);
                 const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (tuning->PacketsPlayed() < due && std::chrono::steady_clock::now() < until)
                     std::this_thread::yield();
@@ -287,15 +294,16 @@ TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexOnceWhetherTheGraphTakesItOrNot) {
                 win32::AdvanceTickCount(40);
             }
         };
-        const int passes = static_cast<int>(2 * second.durationMs / 40 + 2) * 40;
-        follow(second, 0, passes);
-        EXPECT_EQ(tuning->PacketsDelivered(), connected ? dvbrecord::PacketsDue(second, passes) : 0)
+        const long long passes = (2 * second.durationMs / 40 + 2) * 40;
+        follow(second, passes);
+        EXPECT_EQ(tuning->PacketsDelivered(),
+                  connected ? opening + dvbrecord::PacketsDue(second, passes - lock) : 0)
             << connected;
-        // Another multiplex from its start at the tuning.
+        // Another multiplex from its start at its lock.
         const dshow::DvbTuneRequest other{dshow::DvbDelivery::Terrestrial, 506000, 0, 0};
         ASSERT_EQ(tuning->Tune(&other), S_OK);
         late();
-        follow(first, 0, 400);
+        follow(first, 400);
         control->Stop();
         for (IUnknown* u : std::initializer_list<IUnknown*>{control, tuning, demux, tuner, graph})
             if (u)

@@ -153,16 +153,13 @@ public:
         if (wanted.lnbInput < 0)
             wanted.lnbInput = static_cast<int>(Range());
         DvbSignal signal = TuneDvbMux(m_tuner.folder, wanted);
-        {
-            // The multiplex already on the air goes on: tuning to it again changes nothing.
-            std::lock_guard<std::mutex> hold(m_tuneLock);
-            if (signal.locked && m_signal.locked && m_timeline && signal.file == m_signal.file) {
-                m_signal = signal;
-                return S_OK;
-            }
-        }
         std::shared_ptr<MuxTimeline> timeline;
-        if (signal.locked) {
+        {
+            std::lock_guard<std::mutex> hold(m_tuneLock);
+            if (signal.locked && m_signal.locked && signal.file == m_signal.file)
+                timeline = m_timeline; // read once
+        }
+        if (signal.locked && !timeline) {
             timeline = std::make_shared<MuxTimeline>(ReadMuxTimeline(signal.file));
             if (timeline->packets.empty())
                 signal = DvbSignal();
@@ -170,10 +167,10 @@ public:
         std::lock_guard<std::mutex> hold(m_tuneLock);
         m_signal = signal;
         m_timeline = signal.locked ? timeline : nullptr;
-        // Another multiplex plays from its start, from now on.
+        // The tuner locks anew: its multiplex plays from its start once locked.
         ++m_playCount;
         m_played = 0;
-        m_playFromTick = GetTickCount64();
+        m_playFromTick = GetTickCount64() + kDvbMuxLockMs;
         return S_OK;
     }
     STDMETHODIMP GetSignal(DvbSignal* signal) override {
@@ -189,7 +186,7 @@ public:
         return m_played;
     }
 
-    // A run plays the tuned multiplex from its start, from the run's start.
+    // A run plays the multiplex it is locked to from its start, from the run's start.
     STDMETHODIMP Run(REFERENCE_TIME start) override {
         {
             std::lock_guard<std::mutex> hold(m_tuneLock);
@@ -213,7 +210,7 @@ protected:
             {
                 std::lock_guard<std::mutex> hold(m_tuneLock);
                 if (seen != m_playCount) {
-                    // A new play: its multiplex from its start, at the tick it began.
+                    // A new play: its multiplex from its start, at the tick it begins at.
                     std::fill(counted.begin(), counted.end(), false);
                     seen = m_playCount;
                     timeline = m_timeline;
@@ -235,6 +232,12 @@ protected:
             if (end == at) {
                 Sleep(2);
                 continue;
+            }
+            {
+                // A tuning that came meanwhile begins its own play: nothing of this one after it.
+                std::lock_guard<std::mutex> hold(m_tuneLock);
+                if (seen != m_playCount)
+                    continue;
             }
             const REFERENCE_TIME stamp = static_cast<REFERENCE_TIME>(nowMs) * 10000;
             const unsigned char* from = timeline->packets.data() + at * kPacket;
@@ -289,9 +292,9 @@ private:
     std::mutex m_tuneLock; // guards m_signal, m_timeline and the play's record below
     DvbSignal m_signal;
     std::shared_ptr<MuxTimeline> m_timeline;
-    long long m_playCount = 0;    // plays begun (a run, a tuning to another multiplex)
+    long long m_playCount = 0;    // plays begun (a run, a tuning)
     long long m_played = 0;       // packets of the current play gone out, taken or not
-    ULONGLONG m_playFromTick = 0; // the tick the current play began, 0 for the run's start
+    ULONGLONG m_playFromTick = 0; // the tick the current play begins at, 0 for the run's start
     std::atomic<long long> m_delivered{0};
     CAntennaPin m_antenna;
     std::atomic<ULONG> m_range{0};
