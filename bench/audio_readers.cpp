@@ -10,6 +10,8 @@
 #include "Formate/import/AudioReader.h"
 #include "Formate/import/audr_mp3.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -88,16 +90,9 @@ template <typename F> double TimeMs(F f) {
 template <typename Ours, typename Peer>
 void SideBySide(benchmark::State& state, const char* what, double goal, Ours ours, Peer peer) {
     double o = 0, p = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            o += TimeMs(ours);
-            p += TimeMs(peer);
-        } else {
-            p += TimeMs(peer);
-            o += TimeMs(ours);
-        }
-    }
+    AlternateRounds(
+        state, [&] { o += TimeMs(ours); }, [&] { p += TimeMs(peer); });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = o / rounds;
     state.counters["peer_ms"] = p / rounds;
     state.counters["ratio"] = o / p;

@@ -11,6 +11,8 @@
 
 #include <dshow.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -141,16 +143,10 @@ void BM_AviRandom(benchmark::State& state) {
         std::abort();
     Peer peer;
     double ours = 0, plain = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            ours += TimeMs([&] { return ReadOurs(stream); });
-            plain += TimeMs([&] { return peer.Run(); });
-        } else {
-            plain += TimeMs([&] { return peer.Run(); });
-            ours += TimeMs([&] { return ReadOurs(stream); });
-        }
-    }
+    AlternateRounds(
+        state, [&] { ours += TimeMs([&] { return ReadOurs(stream); }); },
+        [&] { plain += TimeMs([&] { return peer.Run(); }); });
+    const double rounds = static_cast<double>(state.iterations());
     plugIn->Release();
     state.counters["ours_ms"] = ours / rounds;
     state.counters["ffmpeg_ms"] = plain / rounds;

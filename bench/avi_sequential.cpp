@@ -8,6 +8,8 @@
 
 #include <dshow.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include "AvDecodePeer.h"
@@ -65,27 +67,20 @@ template <typename F> double TimeMs(F f) {
 void BM_AviSequential(benchmark::State& state) {
     std::vector<uint8_t> picture(720 * 3 * 576);
     double ours = 0, peer = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        // Ours opens the file each round as the peer does.
-        auto once = [] {
-            IWOXVideoImportPlugIn* plugIn = CreateAviVideoReader();
-            auto* avi = static_cast<CAVIStream*>(plugIn);
-            if (avi->InitVideoStream(ClipPath().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK ||
-                avi->BeginFrameRead(2, 0, 0) != S_OK)
-                std::abort();
-            const int64_t sum = ReadOurs(avi);
-            plugIn->Release();
-            return sum;
-        };
-        if (rounds++ % 2) {
-            ours += TimeMs(once);
-            peer += TimeMs([&] { return ReadPeer(picture); });
-        } else {
-            peer += TimeMs([&] { return ReadPeer(picture); });
-            ours += TimeMs(once);
-        }
-    }
+    // Ours opens the file each round as the peer does.
+    auto once = [] {
+        IWOXVideoImportPlugIn* plugIn = CreateAviVideoReader();
+        auto* avi = static_cast<CAVIStream*>(plugIn);
+        if (avi->InitVideoStream(ClipPath().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK ||
+            avi->BeginFrameRead(2, 0, 0) != S_OK)
+            std::abort();
+        const int64_t sum = ReadOurs(avi);
+        plugIn->Release();
+        return sum;
+    };
+    AlternateRounds(
+        state, [&] { ours += TimeMs(once); }, [&] { peer += TimeMs([&] { return ReadPeer(picture); }); });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours / rounds;
     state.counters["ffmpeg_ms"] = peer / rounds;
     state.counters["ratio"] = ours / peer;

@@ -12,6 +12,8 @@
 
 #include <objbase.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -82,16 +84,9 @@ void BM_HdMp4ReadAsTheProgram(benchmark::State& state) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     ClipPath();
     double ours = 0, peer = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            ours += TimeMs(ReadOurs);
-            peer += TimeMs(ReadWithFfmpeg);
-        } else {
-            peer += TimeMs(ReadWithFfmpeg);
-            ours += TimeMs(ReadOurs);
-        }
-    }
+    AlternateRounds(
+        state, [&] { ours += TimeMs(ReadOurs); }, [&] { peer += TimeMs(ReadWithFfmpeg); });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours / rounds;
     state.counters["open_ms"] = g_openMs / rounds;
     state.counters["ffmpeg_ms"] = peer / rounds;

@@ -17,6 +17,8 @@
 #include <dshow.h>
 #include <objbase.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -111,16 +113,9 @@ void SideBySide(benchmark::State& state, const std::string& clip, int width, int
         .width = width, .height = height, .frames = kFrames, .threads = kThreads, .probe = true};
     auto peer = [&] { return benchsupport::DecodeToBottomUpBgr24(clip, options, picture); };
     double oursMs = 0, peerMs = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            oursMs += TimeMs(ours);
-            peerMs += TimeMs(peer);
-        } else {
-            peerMs += TimeMs(peer);
-            oursMs += TimeMs(ours);
-        }
-    }
+    AlternateRounds(
+        state, [&] { oursMs += TimeMs(ours); }, [&] { peerMs += TimeMs(peer); });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = oursMs / rounds;
     state.counters["ffmpeg_ms"] = peerMs / rounds;
     state.counters["ratio"] = oursMs / peerMs;

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -66,16 +68,9 @@ void BM_AnimationStep120x32(benchmark::State& state) {
         benchmark::DoNotOptimize(peerOut.data());
     };
     double o = 0, p = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            o += TimeUs(ours, 200);
-            p += TimeUs(peer, 200);
-        } else {
-            p += TimeUs(peer, 200);
-            o += TimeUs(ours, 200);
-        }
-    }
+    AlternateRounds(
+        state, [&] { o += TimeUs(ours, 200); }, [&] { p += TimeUs(peer, 200); });
+    const double rounds = static_cast<double>(state.iterations());
     pixman_image_unref(pOut);
     pixman_image_unref(pEffect);
     pixman_image_unref(pSnap);

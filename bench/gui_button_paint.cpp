@@ -114,20 +114,10 @@ struct Setup {
 template <class Ours, class Peer>
 void Interleave(benchmark::State& state, const char* name, double goal, Ours ours, Peer peer) {
     std::vector<double> o, p, ratio;
-    int rounds = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        if (rounds++ % 2) {
-            a = TimeUs(ours, 1000);
-            b = TimeUs(peer, 1000);
-        } else {
-            b = TimeUs(peer, 1000);
-            a = TimeUs(ours, 1000);
-        }
-        o.push_back(a);
-        p.push_back(b);
-        ratio.push_back(a / b);
-    }
+    AlternateRounds(
+        state, [&] { o.push_back(TimeUs(ours, 1000)); }, [&] { p.push_back(TimeUs(peer, 1000)); });
+    for (size_t i = 0; i < o.size(); ++i)
+        ratio.push_back(o[i] / p[i]);
     state.counters["ours_us"] = Median(o);
     state.counters["pixman_us"] = Median(p);
     state.counters["ratio"] = Median(ratio);

@@ -10,6 +10,9 @@
 #include <windows.h>
 
 #include <afxwin.h>
+
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,16 +121,9 @@ void BM_GroupToggle200(benchmark::State& state) {
         }
     };
     double ours = 0, theirs = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            ours += TimeUs([&] { o.Toggle(); }, 20);
-            theirs += TimeUs(peer, 20);
-        } else {
-            theirs += TimeUs(peer, 20);
-            ours += TimeUs([&] { o.Toggle(); }, 20);
-        }
-    }
+    AlternateRounds(
+        state, [&] { ours += TimeUs([&] { o.Toggle(); }, 20); }, [&] { theirs += TimeUs(peer, 20); });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["toggle_us"] = ours / rounds;
     state.counters["setwindowpos_us"] = theirs / rounds;
     state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;

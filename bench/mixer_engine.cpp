@@ -39,20 +39,10 @@ template <typename F> double TimeUs(F f, int n) {
 template <class Ours, class Peer>
 void Interleave(benchmark::State& state, const char* what, double goal, int n, Ours ours, Peer peer) {
     std::vector<double> o, p, ratio;
-    int rounds = 0;
-    for (auto _ : state) {
-        double a = 0, b = 0;
-        if (rounds++ % 2) {
-            a = TimeUs(ours, n);
-            b = TimeUs(peer, n);
-        } else {
-            b = TimeUs(peer, n);
-            a = TimeUs(ours, n);
-        }
-        o.push_back(a);
-        p.push_back(b);
-        ratio.push_back(a / b);
-    }
+    AlternateRounds(
+        state, [&] { o.push_back(TimeUs(ours, n)); }, [&] { p.push_back(TimeUs(peer, n)); });
+    for (size_t i = 0; i < o.size(); ++i)
+        ratio.push_back(o[i] / p[i]);
     state.counters["ours_us"] = Median(o);
     state.counters["peer_us"] = Median(p);
     state.counters["ratio"] = Median(ratio);

@@ -8,6 +8,8 @@
 
 #include <dshow.h>
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,16 +70,9 @@ void BM_QueryState(benchmark::State& state) {
         direct->InitVideoStream(ClipPath().c_str(), MEDIASUBTYPE_RGB24, 0) != S_OK)
         std::abort();
     double ours = 0, plain = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            ours += TimeNs(wrapped);
-            plain += TimeNs(direct);
-        } else {
-            plain += TimeNs(direct);
-            ours += TimeNs(wrapped);
-        }
-    }
+    AlternateRounds(
+        state, [&] { ours += TimeNs(wrapped); }, [&] { plain += TimeNs(direct); });
+    const double rounds = static_cast<double>(state.iterations());
     wrapperPlugIn->Release();
     directPlugIn->Release();
     state.counters["ours_ns"] = ours / rounds;

@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AvDecodePeer.h"
+#include "SideBySide.h"
 
 #include <chrono>
 #include <cstdio>
@@ -138,18 +139,14 @@ void BM_ThreeClipsUnderOpaqueTop(benchmark::State& state) {
     std::vector<uint8_t> picture;
     auto decodeTop = [&] { return benchsupport::DecodeToBottomUpBgr24(top, {.frames = kFrames}, picture); };
     double ours = 0, peer = 0, own = 0;
-    int rounds = 0;
-    for (auto _ : state) {
-        if (rounds++ % 2) {
-            ours += TimeMs([&] { return Play(covered); });
+    // The top clip alone, our own second form, goes beside the peer.
+    AlternateRounds(
+        state, [&] { ours += TimeMs([&] { return Play(covered); }); },
+        [&] {
             peer += TimeMs(decodeTop);
             own += TimeMs([&] { return Play(alone); });
-        } else {
-            own += TimeMs([&] { return Play(alone); });
-            peer += TimeMs(decodeTop);
-            ours += TimeMs([&] { return Play(covered); });
-        }
-    }
+        });
+    const double rounds = static_cast<double>(state.iterations());
     state.counters["covered_ms"] = ours / rounds;
     state.counters["ffmpeg_ms"] = peer / rounds;
     state.counters["alone_ms"] = own / rounds;

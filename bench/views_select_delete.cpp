@@ -88,15 +88,12 @@ void SelectAllAndDeleteBesideModelCalls(benchmark::State& state) {
     TimedMs(p, true, route.Window());
     std::vector<double> ours, peer;
     bool emptied = true;
-    int rounds = 0;
-    for (auto _ : state) {
-        const bool oursFirst = rounds++ % 2 == 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool posted = (turn == 0) == oursFirst;
-            (posted ? ours : peer).push_back(TimedMs(p, posted, route.Window()));
-            emptied = emptied && CountArrangementObjects(p) == 0;
-        }
-    }
+    auto side = [&](bool posted) {
+        (posted ? ours : peer).push_back(TimedMs(p, posted, route.Window()));
+        emptied = emptied && CountArrangementObjects(p) == 0;
+    };
+    AlternateRounds(
+        state, [&] { side(true); }, [&] { side(false); });
     route.Close();
     UnregisterObjectServices();
     if (!emptied)

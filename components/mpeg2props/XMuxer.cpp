@@ -233,6 +233,16 @@ HRESULT AddFrame(XMuxer* m, Elementary& e, bool video, const uint8_t* data, int 
     }
     std::memcpy(packet->data, data, size_t(size));
     if (video) {
+        if (e.parser->width > 0) {
+            e.codec->width = e.parser->width;
+            e.codec->height = e.parser->height;
+        }
+        if (e.codec->width <= 0) {
+            // No sequence header yet (a stream joined on its way, its opening lost): nothing can
+            // show these pictures; the program stream begins at the first sequence header.
+            av_packet_free(&packet);
+            return S_OK;
+        }
         if (e.rate.num <= 0 && e.codec->framerate.num > 0)
             e.rate = e.codec->framerate;
         if (e.rate.num <= 0)
@@ -240,10 +250,6 @@ HRESULT AddFrame(XMuxer* m, Elementary& e, bool video, const uint8_t* data, int 
         if (e.id == AV_CODEC_ID_NONE)
             e.id =
                 e.codec->codec_id == AV_CODEC_ID_MPEG1VIDEO ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO;
-        if (e.parser->width > 0) {
-            e.codec->width = e.parser->width;
-            e.codec->height = e.parser->height;
-        }
         if (e.vbvBits == 0)
             e.vbvBits = VbvBufferBits(data, size);
         bool gopHeader = false;

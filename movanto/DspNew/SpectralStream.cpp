@@ -422,8 +422,15 @@ static FrameMemory* TakeMemory(std::atomic<FrameMemory*>& pending, std::atomic<F
 FrameMemory* SpectralEngine::EnterCall(int32_t channels) {
     bool fresh;
     FrameMemory* m = TakeMemory(pending, live, retired, &fresh);
-    if (!m || channels > m->slots)
+    if (!m)
         return nullptr;
+    if (channels > m->slots) {
+        // A block taken fresh by a call it cannot serve is rebuilt by the first call it serves:
+        // that one would otherwise go on in it with the state of the block it replaced.
+        if (fresh)
+            restartPending.store(1, std::memory_order_release);
+        return nullptr;
+    }
     const int32_t kindNow = settings.processingKind.load(std::memory_order_relaxed);
     Geometry wanted;
     const bool valid =

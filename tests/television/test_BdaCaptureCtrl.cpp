@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,7 +51,8 @@ IMoniker* FirstBdaTuner() {
     return moniker;
 }
 
-// Plays the running graph for seconds of the hand-set clock, as fast as the tuner delivers.
+// Plays the running graph for seconds of the hand-set clock, as fast as the tuner plays: the
+// receiver tuned once its graph ran, at the clock's time now, and the tuner plays from its lock.
 void Play(CBDACaptureCtrl* c, long khz, const std::string& folder, int seconds) {
     dshow::IDvbMuxTuning* tuning = nullptr;
     ASSERT_EQ(c->TunerFilter()->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)),
@@ -58,14 +60,16 @@ void Play(CBDACaptureCtrl* c, long khz, const std::string& folder, int seconds) 
     const dshow::MuxTimeline timeline = dshow::ReadMuxTimeline(
         folder + "/" + dshow::DvbMuxFileName({dshow::DvbDelivery::Terrestrial, khz, 0, 0}));
     ASSERT_GT(timeline.durationMs, 0);
-    const long long first = tuning->PacketsDelivered();
     for (int ms = 0; ms <= seconds * 1000; ms += 40) {
-        const long long due = first + dvbrecord::PacketsDue(timeline, ms);
+        const long long due =
+            ms < dshow::kDvbMuxLockMs ? 0 : dvbrecord::PacketsDue(timeline, ms - dshow::kDvbMuxLockMs);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (tuning->PacketsDelivered() < due) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the tuner stopped delivering";
+        while (tuning->PacketsPlayed() < due) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until)
+                << "the tuner stopped playing at " << ms << " ms";
             std::this_thread::yield();
         }
+        EXPECT_EQ(tuning->PacketsPlayed(), due) << ms;
         win32::AdvanceTickCount(40);
     }
     tuning->Release();
@@ -217,4 +221,92 @@ TEST(BdaCaptureCtrl, TheReceiverSearchesSwitchesAndRecordsTheMuxesAsFfprobeReads
     moniker->Release();
     unsetenv("MOVANTO_DVB_MUXES");
     unsetenv("MOVANTO_PROGRAM_DIR");
+}
+
+// The tuner plays the air: a run plays its multiplex from its start at once, a tuning (again to
+// the same multiplex, as the receiver tunes once its graph runs, or to another) from its start
+// once locked, and what a graph refuses is gone all the same; however late the reader comes.
+TEST(BdaCaptureCtrl, TheTunerPlaysItsMultiplexFromEachLockWhetherTheGraphTakesItOrNot) {
+    testsupport::ScopedTempDir dir;
+    const std::string folder = dir.file("muxes");
+    ASSERT_EQ(testsupport::RunCommand(testsupport::SystemPython() + " " + TELEVISION_TESTS +
+                                      "/dvb_folder.py make '" + folder + "'"),
+              0);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_TRUE(SUCCEEDED(dshow::RegisterGraphClasses()));
+    auto timelineOf = [&](long khz) {
+        return dshow::ReadMuxTimeline(folder + "/" +
+                                      dshow::DvbMuxFileName({dshow::DvbDelivery::Terrestrial, khz, 0, 0}));
+    };
+    const dshow::MuxTimeline second = timelineOf(522000), first = timelineOf(506000);
+    ASSERT_GT(second.durationMs, 0);
+    ASSERT_GT(first.durationMs, 0);
+    const long long lock = dshow::kDvbMuxLockMs;
+    ASSERT_EQ(lock % 40, 0);
+    // A reader kept off the processor while the tuner plays.
+    auto late = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };
+    for (const bool connected : {true, false}) {
+        dvbrecord::ManualClock clock;
+        IBaseFilter* tuner = nullptr;
+        ASSERT_EQ(dshow::MakeDvbMuxTunerFilter({dshow::DvbDelivery::Terrestrial, "Tuner", folder}, &tuner),
+                  S_OK);
+        IGraphBuilder* graph = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        graph->AddFilter(tuner, u"Tuner");
+        IBaseFilter* demux = nullptr;
+        if (connected) {
+            ASSERT_EQ(CoCreateInstance(CLSID_MPEG2Demultiplexer, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IBaseFilter, reinterpret_cast<void**>(&demux)),
+                      S_OK);
+            graph->AddFilter(demux, u"Demux");
+            IPin* out = dshow::FindPinOf(tuner, PINDIR_OUTPUT, false);
+            IPin* in = dshow::FindPinOf(demux, PINDIR_INPUT, false);
+            ASSERT_EQ(graph->ConnectDirect(out, in, nullptr), S_OK);
+            out->Release();
+            in->Release();
+        }
+        dshow::IDvbMuxTuning* tuning = nullptr;
+        ASSERT_EQ(tuner->QueryInterface(dshow::IID_IDvbMuxTuning, reinterpret_cast<void**>(&tuning)), S_OK);
+        const dshow::DvbTuneRequest request{dshow::DvbDelivery::Terrestrial, 522000, 0, 0};
+        ASSERT_EQ(tuning->Tune(&request), S_OK);
+        IMediaControl* control = nullptr;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        late();
+        const long long opening = dvbrecord::PacketsDue(second, 0);
+        ASSERT_GT(opening, 0);
+        EXPECT_EQ(tuning->PacketsPlayed(), opening) << connected;
+        // Tuned again: nothing until the lock, however long the reader waits.
+        ASSERT_EQ(tuning->Tune(&request), S_OK);
+        late();
+        EXPECT_EQ(tuning->PacketsPlayed(), 0) << connected;
+        EXPECT_EQ(tuning->PacketsDelivered(), connected ? opening : 0) << connected;
+        // Then its times on the clock from the lock, over more than one pass.
+        auto follow = [&](const dshow::MuxTimeline& t, long long toMs) {
+            for (long long ms = 0; ms <= toMs; ms += 40) {
+                const long long due = ms < lock ? 0 : dvbrecord::PacketsDue(t, ms - lock);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (tuning->PacketsPlayed() < due && std::chrono::steady_clock::now() < until)
+                    std::this_thread::yield();
+                ASSERT_EQ(tuning->PacketsPlayed(), due) << connected << " " << ms;
+                win32::AdvanceTickCount(40);
+            }
+        };
+        const long long passes = (2 * second.durationMs / 40 + 2) * 40;
+        follow(second, passes);
+        EXPECT_EQ(tuning->PacketsDelivered(),
+                  connected ? opening + dvbrecord::PacketsDue(second, passes - lock) : 0)
+            << connected;
+        // Another multiplex from its start at its lock.
+        const dshow::DvbTuneRequest other{dshow::DvbDelivery::Terrestrial, 506000, 0, 0};
+        ASSERT_EQ(tuning->Tune(&other), S_OK);
+        late();
+        follow(first, 400);
+        control->Stop();
+        for (IUnknown* u : std::initializer_list<IUnknown*>{control, tuning, demux, tuner, graph})
+            if (u)
+                u->Release();
+    }
 }

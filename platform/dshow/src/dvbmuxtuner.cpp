@@ -154,7 +154,12 @@ public:
             wanted.lnbInput = static_cast<int>(Range());
         DvbSignal signal = TuneDvbMux(m_tuner.folder, wanted);
         std::shared_ptr<MuxTimeline> timeline;
-        if (signal.locked) {
+        {
+            std::lock_guard<std::mutex> hold(m_tuneLock);
+            if (signal.locked && m_signal.locked && signal.file == m_signal.file)
+                timeline = m_timeline; // read once
+        }
+        if (signal.locked && !timeline) {
             timeline = std::make_shared<MuxTimeline>(ReadMuxTimeline(signal.file));
             if (timeline->packets.empty())
                 signal = DvbSignal();
@@ -162,7 +167,10 @@ public:
         std::lock_guard<std::mutex> hold(m_tuneLock);
         m_signal = signal;
         m_timeline = signal.locked ? timeline : nullptr;
-        ++m_tuneCount;
+        // The tuner locks anew: its multiplex plays from its start once locked.
+        ++m_playCount;
+        m_played = 0;
+        m_playFromTick = GetTickCount64() + kDvbMuxLockMs;
         return S_OK;
     }
     STDMETHODIMP GetSignal(DvbSignal* signal) override {
@@ -173,6 +181,21 @@ public:
         return S_OK;
     }
     STDMETHODIMP_(long long) PacketsDelivered() override { return m_delivered.load(); }
+    STDMETHODIMP_(long long) PacketsPlayed() override {
+        std::lock_guard<std::mutex> hold(m_tuneLock);
+        return m_played;
+    }
+
+    // A run plays the multiplex it is locked to from its start, from the run's start.
+    STDMETHODIMP Run(REFERENCE_TIME start) override {
+        {
+            std::lock_guard<std::mutex> hold(m_tuneLock);
+            ++m_playCount;
+            m_played = 0;
+            m_playFromTick = 0;
+        }
+        return CCaptureSourceFilter::Run(start);
+    }
 
 protected:
     void Stream() override {
@@ -186,12 +209,13 @@ protected:
             const long long nowMs = static_cast<long long>(GetTickCount64() - RunTick());
             {
                 std::lock_guard<std::mutex> hold(m_tuneLock);
-                if (seen != m_tuneCount) {
-                    // A new tuning plays its multiplex from its start.
+                if (seen != m_playCount) {
+                    // A new play: its multiplex from its start, at the tick it begins at.
                     std::fill(counted.begin(), counted.end(), false);
-                    seen = m_tuneCount;
+                    seen = m_playCount;
                     timeline = m_timeline;
-                    startMs = nowMs;
+                    const ULONGLONG run = RunTick();
+                    startMs = m_playFromTick > run ? static_cast<long long>(m_playFromTick - run) : 0;
                     pass = 0;
                     at = 0;
                 }
@@ -208,6 +232,12 @@ protected:
             if (end == at) {
                 Sleep(2);
                 continue;
+            }
+            {
+                // A tuning that came meanwhile begins its own play: nothing of this one after it.
+                std::lock_guard<std::mutex> hold(m_tuneLock);
+                if (seen != m_playCount)
+                    continue;
             }
             const REFERENCE_TIME stamp = static_cast<REFERENCE_TIME>(nowMs) * 10000;
             const unsigned char* from = timeline->packets.data() + at * kPacket;
@@ -236,8 +266,15 @@ protected:
                 }
                 return n;
             });
+            // The air does not wait for a graph that refuses a sample: its packets are gone, and
+            // the play goes on.
             if (hr == S_OK)
                 m_delivered += static_cast<long long>(end - at);
+            {
+                std::lock_guard<std::mutex> hold(m_tuneLock);
+                if (seen == m_playCount)
+                    m_played += static_cast<long long>(end - at);
+            }
             at = end;
             if (at >= count) {
                 at = 0;
@@ -252,10 +289,12 @@ private:
     HRESULT m_hr = S_OK;
     DvbMuxTuner m_tuner;
     CCapturePin m_pin;
-    std::mutex m_tuneLock; // guards m_signal, m_timeline, m_tuneCount
+    std::mutex m_tuneLock; // guards m_signal, m_timeline and the play's record below
     DvbSignal m_signal;
     std::shared_ptr<MuxTimeline> m_timeline;
-    long long m_tuneCount = 0;
+    long long m_playCount = 0;    // plays begun (a run, a tuning)
+    long long m_played = 0;       // packets of the current play gone out, taken or not
+    ULONGLONG m_playFromTick = 0; // the tick the current play begins at, 0 for the run's start
     std::atomic<long long> m_delivered{0};
     CAntennaPin m_antenna;
     std::atomic<ULONG> m_range{0};

@@ -223,6 +223,38 @@ TEST(OverlapStream, StereoChannelsStaySeparate) {
     EXPECT_EQ(three[7], 0.5f);
 }
 
+// A new block taken by a call it cannot serve (more channels than it was made for) gets its
+// rebuild from the first call it serves, and what that call leaves in its rings is gone at the
+// next rebuild: after either, the stream is the one a new engine gives, to the bit.
+TEST(OverlapStream, ABlockTakenByARefusedCallStartsAsANewOne) {
+    const std::vector<float> before = WhiteNoise(20000, 0.3f, 3), x = WhiteNoise(20000, 0.3f, 4);
+    const auto setUp = [](SpectralEngine& e) {
+        ASSERT_TRUE(e.SetUp(ENGINE_COMPOUND, 1, 0, 2048));
+        e.settings.processingKind = KIND_DENOISER;
+        EverythingOff(e);
+        ASSERT_TRUE(e.SetPrecisionMode(3));
+        ASSERT_TRUE(e.Start(1, 1024));
+    };
+    SpectralEngine reference;
+    setUp(reference);
+    const std::vector<float> want = RunMono(reference, x, 1024);
+    for (const bool restart : {false, true}) {
+        SpectralEngine e;
+        setUp(e);
+        RunMono(e, before, 1024);
+        // The play starts again; its first call brings two channels.
+        ASSERT_TRUE(e.Start(1, 1024));
+        std::vector<float> pair(2048, 0.5f);
+        EXPECT_FALSE(e.ProcessStream(pair.data(), 1024, 2, true));
+        if (restart) {
+            // Blocks in the new memory, then a setting's change asks for a fresh start.
+            RunMono(e, before, 1024);
+            e.RequestRestart();
+        }
+        EXPECT_EQ(RunMono(e, x, 1024), want) << restart;
+    }
+}
+
 // However the samples are handed over (interleaved or one buffer a channel, in calls of any
 // length up to the planned block), the filtered stream is the same to the bit, and values that
 // are not finite or are denormal enter as silence.

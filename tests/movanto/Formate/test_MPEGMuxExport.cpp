@@ -7,6 +7,8 @@
 #include <objbase.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -123,6 +125,35 @@ TEST_F(MuxTest, ProgramStreamReadByFfprobeAndDvdauthor) {
     const std::string disc = dir.file("disc");
     EXPECT_EQ(testsupport::RunCommand("dvdauthor -o '" + disc + "' -t '" + out + "' >/dev/null 2>&1"), 0);
     EXPECT_EQ(testsupport::RunCommand("VIDEO_FORMAT=PAL dvdauthor -o '" + disc + "' -T >/dev/null 2>&1"), 0);
+}
+
+// A video stream joined on its way (its opening and first sequence header lost, as a receiver
+// that maps its PIDs after the tuner has begun) is recorded from its next sequence header on.
+TEST_F(MuxTest, AVideoStreamJoinedOnItsWayStartsAtItsNextSequenceHeader) {
+    // The second picture of the first group of pictures.
+    const uint8_t picture[] = {0, 0, 1, 0};
+    auto at = std::search(s_video.begin() + 4, s_video.end(), std::begin(picture), std::end(picture));
+    ASSERT_NE(at, s_video.end());
+    at = std::search(at + 4, s_video.end(), std::begin(picture), std::end(picture));
+    ASSERT_NE(at, s_video.end());
+    const std::vector<uint8_t> whole = s_video;
+    s_video.assign(whole.begin() + (at - s_video.begin()), whole.end());
+    const std::string out = dir.file("joined.mpg");
+    Mux m = Started(out, MUX_FLAG_ELEMENTARY);
+    const HRESULT fed = Feed(m.get());
+    s_video = whole;
+    ASSERT_EQ(fed, S_OK);
+    ASSERT_EQ(m->Finish(), S_OK);
+    std::string probe;
+    testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v -show_entries "
+                            "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+                                out + "'",
+                            &probe);
+    // Groups of 12 pictures: the first is gone.
+    EXPECT_EQ(probe.rfind("mpeg2video,720,576,38,", 0), 0u) << probe;
+    std::string errors;
+    testsupport::RunCommand("ffmpeg -nostdin -v error -i '" + out + "' -f null - 2>&1", &errors);
+    EXPECT_EQ(errors, "");
 }
 
 TEST_F(MuxTest, SplitsJoinToTheWholeAndStopAfterEightMore) {

@@ -55,12 +55,19 @@ namespace dshow {
 
 // The tuner filter's own tuning interface: one output pin of transport packets; while locked it
 // plays its multiplex looped at the multiplex's PCR rate on the tick count from the run's start.
+// The milliseconds of the tick count a tuning takes to lock: what a receiver sets up right after
+// it (its PIDs) is in place before the multiplex plays.
+constexpr long long kDvbMuxLockMs = 40;
 DEFINE_GUID(IID_IDvbMuxTuning, 0x5B1C0E3A, 0x7D2F, 0x4C61, 0x9A, 0x0E, 0x3F, 0x21, 0x6B, 0x84, 0xC5, 0x17);
 struct IDvbMuxTuning : public IUnknown {
     STDMETHOD(Tune)(const DvbTuneRequest* request) PURE;
     STDMETHOD(GetSignal)(DvbSignal* signal) PURE;
-    // Packets delivered since the filter was made (tests follow the play with it).
+    // Packets delivered since the filter was made.
     STDMETHOD_(long long, PacketsDelivered)() PURE;
+    // Packets of the current play gone out, whether the graph took them or not (tests follow the
+    // play with it): a run plays the multiplex from its start at once, a tuning from its start
+    // once the tuner has locked, kDvbMuxLockMs after it.
+    STDMETHOD_(long long, PacketsPlayed)() PURE;
 
 protected:
     ~IDvbMuxTuning() = default;
