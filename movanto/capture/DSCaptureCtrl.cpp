@@ -14,6 +14,7 @@
 #include <capture.h>
 #include <devenum.h>
 #include <dshow/DirectShowUtilities.h>
+#include <dshow/ScreenCapture.h>
 #include <uuids.h>
 
 #include <algorithm>
@@ -128,8 +129,11 @@ STDMETHODIMP CDirectShowController::GetStatus(void*, int64_t*, uint32_t) {
 STDMETHODIMP CDirectShowController::SetStatus(const void* buffer, int64_t size, uint32_t reserved) {
     if (!IsScreenCaptureDevice() || !m_capturePin)
         return E_NOTIMPL;
-    IWOXStatus* status = nullptr;
-    if (FAILED(m_capturePin->QueryInterface(IID_IWOXStatus, reinterpret_cast<void**>(&status))) || !status)
+    // The screen's pin answers the status id with the platform's interface of the same layout.
+    dshow::IScreenCaptureStatus* status = nullptr;
+    if (FAILED(m_capturePin->QueryInterface(dshow::IID_ScreenCaptureStatus,
+                                            reinterpret_cast<void**>(&status))) ||
+        !status)
         return E_NOTIMPL;
     const HRESULT hr = status->SetStatus(buffer, size, reserved);
     status->Release();

@@ -254,6 +254,8 @@ def main():
         env["TZ"] = PARIS
         if os.path.exists(LIBFAKETIME) and shutil.which("faketime"):
             env["LD_PRELOAD"] = LIBFAKETIME
+            # The sanitizer's runtime comes after the preloaded clock, which it is told to accept.
+            env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
             env["FAKETIME"] = "@" + datetime.fromtimestamp(moment, ZoneInfo(PARIS)).strftime("%Y-%m-%d %H:%M:%S")
             env["FAKETIME_DONT_FAKE_MONOTONIC"] = "1"
         else:

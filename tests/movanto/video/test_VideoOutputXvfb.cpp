@@ -12,6 +12,7 @@
 #include "model/records/ProjektInfo.h"
 
 #include <win32/present.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,9 @@ TEST(VideoMonitorOnDisplay, PaintsUntilAskedToQuit) {
     SetVideoOutputServices(nullptr);
     DestroyWindow(g_window);
     g_frame->Release();
+    // The model closes a project's drawing handle with the project; this one was never the model's.
+    if (arrangement->pi_VideoDrawHandle)
+        DrawDibClose(static_cast<HDRAWDIB>(arrangement->pi_VideoDrawHandle));
 }
 
 TEST(VideoMonitorOnXvfb, ScreenShowsTheFrameOn225CentredRowsAsTheCaptureDoes) {

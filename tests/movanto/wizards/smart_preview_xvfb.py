@@ -228,7 +228,8 @@ def run(program, edit, root, env, failures):
     if not entry:
         failures.append(f"the explorer's list of the bass folder shows no bass2 ({rs.shown(read)})")
         return demo
-    if not rs.choose_in_popup(env, root, centre(entry), "Aperçu", failures, "the file-list menu", button="3"):
+    # "Aperçu dans l'arrangement" is the menu's last entry; tesseract may read its "A" apart.
+    if not rs.choose_in_popup(env, root, centre(entry), "perçu", failures, "the file-list menu", button="3"):
         return demo
     arranger = rs.find_arranger(shot("arranger"), box)
     if not arranger:
