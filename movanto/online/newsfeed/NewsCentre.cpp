@@ -6,8 +6,9 @@
 #include "online/OnlineUrl.h"
 #include "online/newsfeed/NewsCentreDialog.h"
 #include "online/newsfeed/NewsCentreRows.h"
-#include "online/newsfeed/NewsCentreView.h"
 
+#include "WOXDropDownContainer.h"
+#include "WOXUniButton.h"
 #include "shell/InstallationData.h"
 #include "shell/MainFrame.h"
 #include "shell/UsageCounters.h"
@@ -79,11 +80,8 @@ void CNewsCentre::Rebuild() {
             continue;
         m_listed.push_back(item);
     }
-    // Newest first; the higher type first on the same date.
     std::stable_sort(m_listed.begin(), m_listed.end(), [](const INewsFeedItem* a, const INewsFeedItem* b) {
-        if (a->GetValidFrom() != b->GetValidFrom())
-            return a->GetValidFrom() > b->GetValidFrom();
-        return a->GetType() > b->GetType();
+        return a->GetValidFrom() > b->GetValidFrom();
     });
     const auto found = std::find(m_listed.begin(), m_listed.end(), keep);
     m_current = m_listed.empty()          ? -1
@@ -267,6 +265,7 @@ constexpr UINT kNewsDialogId = 7051;
 constexpr UINT kRowPlaceId = 7525, kTitleId = 7127, kCaptionId = 7128, kPrevId = 7526, kNextId = 7527,
                kUpdateId = 7211, kDeleteId = 7528;
 constexpr UINT kNewsMessage = WM_USER + 1044;
+constexpr UINT kLightFrameMs = 800;            // a frame of the button's light
 constexpr UINT kShowItemLabelAfterMs = 300000; // five minutes after the start
 constexpr char kStatesSection[] = "NEWSFEED";
 constexpr char kStatesKey[] = "ItemStates";
@@ -334,33 +333,33 @@ HWND NewsButton() {
     return button;
 }
 
-class CProgramNewsControl;
-std::unique_ptr<CWOX_NewsFeedCenterDlgView> g_view; // GUI thread only
-std::vector<INewsFeedItem*> g_shown;                // GUI thread only: the list the panel shows
-
-// The news button opens the news centre when pressed, and shows its label and light.
-HWND g_openerWindow = nullptr; // GUI thread only: the window of the view's opener
-void AttachNewsButton() {
-    if (!g_view)
-        return;
-    // A button that went with its tool bar is only forgotten, not told.
-    if (g_openerWindow && !::IsWindow(g_openerWindow)) {
-        g_view->DetachOpener();
-        g_openerWindow = nullptr;
-    }
-    HWND button = NewsButton();
-    CWnd* window = button ? CWnd::FromHandlePermanent(button) : nullptr;
-    if (window && (button != g_openerWindow || !g_view->GetOpener()) && g_view->AttachOpener(window))
-        g_openerWindow = button;
-}
-
 // The button's label and light: the shown message's category flashes three times between its two
-// frames; without one the light stands on its first frame.
+// frames; without one the light stands on its first frame. The item label is left out while
+// nothing is unread, or when asked.
 void UpdateNewsButton(bool suppressItemLabel) {
-    if (!g_view)
+    if (!g_centre)
         return;
-    AttachNewsButton();
-    g_view->UpdateOpener(suppressItemLabel);
+    HWND button = NewsButton();
+    if (!button)
+        return;
+    const CNewsCentre::OpenerState state =
+        g_centre->GetOpenerState(suppressItemLabel || g_centre->UnreadCount() == 0);
+    if (auto* uni = dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(button))) {
+        uni->StopIconAnimation(true);
+        AnimationParameters run;
+        run.firstFrame = state.firstFrame;
+        run.lastFrame = state.lastFrame;
+        run.cycles = 3;
+        run.interval = kLightFrameMs;
+        if (uni->SetIconAnimation(run))
+            uni->StartIconAnimation();
+    }
+    char now[256] = {};
+    ::GetWindowTextA(button, now, sizeof now);
+    if (state.label != now) {
+        ::SetWindowTextA(button, state.label.c_str());
+        ::InvalidateRect(button, nullptr, FALSE);
+    }
 }
 
 void CountUsage(const char* name, int value) {
@@ -398,36 +397,110 @@ void ShowNewsHelp(UINT topic) {
         ShowMessage("L'aide n'est pas disponible.", MB_OK | MB_ICONINFORMATION);
 }
 
-// The program's news control: hears the news centre view, its commands reach the main frame as
-// the news button's notices.
-class CProgramNewsControl : public CWOX_NewsFeedViewListener {
+// The news centre's drop-down under the news button; its commands reach the main frame as the
+// news button's notices.
+class CNewsDropDown : public CWOX_DropDownContainerListener {
 public:
-    void OnViewEvent(CWOX_NewsFeedCenterDlgView*, NewsFeedViewEvent* event) override {
-        if (!g_centre || !event)
+    ~CNewsDropDown() override {
+        if (g_centre)
+            g_centre->SetChanged(nullptr);
+        // A news button that went with its tool bar is only forgotten, not told.
+        if (!NewsButton())
+            m_container.DetachOpener();
+    }
+
+    bool Create(CWnd* mainFrame) {
+        if (!m_container.Init(mainFrame, 0, true))
+            return false;
+        m_container.AddListenerWithMask(this, 0);
+        const uint32_t flags = g_centre->Setup().flags;
+        m_container.SetDropSide((flags & 0x40) ? 16 : (flags & 0x100) ? 4 : (flags & 0x200) ? 2 : 8, 0);
+        m_container.SetShowEffect(6);
+        m_container.MapCommand({1, 0}, CWOX_NewsFeedCenterDlg::ID_ITEMLIST);
+        m_container.MapCommand({2, 0}, CWOX_NewsFeedCenterDlg::ID_HELP_BUTTON);
+        m_container.MapCommand({4, 0}, CWOX_NewsFeedCenterDlg::ID_UPDATE);
+        m_container.MapCommand({8, 0}, CWOX_NewsFeedCenterDlg::ID_DELETE);
+        auto* dialog = new CWOX_NewsFeedCenterDlg(g_centre.get());
+        if (!dialog->CreateModeless(CWOX_NewsFeedCenterDlg::IDD, m_container.GetDropDownWindow())) {
+            delete dialog;
+            return false;
+        }
+        m_dialog = dialog;
+        if (!m_container.SetDialog(dialog))
+            return false;
+        m_shown = g_centre->Listed();
+        g_centre->SetChanged([this] { Changed(); });
+        AttachOpener();
+        return true;
+    }
+    // The news button opens the drop-down when pressed.
+    void AttachOpener() {
+        HWND button = NewsButton();
+        CWnd* window = button ? CWnd::FromHandlePermanent(button) : nullptr;
+        if (auto* opener = dynamic_cast<CWOX_DropDownContainerOpener*>(window);
+            opener && opener != m_container.GetOpener()) {
+            m_container.SetOpener(opener);
+            UpdateNewsButton(false);
+        }
+    }
+    void Show() {
+        AttachOpener();
+        if (!m_container.IsDroppedDown())
+            m_container.ShowDropDown(true);
+        // Asked for by the user: the keys (Escape) go to it.
+        if (m_dialog && m_dialog->GetSafeHwnd())
+            ::SetFocus(m_dialog->m_hWnd);
+    }
+    bool IsShown() const { return m_container.IsDroppedDown(); }
+    // After a box of the main window: the news centre in front of it again, with the keys.
+    void BringToFront() {
+        CWnd* window = m_container.GetDropDownWindow();
+        if (!IsShown() || !window || !window->GetSafeHwnd())
             return;
-        INewsFeedItem* item = event->items.empty() ? nullptr : event->items.front();
-        switch (event->type) {
-        case NewsFeedViewEvent::LINK:
+        ::SetWindowPos(window->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (m_dialog && m_dialog->GetSafeHwnd())
+            ::SetFocus(m_dialog->m_hWnd);
+    }
+    CWOX_NewsFeedCenterDlg* Dialog() const { return m_dialog; }
+
+    void Changed() {
+        if (!m_dialog || !g_centre)
+            return;
+        if (g_centre->Listed() == m_shown)
+            m_dialog->RowReadChanged();
+        else
+            m_dialog->Fill();
+        m_shown = g_centre->Listed();
+    }
+
+    bool OnDropDownCommand(CWOX_Sender*, int32_t code) override {
+        if (!g_centre || !m_dialog)
+            return true;
+        switch (code) {
+        case 1: {
+            INewsFeedItem* item = g_centre->CurrentItem();
+            const std::string target = m_dialog->GetLastAction().target;
             // A link past the block's room is refused rather than cut into another address.
-            if (!item || event->target.size() > kMaxNewsLinkLength)
+            if (!item || target.size() > kMaxNewsLinkLength)
                 break;
             g_centre->MarkCurrentRead();
             g_action.itemType = item->GetType();
             g_action.action = item->GetAction();
-            std::snprintf(g_action.target, sizeof g_action.target, "%s", event->target.c_str());
+            std::snprintf(g_action.target, sizeof g_action.target, "%s", target.c_str());
             NotifyOwner(1, reinterpret_cast<LPARAM>(&g_action));
             break;
-        case NewsFeedViewEvent::HELP:
+        }
+        case 2:
             g_action.action = 3;
             NotifyOwner(3, g_centre->Setup().dialogTemplate);
             break;
-        case NewsFeedViewEvent::UPDATE:
+        case 4:
             g_action.action = 4;
             g_centre->MarkUserRequest();
             NotifyOwner(5, 0);
             break;
-        case NewsFeedViewEvent::DELETE_ITEMS: {
-            if (!item || item != g_centre->CurrentItem())
+        case 8: {
+            if (!g_centre->CurrentItem())
                 break;
             g_action.action = 5;
             unsigned char confirmed = 1;
@@ -435,73 +508,26 @@ public:
                 ::SendMessageA(g_mainFrame, kNewsMessage, 4, reinterpret_cast<LPARAM>(&confirmed));
             if (!confirmed)
                 break;
-            event->confirmed = 1;
             g_centre->DeleteCurrent();
-            break;
+            if (g_centre->Listed().empty())
+                UpdateNewsButton(true);
+            return false;
         }
         default:
             break;
         }
-    }
-    // The tip of a control of the news centre: the owner's notice 7 with the control's id.
-    bool OnToolTipNeeded(const CWOX_Sender&, const char* name, WOXToolTipRequest* request) override {
-        const UINT id = CWOX_NewsFeedCenterDlg::ControlId(name);
-        if (!id || !request || !g_mainFrame || !::IsWindow(g_mainFrame))
-            return false;
-        WOXToolTipRequest asked = *request;
-        asked.uToolId = id;
-        if (!::SendMessageA(g_mainFrame, kNewsMessage, 7, reinterpret_cast<LPARAM>(&asked)))
-            return false;
-        request->strText = asked.strText;
         return true;
     }
+    // Opening the news centre stops the light and sets the news label back.
+    void OnDropDownShown(CWOX_Sender*, int32_t) override { UpdateNewsButton(true); }
+
+private:
+    CWOX_DropDownContainer m_container; // its window owns the dialog
+    CWOX_NewsFeedCenterDlg* m_dialog = nullptr;
+    std::vector<INewsFeedItem*> m_shown;
 };
 
-CProgramNewsControl g_control; // GUI thread only
-
-// The centre's list changed: the panel lists it again, or draws the shown row again when only its
-// read mark changed.
-void CentreChanged() {
-    if (!g_view || !g_view->GetDialog() || !g_centre)
-        return;
-    if (g_centre->Listed() == g_shown) {
-        g_view->GetDialog()->RowReadChanged();
-    } else {
-        g_view->SetItems();
-        g_view->Refresh();
-    }
-    g_shown = g_centre->Listed();
-}
-
-// The view and its panel, made once; false when they cannot be.
-bool EnsureNewsView(CWnd* mainFrame) {
-    if (g_view)
-        return true;
-    if (!g_centre || !mainFrame)
-        return false;
-    auto view = std::make_unique<CWOX_NewsFeedCenterDlgView>(g_centre.get());
-    view->AddListenerWithMask(&g_control, 0);
-    if (!view->Create(mainFrame))
-        return false;
-    g_view = std::move(view);
-    g_view->SetItems();
-    g_view->Refresh();
-    g_shown = g_centre->Listed();
-    g_centre->SetChanged(&CentreChanged);
-    UpdateNewsButton(false);
-    return true;
-}
-
-void DropNewsView() {
-    if (g_centre)
-        g_centre->SetChanged(nullptr);
-    // A news button that went with its tool bar is only forgotten, not told.
-    if (g_view && (!g_openerWindow || !::IsWindow(g_openerWindow)))
-        g_view->DetachOpener();
-    g_openerWindow = nullptr;
-    g_view.reset();
-    g_shown.clear();
-}
+std::unique_ptr<CNewsDropDown> g_dropDown; // GUI thread only
 
 // A delivery was applied: the owner hears its flags, the button shows the news.
 void Delivered(uint32_t flags) {
@@ -516,10 +542,7 @@ void CALLBACK ShowItemLabelLater(HWND, UINT, UINT_PTR, DWORD) {
     g_labelTimer = 0;
     if (!g_centre)
         return;
-    if (g_view)
-        g_view->SetShowItemLabel(true);
-    else
-        g_centre->SetShowItemLabel(true);
+    g_centre->SetShowItemLabel(true);
     g_centre->Update(true);
 }
 
@@ -530,8 +553,8 @@ namespace {
 // The answer to a notice may have put a box in front: the open news centre comes back above.
 struct FrontAfterNotice {
     ~FrontAfterNotice() {
-        if (g_view)
-            g_view->BringToFront();
+        if (g_dropDown)
+            g_dropDown->BringToFront();
     }
 };
 
@@ -600,8 +623,8 @@ void ShowProgramNewsControl(bool show) {
         g_centre->SetEnabled(show);
     if (HWND button = NewsButton(); button && (!show || wasHidden))
         ::ShowWindow(button, show ? SW_SHOWNA : SW_HIDE);
-    if (!show && g_view && g_view->IsDroppedDown())
-        g_view->ShowDropDown(false);
+    if (!show && g_dropDown && g_dropDown->IsShown())
+        g_dropDown.reset();
 }
 
 void StartProgramNewsFeed(CWnd* mainFrame) {
@@ -644,7 +667,7 @@ void StartProgramNewsFeed(CWnd* mainFrame) {
     // "Masquer les actualités" of the program settings.
     ShowProgramNewsControl((CAppServices::ReadSettingInt("NewsFeedControl", "Settings", 0) & 0x1) == 0);
     g_centre->Update(false);
-    EnsureNewsView(mainFrame);
+    UpdateNewsButton(false);
 }
 
 void StopProgramNewsFeed() {
@@ -654,7 +677,7 @@ void StopProgramNewsFeed() {
         *timer = 0;
     }
     SetMainFrameNewsFeedHook(nullptr);
-    DropNewsView();
+    g_dropDown.reset();
     // Left before the feed came, the collection is empty: the kept marks stay as they were.
     if (g_centre && g_centre->HasDelivery())
         WriteStates(g_centre->CollectItemStates());
@@ -670,10 +693,13 @@ void ShowNewsCentreWindow(CWnd* mainFrame) {
         ShowMessageByID(7056, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (!EnsureNewsView(mainFrame)) {
-        ShowMessageByID(7056, MB_OK | MB_ICONINFORMATION);
-        return;
+    if (!g_dropDown) {
+        g_dropDown = std::make_unique<CNewsDropDown>();
+        if (!g_dropDown->Create(mainFrame)) {
+            g_dropDown.reset();
+            ShowMessageByID(7056, MB_OK | MB_ICONINFORMATION);
+            return;
+        }
     }
-    AttachNewsButton();
-    g_view->ShowDropDown(true);
+    g_dropDown->Show();
 }

@@ -1,7 +1,5 @@
 #include "online/newsfeed/NewsCentreDialog.h"
 
-#include "core/ProgramOptionBits.h"
-
 #include "WOXDropDownContainer.h"
 #include "WOXTLCView.h"
 #include "WOXTreeListCtrl.h"
@@ -86,8 +84,6 @@ BOOL CWOX_NewsFeedCenterDlg::OnInitDialog() {
     if (CWnd* position = GetDlgItem(ID_POSITION))
         ::GetWindowTextA(position->m_hWnd, text, sizeof text);
     m_captionTemplate = text;
-    // The controls' tips on hover, as the program's tool-tip option says.
-    EnableToolTips((ProgramOptionWord & PROGRAM_OPTION_TOOLTIPS) != 0);
     Fill();
     return TRUE;
 }
@@ -156,37 +152,22 @@ bool CWOX_NewsFeedCenterDlg::OnCreateCustomControlWindow(const CWOX_Sender& send
     return true;
 }
 
-UINT CWOX_NewsFeedCenterDlg::ControlId(const char* name) {
+bool CWOX_NewsFeedCenterDlg::OnControlToolTipText(const CWOX_Sender&, const char* name,
+                                                  WOXToolTipRequest* request) {
+    const NewsFeedSetup& setup = m_centre->Setup();
+    if (!name || !request || !setup.owner || !setup.owner->GetSafeHwnd())
+        return false;
     for (const ControlName& c : kControlNames)
-        if (name && std::strcmp(c.name, name) == 0)
-            return c.id;
-    return 0;
-}
-
-void CWOX_NewsFeedCenterDlg::OnControlAnnounced(const CWOX_Sender& sender, const char* section,
-                                                const char* name, const RECT& placement, DWORD flags,
-                                                HWND* window, UINT* id, const void* templateRecord) {
-    CWOXRuvi_BeautyDialog::OnControlAnnounced(sender, section, name, placement, flags, window, id,
-                                              templateRecord);
-    const UINT control = ControlId(name);
-    if ((control != ID_PREV && control != ID_NEXT) || !window || !*window)
-        return;
-    if (auto* button = dynamic_cast<CWOX_UniButton*>(CWnd::FromHandlePermanent(*window))) {
-        button->GetButtonListeners().AddListenerWithMask(static_cast<CWOX_UniButtonListener*>(this), 0);
-        m_pagers.push_back(button);
-    }
-}
-
-void CWOX_NewsFeedCenterDlg::OnClicked(const CWOX_Sender& sender) {
-    if (sender.GetId() == ID_PREV || sender.GetId() == ID_NEXT)
-        Page(sender.GetId());
-}
-
-void CWOX_NewsFeedCenterDlg::Page(UINT button) {
-    if (m_centre->Navigate(button == ID_PREV ? -1 : 1))
-        SelectRow(m_centre->CurrentIndex());
-    else
-        UpdateCaption();
+        if (std::strcmp(c.name, name) == 0) {
+            WOXToolTipRequest asked = *request;
+            asked.uToolId = c.id;
+            if (!::SendMessageA(setup.owner->m_hWnd, setup.messageNumber, 7,
+                                reinterpret_cast<LPARAM>(&asked)))
+                return false;
+            request->strText = asked.strText;
+            return true;
+        }
+    return false;
 }
 
 void CWOX_NewsFeedCenterDlg::OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) {
@@ -368,9 +349,6 @@ void CWOX_NewsFeedCenterDlg::OnTimer(UINT_PTR id) {
 }
 
 void CWOX_NewsFeedCenterDlg::OnDestroy() {
-    for (CWOX_UniButton* button : m_pagers)
-        button->GetButtonListeners().RemoveListener(static_cast<CWOX_UniButtonListener*>(this));
-    m_pagers.clear();
     if (m_timer)
         KillTimer(m_timer);
     m_timer = 0;
@@ -411,15 +389,7 @@ BOOL CWOX_NewsFeedCenterDlg::OnMouseMove(const CWOX_Sender&, POINT screen) {
 }
 
 void CWOX_NewsFeedCenterDlg::onHover(const HoverEvent& event) {
-    // Over a link the program's link cursor the setup names; the hand when the program has none.
-    HCURSOR cursor = nullptr;
-    if (event.overLink == 1) {
-        if (const UINT link = m_centre->Setup().linkCursor)
-            cursor = ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(link));
-        if (!cursor)
-            cursor = ::LoadCursorA(nullptr, IDC_HAND);
-    }
-    ::SetCursor(cursor ? cursor : ::LoadCursorA(nullptr, IDC_ARROW));
+    ::SetCursor(::LoadCursor(nullptr, event.overLink == 1 ? IDC_HAND : IDC_ARROW));
 }
 
 void CWOX_NewsFeedCenterDlg::onAction(const ActionEvent& event) {
@@ -432,11 +402,8 @@ void CWOX_NewsFeedCenterDlg::onAction(const ActionEvent& event) {
 BOOL CWOX_NewsFeedCenterDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED && (id == ID_PREV || id == ID_NEXT)) {
-        // A skinned button told its click already; the template's plain one pages here.
-        const HWND from = reinterpret_cast<HWND>(lParam);
-        if (std::none_of(m_pagers.begin(), m_pagers.end(),
-                         [from](CWOX_UniButton* b) { return b->GetSafeHwnd() == from; }))
-            Page(id);
+        if (m_centre->Navigate(id == ID_PREV ? -1 : 1))
+            SelectRow(m_centre->CurrentIndex());
         return TRUE;
     }
     return CWOXRuvi_BeautyDialog::OnCommand(wParam, lParam);

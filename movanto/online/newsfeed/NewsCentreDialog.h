@@ -12,7 +12,6 @@
 #include "WOXRuviBeautyDialog.h"
 #include "WOXTLCBaseListbox.h"
 #include "WOXTextMarkup.h"
-#include "WOXUniButton.h"
 
 #include <memory>
 #include <string>
@@ -20,8 +19,7 @@
 
 class CWOX_NewsFeedCenterDlg : public CWOXRuvi_BeautyDialog,
                                public CWOX_WOXTLCBaseListboxListener,
-                               public IGraphicalEntityActionEventListener,
-                               public CWOX_UniButtonListener {
+                               public IGraphicalEntityActionEventListener {
 public:
     // Ids of the template (7051) and of its controls.
     enum : UINT {
@@ -57,8 +55,6 @@ public:
     void RowReadChanged();
     int GetItemCount() const;
     LastAction GetLastAction() const { return m_lastAction; }
-    // The id of a control of the panel by its name in the description; 0 for another name.
-    static UINT ControlId(const char* name);
     // The text of the position caption ("Actualités: 1/3").
     std::string PositionText() const;
 
@@ -84,11 +80,9 @@ public:
     bool OnCreateCustomControlWindow(const CWOX_Sender& sender, const WOXCustomControlInfo& info,
                                      HWND* window, UINT* id) override;
     void OnDestroyCustomControl(const CWOX_Sender& sender, const char* name) override;
-    // The skinned "<" and ">" the description makes tell their clicks here.
-    void OnControlAnnounced(const CWOX_Sender& sender, const char* section, const char* name,
-                            const RECT& placement, DWORD flags, HWND* window, UINT* id,
-                            const void* templateRecord) override;
-    void OnClicked(const CWOX_Sender& sender) override;
+    // The buttons' tool tips come from the owner (the news button's notice 7).
+    bool OnControlToolTipText(const CWOX_Sender& sender, const char* name,
+                              WOXToolTipRequest* request) override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -99,7 +93,6 @@ protected:
 
 private:
     void UpdateCaption();
-    void Page(UINT button);
     void SelectRow(int index);
     CWOX_NFC_WOXTLCViewItem* RowAt(int index) const;
     void RedrawRow(CWOX_WOXTLCViewItem* row);
@@ -114,8 +107,6 @@ private:
     UINT_PTR m_timer = 0;
     int m_visibleSeconds = 0;
     bool m_filling = false;
-    // The skinned "<" and ">" heard as listener (they page on their click event).
-    std::vector<CWOX_UniButton*> m_pagers;
     // Messages whose rows could not be drawn, taken off the list after the paint.
     std::vector<INewsFeedItem*> m_undrawable;
 };

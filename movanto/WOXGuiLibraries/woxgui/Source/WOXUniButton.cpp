@@ -49,9 +49,6 @@ void CWOX_UniButtonListenerAccu::FireCheckChanged(const CWOX_Sender& sender, BOO
 void CWOX_UniButtonListenerAccu::FireBackgroundDrawn(const CWOX_Sender& sender, CDC* dc) {
     FireEvent<CWOX_UniButtonListener>(4, [&](auto* l) { l->OnBackgroundDrawn(sender, dc); });
 }
-void CWOX_UniButtonListenerAccu::FireClicked(const CWOX_Sender& sender) {
-    FireEvent<CWOX_UniButtonListener>(5, [&](auto* l) { l->OnClicked(sender); });
-}
 
 // ---- life ---------------------------------------------------------------------------------------
 
@@ -497,8 +494,6 @@ void CWOX_UniButton::OnLButtonUp(UINT flags, CPoint point) {
     }
     Redraw();
     m_listeners.FireLButtonUp(ButtonSender(), flags, point);
-    if (inside)
-        m_listeners.FireClicked(ButtonSender());
     if (inside && GetSafeHwnd()) {
         if (CWnd* parent = GetParent())
             parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED),

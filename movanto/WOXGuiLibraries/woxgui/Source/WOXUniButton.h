@@ -41,9 +41,6 @@ public:
     virtual void OnCheckChanged(const CWOX_Sender& /*sender*/, BOOL /*checked*/) {}
     // The painter drew the background into the surface's DC.
     virtual void OnBackgroundDrawn(const CWOX_Sender& /*sender*/, CDC* /*dc*/) {}
-    // The button was clicked: pressed and released on it, or a simulated click. Told before the
-    // parent's BN_CLICKED command.
-    virtual void OnClicked(const CWOX_Sender& /*sender*/) {}
 };
 
 class CWOX_UniButtonListenerAccu : public CWOX_ListenerAccu {
@@ -53,7 +50,6 @@ public:
     void FireRButtonDown(const CWOX_Sender& sender, UINT flags, CPoint point);
     void FireCheckChanged(const CWOX_Sender& sender, BOOL checked);
     void FireBackgroundDrawn(const CWOX_Sender& sender, CDC* dc);
-    void FireClicked(const CWOX_Sender& sender);
 };
 
 class CWOX_UniButton : public CWOX_SimpleControl,

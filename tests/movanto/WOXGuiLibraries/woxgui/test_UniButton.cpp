@@ -51,7 +51,6 @@ struct Events : CWOX_UniButtonListener {
     void OnLButtonDown(const CWOX_Sender& s, UINT, CPoint p) override { Add("down", s, p); }
     void OnLButtonUp(const CWOX_Sender& s, UINT, CPoint p) override { Add("up", s, p); }
     void OnRButtonDown(const CWOX_Sender& s, UINT, CPoint p) override { Add("right", s, p); }
-    void OnClicked(const CWOX_Sender& s) override { log->push_back("clicked " + std::to_string(s.GetId())); }
     void OnCheckChanged(const CWOX_Sender&, BOOL checked) override {
         log->push_back(checked ? "checked" : "unchecked");
     }
@@ -175,11 +174,9 @@ TEST(UniButton, MouseEventsAndCheckToggling) {
     button.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(3, 4));
     button.SimulateClick(); // flags 0 at the centre
     EXPECT_FALSE(button.GetCheck());
-    // A click is told to the listeners before the parent's command; a release outside is none.
-    const std::vector<std::string> want = {"down 43 5,6",   "checked",     "up 43 6,6",   "clicked 43",
-                                           "command 43 0",  "down 43 5,6", "up 43 90,6",  "right 43 3,4",
-                                           "down 43 30,12", "unchecked",   "up 43 30,12", "clicked 43",
-                                           "command 43 0"};
+    const std::vector<std::string> want = {"down 43 5,6", "checked",     "up 43 6,6",    "command 43 0",
+                                           "down 43 5,6", "up 43 90,6",  "right 43 3,4", "down 43 30,12",
+                                           "unchecked",   "up 43 30,12", "command 43 0"};
     EXPECT_EQ(log, want);
     // A disabled button takes no press.
     log.clear();
@@ -286,7 +283,7 @@ TEST(UniButton, ShapedButtonPaintsAndTakesTheMouseOnlyOnItsMask) {
     EXPECT_TRUE(log.empty());
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(10, 5));
     button.SendMessage(WM_LBUTTONUP, 0, At(10, 5));
-    EXPECT_EQ(log, (std::vector<std::string>{"down 46 10,5", "up 46 10,5", "clicked 46"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"down 46 10,5", "up 46 10,5"}));
     button.GetButtonListeners().RemoveListener(&events);
     // A paint leaves the pixels off the shape fully transparent.
     button.SendMessage(WM_PAINT, 0, 0);

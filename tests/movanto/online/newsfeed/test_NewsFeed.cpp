@@ -4,16 +4,11 @@
 #include "TestSupport.h"
 
 #include "online/newsfeed/NewsCentre.h"
-#include "online/newsfeed/NewsCentreDialog.h"
 #include "online/newsfeed/NewsCentreRows.h"
-#include "online/newsfeed/NewsCentreView.h"
 #include "online/newsfeed/NewsFeedSetup.h"
 #include "online/newsfeed/NewsFeedSynchronizer.h"
 
 #include "WOXBeautyDialogDesignerListener.h"
-#include "WOXUniButton.h"
-
-#include <afxwin.h>
 
 #include <gtest/gtest.h>
 
@@ -754,149 +749,4 @@ TEST(NewsCentre, LinksRunOnlyTheProgramsOwnCommandsAfterAsking) {
         EXPECT_EQ(opened, c.opened) << c.target;
     }
     EXPECT_EQ(NewsCommandId("ID_VIDEO_STYLE_WIZARD"), 34178u);
-}
-
-// The news centre view between its panel and its listener: the panel's commands become events (a
-// link with its message and address, help and update with nothing, a deletion the listener
-// confirms), the opener shows the label and light the listener leaves to it, opening sets the
-// news label back, the panel's tips and the "<" / ">" clicks of its skinned buttons.
-TEST(NewsCentreView, TurnsThePanelsCommandsIntoEventsAndKeepsTheOpenerCurrent) {
-    ParisTime zone;
-    FakeSource source;
-    const time_t now = 1300000000;
-    // On one date the higher type comes first: the client's 1 is an offer (type 3).
-    source.records = {Absolute(1, 2, now - 86400, now + 86400, "tip"),
-                      Absolute(2, 3, now - 3 * 86400, now + 86400, "support"),
-                      Absolute(3, 1, now - 86400, now + 86400, "offer")};
-    CWnd owner;
-    ASSERT_TRUE(
-        owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr));
-    NewsFeedSetup setup;
-    setup.owner = &owner;
-    setup.installationDate = "5/28/2009";
-    setup.newsLabel = "Nouveautés";
-    setup.category3Label = "Offres";
-    setup.category2Label = "Assistance";
-    setup.category1Label = "Astuces";
-    setup.linkCursor = 1030;
-    setup.flags = 0x3064;
-    CNewsCentre centre;
-    ASSERT_TRUE(centre.Start(setup, &source));
-    centre.Synchronizer()->SetClock([now] { return now; });
-    ASSERT_TRUE(centre.Update(false));
-    ASSERT_EQ(centre.Listed().size(), 3u);
-    EXPECT_EQ(centre.Listed()[0]->GetTitle(), "offer");
-    EXPECT_EQ(centre.Listed()[1]->GetTitle(), "tip");
-
-    struct Listener : CWOX_NewsFeedViewListener {
-        std::vector<NewsFeedViewEvent> events;
-        std::vector<std::pair<int32_t, std::string>> updates;
-        std::vector<std::string> tips;
-        CNewsCentre* centre = nullptr;
-        bool confirm = true, showItself = false;
-        void OnViewEvent(CWOX_NewsFeedCenterDlgView*, NewsFeedViewEvent* event) override {
-            events.push_back(*event);
-            if (event->type == NewsFeedViewEvent::DELETE_ITEMS && confirm && centre->DeleteCurrent())
-                event->confirmed = 1;
-        }
-        bool OnToolTipNeeded(const CWOX_Sender&, const char* name, WOXToolTipRequest* request) override {
-            tips.push_back(name);
-            request->strText = "astuce";
-            return true;
-        }
-        bool OnOpenerUpdate(CWOX_DropDownContainerOpener*, int32_t type, const std::string& label) override {
-            updates.emplace_back(type, label);
-            return showItself;
-        }
-    } listener;
-    listener.centre = &centre;
-    CWOX_NewsFeedCenterDlgView view(&centre);
-    view.AddListenerWithMask(&listener, 0);
-    EXPECT_FALSE(view.AttachOpener(nullptr)); // no container yet
-    EXPECT_FALSE(view.Create(nullptr));
-    ASSERT_TRUE(view.Create(&owner));
-    ASSERT_NE(view.GetDialog(), nullptr);
-    centre.SetChanged([&] {
-        view.SetItems();
-        view.Refresh();
-    });
-    EXPECT_TRUE(view.SetItems());
-    EXPECT_EQ(view.Refresh(), INewsFeedItem::TYPE_OFFER);
-    EXPECT_EQ(view.GetItemCount(), 3);
-
-    CWOX_UniButton button;
-    ASSERT_TRUE(button.CreateButton("", WS_VISIBLE, RECT{300, 10, 380, 34}, &owner, 7055));
-    EXPECT_FALSE(view.AttachOpener(&owner)); // no opener
-    ASSERT_TRUE(view.AttachOpener(&button));
-    const auto label = [&] {
-        char text[64] = {};
-        ::GetWindowTextA(button.m_hWnd, text, sizeof text);
-        return std::string(text);
-    };
-    view.SetShowItemLabel(true);
-    view.UpdateOpener(false); // the newest, an offer without a label of its own
-    EXPECT_EQ(label(), "Offres");
-    listener.showItself = true;
-    view.UpdateOpener(true);
-    EXPECT_EQ(label(), "Offres"); // the listener showed it: the button is left alone
-    listener.showItself = false;
-    view.OnDropDownShown(nullptr, 0); // opening: the news label, no category
-    EXPECT_EQ(label(), "Nouveautés");
-    using Update = std::pair<int32_t, std::string>;
-    EXPECT_EQ(listener.updates, (std::vector<Update>{{3, "Offres"}, {0, "Nouveautés"}, {0, "Nouveautés"}}));
-
-    // Help and update carry nothing; the link its message and the address last activated.
-    EXPECT_TRUE(view.OnDropDownCommand(nullptr, NewsFeedViewEvent::HELP));
-    EXPECT_TRUE(view.OnDropDownCommand(nullptr, NewsFeedViewEvent::UPDATE));
-    EXPECT_TRUE(view.OnDropDownCommand(nullptr, NewsFeedViewEvent::LINK));
-    ASSERT_EQ(listener.events.size(), 3u);
-    for (int i : {0, 1}) {
-        EXPECT_TRUE(listener.events[i].items.empty());
-        EXPECT_TRUE(listener.events[i].target.empty());
-    }
-    ASSERT_EQ(listener.events[2].items.size(), 1u);
-    EXPECT_EQ(listener.events[2].items[0]->GetTitle(), "offer");
-
-    // The skinned ">" pages, "<" goes back; the caption and the position follow.
-    CWOX_NewsFeedCenterDlg* dialog = view.GetDialog();
-    dialog->OnClicked(CWOX_Sender(nullptr, CWOX_NewsFeedCenterDlg::ID_NEXT));
-    EXPECT_EQ(centre.CurrentIndex(), 1);
-    dialog->OnClicked(CWOX_Sender(nullptr, CWOX_NewsFeedCenterDlg::ID_HELP_BUTTON)); // not a pager
-    EXPECT_EQ(centre.CurrentIndex(), 1);
-    dialog->OnClicked(CWOX_Sender(nullptr, CWOX_NewsFeedCenterDlg::ID_PREV));
-    EXPECT_EQ(centre.CurrentIndex(), 0);
-
-    // Over a link the program's cursor the setup names (the hand when the program has none).
-    HoverEvent over;
-    dialog->onHover(over);
-    HCURSOR link = ::LoadCursorA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1030));
-    EXPECT_EQ(::GetCursor(), link ? link : ::LoadCursorA(nullptr, IDC_HAND));
-    over.overLink = 0;
-    dialog->onHover(over);
-    EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW));
-
-    // The panel's tips come from the listener, by the control's name.
-    WOXToolTipRequest tip;
-    EXPECT_TRUE(dialog->GetDesigner().FireControlToolTipText("IDC_NFC_BUTTON_NEXT", &tip));
-    EXPECT_EQ(tip.strText, "astuce");
-    EXPECT_EQ(listener.tips, (std::vector<std::string>{"IDC_NFC_BUTTON_NEXT"}));
-    EXPECT_EQ(CWOX_NewsFeedCenterDlg::ControlId("IDC_NFC_BUTTON_PREV"), 7526u);
-    EXPECT_EQ(CWOX_NewsFeedCenterDlg::ControlId("IDC_OTHER"), 0u);
-
-    // A refused deletion keeps the message; confirmed ones go, the last one resets the button.
-    listener.confirm = false;
-    EXPECT_TRUE(view.OnDropDownCommand(nullptr, NewsFeedViewEvent::DELETE_ITEMS));
-    EXPECT_EQ(view.GetItemCount(), 3);
-    listener.confirm = true;
-    view.UpdateOpener(false);
-    EXPECT_EQ(label(), "Offres");
-    for (int left : {2, 1, 0}) {
-        EXPECT_FALSE(view.OnDropDownCommand(nullptr, NewsFeedViewEvent::DELETE_ITEMS));
-        EXPECT_EQ(view.GetItemCount(), left);
-    }
-    EXPECT_EQ(view.Refresh(), 0);
-    EXPECT_EQ(label(), ""); // no news, and the setup asks no label without
-    EXPECT_EQ(listener.updates.back(), (Update{0, ""}));
-    view.DetachOpener();
-    EXPECT_EQ(view.GetOpener(), nullptr);
 }
