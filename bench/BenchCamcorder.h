@@ -6,10 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-// The controller with one reference, or null with the benchmark skipped when the camcorder is
-// missing.
-inline CDVController* OpenBenchCamcorder(benchmark::State& state) {
-    auto* c = new CDVController("bench");
+// The controller (the camcorder's, or one made on it such as the play-out) with one reference, or
+// null with the benchmark skipped when the camcorder is missing.
+template <typename Controller = CDVController> Controller* OpenBenchCamcorder(benchmark::State& state) {
+    auto* c = new Controller("bench");
     c->AddRef();
     int count = 0;
     c->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);

@@ -4,6 +4,7 @@
 // none) and checks the tape took the movie's frames.
 //
 // Prints "live player over 60 s: <late> of <sent> frames late (goal 0)".
+#include "BenchCamcorder.h"
 #include "capture/DVLivePlayer.h"
 #include "capture/DVPlayOut.h"
 
@@ -38,18 +39,9 @@ void BM_DvLivePlayerSixtySeconds(benchmark::State& state) {
     dshow::RegisterGraphClasses();
     int64_t late = 0, sent = 0, read = 0;
     for (auto _ : state) {
-        auto* playOut = new CDVPlayOut("bench");
-        playOut->AddRef();
-        int count = 0;
-        playOut->EnumDevices(&count, WOX_ENUM_KINDS | WOX_ENUM_1394);
-        WOXDeviceOpenRecord open{};
-        open.size = 40;
-        open.flags = WOX_OPEN_FROM_LIST;
-        if (count < 1 || FAILED(playOut->InitDevice(&open))) {
-            state.SkipWithError("the camcorder over the tape is missing");
-            playOut->Release();
+        auto* playOut = OpenBenchCamcorder<CDVPlayOut>(state);
+        if (!playOut)
             return;
-        }
         CDVLivePlayer player;
         player.SetController(playOut);
         player.SetRecordDelay(0);
